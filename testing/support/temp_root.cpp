@@ -1,0 +1,49 @@
+#include "hvtest/temp_root.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+namespace hvtest {
+
+TempRoot::TempRoot() {
+    std::error_code ec;
+    std::string tmpl = (std::filesystem::temp_directory_path(ec) / "hvq9-test-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = tmpl;
+    if (const char* old = std::getenv("HVQ9_ROOT")) {
+        previous_ = old;
+    }
+    setenv("HVQ9_ROOT", path_.c_str(), 1);
+}
+
+TempRoot::~TempRoot() {
+    if (previous_) {
+        setenv("HVQ9_ROOT", previous_->c_str(), 1);
+    } else {
+        unsetenv("HVQ9_ROOT");
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void WriteFile(const std::filesystem::path& file, std::string_view bytes) {
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace hvtest
