@@ -1,0 +1,74 @@
+#include "hv/folders.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace hv::folders {
+
+namespace fs = std::filesystem;
+
+fs::path Root() {
+    if (const char* root = std::getenv("HVQ9_ROOT"); root && *root) {
+        return root;
+    }
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
+        return fs::path(data) / "hvq9";
+    }
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : "/tmp") / ".local/share/hvq9";
+}
+
+fs::path WindowsDir() { return Root() / "windows"; }
+fs::path SystemDir() { return Root() / "system"; }
+fs::path DriverDir() { return SystemDir() / "spool/drivers/x64/3"; }
+fs::path ProgramDataDir() { return Root() / "programdata"; }
+fs::path SpoolerDir() { return Root() / "spooler"; }
+fs::path RunDir() { return Root() / "run"; }
+fs::path RegistryFile() { return Root() / "registry.json"; }
+
+bool EnsureDir(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return fs::is_directory(dir, ec);
+}
+
+bool WriteFileAtomic(const fs::path& file, const void* data, std::size_t size) {
+    if (!EnsureDir(file.parent_path())) {
+        return false;
+    }
+    std::string tmpl = file.string() + ".XXXXXX";
+    const int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const auto* p = static_cast<const char*>(data);
+    std::size_t left = size;
+    bool ok = true;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(tmpl.c_str(), file.c_str()) == 0) {
+        return true;
+    }
+    ::unlink(tmpl.c_str());
+    return false;
+}
+
+}  // namespace hv::folders

@@ -1,0 +1,24 @@
+// The root folder that stands for the Windows folders, and the known folders under it.
+// HVQ9_ROOT, else $XDG_DATA_HOME/hvq9, else ~/.local/share/hvq9; read at every call.
+#pragma once
+
+#include <filesystem>
+
+namespace hv::folders {
+
+std::filesystem::path Root();
+std::filesystem::path WindowsDir();      // Root()/windows
+std::filesystem::path SystemDir();       // Root()/system
+std::filesystem::path DriverDir();       // Root()/system/spool/drivers/x64/3
+std::filesystem::path ProgramDataDir();  // Root()/programdata
+std::filesystem::path SpoolerDir();      // Root()/spooler
+std::filesystem::path RunDir();          // Root()/run
+std::filesystem::path RegistryFile();    // Root()/registry.json
+
+// Creates a folder and its parents; false on failure (never throws).
+bool EnsureDir(const std::filesystem::path& dir);
+
+// Writes a whole file atomically: a temporary file in the same folder, fsync, rename.
+bool WriteFileAtomic(const std::filesystem::path& file, const void* data, std::size_t size);
+
+}  // namespace hv::folders

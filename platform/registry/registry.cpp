@@ -1,0 +1,200 @@
+#include "hv/registry.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "hv/folders.h"
+
+namespace hv::registry {
+
+namespace {
+
+using nlohmann::json;
+
+std::string Folded(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+const char* TypeName(Type t) {
+    switch (t) {
+        case Type::String:
+            return "string";
+        case Type::Dword:
+            return "dword";
+        case Type::Qword:
+            return "qword";
+        case Type::Binary:
+            break;
+    }
+    return "binary";
+}
+
+std::optional<Type> TypeFromName(const std::string& s) {
+    if (s == "string") return Type::String;
+    if (s == "dword") return Type::Dword;
+    if (s == "qword") return Type::Qword;
+    if (s == "binary") return Type::Binary;
+    return std::nullopt;
+}
+
+std::string Hex(const std::vector<std::uint8_t>& b) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string s;
+    for (std::uint8_t v : b) {
+        s += kDigits[v >> 4];
+        s += kDigits[v & 15];
+    }
+    return s;
+}
+
+std::optional<std::vector<std::uint8_t>> Unhex(const std::string& s) {
+    if (s.size() % 2) return std::nullopt;
+    std::vector<std::uint8_t> out;
+    auto nib = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < s.size(); i += 2) {
+        const int hi = nib(s[i]), lo = nib(s[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+    }
+    return out;
+}
+
+// The file as a document: {"<folded key>": {"path": "...", "values": {"<folded name>":
+// {"name": "...", "type": "dword", "data": "<hex>"}}}}. A missing file is empty; a corrupt one
+// reads as empty and is never overwritten.
+std::optional<json> Load() {
+    std::ifstream in(hv::folders::RegistryFile(), std::ios::binary);
+    if (!in) return json::object();
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+    return doc;
+}
+
+bool Store(const json& doc) {
+    const std::string text = doc.dump(1);
+    return hv::folders::WriteFileAtomic(hv::folders::RegistryFile(), text.data(), text.size());
+}
+
+// Serialises writers across processes.
+class WriteLock {
+public:
+    WriteLock() {
+        hv::folders::EnsureDir(hv::folders::Root());
+        const auto path = hv::folders::Root() / "registry.json.lock";
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ >= 0) {
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~WriteLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+std::optional<Value> Decode(const json& v) {
+    if (!v.is_object() || !v.contains("type") || !v.contains("data") || !v["type"].is_string() ||
+        !v["data"].is_string())
+        return std::nullopt;
+    auto type = TypeFromName(v["type"].get<std::string>());
+    auto data = Unhex(v["data"].get<std::string>());
+    if (!type || !data) return std::nullopt;
+    return Value{*type, std::move(*data)};
+}
+
+}  // namespace
+
+Value Value::Dword(std::uint32_t v) {
+    return {Type::Dword,
+            {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+             static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}};
+}
+
+Value Value::Qword(std::uint64_t v) {
+    Value out{Type::Qword, {}};
+    for (int i = 0; i < 8; ++i) out.data.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    return out;
+}
+
+Value Value::String(std::string_view s) { return {Type::String, {s.begin(), s.end()}}; }
+
+Value Value::Binary(std::span<const std::uint8_t> b) { return {Type::Binary, {b.begin(), b.end()}}; }
+
+std::optional<std::uint32_t> Value::AsDword() const {
+    if (type != Type::Dword || data.size() != 4) return std::nullopt;
+    return std::uint32_t{data[0]} | (std::uint32_t{data[1]} << 8) | (std::uint32_t{data[2]} << 16) |
+           (std::uint32_t{data[3]} << 24);
+}
+
+std::optional<std::string> Value::AsString() const {
+    if (type != Type::String) return std::nullopt;
+    return std::string(data.begin(), data.end());
+}
+
+std::optional<Value> GetValue(std::string_view key, std::string_view name) {
+    auto doc = Load();
+    if (!doc) return std::nullopt;
+    auto k = doc->find(Folded(key));
+    if (k == doc->end() || !k->is_object() || !k->contains("values")) return std::nullopt;
+    const json& values = (*k)["values"];
+    if (!values.is_object()) return std::nullopt;
+    auto v = values.find(Folded(name));
+    if (v == values.end()) return std::nullopt;
+    return Decode(*v);
+}
+
+bool SetValue(std::string_view key, std::string_view name, const Value& value) {
+    WriteLock lock;
+    if (!lock.held()) return false;
+    auto doc = Load();
+    if (!doc) return false;
+    json& k = (*doc)[Folded(key)];
+    if (!k.is_object()) k = json::object();
+    if (!k.contains("path")) k["path"] = std::string(key);
+    json& values = k["values"];
+    if (!values.is_object()) values = json::object();
+    values[Folded(name)] = {{"name", std::string(name)}, {"type", TypeName(value.type)},
+                            {"data", Hex(value.data)}};
+    return Store(*doc);
+}
+
+bool DeleteValue(std::string_view key, std::string_view name) {
+    WriteLock lock;
+    if (!lock.held()) return false;
+    auto doc = Load();
+    if (!doc) return false;
+    auto k = doc->find(Folded(key));
+    if (k == doc->end() || !k->is_object() || !k->contains("values")) return false;
+    if ((*k)["values"].erase(Folded(name)) == 0) return false;
+    return Store(*doc);
+}
+
+bool KeyExists(std::string_view key) {
+    auto doc = Load();
+    return doc && doc->contains(Folded(key));
+}
+
+}  // namespace hv::registry
