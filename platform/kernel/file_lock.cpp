@@ -1,0 +1,92 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include "hv/kernel.h"
+
+namespace hv::kernel {
+
+namespace {
+
+int OpenLockFile(const std::filesystem::path& file, std::error_code& error) {
+    int fd;
+    do {
+        fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error.assign(errno, std::generic_category());
+    }
+    return fd;
+}
+
+}  // namespace
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        Unlock();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+void FileLock::Unlock() noexcept {
+    if (fd_ >= 0) {
+        // Closing the descriptor releases the lock; flock locks belong to the open file.
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+FileLock FileLock::TryLockFor(const std::filesystem::path& file, std::chrono::milliseconds timeout,
+                              std::error_code& error) {
+    error.clear();
+    const int fd = OpenLockFile(file, error);
+    if (fd < 0) {
+        return {};
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto step = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            return FileLock(fd);
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            error.assign(errno, std::generic_category());
+            ::close(fd);
+            return {};
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            error = std::make_error_code(std::errc::timed_out);
+            ::close(fd);
+            return {};
+        }
+        // Short steps first so an uncontended hand-over is quick, then at most 10 ms per poll.
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(step, deadline - now));
+        step = std::min(step * 2, std::chrono::milliseconds(10));
+    }
+}
+
+FileLock FileLock::Lock(const std::filesystem::path& file, std::error_code& error) {
+    error.clear();
+    const int fd = OpenLockFile(file, error);
+    if (fd < 0) {
+        return {};
+    }
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            error.assign(errno, std::generic_category());
+            ::close(fd);
+            return {};
+        }
+    }
+    return FileLock(fd);
+}
+
+}  // namespace hv::kernel
