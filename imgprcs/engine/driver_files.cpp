@@ -1,0 +1,67 @@
+// Driver-folder confinement of the files named in a job's settings.
+#include "imgprcs/driver_files.h"
+
+#include <system_error>
+
+#include "hv/folders.h"
+
+namespace imgprcs {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// True when `inner` is `outer` or lies below it (both already canonical).
+bool IsInside(const fs::path& inner, const fs::path& outer) {
+    auto o = outer.begin();
+    auto i = inner.begin();
+    for (; o != outer.end(); ++o, ++i) {
+        if (o->empty()) {
+            continue;  // the trailing separator of a folder path
+        }
+        if (i == inner.end() || *i != *o) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<fs::path> ResolveDriverFile(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(hv::folders::DriverDir(), ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    // A bare name goes through the same check, so a link in the folder cannot lead out of it.
+    const fs::path given{std::string(name)};
+    const fs::path candidate = given.is_absolute() ? given : folder / given;
+    const fs::path resolved = fs::weakly_canonical(candidate, ec);
+    if (ec || resolved == folder || !IsInside(resolved, folder)) {
+        return std::nullopt;
+    }
+    return resolved;
+}
+
+UniqueFile OpenDriverFile(std::string_view name, std::int32_t errorCode, std::int32_t& code) {
+    code = errorCode;
+    const std::optional<fs::path> path = ResolveDriverFile(name);
+    if (!path) {
+        return nullptr;
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(*path, ec)) {
+        return nullptr;
+    }
+    UniqueFile file(std::fopen(path->c_str(), "rb"));
+    if (file) {
+        code = 0;
+    }
+    return file;
+}
+
+}  // namespace imgprcs

@@ -1,0 +1,85 @@
+#include "imgprcs/driver_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "hv/folders.h"
+#include "hvtest/temp_root.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DriverFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = hv::folders::DriverDir();
+        hvtest::WriteFile(dir_ / "HVQ9.znc", "cal");
+        hvtest::WriteFile(dir_ / "sub" / "x.znl", "lut");
+        hvtest::WriteFile(root_.path() / "outside.znc", "secret");
+    }
+    hvtest::TempRoot root_;
+    fs::path dir_;
+};
+
+TEST_F(DriverFiles, NamesAndPathsAreConfinedToTheDriverFolder) {
+    const fs::path canonicalDir = fs::canonical(dir_);
+    struct Case {
+        std::string name;
+        bool accepted;
+    };
+    const std::string outside = (root_.path() / "outside.znc").string();
+    const Case cases[] = {
+        {"HVQ9.znc", true},
+        {"missing.znc", true},  // resolved; the open then fails with the caller's code
+        {(dir_ / "HVQ9.znc").string(), true},
+        {(dir_ / "sub" / ".." / "HVQ9.znc").string(), true},
+        {"sub/x.znl", true},
+        {"../../../../outside.znc", false},
+        {"sub/../../HVQ9.znc", false},
+        {outside, false},
+        {"/etc/passwd", false},
+        {(dir_ / "..").string(), false},
+        {dir_.string(), false},
+        {"", false},
+        {"..", false},
+        {".", false},
+    };
+    for (const Case& c : cases) {
+        const auto resolved = imgprcs::ResolveDriverFile(c.name);
+        EXPECT_EQ(resolved.has_value(), c.accepted) << c.name;
+        if (resolved) {
+            EXPECT_EQ(resolved->string().rfind(canonicalDir.string(), 0), 0u) << c.name;
+        }
+    }
+}
+
+TEST_F(DriverFiles, LinkLeadingOutOfTheFolderIsRefused) {
+    fs::create_symlink(root_.path() / "outside.znc", dir_ / "link.znc");
+    EXPECT_FALSE(imgprcs::ResolveDriverFile("link.znc").has_value());
+}
+
+TEST_F(DriverFiles, OpenGivesTheCallersCodeOnRefusal) {
+    std::int32_t code = 1;
+    auto file = imgprcs::OpenDriverFile("HVQ9.znc", -851, code);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(code, 0);
+    char buf[4] = {};
+    EXPECT_EQ(std::fread(buf, 1, 3, file.get()), 3u);
+    EXPECT_STREQ(buf, "cal");
+
+    EXPECT_FALSE(imgprcs::OpenDriverFile("../../../../outside.znc", -851, code));
+    EXPECT_EQ(code, -851);
+    EXPECT_FALSE(imgprcs::OpenDriverFile("missing.znc", -522, code));
+    EXPECT_EQ(code, -522);
+    EXPECT_FALSE(imgprcs::OpenDriverFile("sub", -522, code));  // a folder is no file
+    EXPECT_EQ(code, -522);
+
+    char field[8];
+    std::memset(field, 'a', sizeof field);  // no NUL inside the field
+    EXPECT_FALSE(imgprcs::OpenDriverFileField(field, -100, code));
+    EXPECT_EQ(code, -100);
+}
+
+}  // namespace
