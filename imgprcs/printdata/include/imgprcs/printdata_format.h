@@ -1,0 +1,245 @@
+// Encoders of every record of the print-data stream, each over a fixed-size byte block or a
+// caller's byte vector; numbers big-endian except the two little-endian fields (job id, time).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace imgprcs::printdata {
+
+// Record codes.
+inline constexpr std::uint16_t kCodePlaten = 0x04;
+inline constexpr std::uint16_t kCodePrintCount = 0x05;
+inline constexpr std::uint16_t kCodeJobComment = 0x06;
+inline constexpr std::uint16_t kCodeHeadMove = 0x08;
+inline constexpr std::uint16_t kCodeCompress = 0x0B;
+inline constexpr std::uint16_t kCodeFileName = 0x21;
+inline constexpr std::uint16_t kCodeJobName = 0x22;
+inline constexpr std::uint16_t kCodeExtraSetting = 0x24;
+inline constexpr std::uint16_t kCodeWithRoll = 0x2B;
+inline constexpr std::uint16_t kCodeDriverSettings2 = 0x2C;
+inline constexpr std::uint16_t kCodeDriverSettings = 0x2D;
+inline constexpr std::uint16_t kCodeChecksum = 0x31;
+inline constexpr std::uint16_t kCodeDriverFlags = 0x33;
+inline constexpr std::uint16_t kCodePlatenName = 0x34;
+inline constexpr std::uint16_t kCodeGraphicsStart = 0x50;
+inline constexpr std::uint16_t kCodeGraphicsEnd = 0x51;
+inline constexpr std::uint16_t kCodeDotCount = 0x53;
+inline constexpr std::uint16_t kCodeDirectory = 0x54;
+inline constexpr std::uint16_t kCodeLineFeed = 0x56;
+inline constexpr std::uint16_t kCodePreview = 0x65;
+inline constexpr std::uint16_t kCodeHeaderLayout = 0x6F;
+inline constexpr std::uint16_t kCodeHostVersions = 0x70;
+inline constexpr std::uint16_t kCodeHostSystem = 0x71;
+inline constexpr std::uint16_t kCodePcInformation = 0x75;
+inline constexpr std::uint16_t kCodeSenderValue = 0x8D;
+inline constexpr std::uint16_t kCodeFastMode = 0x90;
+inline constexpr std::uint16_t kCodePlatenHeight = 0xB5;
+
+// Framing sizes.
+inline constexpr std::size_t kRecordHeaderSize = 8;
+inline constexpr std::size_t kRasterHeaderSize = 12;
+inline constexpr std::size_t kStartRecordSize = 32;
+inline constexpr std::size_t kEndRecordSize = 16;
+inline constexpr std::size_t kLeadingZeros = 2432;
+inline constexpr std::size_t kFillerBlock = 2048;
+inline constexpr std::size_t kDirectoryEntrySize = 32;
+inline constexpr std::size_t kGraphicsPayloadSize = 16;
+inline constexpr std::size_t kMaxChannels = 4;
+inline constexpr std::size_t kInkSlots = 6;
+inline constexpr std::size_t kMaxJobNameBytes = 128;   // of the document name as given
+inline constexpr std::size_t kJobNameTextBytes = 127;  // written, before the zero byte
+inline constexpr std::size_t kMaxPlatenNameBytes = 32;
+inline constexpr std::size_t kTrailerBase = 152;  // directory header + dot count
+
+constexpr std::size_t Padded(std::size_t n) {
+    return (n + 3) & ~std::size_t{3};
+}
+
+// Zero bytes after the end record for a page of `total` bytes: up to the next multiple of 2048,
+// then 2048 more.
+constexpr std::size_t FillerLength(std::uint64_t total) {
+    const std::uint64_t rest = total % kFillerBlock;
+    return (rest == 0 ? 0 : kFillerBlock - static_cast<std::size_t>(rest)) + kFillerBlock;
+}
+
+// Horizontal dots per inch from horizontalClass, vertical from verticalCode (3: 1200, 4: 900,
+// otherwise 600).
+constexpr std::uint16_t ResolutionDpi(std::int32_t code) {
+    return code == 3 ? 1200 : code == 4 ? 900 : 600;
+}
+
+// Raster-row code of an ink slot; nothing for a slot that has no code (white slots of the second
+// set, slots above 5).
+std::optional<std::uint16_t> RasterRowCode(int slot, bool secondSet);
+
+// Ink slot of a raster-row code of any set (third set included); nothing for other codes.
+std::optional<int> SlotOfRasterCode(std::uint16_t code);
+
+// One print channel of a page.
+struct ChannelInfo {
+    std::int32_t carriesColour = 0;
+    std::int32_t whiteCodeA = -1;
+    std::int32_t whiteCodeB = -1;
+    std::int32_t whiteCodeCount = 0;
+    std::int32_t repeats = 1;
+    std::int32_t dropFactorIndex = 0;
+};
+
+// Every value of the job records that the page header and the graphics blocks carry.
+struct PageConfig {
+    // From the job parameters.
+    std::int32_t inkMode = 0;
+    std::string platenName;  // as stored, without its NUL
+    std::array<std::int32_t, 4> platenValues{};
+    std::int32_t platenHeightSet = 0;
+    std::int32_t platenHeightIndex = 0;
+    std::int32_t compressMode = 0;
+    std::int32_t rleThreshold = 99;
+    std::int32_t copies = 1;
+    std::string jobName;  // UTF-8, as stored, without its NUL
+    std::int32_t headMove = 0;
+    std::int32_t uniDirectional = 0;
+    std::int32_t dumpEnabled = 0;
+    std::int32_t writerFlag2 = 0;
+    std::int32_t whitePrinting = 0;
+    std::int32_t blackBackground = 0;
+    std::int32_t colourMultiPass = 0;
+    std::int32_t doublePrinting = 0;
+    std::int32_t lineOption = 0;
+    std::int32_t filmMode = 0;
+    // From the settings.
+    std::int32_t horizontalClass = 0;
+    std::int32_t verticalCode = 0;
+    std::int32_t qualityVariant = 0;
+    std::int32_t autoFixedLimit = 0;
+    std::int32_t outputArrangement = 0;
+    std::int32_t keyColourOn = 0;
+    std::array<std::uint8_t, 3> keyColour{};  // red, green, blue
+    std::int32_t keyTolerance = 0;
+    std::int32_t chromaLevel = 0;
+    std::int32_t toneLevel = 0;
+    std::int32_t improveLevel = 0;
+    std::int32_t whiteColourPause = 0;
+    std::int32_t headerValue136 = 0;
+    std::int32_t twoLayerWhite = 0;
+    std::int32_t headerValue144 = 0;
+    std::int32_t balanceC = 0, balanceM = 0, balanceY = 0, balanceK = 0;
+    std::int32_t inkVolumeComplement = 0;
+    std::int32_t halftoneType = 0;
+    std::int32_t colourOff = 0;
+    std::int32_t slotMask = 0;      // channelValue1
+    std::int32_t dropSizeMask = 0;  // channelValue2
+    // From the print-mode record.
+    std::int32_t whiteInk = 0;
+    std::int32_t whiteInkVersion = 0;
+    std::int32_t whiteMode = 0;
+    std::int32_t outlineRadius1 = 0;
+    std::int32_t maskIndex = 0;
+    std::int32_t headerValue60 = 0;
+    std::int32_t highlightLevel = 0;
+    std::int32_t whiteness = 0;
+    std::int32_t maskCeilingIndex = 0;
+    std::int32_t whiteVariant = 0;
+    std::int32_t whiteReduction = 0;
+    std::int32_t ecoMode = 0;
+    std::int32_t shortMaskList = 0;
+    // From the system information block.
+    std::int32_t systemKind = 0;
+    std::array<std::uint32_t, 3> hostVersions{};
+    std::array<std::uint8_t, 4> osBytes{};
+    std::array<std::uint8_t, 48> processorBrand{};
+    std::array<std::uint16_t, 3> memoryMiB{};  // total physical, available physical, virtual
+    // The "SetupMode" value of the model-bit-16 tools key (0 when absent).
+    std::uint32_t setupMode = 0;
+};
+
+using StartRecord = std::array<std::uint8_t, kStartRecordSize>;
+using EndRecord = std::array<std::uint8_t, kEndRecordSize>;
+template <std::size_t N>
+using Record = std::array<std::uint8_t, N>;
+
+// Fills the "##", code and length of a record header at out[0..7].
+void PutRecordHeader(std::uint8_t* out, std::uint16_t code, std::uint32_t length);
+std::array<std::uint8_t, kRecordHeaderSize> RecordHeader(std::uint16_t code, std::uint32_t length);
+
+// Ink flags of the start record.
+std::uint8_t InkFlags(const PageConfig& page);
+
+StartRecord MakeStartRecord(std::uint32_t jobId, std::uint8_t inkFlags, std::uint8_t channels,
+                            std::uint8_t layers, std::uint8_t arrangement);
+EndRecord MakeEndRecord(std::uint32_t jobId, std::uint16_t trailerLength);
+// 152 + 32 x channels + the padded preview size when the preview comes last.
+std::uint32_t TrailerLength(std::size_t channels, std::size_t trailingPreviewBytes);
+
+Record<12> MakeHeaderLayout(std::int32_t outputArrangement);
+Record<24> MakeHostVersions(const PageConfig& page);
+Record<72> MakeHostSystem(const PageConfig& page);
+Record<40> MakeDriverFlags(std::int32_t uniDirectional, std::int32_t writerFlag2);
+Record<40> MakeDriverSettings(const PageConfig& page, std::uint32_t time);
+Record<40> MakeDriverSettings2(const PageConfig& page);
+Record<40> MakePlaten(const std::array<std::int32_t, 4>& platenValues);
+Record<16> MakeWithRoll();
+Record<10> MakeExtraSetting(std::int32_t whiteInkVersion);
+Record<16> MakePlatenHeight(std::int32_t platenHeightIndex);
+Record<16> MakePrintCount(std::int32_t copies);
+Record<16> MakeFastMode(std::int32_t inkMode, std::int32_t shortMaskList);
+// Nothing for a head move mode other than 0 or 1.
+std::optional<Record<16>> MakeHeadMove(std::int32_t headMove);
+Record<16> MakeCompress(std::uint8_t mode);
+Record<24> MakeGraphicsEnd(std::uint16_t lastLine);
+Record<16> MakeLineFeed(std::uint16_t line);
+Record<16> MakeChecksumRecord(std::uint32_t number, std::uint32_t checksum);
+Record<8> MakeDirectoryHeader(std::size_t channels);
+
+// The job-name payload: the name cut to 127 bytes on a character boundary and one zero byte.
+// Nothing for an empty name or one longer than 128 bytes.
+std::optional<std::vector<std::uint8_t>> JobNamePayload(std::string_view name);
+
+// Payload bytes 8-23 of the graphics-start record. `k` is the channel's stream number, less one
+// when the preview goes first.
+using GraphicsPayload = std::array<std::uint8_t, kGraphicsPayloadSize>;
+GraphicsPayload MakeGraphicsPayload(const PageConfig& page, const ChannelInfo& channel, int k);
+Record<24> MakeGraphicsStart(const GraphicsPayload& payload);
+
+Record<32> MakeDirectoryEntry(const GraphicsPayload& payload, std::uint32_t channelBytes,
+                              std::uint16_t lastLine, std::uint32_t lineFeeds);
+
+// Raster-row header: n = 4 + dataBytes, skipped and cut pixel counts.
+Record<12> MakeRasterRowHeader(std::uint16_t code, std::uint32_t dataBytes, std::uint16_t skipped,
+                               std::uint16_t cut);
+
+// Dot counts per ink slot (8 groups: value-3, value-2, value-1 pixels; slots 6 and 7 unused),
+// accumulated in 64 bits.
+using DotCounts = std::array<std::array<std::uint64_t, 3>, 8>;
+
+// The dot-count record. `counts` are the weighted page totals per ink slot; they saturate into
+// the 32-bit fields. The ink amounts come from InkAmounts.
+struct InkAmounts {
+    std::uint32_t white = 0;
+    std::uint32_t colour = 0;
+};
+// White (4 x (W1 + W2) + 205) / 10 and colour (C + M + Y + K + 65) / 10, truncated, 0 for a
+// zero sum; volumes per ink slot.
+InkAmounts ComputeInkAmounts(const std::array<float, 8>& volumes);
+Record<144> MakeDotCount(const DotCounts& counts, bool secondSet, const InkAmounts& amounts);
+
+// Checksum of a record: its bytes without padding as big-endian 32-bit words, a last partial
+// word filled with zeros, added modulo 2^32.
+std::uint32_t RecordChecksum(std::span<const std::uint8_t> record);
+// The same over a record given in two parts (header, data), as if they were one.
+std::uint32_t RecordChecksum(std::span<const std::uint8_t> head,
+                             std::span<const std::uint8_t> data);
+
+// Saturating narrowing of a 64-bit count into a 32-bit field.
+constexpr std::uint32_t Saturate32(std::uint64_t v) {
+    return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
+}
+
+}  // namespace imgprcs::printdata
