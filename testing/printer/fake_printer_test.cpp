@@ -1,0 +1,367 @@
+#include "hvtest/fake_printer.h"
+
+#include "hv/bytes.h"
+#include "hvtest/loopback.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <set>
+
+using hvtest::Bytes;
+using hvtest::FakePrinter;
+using hvtest::Fault;
+using hvtest::Record;
+using hvtest::RecordBuilder;
+using hvtest::Reply;
+
+namespace {
+
+// A request packet in a network frame, written out by hand: zeros, header, records, trailer,
+// padding.
+Bytes RequestFrame(std::uint32_t id, const std::vector<Record>& records, std::size_t padding = 64) {
+    Bytes packet(2432, 0);
+    hv::bytes::Writer w(packet);
+    w.Append(std::string_view("\x1B|10@\x0C\x43", 7));
+    w.U8(0);
+    w.BE32(id);
+    w.Zeros(20);
+    for (const Record& r : records) {
+        w.Append(std::string_view("##"));
+        w.BE16(r.tag);
+        w.BE32(static_cast<std::uint32_t>(r.data.size()));
+        w.Append(hv::bytes::Bytes(r.data));
+    }
+    w.Append(std::string_view("\x1B|10$", 5));
+    w.Zeros(3);
+    w.BE32(id);
+    w.Zeros(4 + padding);
+    Bytes frame = {0x40, 0x40, 0, 0};
+    hv::bytes::Writer(frame).BE32(static_cast<std::uint32_t>(packet.size()));
+    frame.insert(frame.end(), packet.begin(), packet.end());
+    return frame;
+}
+
+class Client {
+  public:
+    explicit Client(const std::string& address) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in in{};
+        in.sin_family = AF_INET;
+        in.sin_port = htons(FakePrinter::kCommandPort);
+        ::inet_pton(AF_INET, address.c_str(), &in.sin_addr);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&in), sizeof in) == 0;
+    }
+    ~Client() { ::close(fd_); }
+    bool connected() const { return connected_; }
+    void Send(const Bytes& bytes) {
+        ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    // Reads until `want` bytes have come, the peer closes, or nothing arrives for `quiet`.
+    Bytes Read(std::size_t want, int quiet_ms = 5000) {
+        Bytes out;
+        reads = 0;
+        while (out.size() < want) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, quiet_ms) <= 0) {
+                timed_out = true;
+                break;
+            }
+            std::uint8_t buffer[65536];
+            const ssize_t n = ::recv(fd_, buffer, std::min(sizeof buffer, want - out.size()), 0);
+            if (n <= 0) {
+                closed = true;
+                error = n < 0 ? errno : 0;
+                break;
+            }
+            ++reads;
+            out.insert(out.end(), buffer, buffer + n);
+        }
+        return out;
+    }
+    bool timed_out = false;
+    bool closed = false;
+    int error = 0;
+    int reads = 0;
+
+  private:
+    int fd_;
+    bool connected_ = false;
+};
+
+struct ParsedReply {
+    std::uint32_t id = 0;
+    std::vector<Record> records;
+};
+
+// Takes one frame from the front of `bytes` and parses the packet in it, skipping what comes
+// before the header marker.
+bool TakeFrame(Bytes& bytes, ParsedReply& out) {
+    if (bytes.size() < 8 || bytes[0] != 0x40 || bytes[1] != 0x40) {
+        return false;
+    }
+    const std::uint32_t length = hv::bytes::LoadBE32(bytes.data() + 4);
+    if (bytes.size() - 8 < length) {
+        return false;
+    }
+    const Bytes payload(bytes.begin() + 8, bytes.begin() + 8 + length);
+    bytes.erase(bytes.begin(), bytes.begin() + 8 + length);
+    const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
+    const std::size_t header = text.find("\x1B|10@");
+    if (header == std::string_view::npos) {
+        return false;
+    }
+    hv::bytes::Reader r(hv::bytes::Bytes(payload).subspan(header + 8));
+    out.id = r.BE32();
+    r.Skip(20);
+    out.records.clear();
+    while (r.ok() && r.remaining() > 0 && r.rest()[0] == '#') {
+        r.Skip(2);
+        Record rec;
+        rec.tag = r.BE16();
+        const auto data = r.Span(r.BE32());
+        rec.data.assign(data.begin(), data.end());
+        out.records.push_back(rec);
+    }
+    const auto trailer = r.Span(16);
+    return r.ok() && trailer[4] == '$' && hv::bytes::LoadBE32(trailer.data() + 8) == out.id &&
+           r.remaining() == 0;
+}
+
+std::size_t ReplySize(const std::vector<Record>& records, std::size_t extra = 0) {
+    std::size_t n = 8 + 32 + 16 + extra;
+    for (const Record& r : records) {
+        n += 8 + r.data.size();
+    }
+    return n;
+}
+
+const Record kQuery{22, Bytes(8, 0)};
+
+}  // namespace
+
+TEST(FakePrinter, AnswersAnUnscriptedTagWithResultZeroAndRecordsTheRequest) {
+    FakePrinter printer;
+    Client client(printer.address());
+    ASSERT_TRUE(client.connected());
+    client.Send(RequestFrame(7, {kQuery, Record{29, {1, 2, 3}}}));
+    const std::vector<Record> expected = {Record{22, {0, 0, 0, 0}}, Record{29, {0, 0, 0, 0}}};
+    Bytes bytes = client.Read(ReplySize(expected));
+    ParsedReply reply;
+    ASSERT_TRUE(TakeFrame(bytes, reply));
+    EXPECT_EQ(reply.id, 7u);
+    EXPECT_EQ(reply.records, expected);
+
+    const auto requests = printer.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].command_id, 7u);
+    EXPECT_EQ(requests[0].type, 0x0C);
+    EXPECT_EQ(requests[0].kind, 0x43);
+    EXPECT_EQ(requests[0].leading_zeros, 2432u);
+    EXPECT_EQ(requests[0].records, (std::vector<Record>{kQuery, Record{29, {1, 2, 3}}}));
+    EXPECT_TRUE(printer.errors().empty());
+}
+
+TEST(FakePrinter, OneShotRepliesComeBeforeTheStandingOneAndServeSeveralRequests) {
+    FakePrinter printer;
+    printer.On(22, Reply{{RecordBuilder(33).Result(0).FixedText("HVQ", 6)}, {}});
+    printer.Once(22, Reply{{RecordBuilder(33).Result(5)}, {}});
+    Client client(printer.address());
+    std::vector<std::vector<Record>> seen;
+    for (std::uint32_t id = 1; id <= 2; ++id) {
+        client.Send(RequestFrame(id, {kQuery}));
+        const std::vector<Record> want =
+            id == 1 ? std::vector<Record>{Record{33, {0, 0, 0, 5}}}
+                    : std::vector<Record>{Record{33, {0, 0, 0, 0, 'H', 'V', 'Q', 0, 0, 0}}};
+        Bytes bytes = client.Read(ReplySize(want));
+        ParsedReply reply;
+        ASSERT_TRUE(TakeFrame(bytes, reply));
+        EXPECT_EQ(reply.id, id);
+        EXPECT_EQ(reply.records, want);
+    }
+    EXPECT_EQ(printer.connections(), 1u);
+}
+
+TEST(FakePrinter, FaultsShapeTheAnswer) {
+    const std::vector<Record> records = {RecordBuilder(22).Result(0).BE16(0x1234),
+                                         RecordBuilder(23).Result(0)};
+    struct Row {
+        const char* name;
+        Fault fault;
+        std::vector<std::uint32_t> ids;           // expected frames' ids
+        std::vector<std::vector<Record>> frames;  // expected records per frame
+        std::size_t extra = 0;                    // bytes ahead of the packet
+    };
+    Fault wrong_id;
+    wrong_id.command_id = 99;
+    Fault result;
+    result.result_code = 1234;
+    Fault two;
+    two.two_frames = true;
+    Fault garbage;
+    garbage.before_packet = Fault::Garbage();
+    Fault segments;
+    segments.segment_size = 7;
+    segments.segment_pause = hvtest::Milliseconds(1);
+    const std::vector<Record> coded = {Record{22, {0, 0, 0x04, 0xD2}},
+                                       Record{23, {0, 0, 0x04, 0xD2}}};
+    const std::vector<Row> rows = {
+        {"wrong id", wrong_id, {99}, {records}},
+        {"result code", result, {5}, {coded}},
+        {"two frames", two, {5, 5}, {{records[0]}, {records[1]}}},
+        {"garbage", garbage, {5}, {records}, Fault::Garbage().size()},
+        {"segments", segments, {5}, {records}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakePrinter printer;
+        printer.On(22, Reply{{records[0]}, row.fault});
+        printer.On(23, Reply{{records[1]}, {}});
+        Client client(printer.address());
+        client.Send(RequestFrame(5, {kQuery, Record{23, {}}}));
+        std::size_t want = row.extra;
+        for (const auto& frame : row.frames) {
+            want += ReplySize(frame);
+        }
+        Bytes bytes = client.Read(want);
+        for (std::size_t i = 0; i < row.frames.size(); ++i) {
+            ParsedReply reply;
+            ASSERT_TRUE(TakeFrame(bytes, reply));
+            EXPECT_EQ(reply.id, row.ids[i]);
+            EXPECT_EQ(reply.records, row.frames[i]);
+        }
+        EXPECT_TRUE(bytes.empty());
+        if (row.fault.segment_size > 0) {
+            EXPECT_GT(client.reads, 1);
+        }
+    }
+}
+
+TEST(FakePrinter, FaultsThatEndTheConnection) {
+    FakePrinter printer;
+    Client full(printer.address());
+    full.Send(RequestFrame(1, {kQuery}));
+    ASSERT_EQ(full.Read(ReplySize({Record{22, {0, 0, 0, 0}}})).size(),
+              ReplySize({Record{22, {0, 0, 0, 0}}}));
+
+    Fault cut;
+    cut.close_after = 8 + 32 + 8 + 2;  // in the middle of the record's data
+    printer.FaultNext(cut);
+    Client cut_client(printer.address());
+    cut_client.Send(RequestFrame(2, {kQuery}));
+    EXPECT_EQ(cut_client.Read(1 << 20).size(), 8u + 32 + 8 + 2);
+    EXPECT_TRUE(cut_client.closed);
+
+    Fault drop;
+    drop.close_without_reply = true;
+    printer.FaultNext(drop);
+    Client drop_client(printer.address());
+    drop_client.Send(RequestFrame(3, {kQuery}));
+    EXPECT_TRUE(drop_client.Read(1).empty());
+    EXPECT_TRUE(drop_client.closed);
+    EXPECT_EQ(drop_client.error, 0);
+
+    Fault reset;
+    reset.close_without_reply = true;
+    reset.reset = true;
+    printer.FaultNext(reset);
+    Client reset_client(printer.address());
+    reset_client.Send(RequestFrame(4, {kQuery}));
+    reset_client.Read(1);
+    EXPECT_EQ(reset_client.error, ECONNRESET);
+
+    Fault silent;
+    silent.silent = true;
+    printer.FaultNext(silent);
+    Client silent_client(printer.address());
+    silent_client.Send(RequestFrame(5, {kQuery}));
+    EXPECT_TRUE(silent_client.Read(1, 200).empty());
+    EXPECT_TRUE(silent_client.timed_out);
+    EXPECT_EQ(printer.requests().size(), 5u);
+}
+
+TEST(FakePrinter, DelayedAnswerStillArrives) {
+    FakePrinter printer;
+    Fault late;
+    late.delay = hvtest::Milliseconds(50);
+    printer.FaultNext(late);
+    Client client(printer.address());
+    client.Send(RequestFrame(1, {kQuery}));
+    Bytes bytes = client.Read(ReplySize({Record{22, {0, 0, 0, 0}}}));
+    ParsedReply reply;
+    EXPECT_TRUE(TakeFrame(bytes, reply));
+}
+
+TEST(FakePrinter, MalformedRequestsAreReportedAndEndTheConnection) {
+    struct Row {
+        const char* name;
+        Bytes frame;
+        const char* error;
+    };
+    Bytes bad_trailer = RequestFrame(1, {kQuery});
+    bad_trailer[8 + 2432 + 32 + 16 + 4] = 'X';  // '$' of the trailer marker
+    Bytes bad_id = RequestFrame(1, {kQuery});
+    bad_id[8 + 2432 + 32 + 16 + 11] = 2;
+    Bytes long_record = RequestFrame(1, {kQuery}, 0);
+    long_record[8 + 2432 + 32 + 7] = 0x40;  // record length 64, more than is left
+    Bytes padding = RequestFrame(1, {kQuery});
+    padding.back() = 1;
+    const std::vector<Row> rows = {
+        {"no frame marker", Bytes{0x41, 0x40, 0, 0, 0, 0, 0, 0}, "no network frame marker"},
+        {"huge frame", Bytes{0x40, 0x40, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, "network frame longer"},
+        {"no header", Bytes{0x40, 0x40, 0, 0, 0, 0, 0, 4, 0, 0, 1, 2}, "no packet header"},
+        {"trailer marker", bad_trailer, "no packet trailer"},
+        {"trailer id", bad_id, "trailer id differs"},
+        {"record length", long_record, "record longer than the packet"},
+        {"padding", padding, "non-zero bytes"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakePrinter printer;
+        Client client(printer.address());
+        client.Send(row.frame);
+        EXPECT_TRUE(client.Read(1).empty());
+        EXPECT_TRUE(client.closed);
+        const auto errors = printer.errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(row.error), std::string::npos) << errors[0];
+        EXPECT_TRUE(printer.requests().empty());
+    }
+}
+
+TEST(FakePrinter, EveryPrinterTakesItsOwnAddressAndATakenOneIsRefused) {
+    std::set<std::string> addresses;
+    std::vector<std::unique_ptr<FakePrinter>> printers;
+    for (int i = 0; i < 4; ++i) {
+        printers.push_back(std::make_unique<FakePrinter>());
+        addresses.insert(printers.back()->address());
+        EXPECT_EQ(printers.back()->address().rfind("127.", 0), 0u);
+        EXPECT_NE(printers.back()->address().rfind("127.0.0.", 0), 0u);
+    }
+    EXPECT_EQ(addresses.size(), 4u);
+    EXPECT_THROW(FakePrinter{printers[0]->address()}, std::runtime_error);
+
+    hvtest::ReservedPort reserved(FakePrinter::kCommandPort);
+    EXPECT_THROW(FakePrinter{reserved.address()}, std::runtime_error);
+    Client refused(reserved.address());
+    EXPECT_FALSE(refused.connected());
+}
+
+TEST(FakePrinter, StopsWhileAClientHoldsASilentConnection) {
+    auto printer = std::make_unique<FakePrinter>();
+    Fault silent;
+    silent.silent = true;
+    printer->FaultNext(silent);
+    Client client(printer->address());
+    client.Send(RequestFrame(1, {kQuery}));
+    ASSERT_TRUE(client.Read(1, 100).empty());
+    printer.reset();  // must not wait for the client
+    client.Read(1);
+    EXPECT_TRUE(client.closed);
+}

@@ -1,0 +1,230 @@
+// A fake HVQ-9 printer for tests and the demo: it listens on a loopback address, records every
+// command request it receives, and answers from a script with faults injected on request.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace hvtest {
+
+using Bytes = std::vector<std::uint8_t>;
+using Milliseconds = std::chrono::milliseconds;
+
+// One tagged record of a request or a reply.
+struct Record {
+    std::uint16_t tag = 0;
+    Bytes data;
+    bool operator==(const Record&) const = default;
+};
+
+// Builds the data of a reply record: big-endian numbers, bytes and texts back to back.
+class RecordBuilder {
+  public:
+    explicit RecordBuilder(std::uint16_t tag) { record_.tag = tag; }
+    RecordBuilder& U8(std::uint8_t v);
+    RecordBuilder& BE16(std::uint16_t v);
+    RecordBuilder& BE32(std::uint32_t v);
+    // A printer result code, the first field of most reply records.
+    RecordBuilder& Result(std::int32_t code) { return BE32(static_cast<std::uint32_t>(code)); }
+    RecordBuilder& Append(const Bytes& bytes);
+    RecordBuilder& Text(std::string_view text);
+    // Text in a fixed field, cut or zero-filled to `size` bytes.
+    RecordBuilder& FixedText(std::string_view text, std::size_t size);
+    RecordBuilder& Zeros(std::size_t n);
+    Record Build() const { return record_; }
+    operator Record() const { return record_; }  // NOLINT(google-explicit-constructor)
+
+  private:
+    Record record_;
+};
+
+// One command request as the printer parsed it.
+struct Request {
+    std::uint8_t type = 0;
+    std::uint8_t kind = 0;
+    std::uint32_t command_id = 0;
+    std::vector<Record> records;
+    std::size_t frame_length = 0;  // the length field of the network frame
+    std::size_t leading_zeros = 0;
+};
+
+// What goes wrong with one answer. Several may be combined; they apply in the order listed.
+struct Fault {
+    Milliseconds delay{0};             // wait before answering
+    bool silent = false;               // never answer; keep the connection until the peer goes
+    bool close_without_reply = false;  // close as soon as the request has been read
+    Bytes before_frame;                // bytes sent ahead of the network frame
+    Bytes before_packet;               // garbage and zero bytes ahead of the packet, in the frame
+    std::optional<std::uint32_t> command_id;  // answer with this id in place of the request's
+    std::optional<std::int32_t>
+        result_code;                // every reply record's data becomes this code (4 bytes)
+    bool two_frames = false;        // first reply record in one frame, the rest in a second
+    std::size_t segment_size = 0;   // > 0: write the answer in segments of this size
+    Milliseconds segment_pause{2};  // pause between segments so that they arrive apart
+    std::optional<std::size_t> close_after;  // send only this many bytes of the answer, then close
+    bool reset = false;                      // close with a reset instead of an orderly close
+
+    bool empty() const;
+    // Typical noise ahead of a packet: stray bytes, a broken header marker and zero bytes.
+    static Bytes Garbage();
+};
+
+// The answer to a request tag: reply records (their tags need not be the request's) and a fault.
+struct Reply {
+    std::vector<Record> records;
+    Fault fault;
+};
+
+// The script of the command port, keyed by request tag. A tag without an entry is answered by a
+// record of the same tag holding result code 0.
+class Script {
+  public:
+    void On(std::uint16_t request_tag, Reply reply);    // standing answer
+    void Once(std::uint16_t request_tag, Reply reply);  // used (first in, first out) before it
+    void FaultNext(Fault fault);                        // for the next request, whatever its tags
+    void SetFaultAlways(Fault fault);                   // for every request without its own fault
+    void Clear();
+
+    // The reply records and the fault for one request; consumes one-shot entries.
+    Reply Answer(const Request& request);
+
+  private:
+    std::mutex mutex_;
+    std::map<std::uint16_t, Reply> standing_;
+    std::map<std::uint16_t, std::deque<Reply>> once_;
+    std::deque<Fault> next_faults_;
+    Fault always_;
+};
+
+// One accepted connection, as a port handler sees it. Every wait also ends when the printer stops.
+class PeerConnection {
+  public:
+    PeerConnection(int fd, int stop_fd) : fd_(fd), stop_fd_(stop_fd) {}
+    // Reads exactly n bytes; false when the peer closed or failed first, or the printer stops.
+    bool ReadExact(std::uint8_t* data, std::size_t n);
+    // Reads up to n bytes; 0 at the end.
+    std::size_t ReadSome(std::uint8_t* data, std::size_t n);
+    bool WriteAll(const std::uint8_t* data, std::size_t n);
+    bool WriteAll(const Bytes& bytes) { return WriteAll(bytes.data(), bytes.size()); }
+    // Sleeps; false when the printer stops first.
+    bool Sleep(Milliseconds duration);
+    // Waits until the peer closes (or the printer stops), dropping what it sends.
+    void WaitForClose();
+    // The next close sends a reset.
+    void ResetOnClose();
+    bool at_end() const { return at_end_; }
+    int fd() const { return fd_; }
+
+  private:
+    bool WaitReadable();
+    int fd_;
+    int stop_fd_;
+    bool at_end_ = false;
+};
+
+// Serves the connections of one port; each connection runs on a thread of its own, so a handler
+// must guard what it shares.
+class PortHandler {
+  public:
+    virtual ~PortHandler() = default;
+    virtual void Serve(PeerConnection& connection) = 0;
+};
+
+// A listening socket with its accept thread and one thread per connection. Its destructor wakes
+// every wait of its connections, then joins them all.
+class Listener {
+  public:
+    // Takes over a bound socket; listens on it and starts the thread.
+    Listener(int bound_fd, PortHandler& handler);
+    ~Listener();
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+  private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    void Run();
+    void Reap(bool all);
+    int fd_;
+    int stop_fd_;
+    PortHandler& handler_;
+    std::vector<Worker> workers_;  // touched by the accept thread only, until it has been joined
+    std::thread thread_;
+};
+
+// Network frames and command packets on the command port (48000).
+class CommandPortHandler : public PortHandler {
+  public:
+    explicit CommandPortHandler(Script& script) : script_(script) {}
+    void Serve(PeerConnection& connection) override;
+
+    std::vector<Request> requests() const;
+    std::vector<std::string> errors() const;
+    std::size_t connections() const;
+
+  private:
+    void Error(std::string text);
+    Script& script_;
+    mutable std::mutex mutex_;
+    std::vector<Request> requests_;
+    std::vector<std::string> errors_;
+    std::size_t connections_ = 0;
+};
+
+// Parses one request packet (the payload of a network frame); the error text when malformed.
+std::optional<Request> ParseRequest(const Bytes& payload, std::string& error);
+// A reply packet: header with the id, the records, the trailer with the id.
+Bytes BuildReplyPacket(std::uint8_t type, std::uint8_t kind, std::uint32_t command_id,
+                       const std::vector<Record>& records);
+Bytes BuildFrame(const Bytes& payload);
+
+class FakePrinter {
+  public:
+    static constexpr std::uint16_t kCommandPort = 48000;
+
+    // Listens on a fresh loopback address of its own (see NextLoopbackAddress).
+    FakePrinter();
+    // Listens on exactly this address; throws std::runtime_error when it cannot.
+    explicit FakePrinter(const std::string& address);
+    ~FakePrinter();
+    FakePrinter(const FakePrinter&) = delete;
+    FakePrinter& operator=(const FakePrinter&) = delete;
+
+    const std::string& address() const { return address_; }
+    std::u16string host() const { return {address_.begin(), address_.end()}; }
+
+    Script& script() { return script_; }
+    void On(std::uint16_t request_tag, Reply reply) { script_.On(request_tag, std::move(reply)); }
+    void Once(std::uint16_t request_tag, Reply reply) {
+        script_.Once(request_tag, std::move(reply));
+    }
+    void FaultNext(Fault fault) { script_.FaultNext(std::move(fault)); }
+
+    // Every request received so far, in order, and every protocol error seen.
+    std::vector<Request> requests() const { return command_.requests(); }
+    std::vector<std::string> errors() const { return command_.errors(); }
+    std::size_t connections() const { return command_.connections(); }
+
+  private:
+    // Binds every port of the printer on one address; false when one of them is taken.
+    bool Bind(const std::string& address, int& error);
+
+    std::string address_;
+    Script script_;
+    CommandPortHandler command_{script_};
+    std::vector<std::unique_ptr<Listener>> listeners_;
+};
+
+}  // namespace hvtest
