@@ -270,7 +270,7 @@ TEST(PrintDataFormat, JobNameIsCutOnACharacterBoundary) {
 TEST(PrintDataFormat, TrailerLengthAndFiller) {
     EXPECT_EQ(pd::TrailerLength(1, 0), 184u);
     EXPECT_EQ(pd::TrailerLength(3, 0), 248u);
-    EXPECT_EQ(pd::TrailerLength(1, 101), 184u + 104);
+    EXPECT_EQ(pd::TrailerLength(1, 8 + 101), 184u + 112);
     EXPECT_EQ(pd::FillerLength(2048), 2048u);
     EXPECT_EQ(pd::FillerLength(2049), 2047u + 2048);
     EXPECT_EQ(pd::FillerLength(4095), 1u + 2048);

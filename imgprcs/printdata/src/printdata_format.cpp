@@ -109,9 +109,9 @@ EndRecord MakeEndRecord(std::uint32_t jobId, std::uint16_t trailerLength) {
     return r;
 }
 
-std::uint32_t TrailerLength(std::size_t channels, std::size_t trailingPreviewBytes) {
+std::uint32_t TrailerLength(std::size_t channels, std::size_t trailingPreviewRecordBytes) {
     return static_cast<std::uint32_t>(kTrailerBase + kDirectoryEntrySize * channels +
-                                      Padded(trailingPreviewBytes));
+                                      Padded(trailingPreviewRecordBytes));
 }
 
 Record<12> MakeHeaderLayout(std::int32_t outputArrangement) {

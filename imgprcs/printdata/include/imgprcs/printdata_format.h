@@ -175,8 +175,9 @@ std::uint8_t InkFlags(const PageConfig& page);
 StartRecord MakeStartRecord(std::uint32_t jobId, std::uint8_t inkFlags, std::uint8_t channels,
                             std::uint8_t layers, std::uint8_t arrangement);
 EndRecord MakeEndRecord(std::uint32_t jobId, std::uint16_t trailerLength);
-// 152 + 32 x channels + the padded preview size when the preview comes last.
-std::uint32_t TrailerLength(std::size_t channels, std::size_t trailingPreviewBytes);
+// 152 + 32 x channels + the padded size of the whole preview record (header and picture)
+// when the preview comes last, else 0.
+std::uint32_t TrailerLength(std::size_t channels, std::size_t trailingPreviewRecordBytes);
 
 Record<12> MakeHeaderLayout(std::int32_t outputArrangement);
 Record<24> MakeHostVersions(const PageConfig& page);

@@ -1,0 +1,816 @@
+#include "hvtest/printdata_check.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "hv/bytes.h"
+#include "hv/utf8.h"
+#include "imgprcs/packbits.h"
+
+namespace hvtest::printdata {
+namespace {
+
+using hv::bytes::LoadBE16;
+using hv::bytes::LoadBE32;
+using hv::bytes::LoadLE32;
+
+constexpr std::size_t kLeading = 2432;
+constexpr std::size_t kBlock = 2048;
+// Decoded rows beyond this are refused; the buffer never grows from a length in the stream.
+constexpr std::size_t kMaxRowBytes = 256 * 1024;
+
+constexpr std::uint16_t kHeaderOrder[] = {0x6F, 0x70, 0x71, 0x33, 0x2D, 0x2C, 0x04, 0x34,
+                                          0x2B, 0x24, 0xB5, 0x05, 0x22, 0x90, 0x08};
+constexpr std::uint16_t kMandatory[] = {0x6F, 0x70, 0x71, 0x33, 0x2D, 0x2C, 0x04, 0x05, 0x08};
+constexpr std::uint16_t kSenderCodes[] = {0x21, 0x75, 0x8D};
+
+std::size_t Pad4(std::size_t n) {
+    return (n + 3) & ~std::size_t{3};
+}
+
+bool AllZero(const std::uint8_t* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool AllEqual(const std::uint8_t* p, std::size_t n, std::uint8_t v) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] != v) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A "##" record as found in the stream.
+struct Rec {
+    std::size_t offset = 0;  // of its first byte
+    std::uint16_t code = 0;
+    std::uint32_t length = 0;             // payload bytes
+    const std::uint8_t* bytes = nullptr;  // record start; bytes[8] is the first payload byte
+    std::size_t size() const { return 8 + std::size_t{length}; }
+    std::size_t padded() const { return Pad4(size()); }
+};
+
+class Walker {
+  public:
+    Walker(std::span<const std::uint8_t> s, const CheckOptions& o, CheckReport& r)
+        : s_(s), opt_(o), rep_(r), row_(kMaxRowBytes) {}
+
+    bool Run() {
+        if (s_.empty()) {
+            return Fail(0, "empty stream");
+        }
+        while (pos_ < s_.size()) {
+            if (!Page()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+  private:
+    bool Fail(std::size_t at, const char* fmt, ...) __attribute__((format(printf, 3, 4))) {
+        char buf[256];
+        va_list ap;
+        va_start(ap, fmt);
+        std::vsnprintf(buf, sizeof buf, fmt, ap);
+        va_end(ap);
+        rep_.error = buf;
+        rep_.offset = at;
+        return false;
+    }
+
+    std::size_t Left() const { return s_.size() - pos_; }
+    const std::uint8_t* At(std::size_t off) const { return s_.data() + off; }
+
+    // Reads the record at pos_ (framing, length and zero padding) without consuming it.
+    bool Peek(Rec& r) {
+        if (Left() < 8) {
+            return Fail(pos_, "record header cut short (%zu bytes left)", Left());
+        }
+        const std::uint8_t* p = At(pos_);
+        if (p[0] != 0x23 || p[1] != 0x23) {
+            return Fail(pos_, "expected a \"##\" record, found %02X %02X", p[0], p[1]);
+        }
+        r.offset = pos_;
+        r.code = LoadBE16(p + 2);
+        r.length = LoadBE32(p + 4);
+        r.bytes = p;
+        if (r.length > Left() - 8) {
+            return Fail(pos_, "record %02X announces %u bytes, %zu left", r.code, r.length,
+                        Left() - 8);
+        }
+        const std::size_t pad = r.padded() - r.size();
+        if (pad > Left() - r.size()) {
+            return Fail(pos_, "record %02X is not padded to 4 bytes before the end", r.code);
+        }
+        if (!AllZero(p + r.size(), pad)) {
+            return Fail(pos_ + r.size(), "record %02X has non-zero padding", r.code);
+        }
+        return true;
+    }
+
+    bool Next(Rec& r) {
+        if (!Peek(r)) {
+            return false;
+        }
+        pos_ += r.padded();
+        return true;
+    }
+
+    bool Length(const Rec& r, std::uint32_t n, const char* name) {
+        if (r.length != n) {
+            return Fail(r.offset, "%s record %02X has length %u, not %u", name, r.code, r.length,
+                        n);
+        }
+        return true;
+    }
+
+    bool ZeroRange(const Rec& r, std::size_t from, std::size_t to, const char* name) {
+        if (!AllZero(r.bytes + from, to - from)) {
+            return Fail(r.offset, "%s record: bytes %zu-%zu are not zero", name, from, to - 1);
+        }
+        return true;
+    }
+
+    // In checksum mode: the checksum record that must follow `r` on stream counter `counter`.
+    bool Checksum(const Rec& r, std::uint32_t& counter) {
+        if (!page_.checksumMode) {
+            return true;
+        }
+        Rec c;
+        if (!Next(c)) {
+            return false;
+        }
+        if (c.code != 0x31) {
+            return Fail(c.offset, "record %02X at %zu is not followed by a checksum record", r.code,
+                        r.offset);
+        }
+        if (!Length(c, 8, "checksum")) {
+            return false;
+        }
+        std::uint32_t sum = 0;
+        const std::size_t n = r.size();
+        for (std::size_t i = 0; i < n; i += 4) {
+            std::uint8_t w[4] = {0, 0, 0, 0};
+            std::memcpy(w, r.bytes + i, std::min<std::size_t>(4, n - i));
+            sum += LoadBE32(w);
+        }
+        ++counter;
+        ++page_.checksumRecords;
+        if (LoadBE32(c.bytes + 8) != counter) {
+            return Fail(c.offset, "checksum record number %u, expected %u", LoadBE32(c.bytes + 8),
+                        counter);
+        }
+        if (LoadBE32(c.bytes + 12) != sum) {
+            return Fail(c.offset, "checksum %08X of record %02X, expected %08X",
+                        LoadBE32(c.bytes + 12), r.code, sum);
+        }
+        return true;
+    }
+
+    bool Page() {
+        page_ = PageSummary{};
+        page_.offset = pos_;
+        rowsSeen_ = 0;
+        widthKnown_ = false;
+        const std::size_t start = pos_;
+        std::size_t zeros = 0;
+        while (pos_ < s_.size() && s_[pos_] == 0) {
+            ++pos_;
+            ++zeros;
+        }
+        if (pos_ == s_.size()) {
+            return Fail(start, "%zu zero bytes and no start record", zeros);
+        }
+        if (opt_.exactLeadingZeros && zeros != kLeading) {
+            return Fail(start, "page starts with %zu zero bytes, not %zu", zeros, kLeading);
+        }
+        if (!StartRecord()) {
+            return false;
+        }
+        stream0_ = 0;
+        if (Left() >= 8 && s_[pos_] == 0x23) {
+            Rec r;
+            if (!Peek(r)) {
+                return false;
+            }
+            page_.checksumMode = r.code == 0x31;
+        }
+        if (page_.checksumMode) {
+            startRec_.length = 24;  // the start record is checksummed as 32 bytes
+            if (!Checksum(startRec_, stream0_)) {
+                return false;
+            }
+        }
+        if (!Header() || !Channels() || !Trailer() || !EndRecord() || !Filler(start)) {
+            return false;
+        }
+        page_.size = pos_ - start;
+        rep_.pages.push_back(std::move(page_));
+        return true;
+    }
+
+    bool StartRecord() {
+        if (Left() < 32) {
+            return Fail(pos_, "start record cut short");
+        }
+        const std::uint8_t* p = At(pos_);
+        static constexpr std::uint8_t kStart[8] = {0x1B, 0x7C, 0x31, 0x30, 0x40, 0x0C, 0x50, 0};
+        if (std::memcmp(p, kStart, 8) != 0) {
+            return Fail(pos_, "not a start record");
+        }
+        if (!AllZero(p + 16, 16)) {
+            return Fail(pos_, "start record bytes 16-31 are not zero");
+        }
+        page_.jobId = LoadLE32(p + 8);
+        page_.inkFlags = p[12];
+        page_.channelCount = p[13];
+        page_.layers = p[14];
+        page_.arrangement = p[15];
+        if (p[12] != 0x04 && p[12] != 0x10 && p[12] != 0x14) {
+            return Fail(pos_ + 12, "ink flags %02X", p[12]);
+        }
+        if (p[13] < 1 || p[13] > 4) {
+            return Fail(pos_ + 13, "%u channels", p[13]);
+        }
+        if (p[14] < p[13]) {
+            return Fail(pos_ + 14, "%u layers for %u channels", p[14], p[13]);
+        }
+        if (p[15] > 2) {
+            return Fail(pos_ + 15, "output arrangement %u", p[15]);
+        }
+        startRec_ = Rec{pos_, 0, 24, p};
+        pos_ += 32;
+        return true;
+    }
+
+    bool HeaderRecord(const Rec& r) {
+        const std::uint8_t* p = r.bytes;
+        switch (r.code) {
+            case 0x6F:
+                if (!Length(r, 4, "header layout") || !ZeroRange(r, 9, 12, "header layout")) {
+                    return false;
+                }
+                if (p[8] != (page_.arrangement == 1 ? 1 : 0)) {
+                    return Fail(r.offset, "header layout %u for arrangement %u", p[8],
+                                page_.arrangement);
+                }
+                return true;
+            case 0x70:
+                return Length(r, 16, "host versions") && ZeroRange(r, 9, 12, "host versions");
+            case 0x71:
+                if (!Length(r, 64, "host system") || !ZeroRange(r, 67, 72, "host system")) {
+                    return false;
+                }
+                return p[66] == 1 || Fail(r.offset, "host system byte 66 is %u", p[66]);
+            case 0x33:
+                if (!Length(r, 32, "driver flags") || !ZeroRange(r, 11, 40, "driver flags")) {
+                    return false;
+                }
+                return (p[8] <= 1 && p[9] <= 1 && p[10] == 1) ||
+                       Fail(r.offset, "driver flags %u %u %u", p[8], p[9], p[10]);
+            case 0x2D:
+                if (!Length(r, 32, "driver settings")) {
+                    return false;
+                }
+                return LoadBE16(p + 8) == 7 ||
+                       Fail(r.offset, "driver settings version %u", LoadBE16(p + 8));
+            case 0x2C: {
+                if (!Length(r, 32, "driver settings 2")) {
+                    return false;
+                }
+                const bool fe = p[15] == 0xFE && p[16] == 0xFE && AllEqual(p + 23, 6, 0xFE) &&
+                                AllEqual(p + 30, 10, 0xFE);
+                return fe || Fail(r.offset, "driver settings 2: unused bytes are not FE");
+            }
+            case 0x04:
+                if (!Length(r, 32, "platen") || !ZeroRange(r, 18, 40, "platen")) {
+                    return false;
+                }
+                return (p[8] == 1 && p[9] == 0) || Fail(r.offset, "platen bytes 8-9");
+            case 0x34:
+                return (r.length >= 1 && r.length <= 32) ||
+                       Fail(r.offset, "platen name of %u bytes", r.length);
+            case 0x2B:
+                if (!Length(r, 8, "with roll") || !ZeroRange(r, 10, 16, "with roll")) {
+                    return false;
+                }
+                return (p[8] == 1 && p[9] == 1) || Fail(r.offset, "with roll bytes 8-9");
+            case 0x24:
+                return Length(r, 2, "extra setting") &&
+                       (p[8] == 4 || Fail(r.offset, "extra setting byte 8 is %u", p[8]));
+            case 0xB5:
+                return Length(r, 8, "platen height") && ZeroRange(r, 9, 16, "platen height");
+            case 0x05:
+                if (!Length(r, 8, "print count") || !ZeroRange(r, 10, 16, "print count")) {
+                    return false;
+                }
+                return LoadBE16(p + 8) <= 999 || Fail(r.offset, "print count %u", LoadBE16(p + 8));
+            case 0x22: {
+                if (r.length < 2 || r.length > 128) {
+                    return Fail(r.offset, "job name of %u bytes", r.length);
+                }
+                const std::string_view text(reinterpret_cast<const char*>(p + 8), r.length - 1);
+                if (p[8 + r.length - 1] != 0 || text.find('\0') != std::string_view::npos) {
+                    return Fail(r.offset, "job name is not one text with one closing zero");
+                }
+                if (!hv::IsValidUtf8(text)) {
+                    return Fail(r.offset, "job name is not UTF-8");
+                }
+                page_.jobName.assign(p + 8, p + 8 + r.length);
+                return true;
+            }
+            case 0x90:
+                if (!Length(r, 8, "fast mode") || !ZeroRange(r, 9, 16, "fast mode")) {
+                    return false;
+                }
+                return p[8] <= 1 || Fail(r.offset, "fast mode %u", p[8]);
+            case 0x08:
+                if (!Length(r, 8, "head move") || !ZeroRange(r, 9, 16, "head move")) {
+                    return false;
+                }
+                return p[8] <= 1 || Fail(r.offset, "head move mode %u", p[8]);
+            default:
+                return true;  // sender records: layouts belong to the sender
+        }
+    }
+
+    bool Header() {
+        int last = -1;
+        bool afterJobName = false;
+        int senderIndex = -1;
+        for (;;) {
+            Rec r;
+            if (!Peek(r)) {
+                return false;
+            }
+            if (r.code == 0x50 || r.code == 0x65) {
+                break;
+            }
+            const auto it = std::find(std::begin(kHeaderOrder), std::end(kHeaderOrder), r.code);
+            const auto sit = std::find(std::begin(kSenderCodes), std::end(kSenderCodes), r.code);
+            if (it != std::end(kHeaderOrder)) {
+                const int index = static_cast<int>(it - std::begin(kHeaderOrder));
+                if (index <= last) {
+                    return Fail(r.offset, "header record %02X out of order or repeated", r.code);
+                }
+                last = index;
+                afterJobName = r.code == 0x22;
+            } else if (opt_.allowSenderRecords && sit != std::end(kSenderCodes) &&
+                       (afterJobName || senderIndex >= 0)) {
+                const int index = static_cast<int>(sit - std::begin(kSenderCodes));
+                if (index <= senderIndex) {
+                    return Fail(r.offset, "sender record %02X out of order", r.code);
+                }
+                senderIndex = index;
+                afterJobName = false;
+            } else {
+                return Fail(r.offset, "record %02X does not belong in the page header", r.code);
+            }
+            pos_ += r.padded();
+            page_.headerCodes.push_back(r.code);
+            if (!HeaderRecord(r) || !Checksum(r, stream0_)) {
+                return false;
+            }
+        }
+        for (std::uint16_t code : kMandatory) {
+            if (std::find(page_.headerCodes.begin(), page_.headerCodes.end(), code) ==
+                page_.headerCodes.end()) {
+                return Fail(pos_, "page header lacks record %02X", code);
+            }
+        }
+        if (page_.arrangement == 1) {
+            Rec r;
+            if (!Peek(r)) {
+                return false;
+            }
+            if (r.code != 0x65) {
+                return Fail(r.offset, "arrangement 1 but no preview record before the graphics");
+            }
+            pos_ += r.padded();
+            if (!Preview(r) || !Checksum(r, stream0_)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool Preview(const Rec& r) {
+        static constexpr std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+        if (r.length != 0 && (r.length < 8 || std::memcmp(r.bytes + 8, kPng, 8) != 0)) {
+            return Fail(r.offset, "preview record holds no PNG picture");
+        }
+        page_.previewBytes = r.length;
+        return true;
+    }
+
+    bool Channels() {
+        for (std::size_t c = 0; c < page_.channelCount; ++c) {
+            if (!Channel(c)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool Channel(std::size_t c) {
+        ChannelSummary ch;
+        const std::size_t stream = page_.arrangement == 1 ? c + 1 : c;
+        std::uint32_t own = 0;
+        std::uint32_t& counter = stream == 0 ? stream0_ : own;
+        Rec r;
+        if (!Next(r)) {
+            return false;
+        }
+        if (r.code != 0x50) {
+            return Fail(r.offset, "channel %zu: expected a graphics start, found %02X", c, r.code);
+        }
+        if (!Length(r, 16, "graphics start")) {
+            return false;
+        }
+        const std::uint8_t* g = r.bytes + 8;
+        std::memcpy(ch.graphics.data(), g, 16);
+        const std::uint16_t h = LoadBE16(g + 6);
+        const std::uint16_t v = LoadBE16(g + 8);
+        const auto dpiOk = [](std::uint16_t d) { return d == 600 || d == 900 || d == 1200; };
+        if (g[5] != 0 || g[15] != 0 || g[1] > 3 || g[4] > 1 || !dpiOk(h) || !dpiOk(v) ||
+            g[3] == 0) {
+            return Fail(r.offset, "channel %zu: graphics start payload out of its ranges", c);
+        }
+        ch.bytes += static_cast<std::uint32_t>(r.padded());
+        if (!Checksum(r, counter)) {
+            return false;
+        }
+        const int colourPpb = (g[13] == 5 || g[13] == 1) ? 4 : 8;
+        const int whitePpb = g[13] == 5 ? 4 : 8;
+
+        if (!Next(r)) {
+            return false;
+        }
+        if (r.code != 0x0B) {
+            return Fail(r.offset, "channel %zu: graphics start not followed by a compress record",
+                        c);
+        }
+        if (!Length(r, 8, "compress") || !ZeroRange(r, 9, 16, "compress")) {
+            return false;
+        }
+        const std::uint8_t configured = r.bytes[8];
+        if (configured > 2) {
+            return Fail(r.offset, "compress mode %u", configured);
+        }
+        if ((configured == 1) != (g[4] == 1)) {
+            return Fail(r.offset, "compress mode %u but graphics start byte 12 is %u", configured,
+                        g[4]);
+        }
+        ch.configuredMode = configured;
+        ch.compressRecords = 1;
+        ch.bytes += static_cast<std::uint32_t>(r.padded());
+        if (!Checksum(r, counter)) {
+            return false;
+        }
+        std::uint8_t mode = configured;
+        bool compressPending = false;
+        bool haveLine = false;
+        std::uint16_t line = 0;
+        int lastSlot = -1;
+        std::size_t lineRows = 0;
+        std::size_t lineFeedAt = 0;
+
+        const auto closeLine = [&](bool atEnd) -> bool {
+            // Only a placeholder line (line 0, the sole line of its channel) may be empty.
+            if (haveLine && lineRows == 0 && !(atEnd && line == 0 && ch.lineFeeds == 1)) {
+                return Fail(lineFeedAt, "channel %zu: line %u has no raster row", c, line);
+            }
+            return true;
+        };
+
+        for (;;) {
+            if (!Next(r)) {
+                return false;
+            }
+            if (compressPending && !IsRaster(r.code)) {
+                return Fail(r.offset, "channel %zu: compress record not followed by a row", c);
+            }
+            if (r.code == 0x51) {
+                if (!closeLine(true)) {
+                    return false;
+                }
+                if (!Length(r, 16, "graphics end") || !ZeroRange(r, 8, 10, "graphics end") ||
+                    !ZeroRange(r, 12, 24, "graphics end")) {
+                    return false;
+                }
+                const std::uint16_t last = LoadBE16(r.bytes + 10);
+                if (last != ch.lastLine) {
+                    return Fail(r.offset, "channel %zu: graphics end line %u, last LF line %u", c,
+                                last, ch.lastLine);
+                }
+                ch.bytes += static_cast<std::uint32_t>(r.padded());
+                if (!Checksum(r, counter)) {
+                    return false;
+                }
+                break;
+            }
+            ch.bytes += static_cast<std::uint32_t>(r.padded());
+            if (r.code == 0x56) {
+                if (!closeLine(false)) {
+                    return false;
+                }
+                if (!Length(r, 8, "LF") || !ZeroRange(r, 10, 16, "LF")) {
+                    return false;
+                }
+                const std::uint16_t l = LoadBE16(r.bytes + 8);
+                if (haveLine && l <= line) {
+                    return Fail(r.offset, "channel %zu: LF line %u after line %u", c, l, line);
+                }
+                haveLine = true;
+                line = l;
+                lastSlot = -1;
+                lineRows = 0;
+                lineFeedAt = r.offset;
+                ch.lastLine = l;
+                ++ch.lineFeeds;
+            } else if (r.code == 0x0B) {
+                if (!Length(r, 8, "compress") || !ZeroRange(r, 9, 16, "compress")) {
+                    return false;
+                }
+                const std::uint8_t m = r.bytes[8];
+                if (m != 0 && m != configured) {
+                    return Fail(r.offset, "channel %zu: compress mode %u in a mode-%u block", c, m,
+                                configured);
+                }
+                if (m == mode) {
+                    return Fail(r.offset, "channel %zu: compress record repeats mode %u", c, m);
+                }
+                mode = m;
+                compressPending = true;
+                ++ch.compressRecords;
+            } else if (IsRaster(r.code)) {
+                compressPending = false;
+                if (!haveLine) {
+                    return Fail(r.offset, "channel %zu: raster row before any LF record", c);
+                }
+                if (!Raster(r, c, line, lastSlot, mode, colourPpb, whitePpb)) {
+                    return false;
+                }
+                ++lineRows;
+                ++ch.rows;
+            } else {
+                return Fail(r.offset, "channel %zu: record %02X inside a graphics block", c,
+                            r.code);
+            }
+            if (!Checksum(r, counter)) {
+                return false;
+            }
+        }
+        page_.channels.push_back(ch);
+        return true;
+    }
+
+    static bool IsRaster(std::uint16_t code) { return code >= 0x57 && code <= 0x64; }
+
+    bool Raster(const Rec& r, std::size_t c, std::uint16_t line, int& lastSlot, std::uint8_t mode,
+                int colourPpb, int whitePpb) {
+        const std::uint16_t code = r.code;
+        const int slot = code <= 0x62 ? (code - 0x57) % 4 : code - 0x63 + 4;
+        const bool second = code >= 0x5B && code <= 0x62;
+        if (r.length < 4) {
+            return Fail(r.offset, "raster row of %u bytes", r.length);
+        }
+        if (rowsSeen_ == 0) {
+            page_.secondSet = second;
+        }
+        if (second != page_.secondSet) {
+            return Fail(r.offset, "raster rows of both code sets in one page");
+        }
+        ++rowsSeen_;
+        if (slot <= lastSlot) {
+            return Fail(r.offset, "channel %zu line %u: slot %d after slot %d", c, line, slot,
+                        lastSlot);
+        }
+        lastSlot = slot;
+        const int ppb = slot < 4 ? colourPpb : whitePpb;
+        const std::uint16_t skipped = LoadBE16(r.bytes + 8);
+        const std::uint16_t cut = LoadBE16(r.bytes + 10);
+        if (skipped % ppb != 0 || cut % ppb != 0) {
+            return Fail(r.offset, "skipped %u / cut %u pixels are not whole bytes of %d pixels",
+                        skipped, cut, ppb);
+        }
+        const std::uint8_t* data = r.bytes + 12;
+        const std::size_t n = r.length - 4;
+        std::span<const std::uint8_t> decoded;
+        if (mode == 0) {
+            decoded = {data, n};
+        } else if (mode == 1) {
+            const auto d = imgprcs::PackBitsDecode({data, n}, row_);
+            if (d.status != imgprcs::PackBitsStatus::kOk) {
+                return Fail(r.offset, "PackBits row does not decode (status %d)",
+                            static_cast<int>(d.status));
+            }
+            decoded = {row_.data(), d.produced};
+        } else {
+            z_stream z{};
+            if (inflateInit(&z) != Z_OK) {
+                return Fail(r.offset, "zlib cannot start");
+            }
+            z.next_in = const_cast<Bytef*>(data);
+            z.avail_in = static_cast<uInt>(n);
+            z.next_out = row_.data();
+            z.avail_out = static_cast<uInt>(row_.size());
+            const int zr = inflate(&z, Z_FINISH);
+            const std::size_t produced = row_.size() - z.avail_out;
+            const uInt rest = z.avail_in;
+            inflateEnd(&z);
+            if (zr != Z_STREAM_END || rest != 0) {
+                return Fail(r.offset, "row is not one complete zlib stream (%d, %u bytes left)", zr,
+                            rest);
+            }
+            decoded = {row_.data(), produced};
+        }
+        const std::uint64_t width =
+            std::uint64_t{skipped} + std::uint64_t{cut} + decoded.size() * std::uint64_t(ppb);
+        if (!widthKnown_) {
+            page_.width = static_cast<std::uint32_t>(width);
+            widthKnown_ = true;
+        } else if (width != page_.width) {
+            return Fail(r.offset, "row of %llu pixels in a page of %u (slot %d, line %u)",
+                        static_cast<unsigned long long>(width), page_.width, slot, line);
+        }
+        if (opt_.onRow) {
+            RowEvent e;
+            e.page = rep_.pages.size();
+            e.channel = c;
+            e.line = line;
+            e.slot = slot;
+            e.secondSet = second;
+            e.skipped = skipped;
+            e.cut = cut;
+            e.pixelsPerByte = ppb;
+            e.encoding = mode;
+            e.decoded = decoded;
+            opt_.onRow(e);
+        }
+        return true;
+    }
+
+    bool Trailer() {
+        const std::size_t trailerStart = pos_;
+        Rec r;
+        if (!Next(r)) {
+            return false;
+        }
+        if (r.code != 0x54) {
+            return Fail(r.offset, "expected the directory record, found %02X", r.code);
+        }
+        if (!Length(r, 32u * page_.channelCount, "directory")) {
+            return false;
+        }
+        for (std::size_t c = 0; c < page_.channelCount; ++c) {
+            const std::uint8_t* e = r.bytes + 8 + 32 * c;
+            const ChannelSummary& ch = page_.channels[c];
+            if (std::memcmp(e, ch.graphics.data(), 16) != 0) {
+                return Fail(r.offset + 8 + 32 * c, "directory entry %zu: graphics bytes differ", c);
+            }
+            if (LoadBE32(e + 16) != ch.bytes) {
+                return Fail(r.offset + 8 + 32 * c, "directory entry %zu: %u bytes, block has %u", c,
+                            LoadBE32(e + 16), ch.bytes);
+            }
+            if (LoadBE16(e + 22) != ch.lastLine || LoadBE32(e + 24) != ch.lineFeeds) {
+                return Fail(r.offset + 8 + 32 * c,
+                            "directory entry %zu: last line %u / %u LFs, block has %u / %u", c,
+                            LoadBE16(e + 22), LoadBE32(e + 24), ch.lastLine, ch.lineFeeds);
+            }
+            if (!AllZero(e + 20, 2) || !AllZero(e + 28, 4)) {
+                return Fail(r.offset + 8 + 32 * c, "directory entry %zu: reserved bytes", c);
+            }
+        }
+        if (!Next(r)) {
+            return false;
+        }
+        if (r.code != 0x53) {
+            return Fail(r.offset, "expected the dot-count record, found %02X", r.code);
+        }
+        if (!Length(r, 136, "dot count")) {
+            return false;
+        }
+        const std::uint8_t* d = r.bytes + 8;
+        for (std::size_t i = 0; i < 8; ++i) {
+            if (d[16 * i] != i || !AllZero(d + 16 * i + 1, 3)) {
+                return Fail(r.offset + 8 + 16 * i, "dot-count entry %zu: id bytes", i);
+            }
+        }
+        if (page_.secondSet
+                ? !AllZero(d + 64 + 4, 12) || !AllZero(d + 80 + 4, 12) ||
+                      !AllZero(d + 96 + 4, 12) || !AllZero(d + 112 + 4, 12)
+                : std::memcmp(d + 4, d + 20, 12) != 0 || std::memcmp(d + 4, d + 36, 12) != 0 ||
+                      std::memcmp(d + 4, d + 52, 12) != 0) {
+            return Fail(r.offset, "dot-count entries do not follow the code set");
+        }
+        std::memcpy(page_.dotCount.data(), d, 136);
+        std::size_t trailer = pos_ - trailerStart;
+        if (page_.arrangement == 2) {
+            if (!Next(r)) {
+                return false;
+            }
+            if (r.code != 0x65) {
+                return Fail(r.offset, "arrangement 2 but no preview record after the dot count");
+            }
+            trailer += r.padded();
+            if (!Preview(r) || !Checksum(r, stream0_)) {
+                return false;
+            }
+        }
+        trailerBytes_ = trailer;
+        return true;
+    }
+
+    bool EndRecord() {
+        if (Left() < 16) {
+            return Fail(pos_, "end record cut short");
+        }
+        const std::uint8_t* p = At(pos_);
+        static constexpr std::uint8_t kEnd[8] = {0x1B, 0x7C, 0x31, 0x30, 0x24, 0, 0, 0};
+        if (std::memcmp(p, kEnd, 8) != 0) {
+            return Fail(pos_, "expected the end record");
+        }
+        if (p[12] != 0 || p[13] != 0) {
+            return Fail(pos_, "end record bytes 12-13 are not zero");
+        }
+        if (LoadLE32(p + 8) != page_.jobId) {
+            return Fail(pos_, "end record job id %08X, start record %08X", LoadLE32(p + 8),
+                        page_.jobId);
+        }
+        page_.trailerLength = LoadBE16(p + 14);
+        const std::size_t expected =
+            152 + 32 * std::size_t{page_.channelCount} +
+            (page_.arrangement == 2 ? Pad4(8 + std::size_t{page_.previewBytes}) : 0);
+        if (page_.trailerLength != expected || trailerBytes_ != expected) {
+            return Fail(pos_, "trailer length %u; trailer holds %zu bytes, expected %zu",
+                        page_.trailerLength, trailerBytes_, expected);
+        }
+        pos_ += 16;
+        return true;
+    }
+
+    bool Filler(std::size_t start) {
+        const std::size_t length = pos_ - start;
+        std::size_t zeros = 0;
+        while (pos_ + zeros < s_.size() && s_[pos_ + zeros] == 0) {
+            ++zeros;
+        }
+        if (!opt_.exactFiller) {
+            // The next page's leading zeros are not part of this filler.
+            pos_ += (pos_ + zeros == s_.size() || zeros < kLeading) ? zeros : zeros - kLeading;
+            return true;
+        }
+        const std::size_t filler = (length % kBlock == 0 ? 0 : kBlock - length % kBlock) + kBlock;
+        if (zeros < filler) {
+            return Fail(pos_, "filler of %zu zero bytes, expected %zu", zeros, filler);
+        }
+        pos_ += filler;
+        if (pos_ < s_.size() && zeros - filler != kLeading && opt_.exactLeadingZeros) {
+            return Fail(pos_, "%zu zero bytes after the filler, then more data", zeros - filler);
+        }
+        return true;
+    }
+
+    std::span<const std::uint8_t> s_;
+    const CheckOptions& opt_;
+    CheckReport& rep_;
+    std::vector<std::uint8_t> row_;
+    std::size_t pos_ = 0;
+    PageSummary page_;
+    Rec startRec_;
+    std::uint32_t stream0_ = 0;
+    std::size_t trailerBytes_ = 0;
+    std::size_t rowsSeen_ = 0;
+    bool widthKnown_ = false;
+};
+
+}  // namespace
+
+std::string CheckReport::Describe() const {
+    if (ok) {
+        return "ok";
+    }
+    return error + " (at byte " + std::to_string(offset) + ")";
+}
+
+CheckReport CheckPrintData(std::span<const std::uint8_t> stream, const CheckOptions& options) {
+    CheckReport report;
+    Walker w(stream, options, report);
+    report.ok = w.Run();
+    return report;
+}
+
+}  // namespace hvtest::printdata
