@@ -1,0 +1,401 @@
+#include "reports/status_base.h"
+
+namespace HvBidi {
+
+namespace {
+
+bool Flag(SequenceRef record, std::uint64_t offset) {
+    return ReadByte(record.substr(offset)) != 0;
+}
+std::int16_t Level(SequenceRef record, std::uint64_t offset) {
+    return ReadBE16Signed(record.substr(offset));
+}
+std::uint32_t Count(SequenceRef record, std::uint64_t offset) {
+    return ReadBE32(record.substr(offset));
+}
+PrinterTime Time(SequenceRef record, std::uint64_t offset) {
+    return ReadPrinterTime(record.substr(offset));
+}
+VersionNumber Version(SequenceRef record, std::uint64_t offset) {
+    return ReadVersionNumber(record.substr(offset));
+}
+// Count then time on the wire.
+template <class Block>
+Block CountTime(SequenceRef record, std::uint64_t offset) {
+    Block b;
+    b.count = Count(record, offset);
+    b.time = Time(record, offset + 4);
+    return b;
+}
+// Time then count on the wire.
+template <class Block>
+Block TimeCount(SequenceRef record, std::uint64_t offset) {
+    Block b;
+    b.time = Time(record, offset);
+    b.count = Count(record, offset + 4);
+    return b;
+}
+JobInfo Job(SequenceRef record, std::uint64_t offset) {
+    JobInfo job;
+    job.name = ReadText(record.substr(offset), 128);
+    job.job_id = Count(record, offset + 128);
+    return job;
+}
+Environment Env(SequenceRef record, std::uint64_t offset) {
+    Environment e;
+    e.temperature = ReadBE32Signed(record.substr(offset));
+    e.humidity = ReadBE32Signed(record.substr(offset + 4));
+    return e;
+}
+
+template <class Record>
+bool ParseExTail(SequenceRef record, Record& status, std::uint64_t base) {
+    if (record.size() < base + 264) {
+        return false;
+    }
+    status.platen_status = PlatenStatusFromWord(Count(record, base));
+    status.current_job = Job(record, base + 4);
+    status.reserved_job = Job(record, base + 136);
+    return true;
+}
+
+template <class Record>
+void ExTailToJson(const Record& status, nlohmann::json& added) {
+    added["platen_status"] = status.platen_status;
+    added["current_job"] = status.current_job;
+    added["reserved_job"] = status.reserved_job;
+}
+
+}  // namespace
+
+void ParseStatusHead(SequenceRef record, StatusHead& head) {
+    head.printer_status = PrinterStatusFlagsFromByte(ReadByte(record.substr(7)));
+    head.errors_fatal = ReadStatusCodeList(record.substr(8).prefix(40));
+    head.errors_fatal_2 = ReadStatusCodeList(record.substr(48).prefix(40));
+    head.errors_usual = ReadStatusCodeList(record.substr(88).prefix(40));
+    head.errors_wait_ok = ReadStatusCodeList(record.substr(128).prefix(40));
+    head.errors_wait_ok_2 = ReadStatusCodeList(record.substr(168).prefix(40));
+    head.warnings = ReadStatusCodeList(record.substr(208).prefix(40));
+    head.print_direction = static_cast<PrintDirection>(ReadByte(record.substr(248)));
+    head.backlight = ReadByte(record.substr(249));
+    head.screen_timeout = static_cast<ScreenTimeout>(ReadByte(record.substr(250)));
+    head.menu_timeout = static_cast<MenuTimeout>(ReadByte(record.substr(251)));
+    head.speaker_volume = ReadByte(record.substr(252));
+    head.temperature_in = static_cast<TemperatureUnit>(ReadByte(record.substr(253)));
+    head.low_temperature_mode_enabled = Flag(record, 254);
+    head.auto_cleaning_setting = ReadByte(record.substr(255));
+    head.auto_cleaning_start_timing =
+        static_cast<AutoCleaningStartTiming>(ReadByte(record.substr(256)));
+    head.flushing_interval = ReadByte(record.substr(257));
+    head.flushing_volume = ReadByte(record.substr(258));
+    head.auto_job_delete_enabled = Flag(record, 259);
+    head.receiving_print_enabled = Flag(record, 260);
+    head.print_button_enabled = Flag(record, 261);
+    head.menu_operation_locked = Flag(record, 262);
+    head.dhcp_enabled = Flag(record, 263);
+    head.hostname = ReadText(record.substr(264), 32);
+    head.ip_address = ReadIpv4Address(record.substr(296));
+    head.subnet_mask = ReadIpv4Address(record.substr(300));
+    head.default_gateway = ReadIpv4Address(record.substr(304));
+    head.total_prints = Count(record, 308);
+}
+
+void StatusHeadToJson(const StatusHead& head, nlohmann::json& j) {
+    j["printer_status"] = head.printer_status;
+    j["errors_fatal"] = head.errors_fatal;
+    j["errors_fatal_2"] = head.errors_fatal_2;
+    j["errors_usual"] = head.errors_usual;
+    j["errors_wait_ok"] = head.errors_wait_ok;
+    j["errors_wait_ok_2"] = head.errors_wait_ok_2;
+    j["warnings"] = head.warnings;
+    j["print_direction"] = head.print_direction;
+    j["backlight"] = head.backlight;
+    j["screen_timeout"] = head.screen_timeout;
+    j["menu_timeout"] = head.menu_timeout;
+    j["speaker_volume"] = head.speaker_volume;
+    j["temperature_in"] = head.temperature_in;
+    j["low_temperature_mode_enabled"] = head.low_temperature_mode_enabled;
+    j["auto_cleaning_setting"] = head.auto_cleaning_setting;
+    j["auto_cleaning_start_timing"] = head.auto_cleaning_start_timing;
+    j["flushing_interval"] = head.flushing_interval;
+    j["flushing_volume"] = head.flushing_volume;
+    j["auto_job_delete_enabled"] = head.auto_job_delete_enabled;
+    j["receiving_print_enabled"] = head.receiving_print_enabled;
+    j["print_button_enabled"] = head.print_button_enabled;
+    j["menu_operation_locked"] = head.menu_operation_locked;
+    j["dhcp_enabled"] = head.dhcp_enabled;
+    j["hostname"] = head.hostname;
+    j["ip_address"] = head.ip_address;
+    j["subnet_mask"] = head.subnet_mask;
+    j["default_gateway"] = head.default_gateway;
+    j["total_prints"] = head.total_prints;
+}
+
+bool ParseRealtimeStatus(SequenceRef record, RealtimeStatus& status) {
+    if (record.size() < kRealtimeStatusSize) {
+        return false;
+    }
+    ParseStatusHead(record, status);
+    status.main_firmware_version = Version(record, 312);
+    status.maintenance_firmware_version = Version(record, 316);
+    status.lcd_firmware_version = Version(record, 320);
+    status.head_firmware_version = Version(record, 324);
+    status.message_data_version = Version(record, 328);
+    status.font_data_version = Version(record, 332);
+    status.test_print_data_version = Version(record, 336);
+    status.ink_level_black = Level(record, 340);
+    status.ink_level_yellow = Level(record, 342);
+    status.ink_level_cyan = Level(record, 344);
+    status.ink_level_magenta = Level(record, 346);
+    status.ink_level_white_12 = Level(record, 348);
+    status.ink_level_white_34 = Level(record, 350);
+    status.auto_cleaning = CountTime<PrintsSinceMaintained>(record, 352);
+    status.white_ink_circulation.time = Time(record, 360);
+    status.white_ink_refill.time = Time(record, 364);
+    status.cap_wiper = TimeCount<PrintsSinceCleaned>(record, 368);
+    status.nozzle_guards = TimeCount<PrintsSinceCleaned>(record, 376);
+    status.wiper_cleaner_for_color = TimeCount<UsagesSinceReplaced>(record, 384);
+    status.wiper_cleaner_for_white = TimeCount<UsagesSinceReplaced>(record, 392);
+    status.flushing_foam_for_color.count = Count(record, 400);
+    status.flushing_foam_for_white.count = Count(record, 404);
+    status.carriage_speed_adjustment.time = Time(record, 408);
+    status.v_rating_setting.time = Time(record, 412);
+    status.firing_adjustment.time = Time(record, 416);
+    status.platen_rolling_adjustment.time = Time(record, 420);
+    status.white_color_alignment.time = Time(record, 424);
+    return true;
+}
+
+bool ParseRealtimeStatusExTail(SequenceRef record, RealtimeStatusEx& status) {
+    return ParseExTail(record, status, kRealtimeStatusSize);
+}
+
+bool ParseLiveStatusTail(SequenceRef record, LiveStatus& status) {
+    if (record.size() < 856) {
+        return false;
+    }
+    status.maintaining_status = MaintainingStatusFromWord(ReadBE64(record.substr(696)));
+    // The cartridge area ends at byte 824 for every cartridge.
+    const auto cartridge = [&](std::uint64_t offset) {
+        return ParseInkCartridge(record.substr(offset).prefix(824 - offset));
+    };
+    status.ink_cartridge_status.black = cartridge(704);
+    status.ink_cartridge_status.yellow = cartridge(724);
+    status.ink_cartridge_status.cyan = cartridge(744);
+    status.ink_cartridge_status.magenta = cartridge(764);
+    status.ink_cartridge_status.white12 = cartridge(784);
+    status.ink_cartridge_status.white34 = cartridge(804);
+    status.digits_18_code = ReadText(record.substr(824), 20);
+    status.serial_number = ReadText(record.substr(844), 12);
+    const Environment env = Env(record, 856);  // raises for 856 to 859 bytes
+    status.temperature = env.temperature;
+    status.humidity = env.humidity;
+    return true;
+}
+
+std::pair<RealtimeStatusEx, bool> ParseRealtimeStatusEx(SequenceRef record) {
+    std::pair<RealtimeStatusEx, bool> out{};
+    out.second = ParseRealtimeStatus(record, out.first);
+    if (out.second) {
+        out.second = ParseRealtimeStatusExTail(record, out.first);
+    }
+    return out;
+}
+
+std::pair<LiveStatus, bool> ParseLiveStatus(SequenceRef record) {
+    std::pair<LiveStatus, bool> out{};
+    out.second = ParseRealtimeStatus(record, out.first);
+    if (out.second) {
+        out.second = ParseRealtimeStatusExTail(record, out.first);
+    }
+    if (out.second) {
+        out.second = ParseLiveStatusTail(record, out.first);
+    }
+    return out;
+}
+
+bool ParseRealtimeStatusHvq500(SequenceRef record, RealtimeStatusHvq500& status) {
+    if (record.size() < kRealtimeStatusHvq500Size) {
+        return false;
+    }
+    ParseStatusHead(record, status);
+    status.main_firmware_version = Version(record, 312);
+    status.common_fpga_firmware_version = ReadFpgaVersion(record.substr(316));
+    status.lcd_firmware_version = Version(record, 320);
+    status.head_firmware_version = Version(record, 324);
+    status.message_data_version = Version(record, 328);
+    status.font_data_version = Version(record, 332);
+    status.test_print_data_version = Version(record, 336);
+    status.carriage_firmware_version = Version(record, 340);
+    status.platen_firmware_version = Version(record, 344);
+    status.ink_level_black = Level(record, 348);
+    status.ink_level_yellow = Level(record, 350);
+    status.ink_level_cyan = Level(record, 352);
+    status.ink_level_magenta = Level(record, 354);
+    status.ink_level_white = Level(record, 356);
+    status.cleaning_solution_level = Level(record, 358);
+    status.auto_cleaning = CountTime<PrintsSinceMaintained>(record, 360);
+    status.white_ink_circulation.time = Time(record, 368);
+    status.white_ink_refill.time = Time(record, 372);
+    status.cap_wiper = TimeCount<PrintsSinceCleaned>(record, 376);
+    status.nozzle_guards = TimeCount<PrintsSinceCleaned>(record, 384);
+    status.maintenance_unit_parts = TimeCount<PrintsSinceReplaced>(record, 392);
+    status.mist_fan_filter.count = Count(record, 408);
+    status.v_rating_setting.time = Time(record, 420);
+    status.firing_adjustment.time = Time(record, 424);
+    status.platen_rolling_adjustment.time = Time(record, 428);
+    status.white_color_alignment.time = Time(record, 432);
+    return true;
+}
+
+bool ParseRealtimeStatusHvq500ExTail(SequenceRef record, RealtimeStatusHvq500Ex& status) {
+    return ParseExTail(record, status, kRealtimeStatusHvq500Size);
+}
+
+bool ParseLiveStatusHvq500Tail(SequenceRef record, LiveStatusHvq500& status) {
+    if (record.size() < 744) {
+        return false;
+    }
+    status.maintaining_status = MaintainingStatusFromWord(ReadBE64(record.substr(704)));
+    status.digits_18_code = ReadText(record.substr(712), 20);
+    status.serial_number = ReadText(record.substr(732), 12);
+    status.outside = Env(record, 744);  // raises for 744 to 747 bytes
+    if (record.size() < 752) {
+        return false;
+    }
+    status.right_side = Env(record, 752);  // raises for 752 to 755 bytes
+    if (record.size() < 760) {
+        return false;
+    }
+    status.left_side = Env(record, 760);  // raises for 760 to 763 bytes
+    return true;
+}
+
+std::pair<RealtimeStatusHvq500Ex, bool> ParseRealtimeStatusHvq500Ex(SequenceRef record) {
+    std::pair<RealtimeStatusHvq500Ex, bool> out{};
+    out.second = ParseRealtimeStatusHvq500(record, out.first);
+    if (out.second) {
+        out.second = ParseRealtimeStatusHvq500ExTail(record, out.first);
+    }
+    return out;
+}
+
+std::pair<LiveStatusHvq500, bool> ParseLiveStatusHvq500(SequenceRef record) {
+    std::pair<LiveStatusHvq500, bool> out{};
+    out.second = ParseRealtimeStatusHvq500(record, out.first);
+    if (out.second) {
+        out.second = ParseRealtimeStatusHvq500ExTail(record, out.first);
+    }
+    if (out.second) {
+        out.second = ParseLiveStatusHvq500Tail(record, out.first);
+    }
+    return out;
+}
+
+nlohmann::json RealtimeStatusToJson(const RealtimeStatus& s) {
+    nlohmann::json j = nlohmann::json::object();
+    StatusHeadToJson(s, j);
+    j["main_firmware_version"] = s.main_firmware_version;
+    j["maintenance_firmware_version"] = s.maintenance_firmware_version;
+    j["lcd_firmware_version"] = s.lcd_firmware_version;
+    j["head_firmware_version"] = s.head_firmware_version;
+    j["message_data_version"] = s.message_data_version;
+    j["font_data_version"] = s.font_data_version;
+    j["test_print_data_version"] = s.test_print_data_version;
+    j["ink_level_black"] = s.ink_level_black;
+    j["ink_level_yellow"] = s.ink_level_yellow;
+    j["ink_level_cyan"] = s.ink_level_cyan;
+    j["ink_level_magenta"] = s.ink_level_magenta;
+    j["ink_level_white_12"] = s.ink_level_white_12;
+    j["ink_level_white_34"] = s.ink_level_white_34;
+    j["auto_cleaning"] = s.auto_cleaning;
+    j["white_ink_circulation"] = s.white_ink_circulation;
+    j["white_ink_refill"] = s.white_ink_refill;
+    j["cap_wiper"] = s.cap_wiper;
+    j["nozzle_guards"] = s.nozzle_guards;
+    j["wiper_cleaner_for_color"] = s.wiper_cleaner_for_color;
+    j["wiper_cleaner_for_white"] = s.wiper_cleaner_for_white;
+    j["flushing_foam_for_color"] = s.flushing_foam_for_color;
+    j["flushing_foam_for_white"] = s.flushing_foam_for_white;
+    j["carriage_speed_adjustment"] = s.carriage_speed_adjustment;
+    j["v_rating_setting"] = s.v_rating_setting;
+    j["firing_adjustment"] = s.firing_adjustment;
+    j["platen_rolling_adjustment"] = s.platen_rolling_adjustment;
+    j["white_color_alignment"] = s.white_color_alignment;
+    return j;
+}
+
+nlohmann::json RealtimeStatusExToJson(const RealtimeStatusEx& s) {
+    nlohmann::json added = nlohmann::json::object();
+    ExTailToJson(s, added);
+    return Extend(RealtimeStatusToJson(s), added);
+}
+
+nlohmann::json LiveStatusToJson(const LiveStatus& s) {
+    nlohmann::json added = nlohmann::json::object();
+    added["maintaining_status"] = s.maintaining_status;
+    added["ink_cartridge_status"] = InkCartridgeStatusToJson(s.ink_cartridge_status);
+    added["digits_18_code"] = s.digits_18_code;
+    added["serial_number"] = s.serial_number;
+    added["temperature"] = s.temperature;
+    added["humidity"] = s.humidity;
+    return Extend(RealtimeStatusExToJson(s), added);
+}
+
+nlohmann::json RealtimeStatusHvq500ToJson(const RealtimeStatusHvq500& s) {
+    nlohmann::json j = nlohmann::json::object();
+    StatusHeadToJson(s, j);
+    j["main_firmware_version"] = s.main_firmware_version;
+    j["common_fpga_firmware_version"] = s.common_fpga_firmware_version;
+    j["lcd_firmware_version"] = s.lcd_firmware_version;
+    j["head_firmware_version"] = s.head_firmware_version;
+    j["message_data_version"] = s.message_data_version;
+    j["font_data_version"] = s.font_data_version;
+    j["test_print_data_version"] = s.test_print_data_version;
+    j["carriage_firmware_version"] = s.carriage_firmware_version;
+    j["platen_firmware_version"] = s.platen_firmware_version;
+    j["ink_level_black"] = s.ink_level_black;
+    j["ink_level_yellow"] = s.ink_level_yellow;
+    j["ink_level_cyan"] = s.ink_level_cyan;
+    j["ink_level_magenta"] = s.ink_level_magenta;
+    j["ink_level_white"] = s.ink_level_white;
+    j["cleaning_solution_level"] = s.cleaning_solution_level;
+    j["auto_cleaning"] = s.auto_cleaning;
+    j["white_ink_circulation"] = s.white_ink_circulation;
+    j["white_ink_refill"] = s.white_ink_refill;
+    j["cap_wiper"] = s.cap_wiper;
+    j["nozzle_guards"] = s.nozzle_guards;
+    j["maintenance_unit_parts"] = s.maintenance_unit_parts;
+    j["mist_fan_filter"] = s.mist_fan_filter;
+    j["v_rating_setting"] = s.v_rating_setting;
+    j["firing_adjustment"] = s.firing_adjustment;
+    j["platen_rolling_adjustment"] = s.platen_rolling_adjustment;
+    j["white_color_alignment"] = s.white_color_alignment;
+    return j;
+}
+
+nlohmann::json RealtimeStatusHvq500ExToJson(const RealtimeStatusHvq500Ex& s) {
+    nlohmann::json added = nlohmann::json::object();
+    ExTailToJson(s, added);
+    return Extend(RealtimeStatusHvq500ToJson(s), added);
+}
+
+nlohmann::json LiveStatusHvq500ToJson(const LiveStatusHvq500& s) {
+    nlohmann::json added = nlohmann::json::object();
+    added["maintaining_status"] = s.maintaining_status;
+    added["digits_18_code"] = s.digits_18_code;
+    added["serial_number"] = s.serial_number;
+    added["outside"] = s.outside;
+    added["right_side"] = s.right_side;
+    added["left_side"] = s.left_side;
+    return Extend(RealtimeStatusHvq500ExToJson(s), added);
+}
+
+nlohmann::json StatusToJson(const Status& status) {
+    nlohmann::json j = nlohmann::json::object();
+    j["realtime_status"] = RealtimeStatusToJson(status.realtime);
+    j["serial_number"] = status.serial_number;
+    return j;
+}
+
+}  // namespace HvBidi

@@ -1,0 +1,180 @@
+// Realtime, extended and live status records of the base printer family and of the HVQ500:
+// decoders (length checks, then fields at fixed offsets) and their JSON document writers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "reports/ink.h"
+#include "reports/sequence_ref.h"
+#include "reports/values.h"
+
+namespace HvBidi {
+
+// Bytes 7 to 311, laid out alike in every realtime and live record.
+struct StatusHead {
+    PrinterStatusFlags printer_status;
+    StatusCodeList errors_fatal;
+    StatusCodeList errors_fatal_2;
+    StatusCodeList errors_usual;
+    StatusCodeList errors_wait_ok;
+    StatusCodeList errors_wait_ok_2;
+    StatusCodeList warnings;
+    PrintDirection print_direction{};
+    std::uint8_t backlight = 0;
+    ScreenTimeout screen_timeout{};
+    MenuTimeout menu_timeout{};
+    std::uint8_t speaker_volume = 0;
+    TemperatureUnit temperature_in{};
+    bool low_temperature_mode_enabled = false;
+    std::uint8_t auto_cleaning_setting = 0;
+    AutoCleaningStartTiming auto_cleaning_start_timing{};
+    std::uint8_t flushing_interval = 0;
+    std::uint8_t flushing_volume = 0;
+    bool auto_job_delete_enabled = false;
+    bool receiving_print_enabled = false;
+    bool print_button_enabled = false;
+    bool menu_operation_locked = false;
+    bool dhcp_enabled = false;
+    std::string hostname;
+    Ipv4Address ip_address;
+    Ipv4Address subnet_mask;
+    Ipv4Address default_gateway;
+    std::uint32_t total_prints = 0;
+};
+
+struct RealtimeStatus : StatusHead {
+    VersionNumber main_firmware_version;
+    VersionNumber maintenance_firmware_version;
+    VersionNumber lcd_firmware_version;
+    VersionNumber head_firmware_version;
+    VersionNumber message_data_version;
+    VersionNumber font_data_version;
+    VersionNumber test_print_data_version;
+    std::int16_t ink_level_black = 0;
+    std::int16_t ink_level_yellow = 0;
+    std::int16_t ink_level_cyan = 0;
+    std::int16_t ink_level_magenta = 0;
+    std::int16_t ink_level_white_12 = 0;
+    std::int16_t ink_level_white_34 = 0;
+    PrintsSinceMaintained auto_cleaning;
+    LastMaintained white_ink_circulation;
+    LastMaintained white_ink_refill;
+    PrintsSinceCleaned cap_wiper;
+    PrintsSinceCleaned nozzle_guards;
+    UsagesSinceReplaced wiper_cleaner_for_color;
+    UsagesSinceReplaced wiper_cleaner_for_white;
+    UsageCount flushing_foam_for_color;
+    UsageCount flushing_foam_for_white;
+    LastUpdated carriage_speed_adjustment;
+    LastUpdated v_rating_setting;
+    LastUpdated firing_adjustment;
+    LastUpdated platen_rolling_adjustment;
+    LastUpdated white_color_alignment;
+};
+
+struct RealtimeStatusEx : RealtimeStatus {
+    PlatenStatus platen_status;
+    JobInfo current_job;
+    JobInfo reserved_job;
+};
+
+struct LiveStatus : RealtimeStatusEx {
+    MaintainingStatus maintaining_status;
+    InkCartridgeStatus ink_cartridge_status;  // result is not on this wire and stays 0
+    std::string digits_18_code;
+    std::string serial_number;
+    std::int32_t temperature = 0;
+    std::int32_t humidity = 0;
+};
+
+struct RealtimeStatusHvq500 : StatusHead {
+    VersionNumber main_firmware_version;
+    FpgaVersion common_fpga_firmware_version;
+    VersionNumber lcd_firmware_version;
+    VersionNumber head_firmware_version;
+    VersionNumber message_data_version;
+    VersionNumber font_data_version;
+    VersionNumber test_print_data_version;
+    VersionNumber carriage_firmware_version;
+    VersionNumber platen_firmware_version;
+    std::int16_t ink_level_black = 0;
+    std::int16_t ink_level_yellow = 0;
+    std::int16_t ink_level_cyan = 0;
+    std::int16_t ink_level_magenta = 0;
+    std::int16_t ink_level_white = 0;
+    std::int16_t cleaning_solution_level = 0;
+    PrintsSinceMaintained auto_cleaning;
+    LastMaintained white_ink_circulation;
+    LastMaintained white_ink_refill;
+    PrintsSinceCleaned cap_wiper;
+    PrintsSinceCleaned nozzle_guards;
+    PrintsSinceReplaced maintenance_unit_parts;
+    PrintCount mist_fan_filter;
+    LastUpdated v_rating_setting;
+    LastUpdated firing_adjustment;
+    LastUpdated platen_rolling_adjustment;
+    LastUpdated white_color_alignment;
+};
+
+struct RealtimeStatusHvq500Ex : RealtimeStatusHvq500 {
+    PlatenStatus platen_status;
+    JobInfo current_job;
+    JobInfo reserved_job;
+};
+
+struct LiveStatusHvq500 : RealtimeStatusHvq500Ex {
+    MaintainingStatus maintaining_status;
+    std::string digits_18_code;
+    std::string serial_number;
+    Environment outside;
+    Environment right_side;
+    Environment left_side;
+};
+
+// The combined query's record: serial number from the identifiers, base realtime status.
+struct Status {
+    std::int32_t result = 0;
+    std::string serial_number;
+    RealtimeStatus realtime;
+};
+
+inline constexpr std::uint64_t kRealtimeStatusSize = 428;
+inline constexpr std::uint64_t kRealtimeStatusExMinSize = 692;
+inline constexpr std::uint64_t kLiveStatusMinSize = 860;
+inline constexpr std::uint64_t kRealtimeStatusHvq500Size = 436;
+inline constexpr std::uint64_t kRealtimeStatusHvq500ExMinSize = 700;
+inline constexpr std::uint64_t kLiveStatusHvq500MinSize = 764;
+
+// Each step returns false when the record is too short for it (the target is then untouched
+// by that step). The live tails raise std::out_of_range "SequenceRef::substr" for a few
+// lengths just below their minimum; the document functions of documents.h turn that into
+// Error 1006.
+bool ParseRealtimeStatus(SequenceRef record, RealtimeStatus& status);
+bool ParseRealtimeStatusExTail(SequenceRef record, RealtimeStatusEx& status);
+bool ParseLiveStatusTail(SequenceRef record, LiveStatus& status);
+std::pair<RealtimeStatusEx, bool> ParseRealtimeStatusEx(SequenceRef record);
+std::pair<LiveStatus, bool> ParseLiveStatus(SequenceRef record);
+
+bool ParseRealtimeStatusHvq500(SequenceRef record, RealtimeStatusHvq500& status);
+bool ParseRealtimeStatusHvq500ExTail(SequenceRef record, RealtimeStatusHvq500Ex& status);
+bool ParseLiveStatusHvq500Tail(SequenceRef record, LiveStatusHvq500& status);
+std::pair<RealtimeStatusHvq500Ex, bool> ParseRealtimeStatusHvq500Ex(SequenceRef record);
+std::pair<LiveStatusHvq500, bool> ParseLiveStatusHvq500(SequenceRef record);
+
+nlohmann::json RealtimeStatusToJson(const RealtimeStatus& status);
+nlohmann::json RealtimeStatusExToJson(const RealtimeStatusEx& status);
+nlohmann::json LiveStatusToJson(const LiveStatus& status);
+nlohmann::json RealtimeStatusHvq500ToJson(const RealtimeStatusHvq500& status);
+nlohmann::json RealtimeStatusHvq500ExToJson(const RealtimeStatusHvq500Ex& status);
+nlohmann::json LiveStatusHvq500ToJson(const LiveStatusHvq500& status);
+nlohmann::json StatusToJson(const Status& status);
+
+// Shared with the HVQ-9 layouts: bytes 7 to 311 into the record and into the document.
+void ParseStatusHead(SequenceRef record, StatusHead& head);
+void StatusHeadToJson(const StatusHead& head, nlohmann::json& j);
+
+}  // namespace HvBidi

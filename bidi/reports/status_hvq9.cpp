@@ -1,0 +1,293 @@
+#include "reports/status_hvq9.h"
+
+namespace HvBidi {
+
+namespace {
+
+// Where the three models differ: extra ink levels push the histories up by two bytes each;
+// the enhance model leaves 64 unread bytes before its platen word.
+struct Layout {
+    std::uint64_t histories;  // offset of auto_cleaning
+    std::uint64_t platen;     // offset of the 4-byte platen word
+    std::uint64_t end;        // block end
+};
+constexpr Layout kHvq9{352, 428, kStatusHvq9Size};
+constexpr Layout kHvq9lx{356, 432, kStatusHvq9lxSize};
+constexpr Layout kHvq9lxEnhance{360, 500, kStatusHvq9lxEnhanceSize};
+
+std::int16_t Level(SequenceRef r, std::uint64_t offset) {
+    return ReadBE16Signed(r.substr(offset));
+}
+std::uint32_t Count(SequenceRef r, std::uint64_t offset) {
+    return ReadBE32(r.substr(offset));
+}
+PrinterTime Time(SequenceRef r, std::uint64_t offset) {
+    return ReadPrinterTime(r.substr(offset));
+}
+VersionNumber Version(SequenceRef r, std::uint64_t offset) {
+    return ReadVersionNumber(r.substr(offset));
+}
+JobInfo Job(SequenceRef r, std::uint64_t offset) {
+    JobInfo job;
+    job.name = ReadText(r.substr(offset), 128);
+    job.job_id = Count(r, offset + 128);
+    return job;
+}
+
+void ParseCore(SequenceRef r, const Layout& layout, StatusHvq9Core& s) {
+    ParseStatusHead(r, s);
+    s.main_firmware_version = Version(r, 312);
+    s.actuator_firmware_version = Version(r, 316);
+    s.lcd_firmware_version = Version(r, 320);
+    s.head_firmware_version = Version(r, 324);
+    s.message_data_version = Version(r, 328);
+    s.font_data_version = Version(r, 332);
+    s.test_print_data_version = Version(r, 336);
+    s.ink_level_black = Level(r, 340);
+    s.ink_level_yellow = Level(r, 342);
+    s.ink_level_cyan = Level(r, 344);
+    s.ink_level_magenta = Level(r, 346);
+    s.ink_level_white = Level(r, 348);
+    s.cleaning_solution_level = Level(r, 350);
+    const std::uint64_t h = layout.histories;
+    s.auto_cleaning.count = Count(r, h);
+    s.auto_cleaning.time = Time(r, h + 4);
+    s.white_ink_circulation.time = Time(r, h + 8);
+    s.white_ink_refill.time = Time(r, h + 12);
+    s.cap_wiper.time = Time(r, h + 16);
+    s.cap_wiper.count = Count(r, h + 20);
+    s.nozzle_guards.time = Time(r, h + 24);
+    s.nozzle_guards.count = Count(r, h + 28);
+    s.maintenance_unit_parts.time = Time(r, h + 32);
+    s.maintenance_unit_parts.count = Count(r, h + 36);
+    s.mist_fan_filter.count = Count(r, h + 48);
+    s.v_rating_setting.time = Time(r, h + 60);
+    s.firing_adjustment.time = Time(r, h + 64);
+    s.platen_rolling_adjustment.time = Time(r, h + 68);
+    s.white_color_alignment.time = Time(r, h + 72);
+    s.platen_status = PlatenStatusHvq9FromByte(ReadByte(r.substr(layout.platen + 3)));
+    s.current_job = Job(r, layout.platen + 4);
+    s.reserved_job = Job(r, layout.platen + 136);
+}
+
+void CoreToJson(const StatusHvq9Core& s, nlohmann::json& j) {
+    StatusHeadToJson(s, j);
+    j["main_firmware_version"] = s.main_firmware_version;
+    j["actuator_firmware_version"] = s.actuator_firmware_version;
+    j["lcd_firmware_version"] = s.lcd_firmware_version;
+    j["head_firmware_version"] = s.head_firmware_version;
+    j["message_data_version"] = s.message_data_version;
+    j["font_data_version"] = s.font_data_version;
+    j["test_print_data_version"] = s.test_print_data_version;
+    j["ink_level_black"] = s.ink_level_black;
+    j["ink_level_yellow"] = s.ink_level_yellow;
+    j["ink_level_cyan"] = s.ink_level_cyan;
+    j["ink_level_magenta"] = s.ink_level_magenta;
+    j["ink_level_white"] = s.ink_level_white;
+    j["cleaning_solution_level"] = s.cleaning_solution_level;
+    j["auto_cleaning"] = s.auto_cleaning;
+    j["white_ink_circulation"] = s.white_ink_circulation;
+    j["white_ink_refill"] = s.white_ink_refill;
+    j["cap_wiper"] = s.cap_wiper;
+    j["nozzle_guards"] = s.nozzle_guards;
+    j["maintenance_unit_parts"] = s.maintenance_unit_parts;
+    j["mist_fan_filter"] = s.mist_fan_filter;
+    j["v_rating_setting"] = s.v_rating_setting;
+    j["firing_adjustment"] = s.firing_adjustment;
+    j["platen_rolling_adjustment"] = s.platen_rolling_adjustment;
+    j["white_color_alignment"] = s.white_color_alignment;
+    j["platen_status"] = s.platen_status;
+    j["current_job"] = s.current_job;
+    j["reserved_job"] = s.reserved_job;
+}
+
+template <class Realtime, class Block>
+Realtime ParseRealtime(SequenceRef r, bool& ok, bool (*parse_block)(SequenceRef, Block&),
+                       std::uint64_t b) {
+    Realtime out{};
+    ok = parse_block(r, out);
+    if (!ok) {
+        return out;
+    }
+    if (r.size() < b + 8) {
+        ok = false;
+        return out;
+    }
+    out.white_ink_circulation_time_until_next_run = ReadBE32Signed(r.substr(b));
+    out.long_time_maintenance_time_remaining = ReadBE32Signed(r.substr(b + 4));
+    out.printing_time_remaining = ReadBE32Signed(r.substr(b + 8));  // 0 below b + 12 bytes
+    return out;
+}
+
+bool ParseLiveTail(SequenceRef r, std::uint64_t t, LiveTailHvq9& s) {
+    const std::uint64_t size = r.size();
+    if (size < t) {
+        return false;
+    }
+    s.maintaining_status = MaintainingStatusFromWord(ReadBE64(r.substr(t)));
+    if (size < t + 8) {
+        return false;
+    }
+    s.digits_18_code = ReadText(r.substr(t + 8), 20);
+    if (size < t + 28) {
+        return false;
+    }
+    s.serial_number = ReadText(r.substr(t + 28), 12);
+    if (size < t + 40) {
+        return false;
+    }
+    Environment* const pairs[] = {&s.outside, &s.right_side, &s.left_side};
+    for (std::uint64_t i = 0; i < 3; ++i) {
+        const std::uint64_t p = t + 40 + 8 * i;
+        pairs[i]->temperature = ReadBE32Signed(r.substr(p));
+        // Raises when the record ends within the temperature field.
+        pairs[i]->humidity = ReadBE32Signed(r.substr(p + 4));
+        if (i < 2 && size < p + 8) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class Live, class Block>
+Live ParseLive(SequenceRef r, bool& ok, bool (*parse_block)(SequenceRef, Block&),
+               bool (*parse_tail)(SequenceRef, Live&)) {
+    Live out{};
+    ok = parse_block(r, out);
+    if (ok) {
+        ok = parse_tail(r, out);
+    }
+    return out;
+}
+
+nlohmann::json RemainingTimesToJson(const RemainingTimes& t) {
+    nlohmann::json j = nlohmann::json::object();
+    j["white_ink_circulation_time_until_next_run"] = t.white_ink_circulation_time_until_next_run;
+    j["long_time_maintenance_time_remaining"] = t.long_time_maintenance_time_remaining;
+    j["printing_time_remaining"] = t.printing_time_remaining;
+    return j;
+}
+
+nlohmann::json LiveTailToJson(const LiveTailHvq9& t) {
+    nlohmann::json j = nlohmann::json::object();
+    j["maintaining_status"] = t.maintaining_status;
+    j["digits_18_code"] = t.digits_18_code;
+    j["serial_number"] = t.serial_number;
+    j["outside"] = t.outside;
+    j["right_side"] = t.right_side;
+    j["left_side"] = t.left_side;
+    return j;
+}
+
+}  // namespace
+
+bool ParseStatusHvq9(SequenceRef record, StatusHvq9& status) {
+    if (record.size() < kHvq9.end) {
+        return false;
+    }
+    ParseCore(record, kHvq9, status);
+    return true;
+}
+
+bool ParseStatusHvq9lx(SequenceRef record, StatusHvq9lx& status) {
+    if (record.size() < kHvq9lx.end) {
+        return false;
+    }
+    ParseCore(record, kHvq9lx, status);
+    status.ink_level_special1 = Level(record, 352);
+    status.ink_level_special2 = Level(record, 354);
+    return true;
+}
+
+bool ParseStatusHvq9lxEnhance(SequenceRef record, StatusHvq9lxEnhance& status) {
+    if (record.size() < kHvq9lxEnhance.end) {
+        return false;
+    }
+    ParseCore(record, kHvq9lxEnhance, status);
+    status.ink_level_special1 = Level(record, 352);
+    status.ink_level_special2 = Level(record, 354);
+    status.ink_level_finishing_fluid1 = Level(record, 356);
+    status.ink_level_finishing_fluid2 = Level(record, 358);
+    return true;
+}
+
+RealtimeStatusHvq9 ParseRealtimeStatusHvq9(SequenceRef record, bool& ok) {
+    return ParseRealtime<RealtimeStatusHvq9, StatusHvq9>(record, ok, ParseStatusHvq9, kHvq9.end);
+}
+RealtimeStatusHvq9lx ParseRealtimeStatusHvq9lx(SequenceRef record, bool& ok) {
+    return ParseRealtime<RealtimeStatusHvq9lx, StatusHvq9lx>(record, ok, ParseStatusHvq9lx,
+                                                             kHvq9lx.end);
+}
+RealtimeStatusHvq9lxEnhance ParseRealtimeStatusHvq9lxEnhance(SequenceRef record, bool& ok) {
+    return ParseRealtime<RealtimeStatusHvq9lxEnhance, StatusHvq9lxEnhance>(
+        record, ok, ParseStatusHvq9lxEnhance, kHvq9lxEnhance.end);
+}
+
+bool ParseLiveStatusHvq9Tail(SequenceRef record, LiveStatusHvq9& status) {
+    return ParseLiveTail(record, kHvq9.end, status);
+}
+bool ParseLiveStatusHvq9lxTail(SequenceRef record, LiveStatusHvq9lx& status) {
+    return ParseLiveTail(record, kHvq9lx.end, status);
+}
+bool ParseLiveStatusHvq9lxEnhanceTail(SequenceRef record, LiveStatusHvq9lxEnhance& status) {
+    return ParseLiveTail(record, kHvq9lxEnhance.end, status);
+}
+
+LiveStatusHvq9 ParseLiveStatusHvq9(SequenceRef record, bool& ok) {
+    return ParseLive<LiveStatusHvq9, StatusHvq9>(record, ok, ParseStatusHvq9,
+                                                 ParseLiveStatusHvq9Tail);
+}
+LiveStatusHvq9lx ParseLiveStatusHvq9lx(SequenceRef record, bool& ok) {
+    return ParseLive<LiveStatusHvq9lx, StatusHvq9lx>(record, ok, ParseStatusHvq9lx,
+                                                     ParseLiveStatusHvq9lxTail);
+}
+LiveStatusHvq9lxEnhance ParseLiveStatusHvq9lxEnhance(SequenceRef record, bool& ok) {
+    return ParseLive<LiveStatusHvq9lxEnhance, StatusHvq9lxEnhance>(
+        record, ok, ParseStatusHvq9lxEnhance, ParseLiveStatusHvq9lxEnhanceTail);
+}
+
+nlohmann::json StatusHvq9ToJson(const StatusHvq9& s) {
+    nlohmann::json j = nlohmann::json::object();
+    CoreToJson(s, j);
+    return j;
+}
+
+nlohmann::json StatusHvq9lxToJson(const StatusHvq9lx& s) {
+    nlohmann::json j = nlohmann::json::object();
+    CoreToJson(s, j);
+    j["ink_level_special1"] = s.ink_level_special1;
+    j["ink_level_special2"] = s.ink_level_special2;
+    return j;
+}
+
+nlohmann::json StatusHvq9lxEnhanceToJson(const StatusHvq9lxEnhance& s) {
+    nlohmann::json j = nlohmann::json::object();
+    CoreToJson(s, j);
+    j["ink_level_special1"] = s.ink_level_special1;
+    j["ink_level_special2"] = s.ink_level_special2;
+    j["ink_level_finishing_fluid1"] = s.ink_level_finishing_fluid1;
+    j["ink_level_finishing_fluid2"] = s.ink_level_finishing_fluid2;
+    return j;
+}
+
+nlohmann::json RealtimeStatusHvq9ToJson(const RealtimeStatusHvq9& s) {
+    return Extend(StatusHvq9ToJson(s), RemainingTimesToJson(s));
+}
+nlohmann::json RealtimeStatusHvq9lxToJson(const RealtimeStatusHvq9lx& s) {
+    return Extend(StatusHvq9lxToJson(s), RemainingTimesToJson(s));
+}
+nlohmann::json RealtimeStatusHvq9lxEnhanceToJson(const RealtimeStatusHvq9lxEnhance& s) {
+    return Extend(StatusHvq9lxEnhanceToJson(s), RemainingTimesToJson(s));
+}
+
+nlohmann::json LiveStatusHvq9ToJson(const LiveStatusHvq9& s) {
+    return Extend(StatusHvq9ToJson(s), LiveTailToJson(s));
+}
+nlohmann::json LiveStatusHvq9lxToJson(const LiveStatusHvq9lx& s) {
+    return Extend(StatusHvq9lxToJson(s), LiveTailToJson(s));
+}
+nlohmann::json LiveStatusHvq9lxEnhanceToJson(const LiveStatusHvq9lxEnhance& s) {
+    return Extend(StatusHvq9lxEnhanceToJson(s), LiveTailToJson(s));
+}
+
+}  // namespace HvBidi
