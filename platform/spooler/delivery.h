@@ -1,0 +1,17 @@
+// Delivery of a finished raw job through its printer's port: TCP for a standard TCP/IP port, a
+// file for a file port. USB ports are not served yet.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "hv/spooler.h"
+
+namespace hv::spooler::detail {
+
+// Sends the job's data file; empty on success, else why it failed (kept in the job record).
+std::string Deliver(const std::string& port_name, const std::optional<PortInfo>& port,
+                    const std::filesystem::path& data);
+
+}  // namespace hv::spooler::detail

@@ -1,0 +1,761 @@
+#include "hv/spooler.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <mutex>
+
+#include "delivery.h"
+#include "hv/folders.h"
+#include "state.h"
+
+namespace hv::spooler {
+
+using detail::JobRecord;
+using detail::ModifyState;
+using detail::PrinterRecord;
+using detail::SameName;
+using detail::State;
+
+DataValue DataValue::Dword(std::uint32_t v) {
+    return {kDataDword,
+            {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+             static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}};
+}
+
+DataValue DataValue::String(std::string_view s) {
+    return {kDataString, std::vector<std::uint8_t>(s.begin(), s.end())};
+}
+
+DataValue DataValue::Binary(std::span<const std::uint8_t> b) {
+    return {kDataBinary, std::vector<std::uint8_t>(b.begin(), b.end())};
+}
+
+Handle& Handle::operator=(Handle&& other) noexcept {
+    if (this != &other) {
+        Close();
+        api_ = std::exchange(other.api_, nullptr);
+        id_ = other.id_;
+    }
+    return *this;
+}
+
+void Handle::Close() noexcept {
+    if (Api* api = std::exchange(api_, nullptr))
+        api->ClosePrinter(id_);
+}
+
+namespace {
+
+// Windows refuses these characters in printer names; ',' also keeps ",XcvPort " apart.
+bool ValidPrinterName(std::string_view name) {
+    if (name.empty() || name.size() > 220)
+        return false;
+    for (char c : name) {
+        if (c == ',' || c == '\\' || c == '!' || static_cast<unsigned char>(c) < 0x20)
+            return false;
+    }
+    return true;
+}
+
+bool ValidName(std::string_view name) {
+    if (name.empty() || name.size() > 260 || name.front() == ',')
+        return false;
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+template <typename T, typename Pred>
+bool EraseFirst(std::vector<T>& items, Pred pred) {
+    const auto it = std::find_if(items.begin(), items.end(), pred);
+    if (it == items.end())
+        return false;
+    items.erase(it);
+    return true;
+}
+
+void RemoveJobData(std::uint32_t id) {
+    std::error_code ec;
+    std::filesystem::remove(detail::JobDataFile(id), ec);
+}
+
+class LocalSpooler final : public Api {
+  public:
+    Result<Handle> OpenPrinter(std::string_view name, Access access) override {
+        auto state = detail::LoadState();
+        if (!state)
+            return Fail<Handle>(state.error());
+        Entry entry;
+        if (name.substr(0, kPortConfigPrefix.size()) == kPortConfigPrefix) {
+            const auto port_name = name.substr(kPortConfigPrefix.size());
+            const PortInfo* port = state.value().FindPort(port_name);
+            if (!port)
+                return Fail<Handle>(kErrorInvalidPrinterName);
+            entry.port_config = true;
+            entry.name = port->name;
+        } else {
+            const PrinterRecord* printer = state.value().FindPrinter(name);
+            if (!printer)
+                return Fail<Handle>(kErrorInvalidPrinterName);
+            const PrinterAccess allowed = printer->info.access;
+            if (allowed == PrinterAccess::None ||
+                (allowed == PrinterAccess::Use && access == Access::Administer)) {
+                return Fail<Handle>(kErrorAccessDenied);
+            }
+            entry.name = printer->info.name;
+            entry.administer = access == Access::Administer;
+        }
+        std::lock_guard guard(mutex_);
+        const std::uint64_t id = next_handle_++;
+        entries_.emplace(id, std::move(entry));
+        return Handle(this, id);
+    }
+
+    Result<PrinterInfo> GetPrinter(const Handle& printer) override {
+        auto target = PrinterOf(printer);
+        if (!target)
+            return Fail<PrinterInfo>(target.error());
+        auto state = detail::LoadState();
+        if (!state)
+            return Fail<PrinterInfo>(state.error());
+        const PrinterRecord* record = state.value().FindPrinter(*target);
+        if (!record)
+            return Fail<PrinterInfo>(kErrorInvalidPrinterName);
+        return record->info;
+    }
+
+    Status SetPrinter(const Handle& printer, const PrinterChanges& changes) override {
+        auto target = PrinterOf(printer, true);
+        if (!target)
+            return Fail(target.error());
+        return ModifyState([&](State& state) -> Status {
+            PrinterRecord* record = state.FindPrinter(*target);
+            if (!record)
+                return Fail(kErrorInvalidPrinterName);
+            if (changes.port && !state.FindPort(*changes.port))
+                return Fail(kErrorUnknownPort);
+            if (changes.driver && !state.FindDriver(*changes.driver)) {
+                return Fail(kErrorUnknownPrinterDriver);
+            }
+            if (changes.port)
+                record->info.port = state.FindPort(*changes.port)->name;
+            if (changes.driver)
+                record->info.driver = state.FindDriver(*changes.driver)->name;
+            if (changes.devmode)
+                record->info.devmode = *changes.devmode;
+            return Ok();
+        });
+    }
+
+    Result<std::vector<PrinterInfo>> EnumPrinters() override {
+        auto state = detail::LoadState();
+        if (!state)
+            return Fail<std::vector<PrinterInfo>>(state.error());
+        std::vector<PrinterInfo> out;
+        for (const PrinterRecord& r : state.value().printers)
+            out.push_back(r.info);
+        return out;
+    }
+
+    Result<DataValue> GetPrinterData(const Handle& printer, std::string_view value) override {
+        auto target = PrinterOf(printer);
+        if (!target)
+            return Fail<DataValue>(target.error());
+        auto state = detail::LoadState();
+        if (!state)
+            return Fail<DataValue>(state.error());
+        const PrinterRecord* record = state.value().FindPrinter(*target);
+        if (!record)
+            return Fail<DataValue>(kErrorInvalidPrinterName);
+        for (const auto& [name, data] : record->data) {
+            if (SameName(name, value))
+                return data;
+        }
+        return Fail<DataValue>(kErrorFileNotFound);
+    }
+
+    Status SetPrinterData(const Handle& printer, std::string_view value,
+                          const DataValue& data) override {
+        auto target = PrinterOf(printer, true);
+        if (!target)
+            return Fail(target.error());
+        if (value.empty())
+            return Fail(kErrorInvalidParameter);
+        return ModifyState([&](State& state) -> Status {
+            PrinterRecord* record = state.FindPrinter(*target);
+            if (!record)
+                return Fail(kErrorInvalidPrinterName);
+            for (auto& [name, stored] : record->data) {
+                if (SameName(name, value)) {
+                    stored = data;
+                    return Ok();
+                }
+            }
+            record->data.emplace_back(std::string(value), data);
+            return Ok();
+        });
+    }
+
+    Status DeletePrinterData(const Handle& printer, std::string_view value) override {
+        auto target = PrinterOf(printer, true);
+        if (!target)
+            return Fail(target.error());
+        return ModifyState([&](State& state) -> Status {
+            PrinterRecord* record = state.FindPrinter(*target);
+            if (!record)
+                return Fail(kErrorInvalidPrinterName);
+            if (!EraseFirst(record->data,
+                            [&](const auto& d) { return SameName(d.first, value); })) {
+                return Fail(kErrorFileNotFound);
+            }
+            return Ok();
+        });
+    }
+
+    Result<std::vector<PortInfo>> EnumPorts() override {
+        auto state = detail::LoadState();
+        if (!state)
+            return Fail<std::vector<PortInfo>>(state.error());
+        return state.value().ports;
+    }
+
+    Result<std::string> PortHostAddress(const Handle& port_config) override {
+        auto config = PortConfig(port_config);
+        if (!config)
+            return Fail<std::string>(config.error());
+        return config.value().host;
+    }
+
+    Result<TcpPortConfig> PortConfig(const Handle& port_config) override {
+        std::string port_name;
+        {
+            std::lock_guard guard(mutex_);
+            const auto it = entries_.find(port_config.id());
+            if (it == entries_.end() || !it->second.port_config) {
+                return Fail<TcpPortConfig>(kErrorInvalidHandle);
+            }
+            port_name = it->second.name;
+        }
+        auto state = detail::LoadState();
+        if (!state)
+            return Fail<TcpPortConfig>(state.error());
+        const PortInfo* port = state.value().FindPort(port_name);
+        if (!port)
+            return Fail<TcpPortConfig>(kErrorUnknownPort);
+        if (!port->tcp)
+            return Fail<TcpPortConfig>(kErrorInvalidParameter);
+        return *port->tcp;
+    }
+
+    Result<std::uint32_t> StartDocPrinter(const Handle& printer, const DocInfo& doc) override {
+        auto target = PrinterOf(printer);
+        if (!target)
+            return Fail<std::uint32_t>(target.error());
+        if (!SameName(doc.datatype, "RAW"))
+            return Fail<std::uint32_t>(kErrorInvalidDatatype);
+        {
+            std::lock_guard guard(mutex_);
+            const auto it = entries_.find(printer.id());
+            if (it != entries_.end() && it->second.doc) {
+                return Fail<std::uint32_t>(kErrorInvalidPrinterState);
+            }
+        }
+        std::uint32_t job_id = 0;
+        int fd = -1;
+        const Status added = ModifyState([&](State& state) -> Status {
+            PrinterRecord* record = state.FindPrinter(*target);
+            if (!record)
+                return Fail(kErrorInvalidPrinterName);
+            do {
+                job_id = state.next_job_id;
+                state.next_job_id = job_id == 0xffffffffu ? 1 : job_id + 1;
+            } while (job_id == 0 || state.FindJob(job_id));
+            if (!hv::folders::EnsureDir(detail::JobDataFile(job_id).parent_path())) {
+                return Fail(kErrorWriteFault);
+            }
+            fd = ::open(detail::JobDataFile(job_id).c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd < 0)
+                return Fail(kErrorWriteFault);
+            JobRecord job;
+            job.info.id = job_id;
+            job.info.printer = record->info.name;
+            job.info.document = doc.document;
+            job.info.datatype = "RAW";
+            job.info.status = kJobSpooling;
+            job.owner = ::getpid();
+            state.jobs.push_back(std::move(job));
+            return Ok();
+        });
+        if (!added) {
+            if (fd >= 0) {
+                ::close(fd);
+                RemoveJobData(job_id);
+            }
+            return Fail<std::uint32_t>(added.error());
+        }
+        std::lock_guard guard(mutex_);
+        const auto it = entries_.find(printer.id());
+        if (it == entries_.end()) {  // closed meanwhile by another thread
+            ::close(fd);
+            AbandonJob(job_id);
+            return Fail<std::uint32_t>(kErrorInvalidHandle);
+        }
+        it->second.doc = OpenDoc{job_id, fd, 0, false};
+        return job_id;
+    }
+
+    Status StartPagePrinter(const Handle& printer) override {
+        std::lock_guard guard(mutex_);
+        auto* doc = DocOf(printer);
+        if (!doc)
+            return Fail(DocError(printer));
+        doc->page_open = true;
+        return Ok();
+    }
+
+    Result<std::uint32_t> WritePrinter(const Handle& printer,
+                                       std::span<const std::uint8_t> bytes) override {
+        std::lock_guard guard(mutex_);
+        auto* doc = DocOf(printer);
+        if (!doc)
+            return Fail<std::uint32_t>(DocError(printer));
+        // One call hands over at most what a 32-bit count can say.
+        const std::size_t want = std::min<std::size_t>(bytes.size(), 0xffffffffu);
+        std::size_t done = 0;
+        while (done < want) {
+            const ssize_t n = ::write(doc->fd, bytes.data() + done, want - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return Fail<std::uint32_t>(kErrorWriteFault);
+            done += static_cast<std::size_t>(n);
+        }
+        doc->size += done;
+        return static_cast<std::uint32_t>(done);
+    }
+
+    Status EndPagePrinter(const Handle& printer) override {
+        std::lock_guard guard(mutex_);
+        auto* doc = DocOf(printer);
+        if (!doc)
+            return Fail(DocError(printer));
+        doc->page_open = false;
+        return Ok();
+    }
+
+    Status EndDocPrinter(const Handle& printer) override {
+        OpenDoc doc;
+        {
+            std::lock_guard guard(mutex_);
+            auto* open = DocOf(printer);
+            if (!open)
+                return Fail(DocError(printer));
+            doc = *open;
+            entries_.find(printer.id())->second.doc.reset();
+        }
+        const bool written = ::close(doc.fd) == 0;
+        return Deliver(doc, written);
+    }
+
+    Result<std::vector<JobInfo>> EnumJobs(const Handle& printer) override {
+        auto target = PrinterOf(printer);
+        if (!target)
+            return Fail<std::vector<JobInfo>>(target.error());
+        auto state = detail::LoadState();
+        if (!state)
+            return Fail<std::vector<JobInfo>>(state.error());
+        std::vector<JobInfo> out;
+        for (const JobRecord& j : state.value().jobs) {
+            if (SameName(j.info.printer, *target))
+                out.push_back(j.info);
+        }
+        return out;
+    }
+
+    Result<JobInfo> GetJob(const Handle& printer, std::uint32_t job) override {
+        auto target = PrinterOf(printer);
+        if (!target)
+            return Fail<JobInfo>(target.error());
+        auto state = detail::LoadState();
+        if (!state)
+            return Fail<JobInfo>(state.error());
+        const JobRecord* record = state.value().FindJob(job);
+        if (!record || !SameName(record->info.printer, *target)) {
+            return Fail<JobInfo>(kErrorInvalidParameter);
+        }
+        return record->info;
+    }
+
+    Status DeleteJob(const Handle& printer, std::uint32_t job) override {
+        auto target = PrinterOf(printer);
+        if (!target)
+            return Fail(target.error());
+        const Status removed = ModifyState([&](State& state) -> Status {
+            const JobRecord* record = state.FindJob(job);
+            if (!record || !SameName(record->info.printer, *target)) {
+                return Fail(kErrorInvalidParameter);
+            }
+            EraseFirst(state.jobs, [&](const JobRecord& j) { return j.info.id == job; });
+            return Ok();
+        });
+        if (removed)
+            RemoveJobData(job);
+        return removed;
+    }
+
+    Status AddPrinter(const PrinterInfo& printer) override {
+        if (!ValidPrinterName(printer.name))
+            return Fail(kErrorInvalidPrinterName);
+        return ModifyState([&](State& state) -> Status {
+            if (state.FindPrinter(printer.name))
+                return Fail(kErrorPrinterAlreadyExists);
+            const PortInfo* port = state.FindPort(printer.port);
+            if (!port)
+                return Fail(kErrorUnknownPort);
+            const DriverInfo* driver = state.FindDriver(printer.driver);
+            if (!driver)
+                return Fail(kErrorUnknownPrinterDriver);
+            PrinterRecord record;
+            record.info = printer;
+            record.info.port = port->name;
+            record.info.driver = driver->name;
+            state.printers.push_back(std::move(record));
+            return Ok();
+        });
+    }
+
+    Status DeletePrinter(std::string_view name) override {
+        std::vector<std::uint32_t> dropped;
+        const Status removed = ModifyState([&](State& state) -> Status {
+            if (!EraseFirst(state.printers,
+                            [&](const PrinterRecord& r) { return SameName(r.info.name, name); })) {
+                return Fail(kErrorInvalidPrinterName);
+            }
+            std::erase_if(state.jobs, [&](const JobRecord& j) {
+                if (!SameName(j.info.printer, name))
+                    return false;
+                dropped.push_back(j.info.id);
+                return true;
+            });
+            return Ok();
+        });
+        if (removed) {
+            for (std::uint32_t id : dropped)
+                RemoveJobData(id);
+        }
+        return removed;
+    }
+
+    Status AddPort(const PortInfo& port) override {
+        if (!ValidName(port.name))
+            return Fail(kErrorInvalidParameter);
+        if (port.tcp && port.tcp->port_number == 0)
+            return Fail(kErrorInvalidParameter);
+        return ModifyState([&](State& state) -> Status {
+            if (state.FindPort(port.name))
+                return Fail(kErrorAlreadyExists);
+            state.ports.push_back(port);
+            return Ok();
+        });
+    }
+
+    Status DeletePort(std::string_view name) override {
+        return ModifyState([&](State& state) -> Status {
+            if (!EraseFirst(state.ports,
+                            [&](const PortInfo& p) { return SameName(p.name, name); })) {
+                return Fail(kErrorUnknownPort);
+            }
+            return Ok();
+        });
+    }
+
+    Result<std::vector<MonitorInfo>> EnumMonitors() override {
+        auto state = detail::LoadState();
+        if (!state)
+            return Fail<std::vector<MonitorInfo>>(state.error());
+        return state.value().monitors;
+    }
+
+    Status AddMonitor(const MonitorInfo& monitor) override {
+        if (!ValidName(monitor.name))
+            return Fail(kErrorInvalidParameter);
+        return ModifyState([&](State& state) -> Status {
+            if (state.FindMonitor(monitor.name))
+                return Fail(kErrorPrintMonitorAlreadyInstalled);
+            state.monitors.push_back(monitor);
+            return Ok();
+        });
+    }
+
+    Status DeleteMonitor(std::string_view name) override {
+        return ModifyState([&](State& state) -> Status {
+            if (!state.FindMonitor(name))
+                return Fail(kErrorUnknownPrintMonitor);
+            for (const PrinterRecord& r : state.printers) {
+                const PortInfo* port = state.FindPort(r.info.port);
+                if (port && SameName(port->monitor, name))
+                    return Fail(kErrorPrintMonitorInUse);
+            }
+            EraseFirst(state.monitors,
+                       [&](const MonitorInfo& m) { return SameName(m.name, name); });
+            std::erase_if(state.ports,
+                          [&](const PortInfo& p) { return SameName(p.monitor, name); });
+            return Ok();
+        });
+    }
+
+    Result<std::vector<DriverInfo>> EnumDrivers() override {
+        auto state = detail::LoadState();
+        if (!state)
+            return Fail<std::vector<DriverInfo>>(state.error());
+        return state.value().drivers;
+    }
+
+    Status AddDriver(const DriverInfo& driver) override {
+        if (!ValidName(driver.name))
+            return Fail(kErrorInvalidParameter);
+        return ModifyState([&](State& state) -> Status {
+            // Adding an installed driver again updates it, as a driver update does.
+            if (DriverInfo* existing = state.FindDriver(driver.name)) {
+                existing->environment = driver.environment;
+            } else {
+                state.drivers.push_back(driver);
+            }
+            return Ok();
+        });
+    }
+
+    Status DeleteDriver(std::string_view name) override {
+        return ModifyState([&](State& state) -> Status {
+            if (!state.FindDriver(name))
+                return Fail(kErrorUnknownPrinterDriver);
+            for (const PrinterRecord& r : state.printers) {
+                if (SameName(r.info.driver, name))
+                    return Fail(kErrorPrinterDriverInUse);
+            }
+            EraseFirst(state.drivers, [&](const DriverInfo& d) { return SameName(d.name, name); });
+            return Ok();
+        });
+    }
+
+    void ClosePrinter(std::uint64_t handle) noexcept override {
+        std::optional<OpenDoc> doc;
+        {
+            std::lock_guard guard(mutex_);
+            const auto it = entries_.find(handle);
+            if (it == entries_.end())
+                return;
+            doc = it->second.doc;
+            entries_.erase(it);
+        }
+        // A document never ended is abandoned, never delivered half-written.
+        if (doc) {
+            ::close(doc->fd);
+            AbandonJob(doc->job);
+        }
+    }
+
+  private:
+    struct OpenDoc {
+        std::uint32_t job = 0;
+        int fd = -1;
+        std::uint64_t size = 0;
+        bool page_open = false;
+    };
+    struct Entry {
+        bool port_config = false;
+        bool administer = false;
+        std::string name;  // the stored name of the printer or port
+        std::optional<OpenDoc> doc;
+    };
+
+    // The printer a handle was opened for; 6 for a closed handle or a port channel, 5 when the
+    // operation needs administering and the handle was not opened for it.
+    Result<std::string> PrinterOf(const Handle& handle, bool administer = false) {
+        std::lock_guard guard(mutex_);
+        const auto it = entries_.find(handle.id());
+        if (!handle.valid() || it == entries_.end() || it->second.port_config) {
+            return Fail<std::string>(kErrorInvalidHandle);
+        }
+        if (administer && !it->second.administer)
+            return Fail<std::string>(kErrorAccessDenied);
+        return it->second.name;
+    }
+
+    OpenDoc* DocOf(const Handle& handle) {
+        const auto it = entries_.find(handle.id());
+        if (!handle.valid() || it == entries_.end() || !it->second.doc)
+            return nullptr;
+        return &*it->second.doc;
+    }
+
+    std::uint32_t DocError(const Handle& handle) {
+        const auto it = entries_.find(handle.id());
+        if (!handle.valid() || it == entries_.end() || it->second.port_config) {
+            return kErrorInvalidHandle;
+        }
+        return kErrorSplNoStartDoc;
+    }
+
+    void AbandonJob(std::uint32_t job) {
+        ModifyState([&](State& state) -> Status {
+            EraseFirst(state.jobs, [&](const JobRecord& j) { return j.info.id == job; });
+            return Ok();
+        });
+        RemoveJobData(job);
+    }
+
+    // The job stays listed, printing, while it is delivered; then it leaves the queue, or stays
+    // in error with the reason. It never shows as printed unless it was.
+    Status Deliver(const OpenDoc& doc, bool written) {
+        std::string port_name;
+        std::optional<PortInfo> port;
+        bool present = false;
+        const Status started = ModifyState([&](State& state) -> Status {
+            JobRecord* job = state.FindJob(doc.job);
+            if (!job)
+                return Ok();  // deleted while it was spooled
+            present = true;
+            job->info.status = (job->info.status & ~kJobSpooling) | kJobPrinting;
+            job->info.size = doc.size;
+            job->owner = ::getpid();
+            if (const PrinterRecord* printer = state.FindPrinter(job->info.printer)) {
+                port_name = printer->info.port;
+                if (const PortInfo* p = state.FindPort(port_name))
+                    port = *p;
+            }
+            return Ok();
+        });
+        if (!started)
+            return started;
+        if (!present) {
+            RemoveJobData(doc.job);
+            return Ok();
+        }
+        const std::string failure =
+            written ? detail::Deliver(port_name, port, detail::JobDataFile(doc.job))
+                    : std::string("the job's data could not be stored");
+        bool finished = false;
+        const Status ended = ModifyState([&](State& state) -> Status {
+            JobRecord* job = state.FindJob(doc.job);
+            if (!job)
+                return Ok();
+            if (failure.empty()) {
+                EraseFirst(state.jobs, [&](const JobRecord& j) { return j.info.id == doc.job; });
+                finished = true;
+            } else {
+                job->info.status = (job->info.status & ~(kJobSpooling | kJobPrinting)) | kJobError;
+                job->info.error = failure;
+                job->owner = 0;
+            }
+            return Ok();
+        });
+        if (finished)
+            RemoveJobData(doc.job);
+        return ended;
+    }
+
+    std::mutex mutex_;
+    std::uint64_t next_handle_ = 1;
+    std::map<std::uint64_t, Entry> entries_;
+};
+
+}  // namespace
+
+Api& System() {
+    static LocalSpooler spooler;
+    return spooler;
+}
+
+Result<std::string> PrinterPortName(Api& api, const Handle& printer) {
+    auto info = api.GetPrinter(printer);
+    if (!info)
+        return Fail<std::string>(info.error());
+    return info.value().port;
+}
+
+Result<std::string> PrinterDriverName(Api& api, const Handle& printer) {
+    auto info = api.GetPrinter(printer);
+    if (!info)
+        return Fail<std::string>(info.error());
+    return info.value().driver;
+}
+
+std::string ErrorText(std::uint32_t error) {
+    const char* text = "error";
+    switch (error) {
+        case 0:
+            text = "done";
+            break;
+        case kErrorFileNotFound:
+            text = "the value does not exist";
+            break;
+        case kErrorAccessDenied:
+            text = "access denied";
+            break;
+        case kErrorInvalidHandle:
+            text = "the handle is not open";
+            break;
+        case kErrorWriteFault:
+            text = "the spooler state cannot be written";
+            break;
+        case kErrorNotSupported:
+            text = "not supported";
+            break;
+        case kErrorInvalidParameter:
+            text = "invalid parameter";
+            break;
+        case kErrorAlreadyExists:
+            text = "the port already exists";
+            break;
+        case kErrorFileCorrupt:
+            text = "the spooler state file is unreadable";
+            break;
+        case kErrorTimeout:
+            text = "the spooler state is locked";
+            break;
+        case kErrorUnknownPort:
+            text = "unknown port";
+            break;
+        case kErrorUnknownPrinterDriver:
+            text = "unknown printer driver";
+            break;
+        case kErrorInvalidPrinterName:
+            text = "unknown or invalid printer name";
+            break;
+        case kErrorPrinterAlreadyExists:
+            text = "the printer already exists";
+            break;
+        case kErrorInvalidDatatype:
+            text = "invalid data type";
+            break;
+        case kErrorInvalidPrinterState:
+            text = "a document is already open";
+            break;
+        case kErrorUnknownPrintMonitor:
+            text = "unknown port monitor";
+            break;
+        case kErrorPrinterDriverInUse:
+            text = "the printer driver is in use";
+            break;
+        case kErrorSplNoStartDoc:
+            text = "no document is open";
+            break;
+        case kErrorPrintMonitorAlreadyInstalled:
+            text = "the port monitor is already installed";
+            break;
+        case kErrorPrintMonitorInUse:
+            text = "the port monitor is in use";
+            break;
+        default:
+            break;
+    }
+    return std::string(text) + " (" + std::to_string(error) + ")";
+}
+
+}  // namespace hv::spooler

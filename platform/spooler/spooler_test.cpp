@@ -1,0 +1,489 @@
+#include "hv/spooler.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "hv/folders.h"
+#include "hv/net.h"
+#include "hv/spooler_double.h"
+#include "hvtest/temp_root.h"
+
+namespace {
+
+using namespace hv::spooler;
+namespace fs = std::filesystem;
+
+constexpr const char* kDriver = "Orvanta HVQ-9";
+
+PortInfo Port(std::string name, std::string monitor) {
+    PortInfo p;
+    p.name = std::move(name);
+    p.monitor = std::move(monitor);
+    return p;
+}
+
+PortInfo TcpPort(std::string name, std::string host, std::uint16_t number,
+                 PortProtocol protocol = PortProtocol::Raw) {
+    PortInfo p = Port(std::move(name), "TCPMON.DLL");
+    p.tcp = TcpPortConfig{std::move(host), number, protocol};
+    return p;
+}
+
+PrinterInfo Printer(std::string name, std::string port, std::string driver = kDriver) {
+    PrinterInfo p;
+    p.name = std::move(name);
+    p.port = std::move(port);
+    p.driver = std::move(driver);
+    return p;
+}
+
+PrinterChanges ToPort(std::string port) {
+    PrinterChanges c;
+    c.port = std::move(port);
+    return c;
+}
+
+// A root with a driver, a USB, a TCP/IP, a local and a file port, and printers on each.
+class SpoolerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(api.AddDriver({kDriver}));
+        ASSERT_TRUE(api.AddMonitor({"Dynamic Print Monitor", "usbmon.dll"}));
+        PortInfo usb = Port("USB001", "Dynamic Print Monitor");
+        usb.usb_instance = "USB\\VID_1234&PID_5678\\SN1";
+        ASSERT_TRUE(api.AddPort(usb));
+        ASSERT_TRUE(api.AddPort(TcpPort("IP_127.0.0.9", "127.0.0.9", 9100)));
+        ASSERT_TRUE(api.AddPort(Port("LPT1:", "Local Port")));
+        PortInfo file = Port("OUT:", "Local Port");
+        file.file = "out.prn";
+        ASSERT_TRUE(api.AddPort(file));
+        Add("Usb", "USB001");
+        Add("Net", "IP_127.0.0.9");
+        Add("Local", "LPT1:");
+        Add("File", "OUT:");
+    }
+
+    void Add(const std::string& name, const std::string& port,
+             PrinterAccess access = PrinterAccess::Full) {
+        PrinterInfo info = Printer(name, port);
+        info.access = access;
+        ASSERT_TRUE(api.AddPrinter(info)) << name;
+    }
+
+    Handle Open(const std::string& name, Access access = Access::Use) {
+        auto h = api.OpenPrinter(name, access);
+        EXPECT_TRUE(h) << name << " " << h.error();
+        return h ? std::move(h).value() : Handle();
+    }
+
+    // Spools one raw job; returns its id (0 on failure).
+    std::uint32_t Print(const std::string& printer, const std::string& bytes) {
+        Handle h = Open(printer);
+        auto job = api.StartDocPrinter(h, {"doc", "RAW"});
+        if (!job)
+            return 0;
+        EXPECT_TRUE(api.StartPagePrinter(h));
+        auto written = api.WritePrinter(
+            h, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        EXPECT_TRUE(written);
+        EXPECT_EQ(written.value(), bytes.size());
+        EXPECT_TRUE(api.EndPagePrinter(h));
+        EXPECT_TRUE(api.EndDocPrinter(h));
+        return job.value();
+    }
+
+    std::vector<JobInfo> Jobs(const std::string& printer) {
+        Handle h = Open(printer);
+        auto jobs = api.EnumJobs(h);
+        EXPECT_TRUE(jobs);
+        return jobs ? jobs.value() : std::vector<JobInfo>{};
+    }
+
+    hvtest::TempRoot root;
+    Api& api = System();
+};
+
+TEST_F(SpoolerTest, OperationsReportTheirWindowsErrorNumbers) {
+    Add("Denied", "LPT1:", PrinterAccess::None);
+    Add("UserOnly", "LPT1:", PrinterAccess::Use);
+    struct Case {
+        const char* what;
+        std::function<std::uint32_t()> run;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {"open unknown printer", [&] { return api.OpenPrinter("Nope", Access::Use).error(); },
+         1801},
+        {"open denied printer", [&] { return api.OpenPrinter("Denied", Access::Use).error(); }, 5},
+        {"administer a use-only printer",
+         [&] { return api.OpenPrinter("UserOnly", Access::Administer).error(); }, 5},
+        {"use a use-only printer", [&] { return api.OpenPrinter("UserOnly", Access::Use).error(); },
+         0},
+        {"names ignore letter case", [&] { return api.OpenPrinter("nET", Access::Use).error(); },
+         0},
+        {"open unknown port channel",
+         [&] { return api.OpenPrinter(",XcvPort NOPORT", Access::Use).error(); }, 1801},
+        {"set data without administering",
+         [&] { return api.SetPrinterData(Open("Net"), "X", DataValue::Dword(0)).error(); }, 5},
+        {"missing data value", [&] { return api.GetPrinterData(Open("Net"), "X").error(); }, 2},
+        {"set printer without administering",
+         [&] { return api.SetPrinter(Open("Net"), ToPort("LPT1:")).error(); }, 5},
+        {"set printer to unknown port",
+         [&] { return api.SetPrinter(Open("Net", Access::Administer), ToPort("X")).error(); },
+         1796},
+        {"add existing printer",
+         [&] { return api.AddPrinter(Printer("net", "LPT1:", kDriver)).error(); }, 1802},
+        {"add printer on unknown port",
+         [&] { return api.AddPrinter(Printer("New", "COM9:", kDriver)).error(); }, 1796},
+        {"add printer with unknown driver",
+         [&] { return api.AddPrinter(Printer("New", "LPT1:", "Other")).error(); }, 1797},
+        {"add printer with a comma",
+         [&] { return api.AddPrinter(Printer("A,B", "LPT1:", kDriver)).error(); }, 1801},
+        {"add existing port", [&] { return api.AddPort(Port("lpt1:", "Local Port")).error(); },
+         183},
+        {"delete unknown port", [&] { return api.DeletePort("COM9:").error(); }, 1796},
+        {"delete unknown monitor", [&] { return api.DeleteMonitor("HVQ9FPort").error(); }, 3000},
+        {"delete monitor in use",
+         [&] { return api.DeleteMonitor("Dynamic Print Monitor").error(); }, 3008},
+        {"add installed monitor",
+         [&] {
+             return api.AddMonitor({"Dynamic Print Monitor", "x.dll"}).error();
+         },
+         3006},
+        {"delete driver in use", [&] { return api.DeleteDriver(kDriver).error(); }, 3001},
+        {"delete unknown driver", [&] { return api.DeleteDriver("Other").error(); }, 1797},
+        {"delete unknown printer", [&] { return api.DeletePrinter("Nope").error(); }, 1801},
+        {"document of another data type",
+         [&] {
+             return api.StartDocPrinter(Open("Net"), {"d", "EMF"}).error();
+         },
+         1804},
+        {"write without a document", [&] { return api.WritePrinter(Open("Net"), {}).error(); },
+         3003},
+        {"end without a document", [&] { return api.EndDocPrinter(Open("Net")).error(); }, 3003},
+        {"unknown job", [&] { return api.GetJob(Open("Net"), 77).error(); }, 87},
+        {"delete unknown job", [&] { return api.DeleteJob(Open("Net"), 77).error(); }, 87},
+        {"host address of a local port",
+         [&] {
+             auto h = api.OpenPrinter(",XcvPort LPT1:", Access::Use);
+             return api.PortHostAddress(h.value()).error();
+         },
+         87},
+        {"printer operation on a port channel",
+         [&] {
+             auto h = api.OpenPrinter(",XcvPort LPT1:", Access::Use);
+             return api.GetPrinter(h.value()).error();
+         },
+         6},
+        {"closed handle",
+         [&] {
+             Handle h = Open("Net");
+             const Handle copy(nullptr, h.id());
+             h.Close();
+             return api.GetPrinter(copy).error();
+         },
+         6},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.run(), c.expected) << c.what;
+    }
+}
+
+TEST_F(SpoolerTest, PrinterAndPortRecordsAreKeptAsGiven) {
+    Handle net = Open("net");
+    auto info = api.GetPrinter(net);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->name, "Net");  // the stored spelling, whatever the lookup's case
+    EXPECT_EQ(info->port, "IP_127.0.0.9");
+    EXPECT_EQ(PrinterDriverName(api, net).value(), kDriver);
+
+    auto ports = api.EnumPorts();
+    ASSERT_TRUE(ports);
+    ASSERT_EQ(ports->size(), 4u);
+    EXPECT_EQ(ports->at(0).monitor, "Dynamic Print Monitor");
+    EXPECT_EQ(ports->at(0).usb_instance.value(), "USB\\VID_1234&PID_5678\\SN1");
+
+    // HostAddress and GetConfigInfo answer from the same stored record.
+    auto xcv = api.OpenPrinter(",XcvPort IP_127.0.0.9", Access::Use);
+    ASSERT_TRUE(xcv);
+    EXPECT_EQ(api.PortHostAddress(xcv.value()).value(), "127.0.0.9");
+    EXPECT_EQ(api.PortConfig(xcv.value())->port_number, 9100);
+
+    Handle admin = Open("Net", Access::Administer);
+    const std::vector<std::uint8_t> devmode = {1, 2, 3, 0, 255};
+    ASSERT_TRUE(api.SetPrinter(admin, [&] {
+        PrinterChanges c = ToPort("lpt1:");
+        c.devmode = devmode;
+        return c;
+    }()));
+    ASSERT_TRUE(api.SetPrinterData(admin, "OvQzmCheck", DataValue::Dword(0)));
+    ASSERT_TRUE(api.SetPrinterData(admin, "OEMUI_VALUE", DataValue::String("x")));
+    ASSERT_TRUE(api.SetPrinterData(admin, "ovqzmcheck", DataValue::Dword(7)));
+    EXPECT_EQ(api.GetPrinterData(net, "OVQZMCHECK").value(), DataValue::Dword(7));
+    EXPECT_EQ(api.GetPrinterData(net, "OEMUI_VALUE").value(), DataValue::String("x"));
+    ASSERT_TRUE(api.DeletePrinterData(admin, "OEMUI_VALUE"));
+    EXPECT_EQ(api.GetPrinterData(net, "OEMUI_VALUE").error(), 2u);
+    info = api.GetPrinter(net);
+    EXPECT_EQ(info->port, "LPT1:");
+    EXPECT_EQ(info->devmode, devmode);
+}
+
+TEST_F(SpoolerTest, DeletingAPortLeavesItsPrintersOnAnUnlistedPort) {
+    ASSERT_TRUE(api.DeletePort("USB001"));
+    EXPECT_EQ(PrinterPortName(api, Open("Usb")).value(), "USB001");
+    // A monitor goes only when no printer uses its ports, and takes its ports with it.
+    ASSERT_TRUE(api.AddPort(Port("USB002", "Dynamic Print Monitor")));
+    Handle usb = Open("Usb", Access::Administer);
+    ASSERT_TRUE(api.SetPrinter(usb, ToPort("USB002")));
+    EXPECT_EQ(api.DeleteMonitor("Dynamic Print Monitor").error(), 3008u);
+    ASSERT_TRUE(api.SetPrinter(usb, ToPort("LPT1:")));
+    ASSERT_TRUE(api.DeleteMonitor("Dynamic Print Monitor"));
+    for (const PortInfo& p : api.EnumPorts().value())
+        EXPECT_NE(p.name, "USB002");
+}
+
+// A loopback raw printer: accepts one connection and keeps everything until the sender ends.
+class RawListener {
+  public:
+    RawListener() {
+        auto listen = hv::net::ListenTcp("127.0.0.1", 0);
+        EXPECT_TRUE(listen.socket.valid()) << listen.error;
+        socket_ = std::move(listen.socket);
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        ::getsockname(socket_.fd(), reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    std::uint16_t port() const { return port_; }
+
+    // Reads one connection to its end, calls `before_close`, then closes it.
+    std::string Serve(const std::function<void()>& before_close) {
+        hv::net::Socket peer(::accept(socket_.fd(), nullptr, nullptr));
+        std::string got;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::recv(peer.fd(), buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        before_close();
+        return got;
+    }
+
+  private:
+    hv::net::Socket socket_;
+    std::uint16_t port_ = 0;
+};
+
+TEST_F(SpoolerTest, RawJobReachesTheTcpPortWholeAndThenLeavesTheQueue) {
+    RawListener listener;
+    ASSERT_TRUE(api.AddPort(TcpPort("IP_LOOP", "127.0.0.1", listener.port(), PortProtocol::Raw)));
+    Add("Loop", "IP_LOOP");
+    std::string job(300000, '\0');
+    for (std::size_t i = 0; i < job.size(); ++i)
+        job[i] = static_cast<char>(i * 7 + i / 251);
+
+    std::vector<JobInfo> during;
+    auto served = std::async(std::launch::async, [&] {
+        // While the printer still holds the connection the job is listed as printing.
+        return listener.Serve([&] { during = Jobs("Loop"); });
+    });
+    const std::uint32_t id = Print("Loop", job);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(served.get(), job);
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_EQ(during[0].id, id);
+    EXPECT_EQ(during[0].status, kJobPrinting);
+    EXPECT_EQ(during[0].size, job.size());
+    EXPECT_EQ(during[0].document, "doc");
+    EXPECT_TRUE(Jobs("Loop").empty());
+    EXPECT_FALSE(fs::exists(hv::folders::SpoolerDir() / "jobs" / (std::to_string(id) + ".spl")));
+}
+
+TEST_F(SpoolerTest, FailedDeliveryMarksTheJobInErrorNeverPrinted) {
+    std::uint16_t closed_port;
+    {
+        RawListener gone;  // bound and closed again: nothing listens there
+        closed_port = gone.port();
+    }
+    ASSERT_TRUE(api.AddPort(TcpPort("IP_DEAD", "127.0.0.1", closed_port, PortProtocol::Raw)));
+    ASSERT_TRUE(api.AddPort(TcpPort("IP_LPR", "127.0.0.1", 515, PortProtocol::Lpr)));
+    Add("Dead", "IP_DEAD");
+    Add("Lpr", "IP_LPR");
+    Add("Unlisted", "LPT1:");
+    Handle unlisted = Open("Unlisted", Access::Administer);
+    ASSERT_TRUE(api.AddPort(Port("GONE:", "Local Port")));
+    ASSERT_TRUE(api.SetPrinter(unlisted, ToPort("GONE:")));
+    ASSERT_TRUE(api.DeletePort("GONE:"));
+
+    struct Case {
+        const char* printer;
+        const char* reason;  // a part of the recorded error text
+    };
+    const Case cases[] = {
+        {"Dead", "cannot connect"},     {"Lpr", "LPR"}, {"Usb", "USB"}, {"Local", "no device"},
+        {"Unlisted", "does not exist"},
+    };
+    for (const Case& c : cases) {
+        const std::uint32_t id = Print(c.printer, "payload");
+        ASSERT_NE(id, 0u) << c.printer;
+        const auto jobs = Jobs(c.printer);
+        ASSERT_EQ(jobs.size(), 1u) << c.printer;
+        EXPECT_EQ(jobs[0].status, kJobError) << c.printer;
+        EXPECT_NE(jobs[0].error.find(c.reason), std::string::npos) << jobs[0].error;
+        EXPECT_TRUE(api.DeleteJob(Open(c.printer), id)) << c.printer;
+        EXPECT_TRUE(Jobs(c.printer).empty()) << c.printer;
+    }
+}
+
+TEST_F(SpoolerTest, FilePortWritesItsFileAndAbandonedDocumentsAreDropped) {
+    ASSERT_NE(Print("File", "file bytes"), 0u);
+    EXPECT_EQ(hvtest::ReadFile(hv::folders::SpoolerDir() / "out.prn"), "file bytes");
+    EXPECT_TRUE(Jobs("File").empty());
+
+    {
+        Handle h = Open("File");
+        ASSERT_TRUE(api.StartDocPrinter(h, {"half", "RAW"}));
+        EXPECT_EQ(api.StartDocPrinter(h, {"again", "RAW"}).error(), 1906u);
+        ASSERT_TRUE(api.WritePrinter(h, {reinterpret_cast<const std::uint8_t*>("x"), 1}));
+        ASSERT_EQ(Jobs("File").size(), 1u);
+        EXPECT_EQ(Jobs("File")[0].status, kJobSpooling);
+    }  // closed without EndDoc
+    EXPECT_TRUE(Jobs("File").empty());
+    EXPECT_EQ(hvtest::ReadFile(hv::folders::SpoolerDir() / "out.prn"), "file bytes");
+}
+
+TEST_F(SpoolerTest, JobOfAProcessThatDiedIsShownInError) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto h = System().OpenPrinter("File", Access::Use);
+        const bool started = h && System().StartDocPrinter(h.value(), {"lost", "RAW"});
+        ::_exit(started ? 0 : 1);  // dies with the document open
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const auto jobs = Jobs("File");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].status, kJobError);
+}
+
+TEST_F(SpoolerTest, TwoProcessesAddingPrintersLoseNone) {
+    constexpr int kEach = 15;
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            bool ok = true;
+            for (int i = 0; i < kEach; ++i) {
+                PrinterInfo info =
+                    Printer("P" + std::to_string(c) + "-" + std::to_string(i), "LPT1:");
+                ok = System().AddPrinter(info).ok() && ok;
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    std::set<std::string> names;
+    for (const auto& p : api.EnumPrinters().value())
+        names.insert(p.name);
+    EXPECT_EQ(names.size(), 4u + 2 * kEach);
+    EXPECT_TRUE(names.count("P0-14") && names.count("P1-14"));
+}
+
+TEST_F(SpoolerTest, PrinterNamesNeverBecomePaths) {
+    Add("../../x", "OUT:");
+    Add("/etc/passwd", "LPT1:");
+    ASSERT_NE(Print("../../x", "bytes"), 0u);
+    Handle admin = Open("../../x", Access::Administer);
+    ASSERT_TRUE(api.SetPrinterData(admin, "../../v", DataValue::String("s")));
+    std::set<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root.path())) {
+        if (e.is_regular_file())
+            files.insert(fs::relative(e.path(), root.path()).string());
+    }
+    EXPECT_EQ(files, (std::set<std::string>{"spooler/printers.json", "spooler/state.lock",
+                                            "spooler/out.prn"}));
+    EXPECT_FALSE(fs::exists(root.path().parent_path() / "x"));
+}
+
+TEST_F(SpoolerTest, CountingDoubleCountsHandlesAndInjectsFailures) {
+    CountingApi counting(api);
+    {
+        auto h = counting.OpenPrinter("Net", Access::Use);
+        ASSERT_TRUE(h);
+        EXPECT_EQ(counting.open_now(), 1);
+        counting.FailNext("GetPrinter", 1392);
+        EXPECT_EQ(counting.GetPrinter(h.value()).error(), 1392u);
+        EXPECT_EQ(counting.GetPrinter(h.value())->name, "Net");
+        EXPECT_EQ(counting.calls("GetPrinter"), 2);
+        counting.FailNext("OpenPortConfig", 5);
+        EXPECT_EQ(counting.OpenPrinter(",XcvPort IP_127.0.0.9", Access::Use).error(), 5u);
+        EXPECT_TRUE(counting.OpenPrinter(",XcvPort IP_127.0.0.9", Access::Use));
+    }
+    EXPECT_EQ(counting.opened(), 2);
+    EXPECT_EQ(counting.open_now(), 0);
+}
+
+TEST_F(SpoolerTest, CorruptStateIsReportedAndKept) {
+    const auto file = hv::folders::SpoolerDir() / "printers.json";
+    hvtest::WriteFile(file, "{\"printers\": [ {\"name\": 5} ]}");
+    EXPECT_EQ(api.EnumPrinters().error(), 1392u);
+    EXPECT_EQ(api.AddDriver({"Other"}).error(), 1392u);
+    EXPECT_EQ(hvtest::ReadFile(file), "{\"printers\": [ {\"name\": 5} ]}");
+}
+
+int Tool(const std::string& args) {
+    const int rc =
+        std::system((std::string(HVQ9_SPOOLER_TOOL) + " " + args + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+TEST_F(SpoolerTest, CommandLineAdministersTheSamePrinters) {
+    struct Case {
+        std::string args;
+        int rc;
+    };
+    const Case cases[] = {
+        {"add-port IP_10 --monitor TCPMON.DLL --host 127.0.0.10 --port-number 9101", 0},
+        {"add-printer 'Tool Printer' --port IP_10 --driver 'Orvanta HVQ-9' --access use", 0},
+        {"add-printer 'Tool Printer' --port IP_10 --driver 'Orvanta HVQ-9'", 1},
+        {"add-port BAD --monitor X --host h --port-number 70000", 2},
+        {"set-data Net OvQzmCheck --dword 0", 0},
+        {"get-data Net OvQzmCheck", 0},
+        {"jobs", 0},
+        {"remove-printer Local", 0},
+        {"remove-printer Local", 1},
+        {"frobnicate", 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Tool(c.args), c.rc) << c.args;
+
+    Handle h = Open("Tool Printer");
+    EXPECT_EQ(api.GetPrinter(h)->access, PrinterAccess::Use);
+    auto xcv = api.OpenPrinter(",XcvPort IP_10", Access::Use);
+    EXPECT_EQ(api.PortConfig(xcv.value())->port_number, 9101);
+    EXPECT_EQ(api.GetPrinterData(Open("Net"), "OvQzmCheck").value(), DataValue::Dword(0));
+    EXPECT_EQ(api.OpenPrinter("Local", Access::Use).error(), 1801u);
+}
+
+}  // namespace

@@ -1,0 +1,422 @@
+#include "state.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "hv/folders.h"
+#include "hv/kernel.h"
+
+namespace hv::spooler::detail {
+
+namespace {
+
+using nlohmann::json;
+
+// Far above any real spooler's state; a bigger file is not read at all.
+constexpr std::uintmax_t kMaxStateBytes = 64u << 20;
+constexpr auto kLockWait = std::chrono::seconds(10);
+
+std::string Hex(std::span<const std::uint8_t> bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string s;
+    s.reserve(bytes.size() * 2);
+    for (std::uint8_t v : bytes) {
+        s += kDigits[v >> 4];
+        s += kDigits[v & 15];
+    }
+    return s;
+}
+
+int Nibble(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+const char* AccessName(PrinterAccess a) {
+    switch (a) {
+        case PrinterAccess::Use:
+            return "use";
+        case PrinterAccess::None:
+            return "none";
+        case PrinterAccess::Full:
+            break;
+    }
+    return "full";
+}
+
+// Reads fields of one object; the first wrong type or value marks the whole document corrupt.
+class Fields {
+  public:
+    Fields(const json& object, bool& bad) : object_(object), bad_(bad) {
+        if (!object_.is_object())
+            bad_ = true;
+    }
+
+    std::string Text(const char* key, std::string fallback = {}) {
+        const json* v = Find(key);
+        if (!v)
+            return fallback;
+        if (!v->is_string()) {
+            bad_ = true;
+            return {};
+        }
+        return v->get<std::string>();
+    }
+
+    std::optional<std::string> OptionalText(const char* key) {
+        if (!Find(key))
+            return std::nullopt;
+        return Text(key);
+    }
+
+    std::uint64_t Number(const char* key, std::uint64_t max, std::uint64_t fallback = 0) {
+        const json* v = Find(key);
+        if (!v)
+            return fallback;
+        if (!v->is_number_unsigned() || v->get<std::uint64_t>() > max) {
+            bad_ = true;
+            return 0;
+        }
+        return v->get<std::uint64_t>();
+    }
+
+    std::vector<std::uint8_t> Bytes(const char* key) {
+        const std::string s = Text(key);
+        std::vector<std::uint8_t> out;
+        if (s.size() % 2) {
+            bad_ = true;
+            return out;
+        }
+        out.reserve(s.size() / 2);
+        for (std::size_t i = 0; i < s.size(); i += 2) {
+            const int hi = Nibble(s[i]);
+            const int lo = Nibble(s[i + 1]);
+            if (hi < 0 || lo < 0) {
+                bad_ = true;
+                return {};
+            }
+            out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+        }
+        return out;
+    }
+
+    const json* Find(const char* key) const {
+        if (!object_.is_object())
+            return nullptr;
+        const auto it = object_.find(key);
+        return it == object_.end() ? nullptr : &*it;
+    }
+
+    // The array under `key`, or an empty one; anything else is corrupt.
+    const json& List(const char* key) {
+        static const json kEmpty = json::array();
+        const json* v = Find(key);
+        if (!v)
+            return kEmpty;
+        if (!v->is_array()) {
+            bad_ = true;
+            return kEmpty;
+        }
+        return *v;
+    }
+
+  private:
+    const json& object_;
+    bool& bad_;
+};
+
+PrinterRecord ReadPrinter(const json& j, bool& bad) {
+    Fields f(j, bad);
+    PrinterRecord r;
+    r.info.name = f.Text("name");
+    r.info.port = f.Text("port");
+    r.info.driver = f.Text("driver");
+    r.info.print_processor = f.Text("print_processor", "WinPrint");
+    r.info.datatype = f.Text("datatype", "RAW");
+    r.info.devmode = f.Bytes("devmode");
+    const std::string access = f.Text("access", "full");
+    if (access == "full") {
+        r.info.access = PrinterAccess::Full;
+    } else if (access == "use") {
+        r.info.access = PrinterAccess::Use;
+    } else if (access == "none") {
+        r.info.access = PrinterAccess::None;
+    } else {
+        bad = true;
+    }
+    for (const json& v : f.List("data")) {
+        Fields d(v, bad);
+        DataValue value;
+        std::string name = d.Text("name");
+        value.type = static_cast<std::uint32_t>(d.Number("type", 0xffffffffu));
+        value.bytes = d.Bytes("bytes");
+        r.data.emplace_back(std::move(name), std::move(value));
+    }
+    if (r.info.name.empty())
+        bad = true;
+    return r;
+}
+
+PortInfo ReadPort(const json& j, bool& bad) {
+    Fields f(j, bad);
+    PortInfo p;
+    p.name = f.Text("name");
+    p.monitor = f.Text("monitor");
+    p.description = f.Text("description");
+    if (const json* tcp = f.Find("tcp")) {
+        Fields t(*tcp, bad);
+        TcpPortConfig c;
+        c.host = t.Text("host");
+        c.port_number =
+            static_cast<std::uint16_t>(t.Number("port_number", 65535, kDefaultRawPortNumber));
+        const std::string protocol = t.Text("protocol", "raw");
+        if (protocol == "raw") {
+            c.protocol = PortProtocol::Raw;
+        } else if (protocol == "lpr") {
+            c.protocol = PortProtocol::Lpr;
+        } else {
+            bad = true;
+        }
+        p.tcp = c;
+    }
+    p.usb_instance = f.OptionalText("usb_instance");
+    p.file = f.OptionalText("file");
+    if (p.name.empty())
+        bad = true;
+    return p;
+}
+
+JobRecord ReadJob(const json& j, bool& bad) {
+    Fields f(j, bad);
+    JobRecord r;
+    r.info.id = static_cast<std::uint32_t>(f.Number("id", 0xffffffffu));
+    r.info.printer = f.Text("printer");
+    r.info.document = f.Text("document");
+    r.info.datatype = f.Text("datatype");
+    r.info.status = static_cast<std::uint32_t>(f.Number("status", 0xffffffffu));
+    r.info.size = f.Number("size", std::numeric_limits<std::uint64_t>::max());
+    r.info.error = f.Text("error");
+    r.owner = static_cast<std::int64_t>(f.Number("owner", 0x7fffffff));
+    if (r.info.id == 0)
+        bad = true;
+    return r;
+}
+
+bool ProcessGone(std::int64_t pid) {
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// A job whose spooling or delivering process ended can never finish; show it in error so that
+// it does not hold the port busy for ever.
+void MarkAbandonedJobs(State& state) {
+    for (JobRecord& job : state.jobs) {
+        if ((job.info.status & (kJobSpooling | kJobPrinting)) && ProcessGone(job.owner)) {
+            job.info.status = (job.info.status & ~(kJobSpooling | kJobPrinting)) | kJobError;
+            job.info.error = "abandoned: the process that spooled it ended";
+            job.owner = 0;
+        }
+    }
+}
+
+}  // namespace
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    }
+    return true;
+}
+
+template <typename T, typename Key>
+static T* FindIn(std::vector<T>& items, std::string_view name, Key key) {
+    for (T& item : items) {
+        if (SameName(key(item), name))
+            return &item;
+    }
+    return nullptr;
+}
+
+PrinterRecord* State::FindPrinter(std::string_view name) {
+    return FindIn(printers, name,
+                  [](const PrinterRecord& r) -> const std::string& { return r.info.name; });
+}
+PortInfo* State::FindPort(std::string_view name) {
+    return FindIn(ports, name, [](const PortInfo& p) -> const std::string& { return p.name; });
+}
+MonitorInfo* State::FindMonitor(std::string_view name) {
+    return FindIn(monitors, name,
+                  [](const MonitorInfo& m) -> const std::string& { return m.name; });
+}
+DriverInfo* State::FindDriver(std::string_view name) {
+    return FindIn(drivers, name, [](const DriverInfo& d) -> const std::string& { return d.name; });
+}
+JobRecord* State::FindJob(std::uint32_t id) {
+    for (JobRecord& j : jobs) {
+        if (j.info.id == id)
+            return &j;
+    }
+    return nullptr;
+}
+
+std::filesystem::path StateFile() {
+    return hv::folders::SpoolerDir() / "printers.json";
+}
+
+// Job data files are named by job id only, never by a printer or document name.
+std::filesystem::path JobDataFile(std::uint32_t id) {
+    return hv::folders::SpoolerDir() / "jobs" / (std::to_string(id) + ".spl");
+}
+
+std::string Serialise(const State& state) {
+    json doc = json::object();
+    doc["format"] = 1;
+    doc["next_job_id"] = state.next_job_id;
+    json printers = json::array();
+    for (const PrinterRecord& r : state.printers) {
+        json data = json::array();
+        for (const auto& [name, value] : r.data) {
+            data.push_back({{"name", name}, {"type", value.type}, {"bytes", Hex(value.bytes)}});
+        }
+        printers.push_back({{"name", r.info.name},
+                            {"port", r.info.port},
+                            {"driver", r.info.driver},
+                            {"print_processor", r.info.print_processor},
+                            {"datatype", r.info.datatype},
+                            {"access", AccessName(r.info.access)},
+                            {"devmode", Hex(r.info.devmode)},
+                            {"data", std::move(data)}});
+    }
+    doc["printers"] = std::move(printers);
+    json ports = json::array();
+    for (const PortInfo& p : state.ports) {
+        json port = {{"name", p.name}, {"monitor", p.monitor}, {"description", p.description}};
+        if (p.tcp) {
+            port["tcp"] = {{"host", p.tcp->host},
+                           {"port_number", p.tcp->port_number},
+                           {"protocol", p.tcp->protocol == PortProtocol::Lpr ? "lpr" : "raw"}};
+        }
+        if (p.usb_instance)
+            port["usb_instance"] = *p.usb_instance;
+        if (p.file)
+            port["file"] = *p.file;
+        ports.push_back(std::move(port));
+    }
+    doc["ports"] = std::move(ports);
+    json monitors = json::array();
+    for (const MonitorInfo& m : state.monitors) {
+        monitors.push_back({{"name", m.name}, {"library", m.library}});
+    }
+    doc["monitors"] = std::move(monitors);
+    json drivers = json::array();
+    for (const DriverInfo& d : state.drivers) {
+        drivers.push_back({{"name", d.name}, {"environment", d.environment}});
+    }
+    doc["drivers"] = std::move(drivers);
+    json jobs = json::array();
+    for (const JobRecord& j : state.jobs) {
+        jobs.push_back({{"id", j.info.id},
+                        {"printer", j.info.printer},
+                        {"document", j.info.document},
+                        {"datatype", j.info.datatype},
+                        {"status", j.info.status},
+                        {"size", j.info.size},
+                        {"error", j.info.error},
+                        {"owner", j.owner}});
+    }
+    doc["jobs"] = std::move(jobs);
+    // Invalid UTF-8 in a name is replaced rather than failing the whole write.
+    return doc.dump(1, ' ', false, json::error_handler_t::replace);
+}
+
+Result<State> Parse(std::string_view text) {
+    const json doc = json::parse(text.begin(), text.end(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object())
+        return Fail<State>(kErrorFileCorrupt);
+    bool bad = false;
+    Fields f(doc, bad);
+    State state;
+    state.next_job_id = static_cast<std::uint32_t>(f.Number("next_job_id", 0xffffffffu, 1));
+    for (const json& p : f.List("printers"))
+        state.printers.push_back(ReadPrinter(p, bad));
+    for (const json& p : f.List("ports"))
+        state.ports.push_back(ReadPort(p, bad));
+    for (const json& m : f.List("monitors")) {
+        Fields mf(m, bad);
+        state.monitors.push_back({mf.Text("name"), mf.Text("library")});
+    }
+    for (const json& d : f.List("drivers")) {
+        Fields df(d, bad);
+        state.drivers.push_back({df.Text("name"), df.Text("environment", "Windows x64")});
+    }
+    for (const json& j : f.List("jobs"))
+        state.jobs.push_back(ReadJob(j, bad));
+    if (bad)
+        return Fail<State>(kErrorFileCorrupt);
+    if (state.next_job_id == 0)
+        state.next_job_id = 1;
+    return state;
+}
+
+Result<State> LoadState() {
+    const auto file = StateFile();
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(file, ec);
+    if (ec || status.type() == std::filesystem::file_type::not_found) {
+        if (ec && ec != std::errc::no_such_file_or_directory)
+            return Fail<State>(kErrorFileCorrupt);
+        return State{};
+    }
+    if (status.type() != std::filesystem::file_type::regular)
+        return Fail<State>(kErrorFileCorrupt);
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > kMaxStateBytes)
+        return Fail<State>(kErrorFileCorrupt);
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return Fail<State>(kErrorFileCorrupt);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    auto state = Parse(text);
+    if (state)
+        MarkAbandonedJobs(state.value());
+    return state;
+}
+
+Status ModifyState(const std::function<Status(State&)>& change) {
+    const auto dir = hv::folders::SpoolerDir();
+    if (!hv::folders::EnsureDir(dir))
+        return Fail(kErrorWriteFault);
+    std::error_code ec;
+    auto lock = hv::kernel::FileLock::TryLockFor(dir / "state.lock", kLockWait, ec);
+    if (!lock)
+        return Fail(ec == std::errc::timed_out ? kErrorTimeout : kErrorWriteFault);
+    auto state = LoadState();
+    if (!state)
+        return Fail(state.error());
+    Status result = change(state.value());
+    if (!result)
+        return result;
+    const std::string text = Serialise(state.value());
+    if (!hv::folders::WriteFileAtomic(StateFile(), text.data(), text.size())) {
+        return Fail(kErrorWriteFault);
+    }
+    return result;
+}
+
+}  // namespace hv::spooler::detail

@@ -1,0 +1,71 @@
+#include "state.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace hv::spooler;
+using detail::Parse;
+using detail::Serialise;
+
+TEST(SpoolerState, RoundTripKeepsEveryField) {
+    detail::State s;
+    detail::PrinterRecord p;
+    p.info = {"Pr", "IP_1", "Orvanta HVQ-9", "WinPrint", "RAW", {0, 1, 0xfe}, PrinterAccess::Use};
+    p.data.emplace_back("OvQzmCheck", DataValue::Dword(0x01020304));
+    s.printers.push_back(p);
+    PortInfo tcp;
+    tcp.name = "IP_1";
+    tcp.monitor = "TCPMON.DLL";
+    tcp.description = "d";
+    tcp.tcp = TcpPortConfig{"h", 9101, PortProtocol::Lpr};
+    s.ports.push_back(tcp);
+    PortInfo usb;
+    usb.name = "USB001";
+    usb.monitor = "Dynamic Print Monitor";
+    usb.usb_instance = "USB\\VID_1&PID_2\\S";
+    s.ports.push_back(usb);
+    s.monitors.push_back({"HVQ9FPort", "HVQ9Fportmon.dll"});
+    s.drivers.push_back({"Orvanta HVQ-9", "Windows x64"});
+    detail::JobRecord job;
+    job.info = {7, "Pr", "doc", "RAW", kJobError, 12, "why"};
+    s.jobs.push_back(job);
+    s.next_job_id = 8;
+
+    auto back = Parse(Serialise(s));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(Serialise(back.value()), Serialise(s));
+    EXPECT_EQ(back->printers[0].info.devmode, (std::vector<std::uint8_t>{0, 1, 0xfe}));
+    EXPECT_EQ(back->printers[0].data[0].second, DataValue::Dword(0x01020304));
+    EXPECT_EQ(back->ports[0].tcp->protocol, PortProtocol::Lpr);
+    EXPECT_EQ(back->ports[1].usb_instance.value(), "USB\\VID_1&PID_2\\S");
+    EXPECT_FALSE(back->ports[1].tcp);
+    EXPECT_EQ(back->next_job_id, 8u);
+}
+
+TEST(SpoolerState, MalformedDocumentsAreCorrupt) {
+    const char* const cases[] = {
+        "",
+        "{\"printers\": [",
+        "[]",
+        "{\"printers\": {}}",
+        "{\"printers\": [{\"name\": 5}]}",
+        "{\"printers\": [{\"port\": \"x\"}]}",
+        "{\"printers\": [{\"name\": \"a\", \"devmode\": \"abc\"}]}",
+        "{\"printers\": [{\"name\": \"a\", \"devmode\": \"zz\"}]}",
+        "{\"printers\": [{\"name\": \"a\", \"access\": \"root\"}]}",
+        "{\"printers\": [{\"name\": \"a\", \"data\": [{\"name\": \"v\", \"type\": -1}]}]}",
+        "{\"ports\": [{\"name\": \"p\", \"tcp\": {\"port_number\": 65536}}]}",
+        "{\"ports\": [{\"name\": \"p\", \"tcp\": {\"protocol\": \"ipp\"}}]}",
+        "{\"ports\": [{\"name\": \"p\", \"tcp\": 3}]}",
+        "{\"jobs\": [{\"id\": 0}]}",
+        "{\"jobs\": [{\"id\": 4294967296}]}",
+        "{\"next_job_id\": \"1\"}",
+    };
+    for (const char* text : cases) {
+        EXPECT_EQ(Parse(text).error(), kErrorFileCorrupt) << text;
+    }
+    EXPECT_TRUE(Parse("{}"));
+}
+
+}  // namespace
