@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <thread>
 #include <vector>
 
@@ -138,18 +139,22 @@ TEST(Transfer, SendAllDeliversEverythingAndReceiveTellsCloseAndSilence) {
 }
 
 TEST(Transfer, SendToAClosedPeerFailsWithoutKillingTheProcess) {
+    // SIGPIPE at its default: a send without MSG_NOSIGNAL would end the test process here.
+    ASSERT_NE(std::signal(SIGPIPE, SIG_DFL), SIG_ERR);
     LoopbackListener listener;
     ConnectResult c = ConnectWithTimeout(listener.target(), 2000ms);
     ASSERT_EQ(c.status, ConnectStatus::kConnected);
-    listener.Accept().Reset();
-    const std::vector<std::uint8_t> chunk(65536, 0x55);
-    int error = 0;
-    // The first bytes may still be taken; the peer's reset makes a later send fail.
-    for (int i = 0; i < 1000 && error == 0; ++i) {
-        error = SendAll(c.socket.fd(), chunk.data(), chunk.size());
-        std::this_thread::sleep_for(1ms);
+    {
+        Socket peer = listener.Accept();
+        const linger reset{1, 0};
+        ::setsockopt(peer.fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     }
-    EXPECT_TRUE(error == EPIPE || error == ECONNRESET) << error;
+    std::uint8_t byte = 0;
+    const ReceiveResult r = Receive(c.socket.fd(), &byte, 1, 2000ms);
+    EXPECT_EQ(r.status, ReceiveResult::kFailed);
+    EXPECT_EQ(r.error, ECONNRESET);
+    const std::vector<std::uint8_t> chunk(65536, 0x55);
+    EXPECT_EQ(SendAll(c.socket.fd(), chunk.data(), chunk.size()), EPIPE);
 }
 
 TEST(Listen, ATakenAddressIsReportedAsInUse) {
