@@ -1,0 +1,42 @@
+// The one place where a request packet goes to the printer and its reply packets come back: over
+// USB or over the network, returned whole, record by record, or in chunks.
+#pragma once
+
+#include <vector>
+
+#include "protocol/packet.h"
+#include "protocol/reply.h"
+
+namespace HvBidi {
+
+namespace communications {
+class Connector;
+}
+
+// Reads reply packets until every record that expects a reply is answered, and returns those
+// whose header id is the request's id, in received order. Raises 1003 for an unreachable
+// printer (nothing sent), 1011 when the send fails, 1009 for a busy USB port, 1005 for a
+// transport time-out, 1006 for a malformed or cut reply; other errors pass unchanged.
+std::vector<ReplyPacket> Exchange(communications::Connector& connector, const Packet& packet);
+// The same exchange; every record of a matching packet goes to the callback once it is read.
+void ExchangeEachPacket(communications::Connector& connector, const Packet& packet,
+                        const RecordCallback& callback);
+// The same exchange; the data of every record of a matching packet goes out in chunks.
+void ExchangeEachChunk(communications::Connector& connector, const Packet& packet,
+                       const ChunkCallback& callback);
+
+// The halves of each exchange, without the reachability check and the exception mapping.
+std::vector<ReplyPacket> ExchangeOverUsb(communications::Connector& connector,
+                                         const Packet& packet);
+std::vector<ReplyPacket> ExchangeOverNetwork(communications::Connector& connector,
+                                             const Packet& packet);
+void ExchangeEachPacketOverUsb(communications::Connector& connector, const Packet& packet,
+                               const RecordCallback& callback);
+void ExchangeEachPacketOverNetwork(communications::Connector& connector, const Packet& packet,
+                                   const RecordCallback& callback);
+void ExchangeEachChunkOverUsb(communications::Connector& connector, const Packet& packet,
+                              const ChunkCallback& callback);
+void ExchangeEachChunkOverNetwork(communications::Connector& connector, const Packet& packet,
+                                  const ChunkCallback& callback);
+
+}  // namespace HvBidi
