@@ -77,6 +77,7 @@ inline constexpr std::int32_t kErrLineCopyNullSource = -225;  // copy: no source
 inline constexpr std::int32_t kErrLineCopyMismatch =
     -228;  // copy: plane count, width or depth differ
 inline constexpr std::int32_t kErrLineCopyNullDest = -229;  // copy: no destination line
+inline constexpr std::int32_t kErrLineSetNoMemory = -230;   // band: no memory for band buffers
 
 // What the open reports when a stage it needs is not part of this build: the code of that
 // stage's own "could not be made" failure, never a success.

@@ -1,0 +1,521 @@
+// The engine handle: one page from open to close, driving the stages in page order.
+#include "imgprcs/engine.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "imgprcs/codes.h"
+#include "imgprcs/driver_files.h"
+
+struct ImgProcessParam {
+    ImgJobParams job{};
+    ImgProcessSettings settings{};
+    std::vector<imgprcs::ChannelDescriptor> channels;
+    std::int32_t totalLayers = 0;
+    std::int32_t channelCount = 0;
+    std::int32_t pageWidth = 0;
+    std::int32_t rasterWidth = 0;
+    std::int32_t halftoneLineWidth = 0;
+
+    std::unique_ptr<imgprcs::BandCore> band;
+    std::unique_ptr<imgprcs::PageOutput> output;
+    std::unique_ptr<imgprcs::PreviewBuilder> preview;
+    std::unique_ptr<imgprcs::MaskSource> mask;
+
+    bool failed = false;
+    std::int32_t storedError = 0;
+    bool ended = false;
+    bool rasterLoaded = false;
+
+    std::int32_t bandHeight = 0;
+    std::unique_ptr<std::uint8_t[]> rgbBuffer;   // RGBA entry only
+    std::unique_ptr<std::uint8_t[]> maskBuffer;  // with a mask source or the RGBA entry
+    std::unique_ptr<imgprcs::LineSet> separated;
+    std::unique_ptr<imgprcs::LineSet> ordered;
+    std::unique_ptr<imgprcs::LineSet> halftoned;
+};
+
+namespace imgprcs {
+
+namespace {
+
+std::int32_t PlaneCount(const ImgProcessSettings& s) {
+    return s.printMode.whiteInk != 0 ? 5 : 4;
+}
+
+// Output lines per band line, doubled: 2 (one each), 3 (alternately one and two), 4 (two each).
+std::int32_t LineFactor(std::int32_t verticalCode) {
+    return verticalCode == 0 ? 2 : (verticalCode == 4 ? 3 : 4);
+}
+
+PageContext ContextOf(const ImgProcessParam& h, void* context, WriteCallback callback) {
+    PageContext c;
+    c.job = &h.job;
+    c.settings = &h.settings;
+    c.pageWidth = h.pageWidth;
+    c.rasterWidth = h.rasterWidth;
+    c.halftoneLineWidth = h.halftoneLineWidth;
+    c.channels = h.channels;
+    c.totalLayers = h.totalLayers;
+    c.context = context;
+    c.callback = callback;
+    return c;
+}
+
+// Releases every stage in the order transfer reader, preview, output, band core: the first
+// negative result, else 0.
+std::int32_t ReleaseStages(ImgProcessParam& h) {
+    std::int32_t result = kOk;
+    auto take = [&result](std::int32_t r) {
+        if (result == kOk && r < 0) {
+            result = r;
+        }
+    };
+    if (h.mask) {
+        take(h.mask->Release());
+        h.mask.reset();
+    }
+    if (h.preview) {
+        take(h.preview->Release());
+        h.preview.reset();
+    }
+    if (h.output) {
+        take(h.output->Release());
+        h.output.reset();
+    }
+    if (h.band) {
+        take(h.band->Release());
+        h.band.reset();
+    }
+    return result;
+}
+
+std::int32_t WriteToChannels(ImgProcessParam& h, const LineOrderingData& line,
+                             std::int32_t lineOption) {
+    for (std::int32_t c = 0; c < h.channelCount; ++c) {
+        const std::int32_t r = h.output->WriteLine(c, line, lineOption);
+        if (r < 0) {
+            return r;
+        }
+    }
+    return kOk;
+}
+
+// Feeds the raw ink raster named by the settings through the band core into the first channel.
+std::int32_t LoadRaster(ImgProcessParam& h) {
+    const std::optional<std::string_view> name = TerminatedText(h.settings.rasterPath);
+    if (!name) {
+        return kErrRasterFile;
+    }
+    const std::int32_t width = h.settings.rasterWidth;
+    const std::int32_t rows = h.settings.rasterRows;
+    if (width < 1 || width > h.rasterWidth || rows < 0) {
+        return kErrRasterFile;
+    }
+    std::int32_t code = kOk;
+    UniqueFile file = OpenDriverFile(*name, kErrRasterFile, code);
+    if (!file) {
+        return kErrRasterFile;
+    }
+    const std::size_t rowBytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(PlaneCount(h.settings));
+    std::unique_ptr<std::uint8_t[]> row(new (std::nothrow) std::uint8_t[rowBytes]);
+    if (!row) {
+        return kErrRasterFile;
+    }
+    for (std::int32_t i = 0; i < kRasterPageLines; ++i) {
+        const std::uint8_t* given = nullptr;
+        if (i < rows) {
+            if (std::fread(row.get(), 1, rowBytes, file.get()) != rowBytes) {
+                return kErrRasterFile;  // a short file is refused, not padded
+            }
+            given = row.get();
+        }
+        bool ready = false;
+        std::int32_t r = h.band->HalftoneRasterLine(given, i, width, ready);
+        if (r < 0) {
+            return r;
+        }
+        if (ready && h.channelCount > 0) {
+            r = h.output->WriteLine(0, h.band->OutputLine(), h.job.lineOption);
+            if (r < 0) {
+                return r;
+            }
+        }
+    }
+    h.rasterLoaded = true;
+    return kOk;
+}
+
+std::int32_t SetUpPage(const Stages& stages, ImgProcessParam& h, void* context,
+                       WriteCallback callback) {
+    ImgProcessSettings& s = h.settings;
+    if (s.applyAutoSetting != 0) {
+        if (!stages.applyAutoSetting) {
+            return kErrMissingAutoSetting;
+        }
+        const std::int32_t r = stages.applyAutoSetting(h.job, s);
+        if (r < 0) {
+            return r;
+        }
+    }
+    const auto lineWidth = HalftoneLineWidth(h.pageWidth, s.halftoneType, s.horizontalClass);
+    const auto rasterWidth = RasterLineWidth(h.pageWidth, s.rasterMode, s.horizontalClass);
+    if (!lineWidth || !rasterWidth) {
+        return kErrOpenArgument;
+    }
+    h.halftoneLineWidth = *lineWidth;
+    h.rasterWidth = *rasterWidth;
+
+    ChannelConfig config;
+    std::int32_t r = ConfigureChannels(h.job, s, config);
+    if (r < 0) {
+        return r;
+    }
+    // The caller's callback takes streams 0 to 3: refuse a page that would need a fifth.
+    if (WriterCount(static_cast<std::int32_t>(config.channels.size()), s.outputArrangement) >
+        kMaxStreams) {
+        return kErrTooManyStreams;
+    }
+    h.channels = std::move(config.channels);
+    h.totalLayers = config.totalLayers;
+    h.channelCount = static_cast<std::int32_t>(h.channels.size());
+    const PageContext page = ContextOf(h, context, callback);
+
+    if (!stages.makeBandCore) {
+        return kErrMissingBandCore;
+    }
+    r = kOk;
+    h.band = stages.makeBandCore(page, r);
+    if (r < 0) {
+        return r;
+    }
+    if (!h.band) {
+        return kErrMissingBandCore;
+    }
+    if (!stages.makePageOutput) {
+        return kErrOpenNoOutput;
+    }
+    h.output = stages.makePageOutput(page, r);
+    if (r < 0) {
+        return r;
+    }
+    if (!h.output) {
+        return kErrOpenNoOutput;
+    }
+    if (s.outputArrangement != 0) {
+        if (!stages.makePreview) {
+            return kErrMissingPreview;
+        }
+        h.preview = stages.makePreview(page, r);
+        if (r < 0) {
+            return r;
+        }
+        if (!h.preview) {
+            return kErrMissingPreview;
+        }
+    }
+    if (s.transferMode == 1) {
+        h.channelCount = 0;  // the page makes a transfer file; nothing is printed
+    }
+    r = h.output->BeginPage(h.channelCount);
+    if (r < 0) {
+        return r;
+    }
+    if (s.rasterMode != 0 && s.rasterPath[0] != '\0') {
+        r = LoadRaster(h);
+        if (r < 0) {
+            return r;
+        }
+    }
+    if (s.transferMode == 2) {
+        const auto file = ResolveDriverFileField(s.transferPath);
+        if (!file || !stages.openMask) {
+            return kErrMissingTransferReader;
+        }
+        h.mask = stages.openMask(page, *file, r);
+        if (r < 0) {
+            return r;
+        }
+        if (!h.mask) {
+            return kErrMissingTransferReader;
+        }
+    }
+    return kOk;
+}
+
+// Grows the band buffers to `height` rows; shorter bands reuse them.
+std::int32_t EnsureBandBuffers(ImgProcessParam& h, std::int32_t height, bool rgba) {
+    if (height <= h.bandHeight) {
+        return kOk;
+    }
+    h.separated.reset();
+    h.ordered.reset();
+    h.halftoned.reset();
+    h.rgbBuffer.reset();
+    h.maskBuffer.reset();
+    h.bandHeight = 0;
+    const std::size_t pixels =
+        static_cast<std::size_t>(h.pageWidth) * static_cast<std::size_t>(height);
+    if (h.mask || rgba) {
+        h.maskBuffer.reset(new (std::nothrow) std::uint8_t[pixels]());
+        if (!h.maskBuffer) {
+            return kErrLineSetNoMemory;
+        }
+    }
+    if (rgba) {
+        h.rgbBuffer.reset(new (std::nothrow) std::uint8_t[pixels * 3]());
+        if (!h.rgbBuffer) {
+            return kErrLineSetNoMemory;
+        }
+    }
+    const std::int32_t planes = PlaneCount(h.settings);
+    const auto lines = static_cast<std::size_t>(height);
+    const auto outLines = static_cast<std::size_t>(height) *
+                          static_cast<std::size_t>(LineFactor(h.settings.verticalCode)) / 2;
+    h.separated = LineSet::Create(lines, h.pageWidth, planes, true);
+    h.ordered = LineSet::Create(lines, h.pageWidth, planes, true);
+    h.halftoned = LineSet::Create(outLines, h.halftoneLineWidth, planes, false);
+    if (!h.separated || !h.ordered || !h.halftoned) {
+        h.separated.reset();
+        h.ordered.reset();
+        h.halftoned.reset();
+        return kErrLineSetNoMemory;
+    }
+    h.bandHeight = height;
+    return kOk;
+}
+
+std::int32_t RunBand(ImgProcessParam& h, const std::uint8_t* rows, const BandInfoHeader* header,
+                     std::int32_t firstLine, std::int32_t lineOption, std::int32_t solidSeparation,
+                     bool rgba) {
+    if (h.ended || header == nullptr || header->biWidth != h.pageWidth || header->biHeight <= 0 ||
+        header->biHeight > kMaxBandHeight) {
+        return kErrBandHeader;
+    }
+    const std::int32_t height = header->biHeight;
+    std::int32_t r = EnsureBandBuffers(h, height, rgba);
+    if (r < 0) {
+        return r;
+    }
+    const std::size_t pixels =
+        static_cast<std::size_t>(h.pageWidth) * static_cast<std::size_t>(height);
+    const std::uint8_t* rgb = rows;
+    const std::uint8_t* mask = nullptr;
+    if (rgba) {
+        if (rows == nullptr) {
+            std::memset(h.rgbBuffer.get(), 0, pixels * 3);
+            std::memset(h.maskBuffer.get(), 0, pixels);
+        } else {
+            for (std::size_t i = 0; i < pixels; ++i) {
+                std::memcpy(&h.rgbBuffer[3 * i], &rows[4 * i], 3);
+                h.maskBuffer[i] = rows[4 * i + 3];
+            }
+        }
+        rgb = rows == nullptr ? nullptr : h.rgbBuffer.get();
+        mask = h.maskBuffer.get();
+    } else if (h.mask) {
+        r = h.mask->ReadBand(h.pageWidth, firstLine, height, h.maskBuffer.get());
+        if (r < 0) {
+            return r;
+        }
+        mask = h.maskBuffer.get();
+    }
+    if (h.preview) {
+        r = h.preview->AddBand(rgb, mask, h.pageWidth, height, firstLine);
+        if (r < 0) {
+            return r;
+        }
+    }
+    r = h.band->ColourStage(rgb, mask, firstLine, height, *h.separated, solidSeparation);
+    if (r < 0) {
+        return r;
+    }
+    r = h.band->RingStage(*h.separated, *h.ordered, height);
+    if (r < 0) {
+        return r;
+    }
+    r = h.band->HalftoneStage(*h.ordered, *h.halftoned, height, h.settings.verticalCode);
+    if (r < 0) {
+        return r;
+    }
+    const std::size_t outLines = static_cast<std::size_t>(height) *
+                                 static_cast<std::size_t>(LineFactor(h.settings.verticalCode)) / 2;
+    for (std::size_t i = 0; i < outLines; ++i) {
+        const LineOrderingData& line = (*h.halftoned)[i];
+        if (line.Skip()) {
+            continue;
+        }
+        r = WriteToChannels(h, line, lineOption);
+        if (r < 0) {
+            return r;
+        }
+    }
+    return kOk;
+}
+
+std::int32_t RunEndPage(ImgProcessParam& h, std::int32_t lineOption) {
+    bool done = false;
+    std::int32_t r = h.band->StartFlush(done);
+    if (r < 0) {
+        return r;
+    }
+    // Flushed lines expand as the band's lines do: vertical code 0 one output line each,
+    // 4 alternately one and two, any other two.
+    std::int32_t flushed = 0;
+    while (!done) {
+        r = h.band->FlushStep(done);
+        if (r < 0) {
+            return r;
+        }
+        const std::int32_t vc = h.settings.verticalCode;
+        const std::int32_t times = vc == 0 ? 1 : (vc == 4 ? (flushed % 2 == 0 ? 1 : 2) : 2);
+        ++flushed;
+        for (std::int32_t t = 0; t < times; ++t) {
+            bool halftonedLine = false;
+            r = h.band->HalftoneFlushLine(halftonedLine);
+            if (r < 0) {
+                return r;
+            }
+            if (halftonedLine) {
+                r = WriteToChannels(h, h.band->OutputLine(), lineOption);
+                if (r < 0) {
+                    return r;
+                }
+            }
+        }
+    }
+    return h.output->EndPage(h.channelCount, h.preview.get());
+}
+
+}  // namespace
+
+bool IsInvalidHandle(const ImgProcessParam* handle) {
+    return handle == nullptr || handle == ZN_INVALID_HANDLE;
+}
+
+ImgProcessParam* OpenPage(const Stages& stages, const ImgJobParams& job,
+                          const ImgProcessSettings* settings, std::int32_t pageWidth, void* context,
+                          WriteCallback callback, std::int32_t* error) {
+    std::int32_t scratch = 0;
+    std::int32_t& err = error != nullptr ? *error : scratch;
+    err = kOk;
+    if (settings == nullptr || callback == nullptr || pageWidth < 1 || pageWidth > kMaxPageWidth) {
+        err = kErrOpenArgument;
+        return ZN_INVALID_HANDLE;
+    }
+    std::unique_ptr<ImgProcessParam> h(new (std::nothrow) ImgProcessParam());
+    if (!h) {
+        err = kErrOpenNoMemory;
+        return ZN_INVALID_HANDLE;
+    }
+    h->job = job;
+    std::memcpy(&h->settings, settings, sizeof h->settings);
+    h->pageWidth = pageWidth;
+    std::int32_t r;
+    try {
+        r = SetUpPage(stages, *h, context, callback);
+    } catch (const std::bad_alloc&) {
+        r = kErrOpenNoMemory;
+    } catch (...) {
+        r = kErrOpenArgument;
+    }
+    if (r < 0) {
+        // Nothing more is written for a page that failed to open.
+        ReleaseStages(*h);
+        err = r;
+        return ZN_INVALID_HANDLE;
+    }
+    return h.release();
+}
+
+std::int32_t ProcessBand(ImgProcessParam* handle, const std::uint8_t* rows,
+                         const BandInfoHeader* header, std::int32_t firstLine,
+                         std::int32_t lineOption, std::int32_t solidSeparation, bool rgba) {
+    if (IsInvalidHandle(handle)) {
+        return kErrBandBadHandle;
+    }
+    ImgProcessParam& h = *handle;
+    if (h.failed) {
+        return h.storedError;
+    }
+    if (h.rasterLoaded) {
+        return kOk;  // the page came from the raw raster at open
+    }
+    std::int32_t r;
+    try {
+        r = RunBand(h, rows, header, firstLine, lineOption, solidSeparation, rgba);
+    } catch (...) {
+        r = kErrLineSetNoMemory;
+    }
+    if (r < 0) {
+        h.failed = true;
+        h.storedError = r;
+    }
+    return r;
+}
+
+std::int32_t EndPage(ImgProcessParam* handle, std::int32_t lineOption) {
+    if (IsInvalidHandle(handle)) {
+        return kErrEndPageBadHandle;
+    }
+    ImgProcessParam& h = *handle;
+    if (h.failed || h.ended) {
+        return kOk;
+    }
+    h.ended = true;
+    std::int32_t r;
+    try {
+        r = RunEndPage(h, lineOption);
+    } catch (...) {
+        r = kErrLineSetNoMemory;
+    }
+    if (r < 0) {
+        // A page whose trailer failed gets no job end either.
+        h.failed = true;
+        h.storedError = r;
+    }
+    return r;
+}
+
+std::int32_t ClosePage(ImgProcessParam* handle) {
+    if (IsInvalidHandle(handle)) {
+        return kErrCloseBadHandle;
+    }
+    std::unique_ptr<ImgProcessParam> h(handle);
+    std::int32_t jobEnd = kOk;
+    try {
+        if (!h->failed && h->channelCount > 0) {
+            jobEnd = h->output->EndJob(h->channelCount);
+        }
+    } catch (...) {
+        jobEnd = kErrOpenNoOutput;
+    }
+    std::int32_t released = kOk;
+    try {
+        released = ReleaseStages(*h);
+    } catch (...) {
+        released = kBandBlock.first;
+    }
+    return released < 0 ? released : jobEnd;
+}
+
+PageOutput* OutputOf(ImgProcessParam* handle) {
+    return IsInvalidHandle(handle) ? nullptr : handle->output.get();
+}
+
+std::int32_t PageWidthOf(const ImgProcessParam* handle) {
+    return IsInvalidHandle(handle) ? 0 : handle->pageWidth;
+}
+
+const ImgProcessSettings* SettingsOf(const ImgProcessParam* handle) {
+    return IsInvalidHandle(handle) ? nullptr : &handle->settings;
+}
+
+std::int32_t ChannelCountOf(const ImgProcessParam* handle) {
+    return IsInvalidHandle(handle) ? 0 : handle->channelCount;
+}
+
+}  // namespace imgprcs
