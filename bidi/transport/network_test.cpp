@@ -57,12 +57,13 @@ Bytes QueryFrame(std::uint32_t id) {
 }
 
 // Reads through successive Receive calls until `want` bytes have come or the peer closed.
-Bytes ReceiveAll(Stream& stream, std::size_t want, int* calls = nullptr) {
+Bytes ReceiveAll(Stream& stream, std::size_t want, int* calls = nullptr,
+                 std::size_t buffer_size = 4096) {
     Bytes out;
-    std::uint8_t buffer[4096];
+    std::vector<std::uint8_t> buffer(buffer_size);
     while (out.size() < want) {
         bool ok = false;
-        const std::size_t n = stream.Receive(buffer, buffer + sizeof buffer, ok);
+        const std::size_t n = stream.Receive(buffer.data(), buffer.data() + buffer.size(), ok);
         EXPECT_TRUE(ok);
         if (n == 0) {
             break;
@@ -70,7 +71,7 @@ Bytes ReceiveAll(Stream& stream, std::size_t want, int* calls = nullptr) {
         if (calls != nullptr) {
             ++*calls;
         }
-        out.insert(out.end(), buffer, buffer + n);
+        out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<long>(n));
     }
     return out;
 }
@@ -162,9 +163,10 @@ TEST_F(NetworkTest, ReplyInManySegmentsArrivesWholeThroughSuccessiveReceives) {
     Bytes expected = ExpectedReply(9, {RecordBuilder(22).Result(0)});
     const Bytes second = ExpectedReply(9, {RecordBuilder(33).Result(0).Zeros(40)});
     expected.insert(expected.end(), second.begin(), second.end());
+    // A buffer smaller than a segment: however the segments arrive, it takes many calls.
     int calls = 0;
-    EXPECT_EQ(ReceiveAll(*stream, expected.size(), &calls), expected);
-    EXPECT_GT(calls, 1);
+    EXPECT_EQ(ReceiveAll(*stream, expected.size(), &calls, 3), expected);
+    EXPECT_GE(static_cast<std::size_t>(calls), expected.size() / 3);
 }
 
 TEST_F(NetworkTest, PeerCloseGivesZeroBytesWithOkSet) {

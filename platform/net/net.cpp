@@ -256,6 +256,32 @@ ConnectResult ConnectWithTimeout(const Address& address, Milliseconds timeout) {
     return result;
 }
 
+HostConnectResult ConnectHost(const std::string& host, std::uint16_t port, Milliseconds timeout,
+                              const Resolver& resolve) {
+    HostConnectResult result;
+    const ResolveResult resolved = resolve(host, std::to_string(port), ResolveHints{});
+    result.resolve_status = resolved.status;
+    if (!resolved.ok()) {
+        return result;
+    }
+    int refused = 0;
+    for (const Address& address : resolved.addresses) {
+        if (address.family != AF_INET) {
+            continue;
+        }
+        ++result.attempts;
+        result.last = ConnectWithTimeout(address, timeout);
+        if (result.last.status == ConnectStatus::kConnected) {
+            return result;
+        }
+        if (result.last.status == ConnectStatus::kRefused) {
+            ++refused;
+        }
+    }
+    result.all_refused = result.attempts > 0 && refused == result.attempts;
+    return result;
+}
+
 int SendAll(int fd, const void* data, std::size_t size) {
     const auto* p = static_cast<const std::uint8_t*>(data);
     while (size > 0) {

@@ -189,3 +189,35 @@ TEST(Ping, TcpFallbackCountsConnectAndRefusalAsReachable) {
     }
     EXPECT_FALSE(PingByTcpConnect(Ipv4(hole.listener.address), 100ms, kPort).reachable);
 }
+
+TEST(ConnectHost, TriesEachAddressInTurnAndTellsWhy) {
+    LoopbackListener listener;
+    hvtest::ReservedPort reserved(kPort);
+    const auto list = [](std::vector<std::string> dotted) -> Resolver {
+        return [dotted](const std::string&, const std::string& service, const ResolveHints&) {
+            ResolveResult r;
+            for (const std::string& d : dotted) {
+                r.addresses.push_back(
+                    Ipv4Address(d, static_cast<std::uint16_t>(std::stoi(service))));
+            }
+            return r;
+        };
+    };
+    HostConnectResult second =
+        ConnectHost("printer", kPort, 1000ms, list({reserved.address(), listener.address}));
+    EXPECT_EQ(second.attempts, 2);
+    EXPECT_EQ(second.last.status, ConnectStatus::kConnected);
+    EXPECT_TRUE(second.last.socket.valid());
+
+    HostConnectResult refused = ConnectHost("printer", kPort, 1000ms, list({reserved.address()}));
+    EXPECT_TRUE(refused.all_refused);
+    EXPECT_EQ(refused.last.status, ConnectStatus::kRefused);
+
+    HostConnectResult none = ConnectHost("printer", kPort, 1000ms, list({}));
+    EXPECT_EQ(none.attempts, 0);
+    EXPECT_FALSE(none.all_refused);
+
+    HostConnectResult v6 = ConnectHost("::1", kPort, 1000ms);
+    EXPECT_NE(v6.resolve_status, 0);
+    EXPECT_EQ(v6.attempts, 0);
+}

@@ -531,17 +531,25 @@ void CommandPortHandler::Serve(PeerConnection& connection) {
 
 bool FakePrinter::Bind(const std::string& address, int& error) {
     listeners_.clear();
-    const int fd = BindTcp(address, kCommandPort, true);
-    if (fd < 0) {
-        error = -fd;
+    std::vector<int> bound;
+    for (const Port& port : ports_) {
+        const int fd = BindTcp(address, port.number, true);
+        if (fd >= 0 && ::listen(fd, 16) == 0) {
+            bound.push_back(fd);
+            continue;
+        }
+        error = fd < 0 ? -fd : errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        for (const int b : bound) {
+            ::close(b);
+        }
         return false;
     }
-    if (::listen(fd, 16) != 0) {
-        error = errno;
-        ::close(fd);
-        return false;
+    for (std::size_t i = 0; i < ports_.size(); ++i) {
+        listeners_.push_back(std::make_unique<Listener>(bound[i], *ports_[i].handler));
     }
-    listeners_.push_back(std::make_unique<Listener>(fd, command_));
     address_ = address;
     return true;
 }

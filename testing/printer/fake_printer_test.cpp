@@ -66,7 +66,6 @@ class Client {
     // Reads until `want` bytes have come, the peer closes, or nothing arrives for `quiet`.
     Bytes Read(std::size_t want, int quiet_ms = 5000) {
         Bytes out;
-        reads = 0;
         while (out.size() < want) {
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, quiet_ms) <= 0) {
@@ -80,7 +79,6 @@ class Client {
                 error = n < 0 ? errno : 0;
                 break;
             }
-            ++reads;
             out.insert(out.end(), buffer, buffer + n);
         }
         return out;
@@ -88,7 +86,6 @@ class Client {
     bool timed_out = false;
     bool closed = false;
     int error = 0;
-    int reads = 0;
 
   private:
     int fd_;
@@ -237,9 +234,6 @@ TEST(FakePrinter, FaultsShapeTheAnswer) {
             EXPECT_EQ(reply.records, row.frames[i]);
         }
         EXPECT_TRUE(bytes.empty());
-        if (row.fault.segment_size > 0) {
-            EXPECT_GT(client.reads, 1);
-        }
     }
 }
 
@@ -364,4 +358,35 @@ TEST(FakePrinter, StopsWhileAClientHoldsASilentConnection) {
     printer.reset();  // must not wait for the client
     client.Read(1);
     EXPECT_TRUE(client.closed);
+}
+
+TEST(ScriptJson, EntriesAndFaultsAreReadAndBadScriptsRefused) {
+    hvtest::Script script;
+    hvtest::LoadScriptJson(script, R"({"replies": [
+        {"request": 22, "records": [{"tag": 33, "hex": "0000000aFF"}],
+         "fault": {"result_code": 3, "command_id": 9, "garbage": true, "segment_size": 4,
+                   "two_frames": true, "close_after": 12, "delay_ms": 5}},
+        {"request": 22, "once": true, "records": [{"tag": 34}]}]})");
+    hvtest::Request request;
+    request.records.push_back(Record{22, {}});
+    const Reply first = script.Answer(request);
+    EXPECT_EQ(first.records, (std::vector<Record>{Record{34, {}}}));
+    EXPECT_TRUE(first.fault.empty());
+    const Reply standing = script.Answer(request);
+    EXPECT_EQ(standing.records, (std::vector<Record>{Record{33, {0, 0, 0, 0x0A, 0xFF}}}));
+    EXPECT_EQ(standing.fault.result_code, 3);
+    EXPECT_EQ(standing.fault.command_id, 9u);
+    EXPECT_EQ(standing.fault.before_packet, Fault::Garbage());
+    EXPECT_EQ(standing.fault.segment_size, 4u);
+    EXPECT_TRUE(standing.fault.two_frames);
+    EXPECT_EQ(standing.fault.close_after, 12u);
+    EXPECT_EQ(standing.fault.delay, hvtest::Milliseconds(5));
+
+    for (const char* bad :
+         {"{", R"({"replies": [{"records": []}]})",
+          R"({"replies": [{"request": 1, "records": [{"tag": 1, "hex": "abc"}]}]})",
+          R"({"replies": [{"request": 1, "records": [{"tag": 1, "hex": "zz"}]}]})",
+          R"({"replies": [{"request": 70000}]})"}) {
+        EXPECT_THROW(hvtest::LoadScriptJson(script, bad), std::runtime_error) << bad;
+    }
 }

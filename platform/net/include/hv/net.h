@@ -91,6 +91,17 @@ struct ConnectResult {
 // Connects a fresh socket of the address's family to the address, waiting at most `timeout`.
 ConnectResult ConnectWithTimeout(const Address& address, Milliseconds timeout);
 
+struct HostConnectResult {
+    int resolve_status = 0;  // non-zero: the name did not resolve (EAI_ value); no attempt made
+    int attempts = 0;        // IPv4 addresses tried
+    bool all_refused = false;
+    ConnectResult last;  // the connected socket, or the last attempt's failure
+};
+// Resolves host for IPv4 streams and tries each address in turn with a fresh socket and its
+// own `timeout`, until one connects.
+HostConnectResult ConnectHost(const std::string& host, std::uint16_t port, Milliseconds timeout,
+                              const Resolver& resolve = Resolve);
+
 // Sends every byte (MSG_NOSIGNAL, EINTR retried). 0 when all went out, else the errno.
 int SendAll(int fd, const void* data, std::size_t size);
 

@@ -183,6 +183,15 @@ class CommandPortHandler : public PortHandler {
     std::size_t connections_ = 0;
 };
 
+// Adds the entries of a JSON script to `script`; std::runtime_error on a malformed one:
+// {"replies": [{"request": 22, "once": false,
+//               "records": [{"tag": 33, "hex": "00000000"}],
+//               "fault": {"delay_ms": 0, "silent": false, "close_without_reply": false,
+//                         "garbage_before_frame": false, "garbage": false, "command_id": 7,
+//                         "result_code": 3, "two_frames": false, "segment_size": 0,
+//                         "close_after": 10, "reset": false}}]}
+void LoadScriptJson(Script& script, const std::string& json_text);
+
 // Parses one request packet (the payload of a network frame); the error text when malformed.
 std::optional<Request> ParseRequest(const Bytes& payload, std::string& error);
 // A reply packet: header with the id, the records, the trailer with the id.
@@ -224,6 +233,12 @@ class FakePrinter {
     std::string address_;
     Script script_;
     CommandPortHandler command_{script_};
+    // The ports served, each by its handler; another port is one more row.
+    struct Port {
+        std::uint16_t number;
+        PortHandler* handler;
+    };
+    std::vector<Port> ports_{{kCommandPort, &command_}};
     std::vector<std::unique_ptr<Listener>> listeners_;
 };
 
