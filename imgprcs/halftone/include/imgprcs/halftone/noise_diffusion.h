@@ -1,0 +1,117 @@
+// Noise-threshold error diffusion (halftone types 1 and 6): serpentine one-bit diffusion to the
+// previous dot and the dot above, with a noise threshold read from a random start on each line.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "imgprcs/halftone/rows.h"
+
+namespace imgprcs {
+
+enum class NoiseKind {
+    kEven,      // type 1: equal weights, noise threshold alone
+    kWeighted,  // type 6: weights and threshold follow the ink level
+};
+
+// The generator of both engines: state * 214013 + 2531011, result bits 16..30.
+inline std::uint32_t NextRandom(std::uint32_t& state) {
+    state = state * 214013u + 2531011u;
+    return (state >> 16) & 0x7FFFu;
+}
+
+// One dot of either engine: the error stored for the dot, the dot, and whether the noise index
+// steps. `noise` is the noise entry at the current index, `seed` the entry at the seed cursor
+// (type 1 at v = 0 only; the cursor then steps).
+struct NoiseDot {
+    std::int32_t error;
+    bool dot;
+    bool stepped;
+};
+
+inline constexpr std::int32_t kNoiseDotUnit = 0xFF0000;
+
+inline NoiseDot WeightedNoiseDot(std::int32_t v, std::int32_t left, std::int32_t up,
+                                 std::uint8_t noise) {
+    if (v == 0) {
+        const std::int32_t term = (up + 7 * left) >> 3;
+        return {term < -0x30000 ? term + 0x40000 : term - 0x950000, false, false};
+    }
+    std::int32_t acc;
+    if (v > 512) {
+        acc = v * 256 + ((left + up) >> 1);
+    } else if (v > 32) {
+        acc = v * 256 + ((up + 3 * left) >> 2);
+    } else {
+        acc = v * 256 + ((up + 7 * left) >> 3);
+    }
+    if (v == 65280) {
+        return {acc - kNoiseDotUnit, true, false};
+    }
+    const bool dot = acc >= (v / 320 + noise) << 16;
+    return {dot ? acc - kNoiseDotUnit : acc, dot, true};
+}
+
+inline NoiseDot EvenNoiseDot(std::int32_t v, std::int32_t left, std::int32_t up, std::uint8_t noise,
+                             std::int16_t seed) {
+    const std::int32_t acc = v * 256 + ((left + up) >> 1);
+    if (v == 65280) {
+        return {acc - kNoiseDotUnit, true, false};
+    }
+    if (v == 0) {
+        return {seed * 65536, false, true};
+    }
+    const bool dot = acc >= static_cast<std::int32_t>(noise) << 16;
+    return {dot ? acc - kNoiseDotUnit : acc, dot, true};
+}
+
+// Widest line an engine accepts, in pixels; a wider request makes no engine.
+inline constexpr std::int32_t kMaxHalftoneLineWidth = 1 << 20;
+
+class NoiseDiffusion {
+  public:
+    struct Channel {
+        std::vector<std::int32_t> error;  // two interleaved rows, column x at row start + 2x
+        std::int32_t currentRow = 4;
+        std::int32_t previousRow = 5;
+        std::int32_t entryCount = 0;
+        std::int32_t direction = 1;
+        std::int32_t seedCursor = 0;
+    };
+
+    // Nothing when memory is short or the width is outside 1..kMaxHalftoneLineWidth; channels
+    // is 4 (no white) or 5.
+    static std::unique_ptr<NoiseDiffusion> Create(NoiseKind kind, std::int32_t lineWidth,
+                                                  int channels, bool doubled);
+
+    // Planes 0-3 in order, all drawing from the half-B generator.
+    void ColourLine(const HalftoneRows& rows);
+    // Planes 0 and 1 with the half-A generator.
+    void HalfALine(const HalftoneRows& rows);
+    // Planes 2 and 3 with the half-B generator.
+    void HalfBLine(const HalftoneRows& rows);
+    // Plane 4 with the white generator; nothing without a white channel.
+    void WhiteLine(const HalftoneRows& rows);
+    // Re-seeds every channel; the generators keep running.
+    void Reset();
+
+    NoiseKind kind() const { return kind_; }
+    int channelCount() const { return static_cast<int>(channels_.size()); }
+    const Channel& channel(int i) const { return channels_[static_cast<std::size_t>(i)]; }
+
+  private:
+    enum Generator { kHalfA = 0, kHalfB = 1, kWhite = 2 };
+    NoiseDiffusion() = default;
+    void Seed(Channel& c) const;
+    void RunChannel(int plane, Generator g, const HalftoneRows& rows);
+
+    NoiseKind kind_ = NoiseKind::kWeighted;
+    std::int32_t lineWidth_ = 0;
+    std::int32_t dots_ = 0;
+    bool doubled_ = false;
+    std::vector<Channel> channels_;
+    std::uint32_t states_[3] = {1, 1, 1};
+};
+
+}  // namespace imgprcs

@@ -1,0 +1,94 @@
+// Test helpers of the halftone stage: flat and photographic planes, unpacking of dot rows,
+// dot density and short-distance autocorrelation.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace imgprcs::halftone_test {
+
+// A plane of `lines` rows of `width` 16-bit values.
+using Plane = std::vector<std::vector<std::uint16_t>>;
+
+inline Plane Flat(int width, int lines, std::uint16_t value) {
+    return Plane(static_cast<std::size_t>(lines),
+                 std::vector<std::uint16_t>(static_cast<std::size_t>(width), value));
+}
+
+// Smooth gradients with some texture, like a photograph: values over the whole range.
+inline Plane Photo(int width, int lines, int seed) {
+    Plane p(static_cast<std::size_t>(lines),
+            std::vector<std::uint16_t>(static_cast<std::size_t>(width)));
+    std::uint32_t s = static_cast<std::uint32_t>(seed) * 2654435761u + 1;
+    for (int y = 0; y < lines; ++y) {
+        for (int x = 0; x < width; ++x) {
+            s = s * 1664525u + 1013904223u;
+            const double base = 0.5 + 0.45 * std::sin(x * 0.013 + seed) * std::cos(y * 0.021);
+            const double grain = ((s >> 8) & 0xFF) / 255.0 * 0.06 - 0.03;
+            double v = (base + grain) * 65280.0;
+            v = v < 0 ? 0 : (v > 65280 ? 65280 : v);
+            p[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
+                static_cast<std::uint16_t>(v);
+        }
+    }
+    return p;
+}
+
+// Dot values (0/1 or levels 0..3) of a packed row.
+inline std::vector<int> Unpack(const std::uint8_t* row, int dots, int bits) {
+    std::vector<int> d(static_cast<std::size_t>(dots));
+    const int perByte = 8 / bits;
+    for (int c = 0; c < dots; ++c) {
+        const int shift = 8 - bits * (c % perByte + 1);
+        d[static_cast<std::size_t>(c)] = (row[c / perByte] >> shift) & ((1 << bits) - 1);
+    }
+    return d;
+}
+
+// Largest short-distance autocorrelation of a dot field (values minus their mean, normalised
+// by the variance) over offsets with 1 <= |dx| + |dy| <= reach. Worms and stripes show up as a
+// strong positive value at some short offset.
+inline double MaxShortAutocorrelation(const std::vector<std::vector<int>>& f, int reach) {
+    const int h = static_cast<int>(f.size());
+    const int w = static_cast<int>(f[0].size());
+    double mean = 0;
+    for (const auto& r : f) {
+        for (int v : r) {
+            mean += v;
+        }
+    }
+    mean /= static_cast<double>(h) * w;
+    double var = 0;
+    for (const auto& r : f) {
+        for (int v : r) {
+            var += (v - mean) * (v - mean);
+        }
+    }
+    var /= static_cast<double>(h) * w;
+    if (var == 0) {
+        return 0;
+    }
+    double worst = -1;
+    for (int dy = 0; dy <= reach; ++dy) {
+        for (int dx = -reach; dx <= reach; ++dx) {
+            if ((dy == 0 && dx <= 0) || std::abs(dx) + dy > reach) {
+                continue;
+            }
+            double sum = 0;
+            long n = 0;
+            for (int y = 0; y + dy < h; ++y) {
+                for (int x = std::max(0, -dx); x < w && x + dx < w; ++x) {
+                    sum += (f[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] - mean) *
+                           (f[static_cast<std::size_t>(y + dy)][static_cast<std::size_t>(x + dx)] -
+                            mean);
+                    ++n;
+                }
+            }
+            worst = std::max(worst, sum / static_cast<double>(n) / var);
+        }
+    }
+    return worst;
+}
+
+}  // namespace imgprcs::halftone_test
