@@ -1,0 +1,189 @@
+// White amount table file and per-colour amounts.
+#include "imgprcs/colour/white_amount.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "file_io.h"
+#include "imgprcs/colour/codes.h"
+#include "imgprcs/driver_files.h"
+
+namespace imgprcs::colour {
+
+namespace {
+
+constexpr std::size_t kCacheCells = std::size_t{1} << 24;
+// More than the header line and 64 rows of the longest allowed length can never be needed.
+constexpr std::size_t kWhiteFileMax = (kWhiteRowsMax + 1) * (kWhiteLineMax + 2) + 1;
+
+// Up to 14 comma-separated integers; the first field that does not read ends the row (the
+// rest stay 0).
+std::array<std::int32_t, 15> ParseRow(const std::string& line) {
+    std::array<std::int32_t, 15> v{};
+    const char* p = line.c_str();
+    for (std::size_t i = 0; i < 14; ++i) {
+        char* end = nullptr;
+        errno = 0;
+        const long x = std::strtol(p, &end, 10);
+        if (end == p) {
+            break;
+        }
+        v[i] = static_cast<std::int32_t>(static_cast<unsigned long>(x) & 0xFFu);
+        p = end;
+        if (*p != ',') {
+            break;
+        }
+        ++p;
+    }
+    v[14] = v[2];
+    return v;
+}
+
+}  // namespace
+
+std::string_view WhiteAmountFileName(std::int32_t level, std::int32_t horizontalClass,
+                                     std::int32_t ecoMode) {
+    static constexpr std::string_view kStd[] = {"HVQ9.znw5", "HVQ9.znw6", "HVQ9.znw7", "HVQ9.znw8",
+                                                "HVQ9.znw9"};
+    static constexpr std::string_view kHr[] = {"HVQ9_HR.znw5", "HVQ9_HR.znw6", "HVQ9_HR.znw7",
+                                               "HVQ9_HR.znw8", "HVQ9_HR.znw9"};
+    static constexpr std::string_view kEco[] = {
+        "HVQ9_HR_ECO.znw1", "HVQ9_HR_ECO.znw2", "HVQ9_HR_ECO.znw3",
+        "HVQ9_HR_ECO.znw4", "HVQ9_HR_ECO.znw5", "HVQ9_HR_ECO.znw6",
+        "HVQ9_HR_ECO.znw7", "HVQ9_HR_ECO.znw8", "HVQ9_HR_ECO.znw9"};
+    if (level < 1 || level > 13) {
+        return {};
+    }
+    // Levels 1-5 share file 5, 9-13 file 9; the eco tables give levels 1 to 5 their own files.
+    const int file = std::clamp(level, 5, 9);
+    if (horizontalClass != 3) {
+        return kStd[file - 5];
+    }
+    if (ecoMode == 0) {
+        return kHr[file - 5];
+    }
+    return kEco[std::min(level, 9) - 1];
+}
+
+std::int32_t ParseWhiteRows(std::string_view text, WhiteRows& out) {
+    out = WhiteRows{};
+    std::size_t pos = 0;
+    bool header = true;
+    while (pos < text.size() && out.count < kWhiteRowsMax) {
+        std::size_t eol = text.find('\n', pos);
+        const bool last = eol == std::string_view::npos;
+        std::string line(text.substr(pos, last ? std::string_view::npos : eol - pos));
+        pos = last ? text.size() : eol + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.size() > kWhiteLineMax) {
+            return kErrWhiteTableOpen;
+        }
+        if (header) {
+            header = false;
+            continue;
+        }
+        out.row[out.count++] = ParseRow(line);
+    }
+    if (out.count == 0) {
+        return kErrWhiteTableOpen;
+    }
+    // Equal or falling thresholds would give a row interval of no width (a division by zero).
+    for (std::size_t i = 1; i < out.count; ++i) {
+        if (out.row[i][0] <= out.row[i - 1][0]) {
+            return kErrWhiteTableOpen;
+        }
+    }
+    return kOk;
+}
+
+std::int32_t WhiteAmountTable::Load(std::string_view name, std::unique_ptr<WhiteAmountTable>& out) {
+    out.reset();
+    std::int32_t code = 0;
+    UniqueFile file = OpenDriverFile(name, kErrWhiteTableOpen, code);
+    if (!file) {
+        return code;
+    }
+    std::string text(kWhiteFileMax, '\0');
+    const std::size_t n =
+        ReadUpTo(file.get(), {reinterpret_cast<std::uint8_t*>(text.data()), text.size()});
+    text.resize(n);
+    WhiteRows rows;
+    if (const std::int32_t r = ParseWhiteRows(text, rows); r != kOk) {
+        return r;
+    }
+    return FromRows(rows, out);
+}
+
+std::int32_t WhiteAmountTable::FromRows(const WhiteRows& rows,
+                                        std::unique_ptr<WhiteAmountTable>& out) {
+    out.reset();
+    std::unique_ptr<WhiteAmountTable> t(new (std::nothrow) WhiteAmountTable);
+    if (!t) {
+        return kErrWhiteTableNoMemory;
+    }
+    t->rows_ = rows;
+    t->cache_.reset(static_cast<std::uint16_t*>(std::calloc(kCacheCells, sizeof(std::uint16_t))));
+    if (!t->cache_) {
+        return kErrWhiteTableNoMemory;
+    }
+    out = std::move(t);
+    return kOk;
+}
+
+std::uint32_t WhiteAmountTable::Compute(int r, int g, int b) const {
+    const int mx = std::max({r, g, b});
+    const int mn = std::min({r, g, b});
+    const int s = mx - mn;
+    int l, h;
+    if (s == 0) {
+        l = r;
+        h = 45;  // chromatic part has no weight
+    } else {
+        l = (mx + mn) / 2;
+        if (r == mx) {
+            h = b == mn ? 45 + 60 * (g - b) / s : 405 + 60 * (g - b) / s;
+        } else if (g == mx) {
+            h = 165 + 60 * (b - r) / s;
+        } else {
+            h = 285 + 60 * (r - g) / s;
+        }
+        // 405 is the same hue as 45: wrapping it keeps the sector within the table.
+        if (h >= 405) {
+            h -= 360;
+        }
+        if (h < 45) {
+            h += 360;
+        }
+    }
+    const std::size_t n = rows_.count;
+    std::size_t p = 0;
+    int e = 0, f = 32;
+    for (std::size_t i = 0; i + 1 < n && rows_.row[i][0] < l; ++i) {
+        p = i;
+        e = l - rows_.row[i][0];
+        f = rows_.row[i + 1][0] - rows_.row[i][0];
+    }
+    if (l > rows_.row[n - 1][0]) {
+        // Above the last threshold: the last row, not an extrapolation past it.
+        p = n - 1;
+        e = 0;
+        f = 32;
+    }
+    const std::size_t q = std::min(p + 1, n - 1);
+    const auto& rp = rows_.row[p];
+    const auto& rq = rows_.row[q];
+    const int d = h - 45, k = d / 30, rem = d % 30;
+    const std::size_t c0 = static_cast<std::size_t>(2 + k), c1 = c0 + 1;
+    const int a = ((rp[c0] * (30 - rem) + rp[c1] * rem) / 30) & 255;
+    const int bb = ((rq[c0] * (30 - rem) + rq[c1] * rem) / 30) & 255;
+    const int chromatic = ((e * bb + (f - e) * a) / f) & 255;
+    const int neutral = (((f - e) * rp[1] + e * rq[1]) / f) & 255;
+    return static_cast<std::uint32_t>((chromatic * s + neutral * (255 - s)) / 255);
+}
+
+}  // namespace imgprcs::colour
