@@ -7,6 +7,7 @@
 
 #include "hv/folders.h"
 #include "hv/registry.h"
+#include "hv/utf8.h"
 
 namespace hvcommon {
 
@@ -36,25 +37,14 @@ std::string DriverDirectory() {
 // UTF-8 to UTF-16; false for malformed input.
 bool Widen(std::string_view in, std::u16string& out) {
     for (std::size_t i = 0; i < in.size();) {
-        const auto b = static_cast<unsigned char>(in[i]);
-        const std::size_t n = b < 0x80         ? 1
-                              : (b >> 5) == 6  ? 2
-                              : (b >> 4) == 14 ? 3
-                              : (b >> 3) == 30 ? 4
-                                               : 0;
-        if (n == 0 || i + n > in.size()) {
+        const std::size_t n = hv::Utf8SequenceLength(in, i);
+        if (n == 0) {
             return false;
         }
+        const auto b = static_cast<unsigned char>(in[i]);
         std::uint32_t cp = n == 1 ? b : (b & (0x7Fu >> n));
         for (std::size_t k = 1; k < n; ++k) {
-            const auto c = static_cast<unsigned char>(in[i + k]);
-            if ((c >> 6) != 2) {
-                return false;
-            }
-            cp = (cp << 6) | (c & 0x3Fu);
-        }
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
+            cp = (cp << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3Fu);
         }
         if (cp >= 0x10000) {
             cp -= 0x10000;

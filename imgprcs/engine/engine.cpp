@@ -1,6 +1,7 @@
 // The engine handle: one page from open to close, driving the stages in page order.
 #include "imgprcs/engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -247,10 +248,14 @@ std::int32_t SetUpPage(const Stages& stages, ImgProcessParam& h, void* context,
 }
 
 // Grows the band buffers to `height` rows; shorter bands reuse them.
-std::int32_t EnsureBandBuffers(ImgProcessParam& h, std::int32_t height, bool rgba) {
-    if (height <= h.bandHeight) {
+std::int32_t EnsureBandBuffers(ImgProcessParam& h, std::int32_t requested, bool rgba) {
+    const bool needMask = h.mask || rgba;
+    if (requested <= h.bandHeight && (!rgba || h.rgbBuffer) && (!needMask || h.maskBuffer)) {
         return kOk;
     }
+    // Buffers never shrink, and a band of the other entry point gets what it needs as well.
+    const std::int32_t height = std::max(requested, h.bandHeight);
+    const bool keepRgb = h.rgbBuffer != nullptr;
     h.separated.reset();
     h.ordered.reset();
     h.halftoned.reset();
@@ -259,13 +264,13 @@ std::int32_t EnsureBandBuffers(ImgProcessParam& h, std::int32_t height, bool rgb
     h.bandHeight = 0;
     const std::size_t pixels =
         static_cast<std::size_t>(h.pageWidth) * static_cast<std::size_t>(height);
-    if (h.mask || rgba) {
+    if (needMask || keepRgb) {
         h.maskBuffer.reset(new (std::nothrow) std::uint8_t[pixels]());
         if (!h.maskBuffer) {
             return kErrLineSetNoMemory;
         }
     }
-    if (rgba) {
+    if (rgba || keepRgb) {
         h.rgbBuffer.reset(new (std::nothrow) std::uint8_t[pixels * 3]());
         if (!h.rgbBuffer) {
             return kErrLineSetNoMemory;

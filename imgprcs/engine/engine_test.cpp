@@ -474,4 +474,20 @@ TEST_F(Engine, RgbaBandsSplitTheMaskFromThePixels) {
     EXPECT_EQ(ClosePage(h), 0);
 }
 
+TEST_F(Engine, EntryPointsMixWithinAPage) {
+    // An RGB band first allocates no RGBA buffers; a later RGBA band of the same or a lower
+    // height must still get them.
+    std::int32_t error = 0;
+    ImgProcessParam* h = Open(error);
+    ASSERT_FALSE(IsInvalidHandle(h));
+    std::vector<std::uint8_t> rows(kWidth * 4 * 3, 0x40);
+    auto three = Header(kWidth, 3);
+    auto two = Header(kWidth, 2);
+    EXPECT_EQ(ProcessBand(h, rows.data(), &three, 0, 0, 0, false), 0);
+    EXPECT_EQ(ProcessBand(h, rows.data(), &two, 3, 0, 0, true), 0);
+    EXPECT_EQ(ProcessBand(h, rows.data(), &three, 5, 0, 0, true), 0);
+    EXPECT_EQ(ProcessBand(h, rows.data(), &three, 8, 0, 0, false), 0);
+    EXPECT_EQ(ClosePage(h), 0);
+}
+
 }  // namespace

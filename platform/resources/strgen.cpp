@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "hv/utf8.h"
+
 namespace {
 
 bool Fail(const std::string& where, const std::string& what) {
@@ -21,36 +23,14 @@ bool Fail(const std::string& where, const std::string& what) {
 // UTF-8 to UTF-16; false on a malformed sequence.
 bool ToUtf16(const std::string& in, std::u16string& out) {
     for (std::size_t i = 0; i < in.size();) {
+        const std::size_t n = hv::Utf8SequenceLength(in, i);
+        if (n == 0) {
+            return false;
+        }
         const auto b = static_cast<unsigned char>(in[i]);
-        std::uint32_t cp = 0;
-        std::size_t n = 0;
-        if (b < 0x80) {
-            cp = b;
-            n = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1Fu;
-            n = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0Fu;
-            n = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            cp = b & 0x07u;
-            n = 4;
-        } else {
-            return false;
-        }
-        if (i + n > in.size()) {
-            return false;
-        }
+        std::uint32_t cp = n == 1 ? b : (b & (0x7Fu >> n));
         for (std::size_t k = 1; k < n; ++k) {
-            const auto c = static_cast<unsigned char>(in[i + k]);
-            if ((c & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (c & 0x3Fu);
-        }
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
+            cp = (cp << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3Fu);
         }
         if (cp >= 0x10000) {
             cp -= 0x10000;
