@@ -292,11 +292,7 @@ Responder Answering(std::function<Bytes(const RequestView&)> packets, std::size_
     return [packets = std::move(packets), segment, end](ByteView request) {
         const RequestView v = ParseRequest(request);
         Bytes bytes = packets(v);
-        Answer a;
-        a.bytes = v.framed ? Frame(bytes) : std::move(bytes);
-        a.segment = segment;
-        a.end = end;
-        return a;
+        return Answer(v.framed ? Frame(bytes) : std::move(bytes), segment, end);
     };
 }
 
@@ -317,10 +313,7 @@ std::unique_ptr<Stream> ReplayStream(Answer answer) {
 }
 
 std::unique_ptr<Stream> ReplayStream(Bytes bytes, std::size_t segment) {
-    Answer a;
-    a.bytes = std::move(bytes);
-    a.segment = segment;
-    return ReplayStream(std::move(a));
+    return ReplayStream(Answer(std::move(bytes), segment));
 }
 
 std::unique_ptr<Connector> ScriptedDevice::MakeConnector() {

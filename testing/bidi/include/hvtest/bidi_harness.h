@@ -90,6 +90,10 @@ enum class End {
 
 // The stream's reply to one Send.
 struct Answer {
+    Answer() = default;
+    explicit Answer(Bytes b, std::size_t seg = 0, End e = End::kClosed)
+        : bytes(std::move(b)), segment(seg), end(e) {}
+
     Bytes bytes;
     std::size_t segment = 0;  // at most this many bytes per Receive; 0: as many as fit
     End end = End::kClosed;
