@@ -110,7 +110,7 @@ struct Golden {
 
 TEST(PrintDataFormat, EveryRecordKindMatchesItsBytes) {
     const pd::PageConfig p = SamplePage();
-    pd::ChannelInfo white2;  // white only, two codes, second of two channels
+    imgprcs::ChannelDescriptor white2;  // white only, two codes, second of two channels
     white2.carriesColour = 0;
     white2.whiteCodeA = 4;
     white2.whiteCodeB = 5;
@@ -122,7 +122,7 @@ TEST(PrintDataFormat, EveryRecordKindMatchesItsBytes) {
     film.qualityVariant = 2;
     film.colourMultiPass = 0;
     film.halftoneType = 5;
-    pd::ChannelInfo colour;
+    imgprcs::ChannelDescriptor colour;
     colour.carriesColour = 1;
     pd::PageConfig dbl = p;
     dbl.inkMode = 0;
@@ -134,7 +134,7 @@ TEST(PrintDataFormat, EveryRecordKindMatchesItsBytes) {
     variant4.whiteVariant = 4;
     variant4.qualityVariant = 0;
     variant4.setupMode = 4;
-    pd::ChannelInfo white1;
+    imgprcs::ChannelDescriptor white1;
     white1.whiteCodeA = 4;
     pd::DotCounts counts{};
     counts[0] = {1, 2, 3};                   // K
@@ -205,10 +205,10 @@ TEST(PrintDataFormat, EveryRecordKindMatchesItsBytes) {
          "00 03 00 02 00 00 04 b0 03 84 02 01 44 00 00 00 01 02 03 04 00 00 05 06 00 00 00 07 z4"},
         {"dot count first set", B(pd::MakeDotCount(counts, false, {0x0102, 0x0304})),
          "23 23 00 53 00 00 00 88 "
-         "00 00 00 00 00 00 03 00 00 00 00 00 ff ff ff ff "
-         "01 00 00 00 00 00 03 00 00 00 00 00 ff ff ff ff "
-         "02 00 00 00 00 00 03 00 00 00 00 00 ff ff ff ff "
-         "03 00 00 00 00 00 03 00 00 00 00 00 ff ff ff ff "
+         "00 00 00 00 00 00 03 00 00 00 00 00 7f ff ff ff "
+         "01 00 00 00 00 00 03 00 00 00 00 00 7f ff ff ff "
+         "02 00 00 00 00 00 03 00 00 00 00 00 7f ff ff ff "
+         "03 00 00 00 00 00 03 00 00 00 00 00 7f ff ff ff "
          "04 00 00 00 00 00 00 01 00 00 00 02 00 00 00 03 "
          "05 00 00 00 00 00 00 0a 00 00 00 0b 00 00 00 0c "
          "06 00 00 00 00 00 00 07 00 00 00 08 00 00 00 09 "
@@ -415,7 +415,7 @@ TEST(PackBits, RoundTripOverEdgeAndRandomInputs) {
         enc.resize(*n);
         Bytes dec(in.size());
         const auto r = imgprcs::PackBitsDecode(enc, dec);
-        ASSERT_EQ(r.status, imgprcs::PackBitsStatus::kOk);
+        ASSERT_EQ(r.status, imgprcs::PackBitsStatus::kComplete);
         EXPECT_EQ(r.consumed, enc.size());
         ASSERT_EQ(r.produced, in.size());
         EXPECT_EQ(dec, in);
@@ -443,9 +443,9 @@ TEST(PackBits, DecoderStaysInsideItsSpans) {
         {"repeat overflows", {0xF0, 1}, 16, C::kReject, S::kOverflow, 0},
         {"literal overflows", {0x02, 1, 2, 3}, 2, C::kReject, S::kOverflow, 0},
         {"0x80 rejected", {0x80, 1}, 200, C::kReject, S::kBadControl, 0},
-        {"0x80 skipped", {0x80, 0x00, 9}, 200, C::kSkip, S::kOk, 1},
-        {"0x80 repeats 129", {0x80, 9}, 200, C::kRepeat129, S::kOk, 129},
-        {"exact fit", {0xFD, 4}, 4, C::kReject, S::kOk, 4},
+        {"0x80 skipped", {0x80, 0x00, 9}, 200, C::kSkip, S::kComplete, 1},
+        {"0x80 repeats 129", {0x80, 9}, 200, C::kRepeat129, S::kComplete, 129},
+        {"exact fit", {0xFD, 4}, 4, C::kReject, S::kComplete, 4},
     };
     for (const auto& c : cases) {
         Bytes out(c.cap);

@@ -613,7 +613,7 @@ class Walker {
             decoded = {data, n};
         } else if (mode == 1) {
             const auto d = imgprcs::PackBitsDecode({data, n}, row_);
-            if (d.status != imgprcs::PackBitsStatus::kOk) {
+            if (d.status != imgprcs::PackBitsStatus::kComplete) {
                 return Fail(r.offset, "PackBits row does not decode (status %d)",
                             static_cast<int>(d.status));
             }

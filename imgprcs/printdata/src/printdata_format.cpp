@@ -292,7 +292,7 @@ std::optional<std::vector<std::uint8_t>> JobNamePayload(std::string_view name) {
     return payload;
 }
 
-GraphicsPayload MakeGraphicsPayload(const PageConfig& p, const ChannelInfo& d, int k) {
+GraphicsPayload MakeGraphicsPayload(const PageConfig& p, const ChannelDescriptor& d, int k) {
     static constexpr std::uint8_t kVariant4Modes[] = {0, 11, 8, 12, 9};
     static constexpr std::uint8_t kVariant3Steps[] = {0, 5, 2, 3, 4};
     static constexpr std::uint8_t kDoubleLevels[] = {0, 20, 45, 70};
@@ -421,7 +421,7 @@ Record<144> MakeDotCount(const DotCounts& counts, bool secondSet, const InkAmoun
         std::uint8_t* e = r.data() + 8 + 16 * i;
         e[0] = static_cast<std::uint8_t>(i);
         for (std::size_t v = 0; v < 3; ++v) {
-            StoreBE32(e + 4 + 4 * v, Saturate32(entries[i][v]));
+            StoreBE32(e + 4 + 4 * v, SaturateCount(entries[i][v]));
         }
     }
     StoreBE32(r.data() + 136, amounts.white);

@@ -29,14 +29,14 @@ enum class PackBitsControl80 {
 };
 
 enum class PackBitsStatus {
-    kOk,
+    kComplete,
     kTruncated,   // a run announces more bytes than the input holds
     kOverflow,    // the decoded bytes would not fit into the output
     kBadControl,  // control 0x80 under kReject
 };
 
 struct PackBitsDecoded {
-    PackBitsStatus status = PackBitsStatus::kOk;
+    PackBitsStatus status = PackBitsStatus::kComplete;
     std::size_t produced = 0;  // bytes written to the output
     std::size_t consumed = 0;  // input bytes read
 };

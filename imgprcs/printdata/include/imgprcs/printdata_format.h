@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "imgprcs/page_setup.h"
+
 namespace imgprcs::printdata {
 
 // Record codes.
@@ -51,7 +53,6 @@ inline constexpr std::size_t kLeadingZeros = 2432;
 inline constexpr std::size_t kFillerBlock = 2048;
 inline constexpr std::size_t kDirectoryEntrySize = 32;
 inline constexpr std::size_t kGraphicsPayloadSize = 16;
-inline constexpr std::size_t kMaxChannels = 4;
 inline constexpr std::size_t kInkSlots = 6;
 inline constexpr std::size_t kMaxJobNameBytes = 128;   // of the document name as given
 inline constexpr std::size_t kJobNameTextBytes = 127;  // written, before the zero byte
@@ -81,16 +82,6 @@ std::optional<std::uint16_t> RasterRowCode(int slot, bool secondSet);
 
 // Ink slot of a raster-row code of any set (third set included); nothing for other codes.
 std::optional<int> SlotOfRasterCode(std::uint16_t code);
-
-// One print channel of a page.
-struct ChannelInfo {
-    std::int32_t carriesColour = 0;
-    std::int32_t whiteCodeA = -1;
-    std::int32_t whiteCodeB = -1;
-    std::int32_t whiteCodeCount = 0;
-    std::int32_t repeats = 1;
-    std::int32_t dropFactorIndex = 0;
-};
 
 // Every value of the job records that the page header and the graphics blocks carry.
 struct PageConfig {
@@ -206,7 +197,8 @@ std::optional<std::vector<std::uint8_t>> JobNamePayload(std::string_view name);
 // Payload bytes 8-23 of the graphics-start record. `k` is the channel's stream number, less one
 // when the preview goes first.
 using GraphicsPayload = std::array<std::uint8_t, kGraphicsPayloadSize>;
-GraphicsPayload MakeGraphicsPayload(const PageConfig& page, const ChannelInfo& channel, int k);
+GraphicsPayload MakeGraphicsPayload(const PageConfig& page, const ChannelDescriptor& channel,
+                                    int k);
 Record<24> MakeGraphicsStart(const GraphicsPayload& payload);
 
 Record<32> MakeDirectoryEntry(const GraphicsPayload& payload, std::uint32_t channelBytes,
@@ -217,7 +209,7 @@ Record<12> MakeRasterRowHeader(std::uint16_t code, std::uint32_t dataBytes, std:
                                std::uint16_t cut);
 
 // Dot counts per ink slot (8 groups: value-3, value-2, value-1 pixels; slots 6 and 7 unused),
-// accumulated in 64 bits.
+// accumulated in 64 bits; they saturate into the 32-bit fields.
 using DotCounts = std::array<std::array<std::uint64_t, 3>, 8>;
 
 // The dot-count record. `counts` are the weighted page totals per ink slot; they saturate into
@@ -238,9 +230,10 @@ std::uint32_t RecordChecksum(std::span<const std::uint8_t> record);
 std::uint32_t RecordChecksum(std::span<const std::uint8_t> head,
                              std::span<const std::uint8_t> data);
 
-// Saturating narrowing of a 64-bit count into a 32-bit field.
-constexpr std::uint32_t Saturate32(std::uint64_t v) {
-    return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
+// Narrowing of a 64-bit count into a 32-bit count field: saturates at the largest signed
+// value, so that a reader taking the field as signed never sees a negative count.
+constexpr std::uint32_t SaturateCount(std::uint64_t v) {
+    return v > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<std::uint32_t>(v);
 }
 
 }  // namespace imgprcs::printdata

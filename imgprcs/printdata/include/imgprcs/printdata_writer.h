@@ -1,0 +1,264 @@
+// The print-data writer: one stream writer per output stream and one channel output per print
+// channel, turning halftoned lines into the records of the stream through the WriteCallback.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "imgprcs/codes.h"
+#include "imgprcs/line_set.h"
+#include "imgprcs/page_setup.h"
+#include "imgprcs/printdata_format.h"
+#include "imgprcs/records.h"
+
+namespace imgprcs::printdata {
+
+// Failure codes of the writers and channel outputs.
+inline constexpr std::int32_t kErrDestroyChannelOutput = -240;
+inline constexpr std::int32_t kErrChannelOutputInvalid = -241;
+inline constexpr std::int32_t kErrRowBufferMemory = -242;
+inline constexpr std::int32_t kErrWhiteCodeWithoutPlane = -244;  // refused at open
+inline constexpr std::int32_t kErrChannelOutputMemory = -246;    // also a row too wide
+inline constexpr std::int32_t kErrCompressInvalid = -402;
+inline constexpr std::int32_t kErrRasterInvalid = -408;
+inline constexpr std::int32_t kErrRasterSlot = -409;
+inline constexpr std::int32_t kErrRasterWrite = -410;
+inline constexpr std::int32_t kErrGraphicsEndInvalid = -413;
+inline constexpr std::int32_t kErrStartWrite = -415;
+inline constexpr std::int32_t kErrFillerWrite = -416;
+inline constexpr std::int32_t kErrPlatenWrite = -423;
+inline constexpr std::int32_t kErrHeadMoveValue = -426;
+inline constexpr std::int32_t kErrHeadMoveWrite = -427;
+inline constexpr std::int32_t kErrCompressOnWrite = -428;
+inline constexpr std::int32_t kErrCompressOffWrite = -429;
+inline constexpr std::int32_t kErrTrailerInvalid = -430;
+inline constexpr std::int32_t kErrJobName = -432;
+inline constexpr std::int32_t kErrFastModeWrite = -433;
+inline constexpr std::int32_t kErrGraphicsStartInvalid = -434;
+inline constexpr std::int32_t kErrExtraSettingWrite = -436;
+inline constexpr std::int32_t kErrDriverSettingsWrite = -437;
+inline constexpr std::int32_t kErrWriterMemory = -438;
+inline constexpr std::int32_t kErrLineFeedInvalid = -439;
+inline constexpr std::int32_t kErrLineFeedWrite = -440;
+inline constexpr std::int32_t kErrBeginPageInvalid = -442;
+inline constexpr std::int32_t kErrPlatenName = -443;
+inline constexpr std::int32_t kErrChecksumWrite = -444;
+inline constexpr std::int32_t kErrChecksumMode = -445;
+inline constexpr std::int32_t kErrFillerInvalid = -446;
+inline constexpr std::int32_t kErrDriverFlagsWrite = -452;
+inline constexpr std::int32_t kErrDestroyWriter = -458;
+inline constexpr std::int32_t kErrEndRecordInvalid = -459;
+inline constexpr std::int32_t kErrCompressMode = -460;
+inline constexpr std::int32_t kErrPlatenHeightInvalid = -464;
+inline constexpr std::int32_t kErrPlatenHeightWrite = -465;
+inline constexpr std::int32_t kErrEndRecordWrite = -470;
+inline constexpr std::int32_t kErrGraphicsStartWrite = -473;
+inline constexpr std::int32_t kErrGraphicsEndWrite = -474;
+inline constexpr std::int32_t kErrPrintCountWrite = -475;
+inline constexpr std::int32_t kErrWithRollWrite = -476;
+inline constexpr std::int32_t kErrTrailerWrite = -477;  // dot count or directory header
+inline constexpr std::int32_t kErrPlatenNameData = -479;
+inline constexpr std::int32_t kErrHeaderLayoutWrite = -480;
+inline constexpr std::int32_t kErrHostVersionsWrite = -481;
+inline constexpr std::int32_t kErrHostSystemWrite = -482;  // also a directory entry, no writer
+inline constexpr std::int32_t kErrDirectoryEntry = -483;   // write failed, or flush, no writer
+inline constexpr std::int32_t kErrJobNameData = -488;
+inline constexpr std::int32_t kErrPreviewInvalid = -489;
+inline constexpr std::int32_t kErrPreviewWrite = -490;
+
+// The values of the job records the writer needs. `setupMode` is the "SetupMode" value of the
+// model-bit-16 tools key, read by the caller (0 when absent).
+PageConfig MakePageConfig(const ImgJobParams& job, const ImgProcessSettings& settings,
+                          std::uint32_t setupMode);
+
+// The plane of the line set that a white layer code reads: codes 4, 5 and 6 all name layers of
+// the one white plane (plane 4), which exists only in five-plane lines. Nothing for any other
+// code or a four-plane line: such a channel is refused when its output is made.
+std::optional<int> WhitePlaneOf(std::int32_t whiteCode, std::int32_t planeCount);
+
+// The print-data dump "prndata.dat" of checksum mode: the "Orvanta" folder of the common
+// application data folder (which must exist already).
+std::filesystem::path DumpFilePath();
+
+// One output stream.
+class StreamWriter {
+  public:
+    // checksumMode is dumpEnabled (1 on, 0 off; other values make every record fail with -445).
+    StreamWriter(void* context, WriteCallback callback, std::int32_t checksumMode,
+                 std::int32_t writerFlag, std::int32_t stream);
+
+    std::int32_t stream() const { return stream_; }
+    std::uint64_t totalBytes() const { return totalBytes_; }
+    std::uint32_t channelBytes() const { return channelBytes_; }
+    std::uint32_t lineFeeds() const { return lineFeeds_; }
+    std::uint16_t lastLineFeed() const { return lastLineFeed_; }
+    std::uint32_t recordNumber() const { return recordNumber_; }
+    std::uint32_t jobId() const { return jobId_; }
+    const GraphicsPayload& graphicsPayload() const { return graphics_; }
+    // Where checksum mode appends its copy; empty: no dump (tests).
+    void setDumpPath(std::filesystem::path path) { dumpPath_ = std::move(path); }
+
+    // A command record (header and payload in one block), followed by its checksum record in
+    // checksum mode; counted into the channel and total byte counts.
+    std::int32_t WriteRecord(std::span<const std::uint8_t> record, std::int32_t failCode);
+    // A record whose data follows its header in a second call (job name, platen name, raster
+    // row, preview). `headFail` and `dataFail` are the codes of the two calls.
+    std::int32_t WriteRecord(std::span<const std::uint8_t> head, std::span<const std::uint8_t> data,
+                             std::int32_t headFail, std::int32_t dataFail);
+    // Bytes that get no checksum record and do not count for the channel (directory, dot count,
+    // end record, filler).
+    std::int32_t WritePlain(std::span<const std::uint8_t> bytes, std::int32_t failCode);
+    // Copies this temporary stream into stream 0 (the callback's result on failure).
+    std::int32_t Flush();
+
+    // Page start: the leading zeros, start record and header on stream 0, then the graphics
+    // start of the channel this writer carries (none for the header writer of arrangement 1).
+    std::int32_t BeginPage(const PageConfig& page, const ChannelDescriptor* channel,
+                           std::size_t channelCount, std::int32_t totalLayers, std::uint32_t now);
+    std::int32_t WriteLineFeed(std::uint16_t line);
+    std::int32_t WriteGraphicsEnd();
+    // Zero bytes from a fixed zero block.
+    std::int32_t WriteZeros(std::uint64_t count);
+
+  private:
+    std::int32_t Call(const void* data, std::size_t length, std::int32_t pad, std::int32_t flush);
+    void Count(std::size_t bytes, bool channel);
+    void Dump(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b = {});
+    std::int32_t Checksum(std::uint32_t sum);
+    std::int32_t WriteHeader(const PageConfig& page, std::size_t channelCount,
+                             std::int32_t totalLayers, std::uint32_t now);
+
+    void* context_;
+    WriteCallback callback_;
+    std::uint32_t recordNumber_ = 0;
+    std::int32_t checksumMode_;
+    std::int32_t writerFlag_;
+    std::int32_t stream_;
+    std::uint32_t channelBytes_ = 0;
+    std::uint64_t totalBytes_ = 0;
+    std::uint32_t lineFeeds_ = 0;
+    bool graphicsActive_ = false;
+    std::uint16_t lastLineFeed_ = 0;
+    std::uint32_t jobId_ = 0;
+    GraphicsPayload graphics_{};
+    std::filesystem::path dumpPath_;
+};
+
+// Per-channel state of one page: takes halftoned lines and writes LF and raster-row records.
+class ChannelOutput {
+  public:
+    struct Params {
+        std::int32_t rowBytes = 0;  // halftoned line width in bytes
+        std::int32_t planeCount = 5;
+        std::int32_t halftoneType = 0;
+        std::int32_t compression = 0;
+        std::int32_t threshold = 99;
+        std::int32_t slotMask = 0;      // channelValue1
+        std::int32_t dropSizeMask = 0;  // channelValue2
+        ChannelDescriptor descriptor;
+    };
+
+    // 0 and the output, or -246 (no memory, a row too wide for the 16-bit pixel fields), -242
+    // (row buffers), -244 (a white code without a plane).
+    static std::int32_t Create(const Params& params, StreamWriter* writer,
+                               std::unique_ptr<ChannelOutput>& out);
+    ~ChannelOutput();
+    ChannelOutput(const ChannelOutput&) = delete;
+    ChannelOutput& operator=(const ChannelOutput&) = delete;
+
+    // One output line (8-bit planes); lineOption selects the second code set.
+    std::int32_t WriteLine(const LineOrderingData& line, std::int32_t lineOption);
+    // Page end: a channel that wrote no line gets its placeholder row.
+    std::int32_t WriteFinalRow(std::int32_t lineOption);
+
+    const DotCounts& dotCounts() const { return dots_; }
+    std::int32_t lineCounter() const { return lineCounter_; }
+    bool wroteLine() const { return lastLine_ != INT32_MIN; }
+    StreamWriter* writer() const { return writer_; }
+    const ChannelDescriptor& descriptor() const { return p_.descriptor; }
+
+  private:
+    ChannelOutput(const Params& params, StreamWriter* writer);
+    // Writes one row of `slot` from row[skip, row.size() - cut); the LF first when needed.
+    std::int32_t WriteRow(int slot, std::span<const std::uint8_t> row, std::size_t skip,
+                          std::size_t cut, bool secondSet, bool& lineStarted);
+    std::int32_t Encode(std::span<const std::uint8_t> data, std::span<const std::uint8_t>& out);
+    bool TwoBit(int slot) const;
+
+    Params p_;
+    StreamWriter* writer_;
+    DotCounts dots_{};
+    std::int32_t lineCounter_ = 0;
+    bool inForce_ = true;
+    std::vector<std::uint8_t> row_;     // masked copy of a row, row length + 2
+    std::vector<std::uint8_t> packed_;  // encoded row
+    z_stream zlib_{};
+    bool zlibReady_ = false;
+    std::int32_t firstLine_ = INT32_MAX;
+    std::int32_t lastLine_ = INT32_MIN;
+};
+
+// Writes the directory header, one entry per channel writer and the dot-count record to
+// stream 0 (page-end steps 5 and 6).
+std::int32_t WriteTrailer(StreamWriter* header, std::span<StreamWriter* const> channelWriters,
+                          const InkEstimate* estimate, bool secondSet);
+// The preview record (an 8-bit RGB PNG, or empty) on stream 0; `recordBytes` gets its padded
+// size.
+std::int32_t WritePreview(StreamWriter* header, std::span<const std::uint8_t> png,
+                          std::size_t& recordBytes);
+// Job end: the end record on stream 0 and the zero filler after the total of all writers.
+std::int32_t WriteJobEnd(StreamWriter* header, std::span<StreamWriter* const> writers,
+                         std::size_t channelCount, std::size_t trailingPreviewBytes);
+
+// A page's writers and channel outputs, driven in the engine's order.
+class PageWriter {
+  public:
+    struct Setup {
+        PageConfig page;
+        std::vector<ChannelDescriptor> channels;  // 1 to 4
+        std::int32_t totalLayers = 0;
+        std::int32_t rowBytes = 0;
+        std::int32_t planeCount = 5;
+        void* context = nullptr;
+        WriteCallback callback = nullptr;
+        std::uint32_t now = 0;  // job id and settings time
+        bool dump = true;       // checksum mode appends to DumpFilePath()
+    };
+
+    // Creates the writers and channel outputs and begins the page on every writer.
+    static std::int32_t Open(const Setup& setup, std::unique_ptr<PageWriter>& out);
+
+    // One output line to every channel output in channel order.
+    std::int32_t WriteLine(const LineOrderingData& line, std::int32_t lineOption);
+    // Page end, each step only while no earlier one failed: leading preview, placeholder rows,
+    // graphics ends, flushes, directory, dot count, trailing preview.
+    std::int32_t EndPage(std::int32_t lineOption, std::span<const std::uint8_t> previewPng);
+    // End record and filler; nothing (and 0) once a line or the page end has failed, so that a
+    // stream with a part missing never gets an end record.
+    std::int32_t EndJob();
+
+    std::size_t channelCount() const { return outputs_.size(); }
+    std::size_t writerCount() const { return writers_.size(); }
+    const InkEstimate& estimate() const { return estimate_; }
+    const ChannelOutput& output(std::size_t i) const { return *outputs_[i]; }
+
+  private:
+    PageWriter() = default;
+    StreamWriter* HeaderWriter() const { return writers_.front().get(); }
+    std::vector<StreamWriter*> ChannelWriters() const;
+    std::int32_t EndPageSteps(std::int32_t lineOption, std::span<const std::uint8_t> previewPng);
+
+    Setup setup_;
+    std::vector<std::unique_ptr<StreamWriter>> writers_;
+    std::vector<std::unique_ptr<ChannelOutput>> outputs_;
+    InkEstimate estimate_{};
+    std::size_t trailingPreview_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace imgprcs::printdata

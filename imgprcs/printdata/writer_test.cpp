@@ -1,0 +1,654 @@
+// The writer through a recording callback, every stream checked by the stream checker.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "hv/folders.h"
+#include "hvtest/printdata_check.h"
+#include "hvtest/temp_root.h"
+#include "imgprcs/printdata_writer.h"
+
+namespace pd = imgprcs::printdata;
+using hvtest::printdata::CheckPrintData;
+using hvtest::printdata::RowEvent;
+using imgprcs::ChannelDescriptor;
+using imgprcs::LineSet;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// What the render plug-in does with the callback: stream 0 spooled, 1 to 3 kept until flushed;
+// padded to 4 on request. Can fail one chosen call.
+struct Recorder {
+    Bytes streams[4];
+    struct Call {
+        std::int32_t stream;
+        std::int32_t pad;
+        std::int32_t flush;
+        Bytes data;
+    };
+    std::vector<Call> calls;
+    long failAt = -1;  // index of the call that fails
+    std::int32_t failResult = -7;
+
+    static std::int32_t Write(const void* data, std::uint32_t length, void* context,
+                              std::int32_t pad, std::int32_t stream, std::int32_t flush) {
+        auto* self = static_cast<Recorder*>(context);
+        const long index = static_cast<long>(self->calls.size());
+        Call c{stream, pad, flush, {}};
+        if (data != nullptr) {
+            c.data.assign(static_cast<const std::uint8_t*>(data),
+                          static_cast<const std::uint8_t*>(data) + length);
+        }
+        self->calls.push_back(c);
+        if (index == self->failAt || stream < 0 || stream > 3) {
+            return self->failResult;
+        }
+        if (flush != 0) {
+            Bytes& s = self->streams[stream];
+            self->streams[0].insert(self->streams[0].end(), s.begin(), s.end());
+            s.clear();
+            return 0;
+        }
+        Bytes& out = self->streams[stream];
+        out.insert(out.end(), c.data.begin(), c.data.end());
+        if (pad != 0) {
+            while (out.size() % 4 != 0) {
+                out.push_back(0);
+            }
+        }
+        return 0;
+    }
+};
+
+ChannelDescriptor Channel(std::int32_t colour, std::int32_t a, std::int32_t b, std::int32_t count,
+                          std::int32_t repeats = 1, std::int32_t drop = 0) {
+    ChannelDescriptor d;
+    d.carriesColour = colour;
+    d.whiteCodeA = a;
+    d.whiteCodeB = b;
+    d.whiteCodeCount = count;
+    d.repeats = repeats;
+    d.dropFactorIndex = drop;
+    return d;
+}
+
+constexpr std::int32_t kRowBytes = 96;
+
+pd::PageWriter::Setup BaseSetup(Recorder& rec) {
+    pd::PageWriter::Setup s;
+    s.page.inkMode = 2;
+    s.page.whiteInk = 1;
+    s.page.whitePrinting = 1;
+    s.page.whiteMode = 2;
+    s.page.jobName = "page";
+    s.page.platenName = "Standard";
+    s.page.platenValues = {8400, 9600, 0, 0};
+    s.page.copies = 1;
+    s.page.halftoneType = 3;
+    s.page.compressMode = 1;
+    s.page.rleThreshold = 99;
+    s.channels = {Channel(0, 4, 5, 2), Channel(0, 4, -1, 0), Channel(1, -1, -1, 0)};
+    s.totalLayers = 3;
+    s.rowBytes = kRowBytes;
+    s.planeCount = 5;
+    s.context = &rec;
+    s.callback = &Recorder::Write;
+    s.now = 0x5F000000;
+    s.dump = false;
+    return s;
+}
+
+// Halftoned lines of three densities, with blank lines and blank planes in between.
+std::unique_ptr<LineSet> MakeLines(std::size_t count, std::uint32_t seed) {
+    auto set = LineSet::Create(count, kRowBytes, 5, false);
+    std::mt19937 rng(seed);
+    for (std::size_t l = 0; l < count; ++l) {
+        auto& line = (*set)[l];
+        if (l % 7 == 3) {
+            continue;  // no ink at all on this line
+        }
+        for (int p = 0; p < 5; ++p) {
+            auto row = line.Write8(p);
+            if ((l + static_cast<std::size_t>(p)) % 5 == 0) {
+                continue;  // this plane is empty on this line
+            }
+            const std::size_t density = (l / 3) % 3;  // sparse, mid, dense
+            const std::size_t from = static_cast<std::size_t>(rng() % 40);
+            const std::size_t to =
+                static_cast<std::size_t>(kRowBytes) - static_cast<std::size_t>(rng() % 40);
+            for (std::size_t i = from; i < to; ++i) {
+                const unsigned r = rng() % 16;
+                const bool ink = density == 0 ? r == 0 : density == 1 ? r < 6 : r < 15;
+                row[i] = ink ? static_cast<std::uint8_t>(rng()) : 0;
+            }
+        }
+    }
+    return set;
+}
+
+struct PageRun {
+    Recorder rec;
+    std::int32_t open = 0, lines = 0, endPage = 0, endJob = 0;
+    std::unique_ptr<pd::PageWriter> writer;
+};
+
+void RunPage(PageRun& run, const pd::PageWriter::Setup& setup, const LineSet& lines,
+             std::int32_t lineOption = 0, const Bytes& png = {}) {
+    run.open = pd::PageWriter::Open(setup, run.writer);
+    if (run.open < 0) {
+        return;
+    }
+    for (std::size_t l = 0; l < lines.size() && run.lines >= 0; ++l) {
+        run.lines = run.writer->WriteLine(lines[l], lineOption);
+    }
+    if (run.lines < 0) {
+        return;  // a failed band: no page end, no job end
+    }
+    run.endPage = run.writer->EndPage(lineOption, png);
+    run.endJob = run.writer->EndJob();
+}
+
+const Bytes kPng = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D'};
+
+// Expected row of a slot as the writer must have taken it from the line.
+Bytes Expected(const LineSet& lines, std::size_t line, int plane) {
+    const auto r = lines[line].Read8(plane);
+    return Bytes(r.begin(), r.end());
+}
+
+TEST(PrintDataWriter, WholePagesPassTheCheckerInEveryMode) {
+    const auto lines = MakeLines(40, 7);
+    for (int arrangement = 0; arrangement <= 2; ++arrangement) {
+        for (int mode = 0; mode <= 2; ++mode) {
+            for (int checksum = 0; checksum <= 1; ++checksum) {
+                const std::string name = "arrangement " + std::to_string(arrangement) + " mode " +
+                                         std::to_string(mode) + " checksum " +
+                                         std::to_string(checksum);
+                PageRun run;
+                auto setup = BaseSetup(run.rec);
+                setup.page.outputArrangement = arrangement;
+                setup.page.compressMode = mode;
+                setup.page.dumpEnabled = checksum;
+                RunPage(run, setup, *lines, 0, kPng);
+                ASSERT_EQ(run.open, 0) << name;
+                ASSERT_EQ(run.lines, 0) << name;
+                ASSERT_EQ(run.endPage, 0) << name;
+                ASSERT_EQ(run.endJob, 0) << name;
+                for (int s = 1; s < 4; ++s) {
+                    EXPECT_TRUE(run.rec.streams[s].empty()) << name << ": stream " << s;
+                }
+                // Every decoded row, put back between its skipped and cut pixels, is the line's
+                // plane byte for byte.
+                std::map<std::pair<std::size_t, int>, int> seen;
+                hvtest::printdata::CheckOptions o;
+                bool rowsMatch = true;
+                o.onRow = [&](const RowEvent& e) {
+                    const int plane = e.slot < 4 ? e.slot : 4;
+                    const Bytes want = Expected(*lines, e.line, plane);
+                    Bytes got(static_cast<std::size_t>(e.skipped / e.pixelsPerByte), 0);
+                    got.insert(got.end(), e.decoded.begin(), e.decoded.end());
+                    got.resize(got.size() + static_cast<std::size_t>(e.cut / e.pixelsPerByte), 0);
+                    rowsMatch = rowsMatch && got == want;
+                    ++seen[std::make_pair(e.channel, e.slot)];
+                };
+                const auto report = CheckPrintData(run.rec.streams[0], o);
+                ASSERT_TRUE(report.ok) << name << ": " << report.Describe();
+                EXPECT_TRUE(rowsMatch) << name;
+                ASSERT_EQ(report.pages.size(), 1u);
+                const auto& page = report.pages[0];
+                EXPECT_EQ(page.checksumMode, checksum == 1) << name;
+                EXPECT_EQ(page.width, kRowBytes * 4u) << name;
+                ASSERT_EQ(page.channels.size(), 3u);
+                EXPECT_GT(seen[std::make_pair(std::size_t{0}, 4)], 0)
+                    << name;  // white channel, both layers
+                EXPECT_GT(seen[std::make_pair(std::size_t{0}, 5)], 0) << name;
+                EXPECT_EQ(seen[std::make_pair(std::size_t{1}, 5)], 0) << name;  // one layer only
+                EXPECT_GT(seen[std::make_pair(std::size_t{2}, 0)], 0) << name;  // colour channel
+                EXPECT_EQ(seen[std::make_pair(std::size_t{2}, 4)], 0) << name;
+                if (mode == 1) {
+                    EXPECT_GT(page.channels[2].compressRecords, 1u) << name;  // falls back
+                }
+                if (arrangement == 2) {
+                    EXPECT_EQ(page.previewBytes, kPng.size());
+                }
+            }
+        }
+    }
+}
+
+TEST(PrintDataWriter, DotCountsFollowTheMaskedRows) {
+    auto lines = LineSet::Create(2, kRowBytes, 5, false);
+    // Line 0: K has four pixels of value 3 in one byte, white two of value 1 and one of 2.
+    (*lines)[0].Write8(0)[10] = 0xFF;
+    (*lines)[0].Write8(4)[20] = 0x19;  // 00 01 10 01
+    (*lines)[1].Write8(2)[0] = 0xAA;   // C: four of value 2
+    PageRun run;
+    auto setup = BaseSetup(run.rec);
+    setup.channels = {Channel(0, 4, -1, 2), Channel(1, -1, -1, 0)};  // second layer again from A
+    setup.totalLayers = 2;
+    RunPage(run, setup, *lines);
+    ASSERT_EQ(run.endJob, 0);
+    const auto report = CheckPrintData(run.rec.streams[0]);
+    ASSERT_TRUE(report.ok) << report.Describe();
+    const auto& d = report.pages[0].dotCount;
+    const auto count = [&](int entry, int v) {
+        const std::uint8_t* p = d.data() + 16 * entry + 4 + 4 * v;
+        return (p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+    };
+    // Entries 0-3: white layers 1 + 2 (both from plane A): value 2 once, value 1 twice, each twice.
+    EXPECT_EQ(count(0, 0), 0);
+    EXPECT_EQ(count(0, 1), 2);
+    EXPECT_EQ(count(0, 2), 4);
+    EXPECT_EQ(count(4, 0), 4);  // K
+    EXPECT_EQ(count(6, 1), 4);  // C
+    EXPECT_EQ(count(5, 0), 0);  // M
+}
+
+TEST(PrintDataWriter, ThresholdDecidesBetweenPackBitsAndRaw) {
+    struct Case {
+        const char* name;
+        std::int32_t threshold;
+        Bytes row;  // the plane's bytes from the start of the row
+        std::uint8_t encoding;
+        std::uint32_t compressRecords;
+    };
+    const Bytes ten(10, 0x5A);
+    const Bytes ramp = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const Case cases[] = {
+        {"ten equal bytes at 100: 2 bytes, 3 < 10", 100, ten, 1, 1},
+        {"ten equal bytes at 20: 3 is not below 2", 20, ten, 0, 2},
+        {"no gain at all", 100, ramp, 0, 2},
+    };
+    for (const auto& c : cases) {
+        auto lines = LineSet::Create(1, kRowBytes, 5, false);
+        std::copy(c.row.begin(), c.row.end(), (*lines)[0].Write8(0).begin());
+        PageRun run;
+        auto setup = BaseSetup(run.rec);
+        setup.page.rleThreshold = c.threshold;
+        setup.page.halftoneType = 0;
+        setup.channels = {Channel(1, -1, -1, 0)};
+        setup.totalLayers = 1;
+        RunPage(run, setup, *lines);
+        ASSERT_EQ(run.endJob, 0) << c.name;
+        std::vector<RowEvent> rows;
+        hvtest::printdata::CheckOptions o;
+        std::vector<std::uint8_t> encodings;
+        o.onRow = [&](const RowEvent& e) { encodings.push_back(e.encoding); };
+        const auto report = CheckPrintData(run.rec.streams[0], o);
+        ASSERT_TRUE(report.ok) << c.name << ": " << report.Describe();
+        ASSERT_EQ(encodings.size(), 1u) << c.name;
+        EXPECT_EQ(encodings[0], c.encoding) << c.name;
+        EXPECT_EQ(report.pages[0].channels[0].compressRecords, c.compressRecords) << c.name;
+    }
+}
+
+TEST(PrintDataWriter, CompressRecordOnlyWhereTheEncodingChanges) {
+    auto lines = LineSet::Create(4, kRowBytes, 5, false);
+    std::mt19937 rng(3);
+    for (std::size_t l : {1u, 2u}) {  // incompressible lines in the middle
+        for (auto& b : (*lines)[l].Write8(0)) {
+            b = static_cast<std::uint8_t>(rng() | 1);
+        }
+    }
+    for (std::size_t l : {0u, 3u}) {
+        std::fill((*lines)[l].Write8(0).begin(), (*lines)[l].Write8(0).end(), std::uint8_t{0x11});
+    }
+    for (int mode : {1, 2}) {
+        PageRun run;
+        auto setup = BaseSetup(run.rec);
+        setup.page.compressMode = mode;
+        setup.channels = {Channel(1, -1, -1, 0)};
+        RunPage(run, setup, *lines);
+        std::vector<std::uint8_t> encodings;
+        hvtest::printdata::CheckOptions o;
+        o.onRow = [&](const RowEvent& e) { encodings.push_back(e.encoding); };
+        const auto report = CheckPrintData(run.rec.streams[0], o);
+        ASSERT_TRUE(report.ok) << report.Describe();
+        const std::uint8_t m = static_cast<std::uint8_t>(mode);
+        EXPECT_EQ(encodings, (std::vector<std::uint8_t>{m, 0, 0, m})) << mode;
+        EXPECT_EQ(report.pages[0].channels[0].compressRecords, 3u) << mode;
+    }
+}
+
+TEST(PrintDataWriter, MasksAndTrimming) {
+    struct Case {
+        const char* name;
+        std::int32_t halftoneType;
+        std::int32_t slotMask;
+        std::int32_t dropMask;
+        std::vector<int> slots;     // slots written
+        std::uint8_t cyanByte;      // decoded byte of the cyan row
+        std::uint16_t cyanSkipped;  // pixels
+    };
+    // Cyan row: a zero byte at 4, the ink 0xE4 (values 3 2 1 0) at 5, nothing else.
+    const Case cases[] = {
+        {"no masks, two-bit: skip rounds down to 4 bytes", 3, 0, 0, {0, 2}, 0x00, 16},
+        {"cyan only", 3, 1, 0, {2}, 0x00, 16},
+        {"black only", 3, 8, 0, {0}, 0, 0},
+        {"keep value 2 only: black (all 3s) goes", 3, 0, 2, {2}, 0x00, 16},
+        {"one-bit rows are never drop-masked", 0, 0, 2, {0, 2}, 0xE4, 40},
+    };
+    for (const auto& c : cases) {
+        auto lines = LineSet::Create(1, kRowBytes, 5, false);
+        (*lines)[0].Write8(2)[5] = 0xE4;
+        (*lines)[0].Write8(0)[0] = 0xFF;
+        PageRun run;
+        auto setup = BaseSetup(run.rec);
+        setup.page.halftoneType = c.halftoneType;
+        setup.page.slotMask = c.slotMask;
+        setup.page.dropSizeMask = c.dropMask;
+        setup.page.compressMode = 0;
+        setup.channels = {Channel(1, -1, -1, 0)};
+        RunPage(run, setup, *lines);
+        std::vector<int> slots;
+        std::vector<Bytes> decoded;
+        std::vector<std::uint16_t> skipped;
+        hvtest::printdata::CheckOptions o;
+        o.onRow = [&](const RowEvent& e) {
+            slots.push_back(e.slot);
+            decoded.emplace_back(e.decoded.begin(), e.decoded.end());
+            skipped.push_back(e.skipped);
+        };
+        const auto report = CheckPrintData(run.rec.streams[0], o);
+        ASSERT_TRUE(report.ok) << c.name << ": " << report.Describe();
+        EXPECT_EQ(slots, c.slots) << c.name;
+        const auto cyan = std::find(slots.begin(), slots.end(), 2);
+        if (cyan == slots.end()) {
+            continue;
+        }
+        const std::size_t i = static_cast<std::size_t>(cyan - slots.begin());
+        EXPECT_EQ(skipped[i], c.cyanSkipped) << c.name;
+        if (c.dropMask == 2 && c.halftoneType == 3) {
+            EXPECT_EQ(decoded[i], (Bytes{0x00, 0x20})) << c.name;  // only the value-2 pixel
+        } else if (c.halftoneType == 3) {
+            EXPECT_EQ(decoded[i], (Bytes{0x00, 0xE4})) << c.name;
+        } else {
+            EXPECT_EQ(decoded[i], (Bytes{0xE4})) << c.name;
+        }
+    }
+}
+
+TEST(PrintDataWriter, ChannelsWithoutLinesGetTheirPlaceholders) {
+    struct Case {
+        const char* name;
+        ChannelDescriptor channel;
+        std::int32_t lineOption;
+        std::uint32_t lineFeeds;
+        std::uint32_t rows;
+    };
+    const Case cases[] = {
+        {"colour only", Channel(1, -1, -1, 0), 0, 1, 1},
+        {"white only", Channel(0, 4, -1, 0), 0, 1, 1},
+        {"white only, second set: LF alone", Channel(0, 4, -1, 0), 1, 1, 0},
+        {"colour and white: nothing", Channel(1, 4, -1, 0), 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        for (int mode = 0; mode <= 2; ++mode) {
+            auto lines = LineSet::Create(3, kRowBytes, 5, false);
+            PageRun run;
+            auto setup = BaseSetup(run.rec);
+            setup.page.compressMode = mode;
+            setup.page.lineOption = c.lineOption;
+            setup.channels = {c.channel};
+            setup.totalLayers = 1;
+            RunPage(run, setup, *lines, c.lineOption);
+            ASSERT_EQ(run.endJob, 0) << c.name;
+            std::vector<RowEvent> rows;
+            hvtest::printdata::CheckOptions o;
+            o.onRow = [&](const RowEvent& e) { rows.push_back(e); };
+            const auto report = CheckPrintData(run.rec.streams[0], o);
+            ASSERT_TRUE(report.ok) << c.name << ": " << report.Describe();
+            const auto& ch = report.pages[0].channels[0];
+            EXPECT_EQ(ch.lineFeeds, c.lineFeeds) << c.name;
+            EXPECT_EQ(ch.rows, c.rows) << c.name;
+            EXPECT_EQ(ch.lastLine, 0) << c.name;
+            if (!rows.empty()) {
+                EXPECT_TRUE(rows[0].decoded.empty()) << c.name;
+                EXPECT_EQ(rows[0].skipped, kRowBytes * 4) << c.name;
+            }
+        }
+    }
+}
+
+TEST(PrintDataWriter, SetupFaultsAreRefusedAtOpen) {
+    struct Case {
+        const char* name;
+        void (*change)(pd::PageWriter::Setup&);
+        std::int32_t code;
+    };
+    const Case cases[] = {
+        {"head move 2", [](pd::PageWriter::Setup& s) { s.page.headMove = 2; }, -426},
+        {"platen name of 33", [](pd::PageWriter::Setup& s) { s.page.platenName.assign(33, 'p'); },
+         -443},
+        {"job name of 129", [](pd::PageWriter::Setup& s) { s.page.jobName.assign(129, 'j'); },
+         -432},
+        {"compress mode 3", [](pd::PageWriter::Setup& s) { s.page.compressMode = 3; }, -460},
+        {"checksum mode 2", [](pd::PageWriter::Setup& s) { s.page.dumpEnabled = 2; }, -445},
+        {"white code 7", [](pd::PageWriter::Setup& s) { s.channels[0].whiteCodeA = 7; }, -244},
+        {"white without a white plane", [](pd::PageWriter::Setup& s) { s.planeCount = 4; }, -244},
+        {"five streams",
+         [](pd::PageWriter::Setup& s) {
+             s.page.outputArrangement = 1;
+             s.channels.push_back(Channel(0, 4, -1, 0));
+         },
+         imgprcs::kErrTooManyStreams},
+        {"row too wide for the pixel fields", [](pd::PageWriter::Setup& s) { s.rowBytes = 8192; },
+         -246},
+    };
+    for (const auto& c : cases) {
+        Recorder rec;
+        auto setup = BaseSetup(rec);
+        c.change(setup);
+        std::unique_ptr<pd::PageWriter> w;
+        EXPECT_EQ(pd::PageWriter::Open(setup, w), c.code) << c.name;
+        EXPECT_EQ(w, nullptr) << c.name;
+    }
+}
+
+TEST(PrintDataWriter, WhiteCodesFourToSixReadTheWhitePlane) {
+    EXPECT_EQ(pd::WhitePlaneOf(4, 5), 4);
+    EXPECT_EQ(pd::WhitePlaneOf(5, 5), 4);
+    EXPECT_EQ(pd::WhitePlaneOf(6, 5), 4);
+    EXPECT_FALSE(pd::WhitePlaneOf(4, 4).has_value());
+    EXPECT_FALSE(pd::WhitePlaneOf(3, 5).has_value());
+    EXPECT_FALSE(pd::WhitePlaneOf(7, 5).has_value());
+}
+
+TEST(PrintDataWriter, JobNameIsCutAt127BytesOnACharacterBoundary) {
+    Recorder rec;
+    auto setup = BaseSetup(rec);
+    setup.page.jobName = "x";
+    for (int i = 0; i < 42; ++i) {
+        setup.page.jobName += "\xC3\xA9\xE2\x82\xAC";  // 5 bytes each, 211 bytes: too long
+    }
+    setup.page.jobName.resize(128 - 2);  // 126 bytes, ends inside a character
+    setup.page.jobName += "ab";
+    PageRun run;
+    setup.context = &run.rec;
+    auto lines = LineSet::Create(1, kRowBytes, 5, false);
+    RunPage(run, setup, *lines);
+    ASSERT_EQ(run.endJob, 0);
+    const auto report = CheckPrintData(run.rec.streams[0]);
+    ASSERT_TRUE(report.ok) << report.Describe();  // the checker insists on valid UTF-8
+    EXPECT_LE(report.pages[0].jobName.size(), 128u);
+}
+
+// Which failure code the writer must give when the callback fails on a call.
+std::int32_t ExpectedCode(const std::vector<Recorder::Call>& calls, std::size_t i) {
+    const auto& c = calls[i];
+    if (c.flush != 0) {
+        return -7;  // the callback's own result
+    }
+    const Bytes& d = c.data;
+    const bool dataPart = i > 0 && calls[i - 1].pad == 0 && calls[i - 1].flush == 0;
+    const auto headOf = [&](std::size_t k) { return (calls[k].data[2] << 8) | calls[k].data[3]; };
+    if (dataPart) {
+        switch (headOf(i - 1)) {
+            case 0x22:
+                return -488;
+            case 0x34:
+                return -479;
+            case 0x65:
+                return -490;
+            default:
+                return -410;
+        }
+    }
+    if (std::all_of(d.begin(), d.end(), [](std::uint8_t b) { return b == 0; })) {
+        return -416;
+    }
+    if (d[0] == 0x1B) {
+        return d[4] == '@' ? -415 : -470;
+    }
+    if (d.size() == 32 && d[0] != '#') {
+        return -483;  // directory entry
+    }
+    switch (headOf(i)) {
+        case 0x6F:
+            return -480;
+        case 0x70:
+            return -481;
+        case 0x71:
+            return -482;
+        case 0x33:
+            return -452;
+        case 0x2D:
+        case 0x2C:
+            return -437;
+        case 0x04:
+            return -423;
+        case 0x34:
+            return -443;
+        case 0x2B:
+            return -476;
+        case 0x24:
+            return -436;
+        case 0xB5:
+            return -465;
+        case 0x05:
+            return -475;
+        case 0x22:
+            return -432;
+        case 0x90:
+            return -433;
+        case 0x08:
+            return -427;
+        case 0x50:
+            return -473;
+        case 0x0B:
+            return d[8] == 0 ? -429 : -428;
+        case 0x56:
+            return -440;
+        case 0x51:
+            return -474;
+        case 0x54:
+        case 0x53:
+            return -477;
+        case 0x65:
+            return -490;
+        case 0x31:
+            return -444;
+        default:
+            return -410;  // raster rows
+    }
+}
+
+TEST(PrintDataWriter, EveryFailingCallGivesItsCodeAndNoEndRecord) {
+    auto lines = MakeLines(6, 11);
+    for (int arrangement : {0, 1, 2}) {
+        for (int checksum : {0, 1}) {
+            auto make = [&](Recorder& rec) {
+                auto s = BaseSetup(rec);
+                s.page.outputArrangement = arrangement;
+                s.page.dumpEnabled = checksum;
+                s.page.filmMode = 2;
+                s.page.whiteInkVersion = 1;
+                s.page.platenHeightSet = 1;
+                s.page.compressMode = 1;
+                return s;
+            };
+            PageRun clean;
+            RunPage(clean, make(clean.rec), *lines, 0, kPng);
+            ASSERT_EQ(clean.endJob, 0);
+            const auto calls = clean.rec.calls;
+            std::size_t endIndex = 0;
+            for (std::size_t k = 0; k < calls.size(); ++k) {
+                if (calls[k].data.size() == 16 && calls[k].data[0] == 0x1B &&
+                    calls[k].data[4] == '$') {
+                    endIndex = k;
+                }
+            }
+            for (std::size_t i = 0; i < calls.size(); ++i) {
+                PageRun run;
+                run.rec.failAt = static_cast<long>(i);
+                RunPage(run, make(run.rec), *lines, 0, kPng);
+                const std::int32_t want = ExpectedCode(calls, i);
+                const std::int32_t got = run.open < 0      ? run.open
+                                         : run.lines < 0   ? run.lines
+                                         : run.endPage < 0 ? run.endPage
+                                                           : run.endJob;
+                ASSERT_EQ(got, want) << "arrangement " << arrangement << " checksum " << checksum
+                                     << " call " << i << " of " << calls.size();
+                // No end record once anything before it failed.
+                bool endWritten = false;
+                for (std::size_t k = 0; k < run.rec.calls.size(); ++k) {
+                    const auto& c = run.rec.calls[k];
+                    endWritten = endWritten || (k != i && c.data.size() == 16 &&
+                                                c.data[0] == 0x1B && c.data[4] == '$');
+                }
+                EXPECT_EQ(endWritten, i > endIndex) << "call " << i;
+            }
+        }
+    }
+}
+
+TEST(PrintDataWriter, ChecksumModeDumpsIntoTheOrvantaFolder) {
+    hvtest::TempRoot root;
+    const auto dir = hv::folders::ProgramDataDir() / "Orvanta";
+    auto lines = MakeLines(5, 5);
+    {
+        PageRun run;
+        auto setup = BaseSetup(run.rec);
+        setup.page.dumpEnabled = 1;
+        setup.dump = true;
+        RunPage(run, setup, *lines);
+        ASSERT_EQ(run.endJob, 0);
+        EXPECT_FALSE(std::filesystem::exists(pd::DumpFilePath()));  // the folder must exist
+    }
+    ASSERT_TRUE(hv::folders::EnsureDir(dir));
+    PageRun run;
+    auto setup = BaseSetup(run.rec);
+    setup.page.dumpEnabled = 1;
+    setup.dump = true;
+    setup.channels = {Channel(1, -1, -1, 0)};  // one stream: the dump is the stream itself
+    hvtest::WriteFile(pd::DumpFilePath(), "stale");
+    RunPage(run, setup, *lines);
+    ASSERT_EQ(run.endJob, 0);
+    const std::string dump = hvtest::ReadFile(pd::DumpFilePath());
+    EXPECT_EQ(Bytes(dump.begin(), dump.end()), run.rec.streams[0]);
+    struct stat st {};
+    ASSERT_EQ(::stat(pd::DumpFilePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A link in the dump's place is not followed.
+    std::filesystem::remove(pd::DumpFilePath());
+    const auto target = root.path() / "target";
+    hvtest::WriteFile(target, "keep");
+    std::filesystem::create_symlink(target, pd::DumpFilePath());
+    Recorder sink;
+    pd::StreamWriter writer(&sink, &Recorder::Write, 1, 0, 1);
+    writer.setDumpPath(pd::DumpFilePath());
+    EXPECT_EQ(writer.WriteRecord(pd::MakeCompress(0), -429), 0);
+    EXPECT_EQ(sink.calls.size(), 2u);  // the record and its checksum record
+    EXPECT_EQ(hvtest::ReadFile(target), "keep");
+}
+
+}  // namespace
