@@ -190,9 +190,9 @@ TEST_F(SpoolerTest, OperationsReportTheirWindowsErrorNumbers) {
         {"closed handle",
          [&] {
              Handle h = Open("Net");
-             const Handle copy(nullptr, h.id());
+             const Handle stale(&api, h.id());
              h.Close();
-             return api.GetPrinter(copy).error();
+             return api.GetPrinter(stale).error();
          },
          6},
     };
@@ -459,6 +459,8 @@ int Tool(const std::string& args) {
 }
 
 TEST_F(SpoolerTest, CommandLineAdministersTheSamePrinters) {
+    const fs::path job = root.path() / "job.prn";
+    hvtest::WriteFile(job, "raw job");
     struct Case {
         std::string args;
         int rc;
@@ -473,10 +475,16 @@ TEST_F(SpoolerTest, CommandLineAdministersTheSamePrinters) {
         {"jobs", 0},
         {"remove-printer Local", 0},
         {"remove-printer Local", 1},
+        {"print File '" + job.string() + "' --document d", 0},
+        {"print Usb '" + job.string() + "'", 1},  // USB delivery fails and says so
         {"frobnicate", 2},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(Tool(c.args), c.rc) << c.args;
+    }
+    EXPECT_EQ(hvtest::ReadFile(hv::folders::SpoolerDir() / "out.prn"), "raw job");
+    ASSERT_EQ(Jobs("Usb").size(), 1u);
+    EXPECT_EQ(Jobs("Usb")[0].status, kJobError);
 
     Handle h = Open("Tool Printer");
     EXPECT_EQ(api.GetPrinter(h)->access, PrinterAccess::Use);
