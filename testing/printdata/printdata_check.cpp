@@ -64,7 +64,7 @@ struct Rec {
 class Walker {
   public:
     Walker(std::span<const std::uint8_t> s, const CheckOptions& o, CheckReport& r)
-        : s_(s), opt_(o), rep_(r), row_(kMaxRowBytes) {}
+        : s_(s), opt_(o), rep_(r) {}
 
     bool Run() {
         if (s_.empty()) {
@@ -609,6 +609,9 @@ class Walker {
         const std::uint8_t* data = r.bytes + 12;
         const std::size_t n = r.length - 4;
         std::span<const std::uint8_t> decoded;
+        if (mode != 0 && row_.empty()) {
+            row_.resize(kMaxRowBytes);  // a fixed bound, never a length from the stream
+        }
         if (mode == 0) {
             decoded = {data, n};
         } else if (mode == 1) {

@@ -96,7 +96,13 @@ std::optional<std::size_t> PackBitsEncode(std::span<const std::uint8_t> input,
             if (take > cap - o) {
                 return false;
             }
-            std::memcpy(out + o, in + from, take);
+            if (take <= 4) {  // the usual case between the runs of a sparse row
+                for (std::size_t k = 0; k < take; ++k) {
+                    out[o + k] = in[from + k];
+                }
+            } else {
+                std::memcpy(out + o, in + from, take);
+            }
             o += take;
             literal += take;
             from += take;
@@ -106,8 +112,10 @@ std::optional<std::size_t> PackBitsEncode(std::span<const std::uint8_t> input,
 
     std::size_t i = 0;
     while (n >= 3 && i <= n - 3) {
-        const std::size_t run = FindRunStart(in, i, n - 3, n);
-        if (!add_literals(i, run)) {
+        // A run right here is the common case after the end of another run.
+        const std::size_t run =
+            in[i] == in[i + 1] && in[i + 1] == in[i + 2] ? i : FindRunStart(in, i + 1, n - 3, n);
+        if (run != i && !add_literals(i, run)) {
             return std::nullopt;
         }
         if (run == n) {
@@ -118,15 +126,20 @@ std::optional<std::size_t> PackBitsEncode(std::span<const std::uint8_t> input,
         const std::size_t end = RunEnd(in, run + 3, n);
         std::size_t rest = end - run;
         // 127-byte repeats while more than 127 remain, then the rest.
-        const std::size_t pairs = (rest - 1) / 127;
-        if (2 * (pairs + 1) > cap - o) {
+        if (rest > 127) {
+            const std::size_t pairs = (rest - 1) / 127;
+            if (2 * pairs > cap - o) {
+                return std::nullopt;
+            }
+            for (std::size_t k = 0; k < pairs; ++k) {
+                out[o++] = 0x82;
+                out[o++] = value;
+            }
+            rest -= pairs * 127;
+        }
+        if (2 > cap - o) {
             return std::nullopt;
         }
-        for (std::size_t k = 0; k < pairs; ++k) {
-            out[o++] = 0x82;
-            out[o++] = value;
-        }
-        rest -= pairs * 127;
         out[o++] = static_cast<std::uint8_t>(1 - static_cast<int>(rest));
         out[o++] = value;
         i = end;

@@ -68,44 +68,58 @@ std::size_t TrailingZeros(const std::uint8_t* p, std::size_t n) {
     return n - i;
 }
 
-// Pixels of value 3, 2 and 1 of every byte of two-bit pixels.
-struct TwoBitCounts {
-    std::uint8_t v[256][3];
-    constexpr TwoBitCounts() : v{} {
+// Pixels of value 3, 2 and 1 of a byte of two-bit pixels, packed into 21-bit fields so that a
+// row's counts add up in one word (a row holds fewer than 2^21 pixels of a value).
+struct PackedCounts {
+    std::uint64_t v[256];
+    constexpr PackedCounts() : v{} {
         for (int b = 0; b < 256; ++b) {
             for (int s = 0; s < 8; s += 2) {
                 const int px = (b >> s) & 3;
                 if (px != 0) {
-                    ++v[b][3 - px];
+                    v[b] += std::uint64_t{1} << (21 * (3 - px));
                 }
             }
         }
     }
 };
-constexpr TwoBitCounts kTwoBitCounts;
+constexpr PackedCounts kPackedCounts;
 
 void CountRow(std::span<const std::uint8_t> row, bool twoBit, std::array<std::uint64_t, 3>& out) {
-    if (twoBit) {
-        std::uint64_t c[3] = {0, 0, 0};
-        for (std::uint8_t b : row) {
-            c[0] += kTwoBitCounts.v[b][0];
-            c[1] += kTwoBitCounts.v[b][1];
-            c[2] += kTwoBitCounts.v[b][2];
+    const std::uint8_t* p = row.data();
+    const std::size_t n = row.size();
+    std::size_t i = 0;
+    if (!twoBit) {
+        std::uint64_t bits = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (w != 0) {
+                bits += static_cast<std::uint64_t>(std::popcount(w));
+            }
         }
-        out = {c[0], c[1], c[2]};
+        for (; i < n; ++i) {
+            bits += static_cast<std::uint64_t>(std::popcount(p[i]));
+        }
+        out = {bits, 0, 0};
         return;
     }
-    std::uint64_t bits = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= row.size(); i += 8) {
+    std::uint64_t acc = 0;
+    for (; i + 8 <= n; i += 8) {
         std::uint64_t w;
-        std::memcpy(&w, row.data() + i, 8);
-        bits += static_cast<std::uint64_t>(std::popcount(w));
+        std::memcpy(&w, p + i, 8);
+        if (w == 0) {
+            continue;  // blank stretches of a sparse row
+        }
+        for (std::size_t k = 0; k < 8; ++k) {
+            acc += kPackedCounts.v[p[i + k]];
+        }
     }
-    for (; i < row.size(); ++i) {
-        bits += static_cast<std::uint64_t>(std::popcount(row[i]));
+    for (; i < n; ++i) {
+        acc += kPackedCounts.v[p[i]];
     }
-    out = {bits, 0, 0};
+    constexpr std::uint64_t kField = (std::uint64_t{1} << 21) - 1;
+    out = {acc & kField, (acc >> 21) & kField, (acc >> 42) & kField};
 }
 
 void Add(std::array<std::uint64_t, 3>& to, const std::array<std::uint64_t, 3>& v) {
