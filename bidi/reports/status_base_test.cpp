@@ -299,6 +299,20 @@ TEST(BaseDocumentsTest, InvalidUtf8TextFailsSerialisation) {
     }
 }
 
+TEST(BaseDocumentsTest, SortedKeysAndEmbeddedCartridgeDocument) {
+    const auto record = hvtest::BaseLiveMarker();
+    const json live = LiveStatusDocument(Ref(record));
+    const std::string text = live.dump();
+    EXPECT_EQ(text.find(' '), text.find("current job") + 7);  // the only space is in a text
+    EXPECT_LT(text.find("\"errors_fatal\""), text.find("\"errors_fatal_2\""));
+    EXPECT_LT(text.find("\"ink_level_white_12\""), text.find("\"ink_level_yellow\""));
+    // The six cartridges are written exactly as the ink-cartridge reply's document.
+    std::vector<std::uint8_t> reply(4, 0);
+    reply.insert(reply.end(), record.begin() + 704, record.begin() + 824);
+    EXPECT_EQ(live.at("ink_cartridge_status"),
+              InkCartridgeStatusToJson(ParseInkCartridgeStatus(Ref(reply))));
+}
+
 TEST(CombinedStatusTest, Document) {
     Status status;
     status.serial_number = "SN1";
