@@ -635,6 +635,19 @@ TEST(PrintDataWriter, ChecksumModeDumpsIntoTheOrvantaFolder) {
     ASSERT_EQ(run.endJob, 0);
     const std::string dump = hvtest::ReadFile(pd::DumpFilePath());
     EXPECT_EQ(Bytes(dump.begin(), dump.end()), run.rec.streams[0]);
+    {
+        // With several streams the later writers do not wipe what the first one wrote.
+        PageRun multi;
+        auto s3 = BaseSetup(multi.rec);
+        s3.page.dumpEnabled = 1;
+        s3.dump = true;
+        RunPage(multi, s3, *lines);
+        ASSERT_EQ(multi.endJob, 0);
+        const std::string d = hvtest::ReadFile(pd::DumpFilePath());
+        ASSERT_GT(d.size(), pd::kLeadingZeros + 32);
+        EXPECT_EQ(d.substr(pd::kLeadingZeros, 5), "\x1b|10@");
+        EXPECT_EQ(d.size() % 4, 0u);
+    }
     struct stat st {};
     ASSERT_EQ(::stat(pd::DumpFilePath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -649,6 +662,149 @@ TEST(PrintDataWriter, ChecksumModeDumpsIntoTheOrvantaFolder) {
     EXPECT_EQ(writer.WriteRecord(pd::MakeCompress(0), -429), 0);
     EXPECT_EQ(sink.calls.size(), 2u);  // the record and its checksum record
     EXPECT_EQ(hvtest::ReadFile(target), "keep");
+}
+
+TEST(PrintDataWriter, MissingObjectsGiveTheirCodes) {
+    auto lines = LineSet::Create(1, kRowBytes, 5, false);
+    (*lines)[0].Write8(0)[3] = 0x40;
+    pd::PageConfig page;
+    std::unique_ptr<pd::StreamWriter> noWriter;
+    std::unique_ptr<pd::ChannelOutput> noOutput;
+    // A channel output whose writer is missing meets it at its first record.
+    pd::ChannelOutput::Params p;
+    p.rowBytes = kRowBytes;
+    p.descriptor = Channel(1, -1, -1, 0);
+    std::unique_ptr<pd::ChannelOutput> orphan;
+    ASSERT_EQ(pd::ChannelOutput::Create(p, nullptr, orphan), 0);
+    imgprcs::InkEstimate estimate{};
+    std::size_t bytes = 0;
+    struct Case {
+        const char* name;
+        std::int32_t got;
+        std::int32_t want;
+    };
+    const Case cases[] = {
+        {"begin page", pd::BeginPage(nullptr, page, nullptr, 1, 1, 0), -442},
+        {"graphics end", pd::WriteGraphicsEnd(nullptr), -413},
+        {"flush", pd::FlushStream(nullptr), -483},
+        {"write line", pd::WriteLine(nullptr, (*lines)[0], 0), -241},
+        {"final row", pd::WriteFinalRow(nullptr, 0), -241},
+        {"destroy writer", pd::DestroyWriter(noWriter), -458},
+        {"destroy channel output", pd::DestroyChannelOutput(noOutput), -240},
+        {"line feed of an orphan", orphan->WriteLine((*lines)[0], 0), -439},
+        {"placeholder of an orphan", pd::WriteFinalRow(orphan.get(), 0), -439},
+        {"trailer", pd::WriteTrailer(nullptr, {}, &estimate, false), -430},
+        {"trailer without counts", pd::WriteTrailer(nullptr, {}, nullptr, false), -430},
+        {"preview", pd::WritePreview(nullptr, kPng, bytes), -489},
+        {"job end", pd::WriteJobEnd(nullptr, {}, 1, 0), -459},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.got, c.want) << c.name;
+    }
+    EXPECT_EQ(pd::DestroyChannelOutput(orphan), 0);
+}
+
+TEST(PrintDataWriter, PageConfigComesFromTheJobRecords) {
+    ImgJobParams job{};
+    ImgProcessSettings settings{};
+    job.inkMode = 2;
+    std::memset(job.jobName, 'n', sizeof job.jobName);  // fills the field, no NUL inside
+    std::memcpy(job.platenName, "Youth", 5);
+    job.platenValues[2] = -12;
+    job.copies = 3;
+    job.headMove = 1;
+    job.dumpEnabled = 1;
+    job.lineOption = 1;
+    settings.horizontalClass = 3;
+    settings.outputArrangement = 2;
+    settings.keyColour[0] = 0xAB;
+    settings.halftoneType = 5;
+    settings.channelValue1 = 8;
+    settings.channelValue2 = 4;
+    settings.printMode.whiteness = 350;
+    settings.printMode.shortMaskList = 1;
+    settings.systemInfo.version3 = 0x01020304;
+    settings.systemInfo.os[1] = 10;
+    settings.systemInfo.processorBrand[47] = 'Q';
+    settings.systemInfo.availableVirtualMiB = 9000;
+    const pd::PageConfig p = pd::MakePageConfig(job, settings, 4);
+    EXPECT_EQ(p.jobName, std::string(128, 'n'));
+    EXPECT_EQ(p.platenName, "Youth");
+    EXPECT_EQ(p.platenValues[2], -12);
+    EXPECT_EQ(p.copies, 3);
+    EXPECT_EQ(p.headMove, 1);
+    EXPECT_EQ(p.dumpEnabled, 1);
+    EXPECT_EQ(p.lineOption, 1);
+    EXPECT_EQ(p.horizontalClass, 3);
+    EXPECT_EQ(p.outputArrangement, 2);
+    EXPECT_EQ(p.keyColour[0], 0xAB);
+    EXPECT_EQ(p.halftoneType, 5);
+    EXPECT_EQ(p.slotMask, 8);
+    EXPECT_EQ(p.dropSizeMask, 4);
+    EXPECT_EQ(p.whiteness, 350);
+    EXPECT_EQ(p.shortMaskList, 1);
+    EXPECT_EQ(p.hostVersions[2], 0x01020304u);
+    EXPECT_EQ(p.osBytes[1], 10);
+    EXPECT_EQ(p.processorBrand[47], 'Q');
+    EXPECT_EQ(p.memoryMiB[2], 9000);
+    EXPECT_EQ(p.setupMode, 4u);
+}
+
+TEST(PrintDataWriter, ConditionalHeaderRecords) {
+    struct Case {
+        const char* name;
+        void (*change)(pd::PageConfig&);
+        std::vector<std::uint16_t> codes;
+    };
+    const Case cases[] = {
+        {"colour only, names empty",
+         [](pd::PageConfig& p) {
+             p.inkMode = 0;
+             p.jobName.clear();
+             p.platenName.clear();
+         },
+         {0x6F, 0x70, 0x71, 0x33, 0x2D, 0x2C, 0x04, 0x05, 0x08}},
+        {"everything",
+         [](pd::PageConfig& p) {
+             p.filmMode = 2;
+             p.whiteInkVersion = 1;
+             p.platenHeightSet = 1;
+         },
+         {0x6F, 0x70, 0x71, 0x33, 0x2D, 0x2C, 0x04, 0x34, 0x2B, 0x24, 0xB5, 0x05, 0x22, 0x90,
+          0x08}},
+        {"white only",
+         [](pd::PageConfig& p) { p.inkMode = 1; },
+         {0x6F, 0x70, 0x71, 0x33, 0x2D, 0x2C, 0x04, 0x34, 0x05, 0x22, 0x90, 0x08}},
+    };
+    for (const auto& c : cases) {
+        PageRun run;
+        auto setup = BaseSetup(run.rec);
+        c.change(setup.page);
+        auto lines = MakeLines(3, 1);
+        RunPage(run, setup, *lines);
+        ASSERT_EQ(run.endJob, 0) << c.name;
+        const auto report = CheckPrintData(run.rec.streams[0]);
+        ASSERT_TRUE(report.ok) << c.name << ": " << report.Describe();
+        EXPECT_EQ(report.pages[0].headerCodes, c.codes) << c.name;
+    }
+}
+
+TEST(PrintDataWriter, AJobFileOfSeveralPagesChecksPageByPage) {
+    Bytes job;
+    for (int page = 0; page < 3; ++page) {
+        PageRun run;
+        auto setup = BaseSetup(run.rec);
+        setup.now += static_cast<std::uint32_t>(page);
+        setup.page.compressMode = page;
+        auto lines = MakeLines(8, static_cast<std::uint32_t>(page));
+        RunPage(run, setup, *lines);
+        ASSERT_EQ(run.endJob, 0);
+        job.insert(job.end(), run.rec.streams[0].begin(), run.rec.streams[0].end());
+    }
+    const auto report = CheckPrintData(job);
+    ASSERT_TRUE(report.ok) << report.Describe();
+    ASSERT_EQ(report.pages.size(), 3u);
+    EXPECT_EQ(report.pages[2].jobId, 0x5F000002u);
 }
 
 }  // namespace

@@ -521,6 +521,9 @@ std::int32_t ChannelOutput::Encode(std::span<const std::uint8_t> data,
     if (p_.compression != 1 && p_.compression != 2) {
         return kOk;
     }
+    if (writer_ == nullptr) {
+        return kErrCompressInvalid;
+    }
     bool used = false;
     if (p_.compression == 1) {
         // The output must stay shorter than the input and pay by the threshold.
@@ -585,6 +588,9 @@ std::int32_t ChannelOutput::WriteRow(int slot, std::span<const std::uint8_t> row
     if (r < 0) {
         return r;
     }
+    if (writer_ == nullptr) {
+        return kErrRasterInvalid;
+    }
     const std::size_t ppb = TwoBit(slot) ? 4 : 8;
     const auto head = MakeRasterRowHeader(*code, static_cast<std::uint32_t>(encoded.size()),
                                           static_cast<std::uint16_t>(skip * ppb),
@@ -593,9 +599,6 @@ std::int32_t ChannelOutput::WriteRow(int slot, std::span<const std::uint8_t> row
 }
 
 std::int32_t ChannelOutput::WriteLine(const LineOrderingData& line, std::int32_t lineOption) {
-    if (writer_ == nullptr) {
-        return kErrRasterInvalid;
-    }
     const ChannelDescriptor& d = p_.descriptor;
     const bool secondSet = lineOption != 0;
     bool started = false;
@@ -679,9 +682,6 @@ std::int32_t ChannelOutput::WriteLine(const LineOrderingData& line, std::int32_t
 }
 
 std::int32_t ChannelOutput::WriteFinalRow(std::int32_t lineOption) {
-    if (writer_ == nullptr) {
-        return kErrRasterInvalid;
-    }
     if (wroteLine()) {
         return kOk;
     }
@@ -697,6 +697,9 @@ std::int32_t ChannelOutput::WriteFinalRow(std::int32_t lineOption) {
     const std::size_t len = slot >= 4 && p_.halftoneType == 5 ? fullRow / 2 : fullRow;
     bool started = false;
     if (!RasterRowCode(slot, lineOption != 0)) {
+        if (writer_ == nullptr) {
+            return kErrLineFeedInvalid;
+        }
         const std::int32_t r = writer_->WriteLineFeed(0);
         if (r >= 0) {
             firstLine_ = lastLine_ = 0;
@@ -771,6 +774,48 @@ std::int32_t WriteJobEnd(StreamWriter* header, std::span<StreamWriter* const> wr
         }
     }
     return header->WriteZeros(FillerLength(total));
+}
+
+// ---- Operations on objects that may be missing ----
+
+std::int32_t BeginPage(StreamWriter* writer, const PageConfig& page,
+                       const ChannelDescriptor* channel, std::size_t channelCount,
+                       std::int32_t totalLayers, std::uint32_t now) {
+    return writer == nullptr ? kErrBeginPageInvalid
+                             : writer->BeginPage(page, channel, channelCount, totalLayers, now);
+}
+
+std::int32_t WriteGraphicsEnd(StreamWriter* writer) {
+    return writer == nullptr ? kErrGraphicsEndInvalid : writer->WriteGraphicsEnd();
+}
+
+std::int32_t FlushStream(StreamWriter* writer) {
+    return writer == nullptr ? kErrFlushInvalid : writer->Flush();
+}
+
+std::int32_t WriteLine(ChannelOutput* output, const LineOrderingData& line,
+                       std::int32_t lineOption) {
+    return output == nullptr ? kErrChannelOutputInvalid : output->WriteLine(line, lineOption);
+}
+
+std::int32_t WriteFinalRow(ChannelOutput* output, std::int32_t lineOption) {
+    return output == nullptr ? kErrChannelOutputInvalid : output->WriteFinalRow(lineOption);
+}
+
+std::int32_t DestroyWriter(std::unique_ptr<StreamWriter>& writer) {
+    if (!writer) {
+        return kErrDestroyWriter;
+    }
+    writer.reset();
+    return kOk;
+}
+
+std::int32_t DestroyChannelOutput(std::unique_ptr<ChannelOutput>& output) {
+    if (!output) {
+        return kErrDestroyChannelOutput;
+    }
+    output.reset();
+    return kOk;
 }
 
 // ---- PageWriter ----
@@ -880,13 +925,13 @@ std::int32_t PageWriter::EndPageSteps(std::int32_t lineOption,
         r = WritePreview(HeaderWriter(), previewPng, previewBytes);
     }
     for (std::size_t c = 0; r >= 0 && c < outputs_.size(); ++c) {
-        r = outputs_[c]->WriteFinalRow(lineOption);
+        r = printdata::WriteFinalRow(outputs_[c].get(), lineOption);
     }
     for (std::size_t c = 0; r >= 0 && c < outputs_.size(); ++c) {
-        r = outputs_[c]->writer()->WriteGraphicsEnd();
+        r = printdata::WriteGraphicsEnd(outputs_[c]->writer());
     }
     for (std::size_t w = 1; r >= 0 && w < writers_.size(); ++w) {
-        r = writers_[w]->Flush();
+        r = FlushStream(writers_[w].get());
     }
     if (r < 0) {
         return r;

@@ -70,6 +70,7 @@ inline constexpr std::int32_t kErrDirectoryEntry = -483;   // write failed, or f
 inline constexpr std::int32_t kErrJobNameData = -488;
 inline constexpr std::int32_t kErrPreviewInvalid = -489;
 inline constexpr std::int32_t kErrPreviewWrite = -490;
+inline constexpr std::int32_t kErrFlushInvalid = -483;
 
 // The values of the job records the writer needs. `setupMode` is the "SetupMode" value of the
 // model-bit-16 tools key, read by the caller (0 when absent).
@@ -214,6 +215,20 @@ std::int32_t WritePreview(StreamWriter* header, std::span<const std::uint8_t> pn
 // Job end: the end record on stream 0 and the zero filler after the total of all writers.
 std::int32_t WriteJobEnd(StreamWriter* header, std::span<StreamWriter* const> writers,
                          std::size_t channelCount, std::size_t trailingPreviewBytes);
+
+// The operations on objects that may be missing, with the code of each for a missing one:
+// begin page -442, graphics end -413, flush -483, write line and final row -241, destroying a
+// writer -458 and a channel output -240.
+std::int32_t BeginPage(StreamWriter* writer, const PageConfig& page,
+                       const ChannelDescriptor* channel, std::size_t channelCount,
+                       std::int32_t totalLayers, std::uint32_t now);
+std::int32_t WriteGraphicsEnd(StreamWriter* writer);
+std::int32_t FlushStream(StreamWriter* writer);
+std::int32_t WriteLine(ChannelOutput* output, const LineOrderingData& line,
+                       std::int32_t lineOption);
+std::int32_t WriteFinalRow(ChannelOutput* output, std::int32_t lineOption);
+std::int32_t DestroyWriter(std::unique_ptr<StreamWriter>& writer);
+std::int32_t DestroyChannelOutput(std::unique_ptr<ChannelOutput>& output);
 
 // A page's writers and channel outputs, driven in the engine's order.
 class PageWriter {
