@@ -1,0 +1,82 @@
+// The band core's split: colour half A, colour half B and white halftoned on three threads at
+// once give the same dots as the same groups run one after another on one thread, for every
+// type. Run under ThreadSanitizer to show the groups share no state.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "hv/folders.h"
+#include "hvtest/temp_root.h"
+#include "imgprcs/halftone/halftoner.h"
+#include "test_patterns.h"
+
+namespace imgprcs {
+namespace {
+
+constexpr int kWidth = 96;
+constexpr int kLines = 24;
+
+std::vector<std::uint8_t> Halftone(int type, bool threaded) {
+    HalftoneConfig c;
+    c.type = type;
+    c.lineWidth = kWidth;
+    c.whiteInk = true;
+    c.hasColour = true;
+    c.hasWhite = true;
+    std::int32_t code = 0;
+    HalftonerPtr h(CreateHalftoner(c, &code));
+    EXPECT_EQ(code, 0);
+    auto in = LineSet::Create(kLines, kWidth, 5, true);
+    auto out = LineSet::Create(kLines, kWidth / 4, 5, false);
+    for (int p = 0; p < 5; ++p) {
+        const auto photo = halftone_test::Photo(kWidth, kLines, p);
+        for (int y = 0; y < kLines; ++y) {
+            auto row = (*in)[static_cast<std::size_t>(y)].Write16(p);
+            std::copy(photo[static_cast<std::size_t>(y)].begin(),
+                      photo[static_cast<std::size_t>(y)].end(), row.begin());
+        }
+    }
+    using Entry = std::int32_t (*)(void*, LineOrderingData*, LineOrderingData*, std::int32_t);
+    const Entry groups[3] = {HalftoneColourA, HalftoneColourB, HalftoneWhite};
+    auto feed = [&](Entry e) {
+        for (int y = 0; y < kLines; ++y) {
+            EXPECT_EQ(e(h.get(), &(*in)[static_cast<std::size_t>(y)],
+                        &(*out)[static_cast<std::size_t>(y)], y),
+                      0);
+        }
+    };
+    if (threaded) {
+        std::thread a(feed, groups[0]);
+        std::thread b(feed, groups[1]);
+        feed(groups[2]);
+        a.join();
+        b.join();
+    } else {
+        for (Entry e : groups) {
+            feed(e);
+        }
+    }
+    std::vector<std::uint8_t> dots;
+    for (int y = 0; y < kLines; ++y) {
+        for (int p = 0; p < 5; ++p) {
+            const auto row = (*out)[static_cast<std::size_t>(y)].Read8(p);
+            dots.insert(dots.end(), row.begin(), row.end());
+        }
+    }
+    return dots;
+}
+
+TEST(HalftoneThreads, SplitGroupsMatchOneThread) {
+    hvtest::TempRoot root;
+    hvtest::WriteFile(hv::folders::DriverDir() / "HVQ9_WCMYK.znbh",
+                      "600,300,0,1023,682,341,0,388\n600,300,0,1023,682,341,0,388\n"
+                      "600,300,0,1023,682,341,0,388\n600,300,0,1023,682,341,0,388\n"
+                      "600,300,0,1023,682,341,0,388\n128,80,3,5\n");
+    for (int type = 0; type <= 6; ++type) {
+        EXPECT_EQ(Halftone(type, true), Halftone(type, false)) << type;
+    }
+}
+
+}  // namespace
+}  // namespace imgprcs
