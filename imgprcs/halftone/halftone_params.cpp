@@ -139,6 +139,19 @@ ParamStatus ParseParams(std::string_view raw, MatrixParams& params) {
     return ParamStatus::kOk;
 }
 
+std::string FormatParams(const MatrixParams& params) {
+    std::string text;
+    for (const auto& r : params.p) {
+        for (int k = 0; k < 8; ++k) {
+            text += std::to_string(r[k]);
+            text += k < 7 ? "," : "\n";
+        }
+    }
+    text += std::to_string(params.g1) + "," + std::to_string(params.g2) + "," +
+            std::to_string(params.g3) + "," + std::to_string(params.g4) + "\n";
+    return text;
+}
+
 ParamStatus LoadParamFile(const std::filesystem::path& path, MatrixParams& params) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {

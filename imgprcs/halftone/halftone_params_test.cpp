@@ -2,6 +2,7 @@
 // and the driver-folder lookup of the four files and of a custom file.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "hv/folders.h"
@@ -105,6 +106,22 @@ TEST(HalftoneParams, CasesOfLinesAndNumbers) {
             EXPECT_EQ(p.g4, c.values[3]);
         }
     }
+}
+
+TEST(HalftoneParams, FormattedParametersReadBack) {
+    MatrixParams p;
+    for (int r = 0; r < 5; ++r) {
+        for (int k = 0; k < 8; ++k) {
+            p.p[r][k] = static_cast<std::int16_t>((r * 8 + k) * 997 - 20000);
+        }
+    }
+    p.g1 = -7;
+    p.g2 = 32767;
+    p.g3 = 15;
+    p.g4 = 0;
+    MatrixParams back;
+    ASSERT_EQ(ParseParams(FormatParams(p), back), ParamStatus::kOk);
+    EXPECT_EQ(0, std::memcmp(&p, &back, sizeof p));
 }
 
 TEST(HalftoneParams, KeysAndFiles) {

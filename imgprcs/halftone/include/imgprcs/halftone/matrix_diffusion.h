@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -53,6 +54,9 @@ MatrixParams BuiltInParams();
 // line 6 "%d,%d,%d,%d"; a line starting with '#' or ':' is a comment that keeps its place; a
 // line longer than 259 characters counts as two; missing lines and missing numbers leave 0.
 ParamStatus ParseParams(std::string_view text, MatrixParams& params);
+// The text of a parameter file that ParseParams reads back as `params`: six lines, no comments
+// (a comment line would take a record's place).
+std::string FormatParams(const MatrixParams& params);
 // Reads and parses one file (at most kMaxParamFileBytes of it).
 ParamStatus LoadParamFile(const std::filesystem::path& path, MatrixParams& params);
 // The parameters of a key: files of keys 0x4300..0x4600 from the driver folder; other keys
