@@ -1,0 +1,120 @@
+// White amounts by lightness and hue: the row interval, the hue sectors and their wrap, and
+// the shared per-colour cache.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "imgprcs/colour/white_amount.h"
+
+namespace imgprcs::colour {
+namespace {
+
+WhiteRows Rows(std::initializer_list<std::array<int, 14>> rows) {
+    WhiteRows w;
+    for (const auto& r : rows) {
+        for (std::size_t i = 0; i < 14; ++i) {
+            w.row[w.count][i] = r[i];
+        }
+        w.row[w.count][14] = r[2];
+        ++w.count;
+    }
+    return w;
+}
+
+std::unique_ptr<WhiteAmountTable> Table(const WhiteRows& rows) {
+    std::unique_ptr<WhiteAmountTable> t;
+    EXPECT_EQ(WhiteAmountTable::FromRows(rows, t), 0);
+    return t;
+}
+
+TEST(WhiteAmount, FileNames) {
+    struct Name {
+        int level, hc, eco;
+        const char* file;
+    };
+    const Name names[] = {
+        {1, 0, 0, "HVQ9.znw5"},
+        {5, 0, 1, "HVQ9.znw5"},
+        {6, 0, 0, "HVQ9.znw6"},
+        {8, 2, 1, "HVQ9.znw8"},
+        {13, 0, 0, "HVQ9.znw9"},
+        {3, 3, 0, "HVQ9_HR.znw5"},
+        {7, 3, 0, "HVQ9_HR.znw7"},
+        {12, 3, 0, "HVQ9_HR.znw9"},
+        {1, 3, 1, "HVQ9_HR_ECO.znw1"},
+        {4, 3, 1, "HVQ9_HR_ECO.znw4"},
+        {9, 3, 1, "HVQ9_HR_ECO.znw9"},
+        {13, 3, 1, "HVQ9_HR_ECO.znw9"},
+        {0, 0, 0, ""},
+        {14, 3, 1, ""},
+        {-1, 3, 0, ""},
+    };
+    for (const Name& n : names) {
+        EXPECT_EQ(WhiteAmountFileName(n.level, n.hc, n.eco), n.file) << n.level << n.hc << n.eco;
+    }
+}
+
+TEST(WhiteAmount, NeutralAndChromaticInterpolation) {
+    // Hue columns 2..13 hold 10, 20, ..., 120 in row 0 and twice that (low byte) in row 1.
+    std::array<int, 14> r0{}, r1{};
+    r0[0] = 0, r0[1] = 40, r1[0] = 200, r1[1] = 80;
+    for (int i = 2; i < 14; ++i) {
+        r0[static_cast<std::size_t>(i)] = 10 * (i - 1);
+        r1[static_cast<std::size_t>(i)] = (20 * (i - 1)) & 255;
+    }
+    const auto t = Table(Rows({r0, r1}));
+    // Grey 100: halfway between the rows' neutral values.
+    EXPECT_EQ(t->Compute(100, 100, 100), 60u);
+    // Pure red (hue 45, S 255, L 127): the first hue column only.
+    const int e = 127, f = 200;
+    EXPECT_EQ(t->Compute(255, 0, 0),
+              static_cast<std::uint32_t>(((e * 20 + (f - e) * 10) / f) & 255));
+    // Above the last threshold the last row is used, not an extrapolation.
+    EXPECT_EQ(t->Compute(230, 230, 230), 80u);
+    EXPECT_EQ(t->Compute(255, 255, 255), 80u);
+    // A single row serves every lightness.
+    const auto one = Table(Rows({r1}));
+    for (const int v : {0, 100, 200, 255}) {
+        EXPECT_EQ(one->Compute(v, v, v), 80u) << v;
+    }
+    EXPECT_EQ(one->Compute(0, 0, 255), static_cast<std::uint32_t>(r1[2 + 8]));
+}
+
+TEST(WhiteAmount, HueJustBelow405WrapsToTheFirstSector) {
+    // (255, 0, 1): red maximum, green minimum, 405 + 60 * (0 - 1) / 255 = 405.
+    std::array<int, 14> row{};
+    row[0] = 0;
+    for (std::size_t i = 2; i < 14; ++i) {
+        row[i] = 100 + static_cast<int>(i);
+    }
+    const auto t = Table(Rows({row}));
+    EXPECT_EQ(t->Compute(255, 0, 1), t->Compute(255, 0, 0));
+    // Just past the wrap (hue 375 sector) the last column blends toward the copy of column 2.
+    const std::uint32_t magenta = t->Compute(255, 0, 200);
+    EXPECT_GE(magenta, static_cast<std::uint32_t>(std::min(row[13], row[2]) * 200 / 255));
+}
+
+TEST(WhiteAmount, CacheGivesTheComputedAmount) {
+    std::array<int, 14> r0{}, r1{}, r2{};
+    r0 = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130};
+    r1 = {128, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170};
+    r2 = {250, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180, 190, 200, 210};
+    const auto t = Table(Rows({r0, r1, r2}));
+    std::mt19937 rng(1);
+    std::uniform_int_distribution<int> c(0, 255);
+    for (int n = 0; n < 5000; ++n) {
+        const auto r = static_cast<std::uint8_t>(c(rng)), g = static_cast<std::uint8_t>(c(rng)),
+                   b = static_cast<std::uint8_t>(c(rng));
+        const std::uint32_t expected = t->Compute(r, g, b);
+        ASSERT_LE(expected, 255u);
+        ASSERT_EQ(t->Amount(r, g, b), expected);
+        ASSERT_EQ(t->Amount(r, g, b), expected);  // from the cache
+    }
+    // An amount of 0 is cached as computed too.
+    const auto zero = Table(Rows({std::array<int, 14>{}}));
+    EXPECT_EQ(zero->Amount(1, 2, 3), 0u);
+    EXPECT_EQ(zero->Amount(1, 2, 3), 0u);
+}
+
+}  // namespace
+}  // namespace imgprcs::colour
