@@ -265,6 +265,12 @@ TEST(PrintDataFormat, JobNameIsCutOnACharacterBoundary) {
     const auto cut = pd::JobNamePayload(name);
     ASSERT_TRUE(cut.has_value());
     EXPECT_EQ(cut->size(), 2u + 41 * 3 + 1);
+    // Bytes that are not UTF-8 are replaced, never passed on.
+    const auto repaired = pd::JobNamePayload(
+        "a\xFF"
+        "b");
+    ASSERT_TRUE(repaired.has_value());
+    EXPECT_EQ(Dump(*repaired), Dump({'a', '?', 'b', 0}));
 }
 
 TEST(PrintDataFormat, TrailerLengthAndFiller) {

@@ -441,7 +441,7 @@ TEST(PrintDataWriter, SetupFaultsAreRefusedAtOpen) {
              s.channels.push_back(Channel(0, 4, -1, 0));
          },
          imgprcs::kErrTooManyStreams},
-        {"row too wide for the pixel fields", [](pd::PageWriter::Setup& s) { s.rowBytes = 8192; },
+        {"row too wide for the pixel fields", [](pd::PageWriter::Setup& s) { s.rowBytes = 16384; },
          -246},
     };
     for (const auto& c : cases) {
@@ -464,22 +464,23 @@ TEST(PrintDataWriter, WhiteCodesFourToSixReadTheWhitePlane) {
 }
 
 TEST(PrintDataWriter, JobNameIsCutAt127BytesOnACharacterBoundary) {
-    Recorder rec;
-    auto setup = BaseSetup(rec);
-    setup.page.jobName = "x";
-    for (int i = 0; i < 42; ++i) {
-        setup.page.jobName += "\xC3\xA9\xE2\x82\xAC";  // 5 bytes each, 211 bytes: too long
-    }
-    setup.page.jobName.resize(128 - 2);  // 126 bytes, ends inside a character
-    setup.page.jobName += "ab";
     PageRun run;
-    setup.context = &run.rec;
+    auto setup = BaseSetup(run.rec);
+    setup.page.jobName = "xab";
+    for (int i = 0; i < 25; ++i) {
+        setup.page.jobName += "\xC3\xA9\xE2\x82\xAC";  // 5 bytes each: 128 in all
+    }
+    ASSERT_EQ(setup.page.jobName.size(), 128u);
     auto lines = LineSet::Create(1, kRowBytes, 5, false);
     RunPage(run, setup, *lines);
     ASSERT_EQ(run.endJob, 0);
     const auto report = CheckPrintData(run.rec.streams[0]);
     ASSERT_TRUE(report.ok) << report.Describe();  // the checker insists on valid UTF-8
-    EXPECT_LE(report.pages[0].jobName.size(), 128u);
+    // Byte 127 lies inside the last euro sign: it goes whole.
+    const auto& name = report.pages[0].jobName;
+    ASSERT_EQ(name.size(), 126u);
+    EXPECT_EQ(name.back(), 0);
+    EXPECT_EQ(std::string(name.begin(), name.end() - 1), setup.page.jobName.substr(0, 125));
 }
 
 // Which failure code the writer must give when the callback fails on a call.

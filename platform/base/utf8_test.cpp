@@ -60,4 +60,12 @@ TEST(Utf8, Validity) {
     EXPECT_FALSE(hv::IsValidUtf8("\xFF"));
 }
 
+TEST(Utf8, RepairReplacesOnlyBrokenBytes) {
+    EXPECT_EQ(hv::Utf8Repair("ok \xE2\x82\xAC"), "ok \xE2\x82\xAC");
+    EXPECT_EQ(hv::Utf8Repair("a\xE2\x82"
+                             "b\xFF"),
+              "a??b?");
+    EXPECT_EQ(hv::Utf8Repair("\xC0\xAF", '_'), "__");
+}
+
 }  // namespace

@@ -286,7 +286,10 @@ std::optional<std::vector<std::uint8_t>> JobNamePayload(std::string_view name) {
     if (name.empty() || name.size() > kMaxJobNameBytes) {
         return std::nullopt;
     }
-    const std::string_view cut = hv::Utf8Prefix(name, kJobNameTextBytes);
+    // The name is converted to UTF-8 (bytes that are not are replaced), then cut on a character
+    // boundary.
+    const std::string text = hv::Utf8Repair(name);
+    const std::string_view cut = hv::Utf8Prefix(text, kJobNameTextBytes);
     std::vector<std::uint8_t> payload(cut.begin(), cut.end());
     payload.push_back(0);
     return payload;

@@ -492,7 +492,9 @@ std::int32_t ChannelOutput::Create(const Params& params, StreamWriter* writer,
         return kErrWhiteCodeWithoutPlane;
     }
     // Skipped and cut pixel counts are 16-bit fields: a whole row must fit in them.
-    if (params.rowBytes < 0 || std::int64_t{params.rowBytes} * 8 > 0xFFFF) {
+    const bool twoBit =
+        params.halftoneType == 3 || params.halftoneType == 4 || params.halftoneType == 5;
+    if (params.rowBytes < 0 || std::int64_t{params.rowBytes} * (twoBit ? 4 : 8) > 0xFFFF) {
         return kErrChannelOutputMemory;
     }
     std::unique_ptr<ChannelOutput> c(new (std::nothrow) ChannelOutput(params, writer));

@@ -190,7 +190,8 @@ Record<16> MakeLineFeed(std::uint16_t line);
 Record<16> MakeChecksumRecord(std::uint32_t number, std::uint32_t checksum);
 Record<8> MakeDirectoryHeader(std::size_t channels);
 
-// The job-name payload: the name cut to 127 bytes on a character boundary and one zero byte.
+// The job-name payload: the name as UTF-8 (a byte that starts no character becomes '?'), cut to
+// 127 bytes on a character boundary, and one zero byte.
 // Nothing for an empty name or one longer than 128 bytes.
 std::optional<std::vector<std::uint8_t>> JobNamePayload(std::string_view name);
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace hv {
@@ -72,6 +73,21 @@ inline std::string_view Utf8Prefix(std::string_view text, std::size_t max_bytes)
         end += n;
     }
     return text.substr(0, end);
+}
+
+// The text with every byte that starts no well-formed sequence replaced by `replacement`, as a
+// conversion into UTF-8 with a default character does; the length stays the same.
+inline std::string Utf8Repair(std::string_view text, char replacement = '?') {
+    std::string out(text);
+    for (std::size_t i = 0; i < out.size();) {
+        const std::size_t n = Utf8SequenceLength(out, i);
+        if (n == 0) {
+            out[i++] = replacement;
+        } else {
+            i += n;
+        }
+    }
+    return out;
 }
 
 }  // namespace hv
