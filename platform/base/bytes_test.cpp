@@ -56,4 +56,5 @@ TEST(Bytes, FixedTextStopsAtNulOrField) {
     const std::uint8_t b[] = {'x', 'y'};
     EXPECT_EQ(FixedText(Bytes{a}), "ab");
     EXPECT_EQ(FixedText(Bytes{b}), "xy");
+    EXPECT_EQ(FixedText(Bytes{}), "");
 }

@@ -146,6 +146,9 @@ private:
 
 // Text up to the first NUL within a fixed field (never reads past the field).
 inline std::string_view FixedText(Bytes field) {
+    if (field.empty()) {
+        return {};
+    }
     const void* nul = std::memchr(field.data(), 0, field.size());
     std::size_t n = nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - field.data())
                         : field.size();
