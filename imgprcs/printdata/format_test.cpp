@@ -432,6 +432,85 @@ TEST(PackBits, RoundTripOverEdgeAndRandomInputs) {
     }
 }
 
+// The encoding rule taken literally, one byte at a time: the fast encoder must give the same bytes.
+Bytes ReferenceEncode(const Bytes& in) {
+    Bytes out;
+    std::size_t control = 0;
+    std::size_t count = 0;
+    const auto close = [&] {
+        if (count != 0) {
+            out[control] = static_cast<std::uint8_t>(count - 1);
+            count = 0;
+        }
+    };
+    const auto literal = [&](std::uint8_t b) {
+        if (count == 128) {
+            close();
+        }
+        if (count == 0) {
+            control = out.size();
+            out.push_back(0);
+        }
+        out.push_back(b);
+        ++count;
+    };
+    std::size_t i = 0;
+    while (in.size() - i >= 3) {
+        if (in[i] == in[i + 1] && in[i + 1] == in[i + 2]) {
+            close();
+            std::size_t j = i + 3;
+            while (j < in.size() && in[j] == in[i]) {
+                ++j;
+            }
+            std::size_t rest = j - i;
+            while (rest > 127) {
+                out.push_back(0x82);
+                out.push_back(in[i]);
+                rest -= 127;
+            }
+            out.push_back(static_cast<std::uint8_t>(1 - static_cast<int>(rest)));
+            out.push_back(in[i]);
+            i = j;
+        } else {
+            literal(in[i++]);
+        }
+    }
+    while (i < in.size()) {
+        literal(in[i++]);
+    }
+    close();
+    return out;
+}
+
+TEST(PackBits, FastEncoderGivesTheRuleBytes) {
+    std::mt19937 rng(777);
+    for (int k = 0; k < 3000; ++k) {
+        const std::size_t n = rng() % 400;
+        Bytes b(n);
+        const unsigned mode = static_cast<unsigned>(rng() % 4);
+        for (auto& v : b) {
+            const unsigned r = static_cast<unsigned>(rng());
+            v = mode == 0   ? static_cast<std::uint8_t>(r)                          // dense
+                : mode == 1 ? static_cast<std::uint8_t>(r % 8 == 0 ? r >> 8 : 0)    // sparse
+                : mode == 2 ? static_cast<std::uint8_t>(r % 2)                      // two symbols
+                            : static_cast<std::uint8_t>((r % 64 == 0) ? r : 0xAA);  // long runs
+        }
+        const Bytes want = ReferenceEncode(b);
+        Bytes out(imgprcs::PackBitsMaxEncodedSize(n) + 8);
+        const auto got = imgprcs::PackBitsEncode(b, out);
+        ASSERT_TRUE(got.has_value());
+        out.resize(*got);
+        ASSERT_EQ(Dump(out), Dump(want)) << "input " << Dump(b);
+        // With a bound, it either fits exactly as the rule says or gives up.
+        if (!want.empty()) {
+            Bytes tight(want.size() - 1);
+            EXPECT_FALSE(imgprcs::PackBitsEncode(b, tight).has_value());
+            Bytes exact(want.size());
+            EXPECT_EQ(imgprcs::PackBitsEncode(b, exact), want.size());
+        }
+    }
+}
+
 TEST(PackBits, DecoderStaysInsideItsSpans) {
     struct Case {
         const char* name;

@@ -15,49 +15,73 @@ std::uint64_t Load64(const std::uint8_t* p) {
     return v;  // byte k of the value is p[k]
 }
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
 
-// First position p in [from, last] with in[p] == in[p+1] == in[p+2], or `none`.
-std::size_t FindRunStart(const std::uint8_t* in, std::size_t from, std::size_t last,
-                         std::size_t none) {
-    std::size_t p = from;
-    // Word scan while three overlapping 8-byte loads stay inside the input (last + 2 is its end).
-    while (p + 7 <= last) {
-        const std::uint64_t a = Load64(in + p);
-        const std::uint64_t b = Load64(in + p + 1);
-        const std::uint64_t c = Load64(in + p + 2);
-        const std::uint64_t z = (a ^ b) | (b ^ c);
-        const std::uint64_t zero = (z - kOnes) & ~z & kHighs;
-        if (zero != 0) {
-            return p + static_cast<std::size_t>(std::countr_zero(zero) / 8);
-        }
-        p += 8;
-    }
-    for (; p <= last; ++p) {
-        if (in[p] == in[p + 1] && in[p + 1] == in[p + 2]) {
-            return p;
-        }
-    }
-    return none;
+// Bit k set when in[p + k] == in[p + k + 1] == in[p + k + 2], for k = 0 to 7; needs p + 10
+// input bytes.
+std::uint64_t Triples8(const std::uint8_t* at) {
+    const std::uint64_t a = Load64(at);
+    const std::uint64_t b = Load64(at + 1);
+    const std::uint64_t c = Load64(at + 2);
+    const std::uint64_t z = (a ^ b) | (b ^ c);
+    const std::uint64_t zero = ~(((z & kLow7) + kLow7) | z | kLow7);  // 0x80 where z's byte is 0
+    return ((zero >> 7) * 0x0102040810204080ULL) >> 56;               // gather the eight flags
 }
 
-// End of the run of bytes equal to in[from - 1] that goes on at `from`.
-std::size_t RunEnd(const std::uint8_t* in, std::size_t from, std::size_t n) {
-    const std::uint64_t pattern = kOnes * in[from - 1];
-    std::size_t j = from;
-    while (j + 8 <= n) {
-        const std::uint64_t diff = Load64(in + j) ^ pattern;
-        if (diff != 0) {
-            return j + static_cast<std::size_t>(std::countr_zero(diff) / 8);
+// Where runs of three equal bytes start, 64 positions per word, computed a word at a time as
+// the encoder walks the row. Positions past n - 3 never start a run.
+class TripleMap {
+  public:
+    TripleMap(const std::uint8_t* in, std::size_t n) : in_(in), n_(n) {}
+
+    // First position >= from that starts a triple (set) or does not (clear); `none` if none.
+    std::size_t NextSet(std::size_t from, std::size_t none) { return Next(from, none, false); }
+    std::size_t NextClear(std::size_t from) { return Next(from, n_, true); }
+
+  private:
+    std::uint64_t Word(std::size_t block) {
+        if (block != cached_) {
+            cached_ = block;
+            bits_ = 0;
+            const std::size_t base = block * 64;
+            for (std::size_t k = 0; k < 64; k += 8) {
+                const std::size_t p = base + k;
+                if (p + 10 <= n_) {
+                    bits_ |= Triples8(in_ + p) << k;
+                    continue;
+                }
+                for (std::size_t j = p; j < base + 64 && j + 3 <= n_; ++j) {
+                    if (in_[j] == in_[j + 1] && in_[j + 1] == in_[j + 2]) {
+                        bits_ |= std::uint64_t{1} << (j - base);
+                    }
+                }
+                break;
+            }
         }
-        j += 8;
+        return bits_;
     }
-    while (j < n && in[j] == in[from - 1]) {
-        ++j;
+
+    std::size_t Next(std::size_t from, std::size_t none, bool clear) {
+        std::size_t block = from / 64;
+        std::uint64_t w = Word(block);
+        w = (clear ? ~w : w) & (~std::uint64_t{0} << (from % 64));
+        while (w == 0) {
+            ++block;
+            if (block * 64 >= n_) {
+                return none;
+            }
+            w = Word(block);
+            w = clear ? ~w : w;
+        }
+        const std::size_t p = block * 64 + static_cast<std::size_t>(std::countr_zero(w));
+        return p < n_ ? p : none;
     }
-    return j;
-}
+
+    const std::uint8_t* in_;
+    std::size_t n_;
+    std::size_t cached_ = SIZE_MAX;
+    std::uint64_t bits_ = 0;
+};
 
 }  // namespace
 
@@ -96,10 +120,8 @@ std::optional<std::size_t> PackBitsEncode(std::span<const std::uint8_t> input,
             if (take > cap - o) {
                 return false;
             }
-            if (take <= 4) {  // the usual case between the runs of a sparse row
-                for (std::size_t k = 0; k < take; ++k) {
-                    out[o + k] = in[from + k];
-                }
+            if (take <= 8 && from + 8 <= n && o + 8 <= cap) {
+                std::memcpy(out + o, in + from, 8);  // the short literals of a sparse row
             } else {
                 std::memcpy(out + o, in + from, take);
             }
@@ -110,20 +132,23 @@ std::optional<std::size_t> PackBitsEncode(std::span<const std::uint8_t> input,
         return true;
     };
 
+    TripleMap triples(in, n);
     std::size_t i = 0;
-    while (n >= 3 && i <= n - 3) {
-        // A run right here is the common case after the end of another run.
-        const std::size_t run =
-            in[i] == in[i + 1] && in[i + 1] == in[i + 2] ? i : FindRunStart(in, i + 1, n - 3, n);
+    while (i < n) {
+        // Runs start only where three bytes remain; everything else joins the literal runs.
+        const std::size_t run = n >= 3 && i <= n - 3 ? triples.NextSet(i, n) : n;
         if (run != i && !add_literals(i, run)) {
             return std::nullopt;
         }
         if (run == n) {
-            return close_literal(), o;
+            break;
         }
         close_literal();
         const std::uint8_t value = in[run];
-        const std::size_t end = RunEnd(in, run + 3, n);
+        // The run goes on over every following equal byte: it ends two bytes after the first
+        // position that starts no triple.
+        const std::size_t clear = triples.NextClear(run);
+        const std::size_t end = clear + 2 < n ? clear + 2 : n;
         std::size_t rest = end - run;
         // 127-byte repeats while more than 127 remain, then the rest.
         if (rest > 127) {
@@ -143,9 +168,6 @@ std::optional<std::size_t> PackBitsEncode(std::span<const std::uint8_t> input,
         out[o++] = static_cast<std::uint8_t>(1 - static_cast<int>(rest));
         out[o++] = value;
         i = end;
-    }
-    if (!add_literals(i, n)) {
-        return std::nullopt;
     }
     close_literal();
     return o;

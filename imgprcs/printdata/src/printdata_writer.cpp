@@ -104,17 +104,9 @@ void CountRow(std::span<const std::uint8_t> row, bool twoBit, std::array<std::ui
         out = {bits, 0, 0};
         return;
     }
+    // One table add per byte and no branch on the data: a sparse row's blank words would be
+    // mispredicted more often than they save.
     std::uint64_t acc = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if (w == 0) {
-            continue;  // blank stretches of a sparse row
-        }
-        for (std::size_t k = 0; k < 8; ++k) {
-            acc += kPackedCounts.v[p[i + k]];
-        }
-    }
     for (; i < n; ++i) {
         acc += kPackedCounts.v[p[i]];
     }
