@@ -80,91 +80,152 @@ struct Kernel {
     const std::array<std::int16_t, 65281>* values;
 };
 
-// One record over one line. The column counter starts at x0; y is the row counter.
-template <int Levels, bool LeftToRight, bool Doubled>
-void RunRecord(const Kernel& k, int x0, int y) {
+// R records of a group over one line, side by side: each record's error chain is long (every
+// dot needs the one just stored), so independent records interleaved keep the processor busy.
+// The column counter starts at x0; y is the row counter. The two dots just stored and the three
+// previous-row neighbours stay in registers; only the entries ahead are loaded.
+template <int Levels, bool LeftToRight, bool Doubled, int R>
+void RunRecords(const Kernel* ks, int x0, int y) {
     constexpr int kStep = LeftToRight ? 3 : -3;
     constexpr int kBits = Levels == 2 ? 1 : 2;
     constexpr int kPerByte = 8 / kBits;
-    const int p1 = k.p[0], p2 = k.p[1], p3 = k.p[2], p4 = k.p[3], p5 = k.p[4], p6 = k.p[5],
-              p7 = k.p[6], p8 = k.p[7];
-    const int release = -(p8 / 4);
-    const int weak = -(p8 / 16);
-    const int seedLimit = Levels == 2 ? 2 : 1;
-    const std::int16_t* thrRow = k.threshold + y * kSide;
-    const std::int16_t* seedRow = k.seed + y * kSide;
-    std::int16_t* e = k.e;
-    const int po = k.previous;
-    const int ppo = k.beforePrevious;
+    constexpr int kSeedLimit = Levels == 2 ? 2 : 1;
+    struct State {
+        std::int16_t* e;
+        const std::uint16_t* in;
+        std::uint8_t* out;
+        const std::int16_t* thr;
+        const std::int16_t* seed;
+        int p1, p2, p3, p7, p8, release, weak;
+        int take[4];
+        bool ordered;
+        int back, back2, upBehind, up;
+        unsigned byte;
+    } st[R];
+    const int po = ks[0].previous;
+    const int ppo = ks[0].beforePrevious;
+    const std::int32_t dots = ks[0].dots;
+    const std::int16_t* __restrict values = ks[0].values->data();
+    for (int r = 0; r < R; ++r) {
+        const Kernel& k = ks[r];
+        State& q = st[r];
+        q.e = k.e;
+        q.in = k.in;
+        q.out = k.out;
+        q.thr = k.threshold + y * kSide;
+        q.seed = k.seed + y * kSide;
+        q.p1 = k.p[0];
+        q.p2 = k.p[1];
+        q.p3 = k.p[2];
+        q.p7 = k.p[6];
+        q.p8 = k.p[7];
+        q.release = -(q.p8 / 4);
+        q.weak = -(q.p8 / 16);
+        q.take[0] = 0;
+        q.take[1] = k.p[5];
+        q.take[2] = k.p[4];
+        q.take[3] = k.p[3];
+        // With P1 >= P2 >= P3 the level is the count of thresholds reached.
+        q.ordered = q.p1 >= q.p2 && q.p2 >= q.p3;
+        q.back = q.e[-kStep];
+        q.back2 = q.e[-2 * kStep];
+        q.upBehind = q.e[po - kStep];
+        q.up = q.e[po];
+        q.byte = 0;
+    }
     int x = x0;
-    unsigned byte = 0;
-    for (std::int32_t i = 0; i < k.dots; ++i) {
-        const std::int32_t c = LeftToRight ? i : k.dots - 1 - i;
-        const int v = (*k.values)[std::min<unsigned>(k.in[c >> (Doubled ? 1 : 0)], 65280u)];
-        const int sum =
-            W16(2 * (e[po] + e[-kStep]) + e[ppo] + e[po - 3] + e[po + 3] + e[-2 * kStep]);
-        int t = W16(v + (sum >> 3));
-        const int thr = thrRow[x];
-        unsigned level = 0;
-        if (v == 0) {
-            t = W16(t + 1);
-            if (t >= thr + p7) {
-                t = W16(t - p8);
-            }
-        } else {
-            if (Levels == 2) {
-                if (t >= thr + p1) {
-                    level = 1;
-                    t = W16(t - p4);
-                } else if (seedRow[x] >= seedLimit) {
-                } else if (t < release) {
-                    level = 1;
-                    t = W16(t - p8);
-                } else if (t < weak) {
-                    level = 1;
-                    t = W16(t - p6);
+    for (std::int32_t i = 0; i < dots; ++i) {
+        const std::int32_t c = LeftToRight ? i : dots - 1 - i;
+        const int slot = c % kPerByte;
+        for (int r = 0; r < R; ++r) {
+            State& q = st[r];
+            std::int16_t* const e = q.e;
+            const int upAhead = e[po + kStep];
+            const int v = values[std::min<unsigned>(q.in[c >> (Doubled ? 1 : 0)], 65280u)];
+            const int sum = W16(2 * (q.up + q.back) + e[ppo] + q.upBehind + upAhead + q.back2);
+            int t = W16(v + (sum >> 3));
+            const int thr = q.thr[x];
+            unsigned level = 0;
+            if (v == 0) {
+                t = W16(t + 1);
+                if (t >= thr + q.p7) {
+                    t = W16(t - q.p8);
                 }
             } else {
-                if (t >= thr + p1) {
+                if (Levels == 2) {
+                    level = t >= thr + q.p1 ? 1u : 0u;
+                    t = W16(t - (q.take[3] & -static_cast<int>(level)));  // no branch
+                } else if (q.ordered) {
+                    level = (t >= thr + q.p1 ? 1u : 0u) + (t >= thr + q.p2 ? 1u : 0u) +
+                            (t >= thr + q.p3 ? 1u : 0u);
+                    t = W16(t - q.take[level]);
+                } else if (t >= thr + q.p1) {
                     level = 3;
-                    t = W16(t - p4);
-                } else if (t >= thr + p2) {
+                    t = W16(t - q.take[3]);
+                } else if (t >= thr + q.p2) {
                     level = 2;
-                    t = W16(t - p5);
-                } else if (t >= thr + p3) {
+                    t = W16(t - q.take[2]);
+                } else if (t >= thr + q.p3) {
                     level = 1;
-                    t = W16(t - p6);
-                } else if (seedRow[x] >= seedLimit) {
-                } else if (t < release) {
-                    level = 1;
-                    t = W16(t - p8);
-                } else if (t < weak) {
-                    level = 1;
-                    t = W16(t - p6);
+                    t = W16(t - q.take[1]);
                 }
+                // Seed cells release negative error as an extra dot.
+                if ((q.seed[x] < kSeedLimit) & (level == 0)) {  // rarely true: one branch
+                    if (t < q.release) {
+                        level = 1;
+                        t = W16(t - q.p8);
+                    } else if (t < q.weak) {
+                        level = 1;
+                        t = W16(t - q.take[1]);
+                    }
+                }
+                t = std::min(t, v);
             }
-            t = std::min(t, v);
+            *e = W16(t);
+            q.e = e + kStep;
+            q.back2 = q.back;
+            q.back = W16(t);
+            q.upBehind = q.up;
+            q.up = upAhead;
+            q.byte |= level << ((kPerByte - 1 - slot) * kBits);
         }
-        *e = W16(t);
-        e += kStep;
         x = (x + (LeftToRight ? 1 : 255)) & 255;
-        const int slot = c % kPerByte;
-        byte |= level << ((kPerByte - 1 - slot) * kBits);
-        if (LeftToRight ? (slot == kPerByte - 1 || c == k.dots - 1) : slot == 0) {
-            k.out[c / kPerByte] = static_cast<std::uint8_t>(byte);
-            byte = 0;
+        if (LeftToRight ? (slot == kPerByte - 1 || c == dots - 1) : slot == 0) {
+            for (int r = 0; r < R; ++r) {
+                st[r].out[c / kPerByte] = static_cast<std::uint8_t>(st[r].byte);
+                st[r].byte = 0;
+            }
         }
     }
 }
 
-template <int Levels>
-void RunRecordDispatch(const Kernel& k, bool leftToRight, bool doubled, int x0, int y) {
+template <int Levels, int R>
+void RunDispatch(const Kernel* ks, bool leftToRight, bool doubled, int x0, int y) {
     if (leftToRight) {
-        doubled ? RunRecord<Levels, true, true>(k, x0, y)
-                : RunRecord<Levels, true, false>(k, x0, y);
+        doubled ? RunRecords<Levels, true, true, R>(ks, x0, y)
+                : RunRecords<Levels, true, false, R>(ks, x0, y);
     } else {
-        doubled ? RunRecord<Levels, false, true>(k, x0, y)
-                : RunRecord<Levels, false, false>(k, x0, y);
+        doubled ? RunRecords<Levels, false, true, R>(ks, x0, y)
+                : RunRecords<Levels, false, false, R>(ks, x0, y);
+    }
+}
+
+template <int Levels>
+void RunKernels(const Kernel* ks, int count, bool leftToRight, bool doubled, int x0, int y) {
+    while (count > 0) {
+        if (count >= 4) {
+            RunDispatch<Levels, 4>(ks, leftToRight, doubled, x0, y);
+            ks += 4;
+            count -= 4;
+        } else if (count >= 2) {
+            RunDispatch<Levels, 2>(ks, leftToRight, doubled, x0, y);
+            ks += 2;
+            count -= 2;
+        } else {
+            RunDispatch<Levels, 1>(ks, leftToRight, doubled, x0, y);
+            ks += 1;
+            count -= 1;
+        }
     }
 }
 
@@ -275,6 +336,8 @@ void MatrixDiffusion::Group(const int* records, int count, const HalftoneRows& r
     pixels = FittingPixels(pixels, rows.outBytes, (doubled_ ? 2 : 1) * (levels == 2 ? 1 : 2));
     const std::int32_t dots = doubled_ ? 2 * pixels : pixels;
     const auto& seeds = SeedOrientations();
+    Kernel kernels[kMatrixRecords];
+    int ready = 0;
     for (int i = 0; i < count && dots > 0; ++i) {
         Record& r = records_[records[i]];
         const std::uint16_t* in = rows.in[r.plane];
@@ -284,21 +347,21 @@ void MatrixDiffusion::Group(const int* records, int count, const HalftoneRows& r
         }
         const std::size_t first = static_cast<std::size_t>(6 + rs.written) +
                                   (leftToRight ? 0 : 3 * static_cast<std::size_t>(dots - 1));
-        Kernel k{r.error.data() + first,
-                 rs.previous,
-                 rs.beforePrevious,
-                 in,
-                 out,
-                 dots,
-                 (levels == 2 ? threshold2_ : threshold4_)[r.orientation].data(),
-                 seeds[static_cast<std::size_t>(r.orientation)].data(),
-                 r.p,
-                 &ValueTable()};
-        if (levels == 2) {
-            RunRecordDispatch<2>(k, leftToRight, doubled_, lead.column, lead.row);
-        } else {
-            RunRecordDispatch<4>(k, leftToRight, doubled_, lead.column, lead.row);
-        }
+        kernels[ready++] = Kernel{r.error.data() + first,
+                                  rs.previous,
+                                  rs.beforePrevious,
+                                  in,
+                                  out,
+                                  dots,
+                                  (levels == 2 ? threshold2_ : threshold4_)[r.orientation].data(),
+                                  seeds[static_cast<std::size_t>(r.orientation)].data(),
+                                  r.p,
+                                  &ValueTable()};
+    }
+    if (levels == 2) {
+        RunKernels<2>(kernels, ready, leftToRight, doubled_, lead.column, lead.row);
+    } else {
+        RunKernels<4>(kernels, ready, leftToRight, doubled_, lead.column, lead.row);
     }
     const int advance = static_cast<int>(dots & 255);
     lead.column = (lead.column + (leftToRight ? advance : 256 - advance)) & 255;

@@ -36,43 +36,88 @@ inline std::uint32_t Step(std::int32_t v, std::int32_t left, std::int32_t up, Li
     return d.dot ? 1u : 0u;
 }
 
-// One line of one channel: `dots` dots in scan order, the error of column x at row + 2x.
-template <NoiseKind K, bool LeftToRight, bool Doubled>
-void Kernel(std::int32_t* error, std::int32_t cur, std::int32_t prev, const std::uint16_t* in,
-            std::int32_t dots, std::uint8_t* out, LineState& s) {
+// One channel's part of a line being diffused.
+struct ChannelLine {
+    std::int32_t* row;          // column 0 of the row being written
+    const std::int32_t* above;  // column 0 of the previous row
+    const std::uint16_t* in;
+    std::uint8_t* out;
+    LineState s;
+};
+
+// One line of one channel: `dots` dots in scan order, the error of column x at row[2x], each
+// output byte built in a register and stored once.
+template <NoiseKind K, bool LeftToRight, bool Doubled, int C>
+void Kernel(ChannelLine* ch, std::int32_t dots) {
+    static_assert(C == 1);
     constexpr int kShift = Doubled ? 1 : 0;
-    std::int32_t* row = error + cur;
-    const std::int32_t* above = error + prev;
+    // Locals, so that the error stores cannot be taken to alias the line record.
+    std::int32_t* __restrict row = ch->row;
+    const std::int32_t* __restrict above = ch->above;
+    const std::uint16_t* __restrict in = ch->in;
+    std::uint8_t* __restrict out = ch->out;
+    LineState s = ch->s;
     std::int32_t left = LeftToRight ? row[-2] : row[2 * dots];
-    unsigned byte = 0;
-    for (std::int32_t i = 0; i < dots; ++i) {
-        const std::int32_t x = LeftToRight ? i : dots - 1 - i;
+    auto dotAt = [&](std::int32_t x) {
         std::int32_t v = in[x >> kShift];
-        if (v > kSolid) {
-            v = kSolid;
-        }
+        v = v > kSolid ? kSolid : v;
         std::int32_t acc;
         const std::uint32_t dot = Step<K>(v, left, above[2 * x], s, acc);
         row[2 * x] = acc;
         left = acc;
-        byte |= dot << (7 - (x & 7));
-        if (LeftToRight ? ((x & 7) == 7 || x == dots - 1) : ((x & 7) == 0)) {
-            out[x >> 3] = static_cast<std::uint8_t>(byte);
-            byte = 0;
+        return dot;
+    };
+    const std::int32_t full = dots >> 3;
+    const std::int32_t tail = dots & 7;
+    if (LeftToRight) {
+        for (std::int32_t b = 0; b < full; ++b) {
+            unsigned byte = 0;
+            for (int k = 0; k < 8; ++k) {
+                byte = (byte << 1) | dotAt(8 * b + k);
+            }
+            out[b] = static_cast<std::uint8_t>(byte);
         }
+        if (tail != 0) {
+            unsigned byte = 0;
+            for (int k = 0; k < tail; ++k) {
+                byte |= dotAt(8 * full + k) << (7 - k);
+            }
+            out[full] = static_cast<std::uint8_t>(byte);
+        }
+    } else {
+        if (tail != 0) {
+            unsigned byte = 0;
+            for (int k = tail - 1; k >= 0; --k) {
+                byte |= dotAt(8 * full + k) << (7 - k);
+            }
+            out[full] = static_cast<std::uint8_t>(byte);
+        }
+        for (std::int32_t b = full - 1; b >= 0; --b) {
+            unsigned byte = 0;
+            for (int k = 7; k >= 0; --k) {
+                byte |= dotAt(8 * b + k) << (7 - k);
+            }
+            out[b] = static_cast<std::uint8_t>(byte);
+        }
+    }
+    ch->s = s;
+}
+
+template <NoiseKind K, int C>
+void Dispatch(bool leftToRight, bool doubled, ChannelLine* ch, std::int32_t dots) {
+    if (leftToRight) {
+        doubled ? Kernel<K, true, true, C>(ch, dots) : Kernel<K, true, false, C>(ch, dots);
+    } else {
+        doubled ? Kernel<K, false, true, C>(ch, dots) : Kernel<K, false, false, C>(ch, dots);
     }
 }
 
-template <NoiseKind K>
-void Dispatch(bool leftToRight, bool doubled, std::int32_t* error, std::int32_t cur,
-              std::int32_t prev, const std::uint16_t* in, std::int32_t dots, std::uint8_t* out,
-              LineState& s) {
-    if (leftToRight) {
-        doubled ? Kernel<K, true, true>(error, cur, prev, in, dots, out, s)
-                : Kernel<K, true, false>(error, cur, prev, in, dots, out, s);
+template <int C>
+void Run(NoiseKind kind, bool leftToRight, bool doubled, ChannelLine* ch, std::int32_t dots) {
+    if (kind == NoiseKind::kWeighted) {
+        Dispatch<NoiseKind::kWeighted, C>(leftToRight, doubled, ch, dots);
     } else {
-        doubled ? Kernel<K, false, true>(error, cur, prev, in, dots, out, s)
-                : Kernel<K, false, false>(error, cur, prev, in, dots, out, s);
+        Dispatch<NoiseKind::kEven, C>(leftToRight, doubled, ch, dots);
     }
 }
 
@@ -120,54 +165,63 @@ void NoiseDiffusion::Reset() {
     }
 }
 
-void NoiseDiffusion::RunChannel(int plane, Generator g, const HalftoneRows& rows) {
-    if (plane >= channelCount()) {
-        return;
-    }
-    Channel& c = channels_[static_cast<std::size_t>(plane)];
-    const unsigned noiseStart = NextRandom(states_[g]) >> 3;
-    // Colour scans left to right on direction 1, white the other way round.
-    const bool leftToRight = (plane == 4) ? c.direction == 0 : c.direction == 1;
-    c.direction ^= 1;
-    const std::uint16_t* in = rows.in[plane];
-    std::uint8_t* out = rows.out[plane];
-    if (in != nullptr && out != nullptr) {
-        std::int32_t pixels = rows.pixels < lineWidth_ ? rows.pixels : lineWidth_;
-        pixels = FittingPixels(pixels, rows.outBytes, doubled_ ? 2 : 1);
-        const std::int32_t dots = doubled_ ? 2 * pixels : pixels;
-        if (dots > 0) {
-            LineState s{noiseStart, c.seedCursor};
-            if (kind_ == NoiseKind::kWeighted) {
-                Dispatch<NoiseKind::kWeighted>(leftToRight, doubled_, c.error.data(), c.currentRow,
-                                               c.previousRow, in, dots, out, s);
-            } else {
-                Dispatch<NoiseKind::kEven>(leftToRight, doubled_, c.error.data(), c.currentRow,
-                                           c.previousRow, in, dots, out, s);
-            }
-            c.seedCursor = s.seedCursor;
+void NoiseDiffusion::RunGroup(const int* planes, int count, Generator g, const HalftoneRows& rows) {
+    std::int32_t pixels = rows.pixels < lineWidth_ ? rows.pixels : lineWidth_;
+    pixels = FittingPixels(pixels, rows.outBytes, doubled_ ? 2 : 1);
+    const std::int32_t dots = doubled_ ? 2 * pixels : pixels;
+    // Every channel draws its noise start in plane order, as if run one after another.
+    ChannelLine lines[kHalftonePlanes];
+    bool leftToRight[kHalftonePlanes];
+    Channel* channels[kHalftonePlanes];
+    int ready = 0;
+    for (int k = 0; k < count; ++k) {
+        const int plane = planes[k];
+        if (plane >= channelCount()) {
+            continue;
         }
+        Channel& c = channels_[static_cast<std::size_t>(plane)];
+        const unsigned noiseStart = NextRandom(states_[g]) >> 3;
+        // Colour scans left to right on direction 1, white the other way round.
+        const bool l2r = (plane == 4) ? c.direction == 0 : c.direction == 1;
+        c.direction ^= 1;
+        if (rows.in[plane] != nullptr && rows.out[plane] != nullptr && dots > 0) {
+            lines[ready] = {c.error.data() + c.currentRow,
+                            c.error.data() + c.previousRow,
+                            rows.in[plane],
+                            rows.out[plane],
+                            {noiseStart, c.seedCursor}};
+            leftToRight[ready] = l2r;
+            channels[ready] = &c;
+            ++ready;
+        }
+        std::swap(c.currentRow, c.previousRow);
     }
-    std::swap(c.currentRow, c.previousRow);
+    for (int i = 0; i < ready; ++i) {
+        Run<1>(kind_, leftToRight[i], doubled_, &lines[i], dots);
+    }
+    for (int k = 0; k < ready; ++k) {
+        channels[k]->seedCursor = lines[k].s.seedCursor;
+    }
 }
 
 void NoiseDiffusion::ColourLine(const HalftoneRows& rows) {
-    for (int p = 0; p < 4; ++p) {
-        RunChannel(p, kHalfB, rows);
-    }
+    static constexpr int kPlanes[] = {0, 1, 2, 3};
+    RunGroup(kPlanes, 4, kHalfB, rows);
 }
 
 void NoiseDiffusion::HalfALine(const HalftoneRows& rows) {
-    RunChannel(0, kHalfA, rows);
-    RunChannel(1, kHalfA, rows);
+    static constexpr int kPlanes[] = {0, 1};
+    RunGroup(kPlanes, 2, kHalfA, rows);
 }
 
 void NoiseDiffusion::HalfBLine(const HalftoneRows& rows) {
-    RunChannel(2, kHalfB, rows);
-    RunChannel(3, kHalfB, rows);
+    static constexpr int kPlanes[] = {2, 3};
+    RunGroup(kPlanes, 2, kHalfB, rows);
 }
 
 void NoiseDiffusion::WhiteLine(const HalftoneRows& rows) {
-    RunChannel(4, kWhite, rows);
+    static constexpr int kPlanes[] = {4};
+    RunGroup(kPlanes, 1, kWhite, rows);
 }
 
 }  // namespace imgprcs

@@ -104,7 +104,7 @@ class NoiseDiffusion {
     enum Generator { kHalfA = 0, kHalfB = 1, kWhite = 2 };
     NoiseDiffusion() = default;
     void Seed(Channel& c) const;
-    void RunChannel(int plane, Generator g, const HalftoneRows& rows);
+    void RunGroup(const int* planes, int count, Generator g, const HalftoneRows& rows);
 
     NoiseKind kind_ = NoiseKind::kWeighted;
     std::int32_t lineWidth_ = 0;
