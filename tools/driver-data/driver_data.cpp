@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "halftone_files.h"
 #include "hv/bytes.h"
 
 namespace driverdata {
@@ -338,6 +339,12 @@ bool WriteDriverFolder(const std::filesystem::path& folder, std::string* error) 
             }
             return false;
         }
+    }
+    if (!WriteHalftoneFiles(folder)) {
+        if (error) {
+            *error = "cannot write the halftone parameter files in " + folder.string();
+        }
+        return false;
     }
     return true;
 }
