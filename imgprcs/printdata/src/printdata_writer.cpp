@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <new>
 
 #include "hv/folders.h"
+#include "hvcommon/setup.h"
 #include "imgprcs/packbits.h"
 
 namespace imgprcs::printdata {
@@ -822,71 +824,101 @@ std::vector<StreamWriter*> PageWriter::ChannelWriters() const {
     return w;
 }
 
-std::int32_t PageWriter::Open(const Setup& setup, std::unique_ptr<PageWriter>& out) {
+std::int32_t PageWriter::Create(const Setup& setup, std::unique_ptr<PageWriter>& out) {
     out.reset();
-    std::unique_ptr<PageWriter> pw(new (std::nothrow) PageWriter());
-    if (!pw) {
+    try {
+        std::unique_ptr<PageWriter> pw(new PageWriter());
+        pw->setup_ = setup;
+        const std::size_t channels = setup.channels.size();
+        const bool headerFirst = setup.page.outputArrangement == 1;
+        const std::size_t writers = channels == 0 ? 0 : channels + (headerFirst ? 1 : 0);
+        if (channels > static_cast<std::size_t>(kMaxChannels) ||
+            writers > static_cast<std::size_t>(kMaxStreams)) {
+            return kErrTooManyStreams;
+        }
+        for (std::size_t i = 0; i < writers; ++i) {
+            auto w = std::make_unique<StreamWriter>(setup.context, setup.callback,
+                                                    setup.page.dumpEnabled, setup.page.writerFlag2,
+                                                    static_cast<std::int32_t>(i));
+            if (setup.dump) {
+                w->setDumpPath(DumpFilePath());
+            }
+            pw->writers_.push_back(std::move(w));
+        }
+        for (std::size_t c = 0; c < channels; ++c) {
+            ChannelOutput::Params p;
+            p.rowBytes = setup.rowBytes;
+            p.planeCount = setup.planeCount;
+            p.halftoneType = setup.page.halftoneType;
+            p.compression = setup.page.compressMode;
+            p.threshold = setup.page.rleThreshold;
+            p.slotMask = setup.page.slotMask;
+            p.dropSizeMask = setup.page.dropSizeMask;
+            p.descriptor = setup.channels[c];
+            std::unique_ptr<ChannelOutput> o;
+            const std::int32_t r =
+                ChannelOutput::Create(p, pw->writers_[c + (headerFirst ? 1 : 0)].get(), o);
+            if (r < 0) {
+                return r;
+            }
+            pw->outputs_.push_back(std::move(o));
+        }
+        out = std::move(pw);
+        return kOk;
+    } catch (const std::bad_alloc&) {
         return kErrWriterMemory;
     }
-    pw->setup_ = setup;
-    const std::size_t channels = setup.channels.size();
-    if (channels == 0) {
-        out = std::move(pw);  // a page that prints nothing writes nothing
+}
+
+std::int32_t PageWriter::Begin(std::size_t channelCount) {
+    if (channelCount == 0 || outputs_.empty()) {
+        outputs_.clear();  // nothing is printed on this page
         return kOk;
     }
-    const bool headerFirst = setup.page.outputArrangement == 1;
-    const std::size_t writers = channels + (headerFirst ? 1 : 0);
-    if (channels > static_cast<std::size_t>(kMaxChannels) ||
-        writers > static_cast<std::size_t>(kMaxStreams)) {
-        return kErrTooManyStreams;
-    }
-    for (std::size_t i = 0; i < writers; ++i) {
-        std::unique_ptr<StreamWriter> w(
-            new (std::nothrow) StreamWriter(setup.context, setup.callback, setup.page.dumpEnabled,
-                                            setup.page.writerFlag2, static_cast<std::int32_t>(i)));
-        if (!w) {
-            return kErrWriterMemory;
-        }
-        if (setup.dump) {
-            w->setDumpPath(DumpFilePath());
-        }
-        pw->writers_.push_back(std::move(w));
-    }
-    for (std::size_t c = 0; c < channels; ++c) {
-        ChannelOutput::Params p;
-        p.rowBytes = setup.rowBytes;
-        p.planeCount = setup.planeCount;
-        p.halftoneType = setup.page.halftoneType;
-        p.compression = setup.page.compressMode;
-        p.threshold = setup.page.rleThreshold;
-        p.slotMask = setup.page.slotMask;
-        p.dropSizeMask = setup.page.dropSizeMask;
-        p.descriptor = setup.channels[c];
-        std::unique_ptr<ChannelOutput> o;
-        const std::int32_t r =
-            ChannelOutput::Create(p, pw->writers_[c + (headerFirst ? 1 : 0)].get(), o);
-        if (r < 0) {
-            return r;
-        }
-        pw->outputs_.push_back(std::move(o));
-    }
+    begun_ = true;
+    const std::size_t channels = outputs_.size();
     std::int32_t first = kOk;
-    if (headerFirst) {
-        first =
-            pw->writers_[0]->BeginPage(setup.page, nullptr, channels, setup.totalLayers, setup.now);
+    if (setup_.page.outputArrangement == 1) {
+        first = printdata::BeginPage(writers_[0].get(), setup_.page, nullptr, channels,
+                                     setup_.totalLayers, setup_.now);
     }
     for (std::size_t c = 0; c < channels; ++c) {
-        const std::int32_t r = pw->outputs_[c]->writer()->BeginPage(
-            setup.page, &setup.channels[c], channels, setup.totalLayers, setup.now);
+        const std::int32_t r =
+            printdata::BeginPage(outputs_[c]->writer(), setup_.page, &setup_.channels[c], channels,
+                                 setup_.totalLayers, setup_.now);
         if (r < 0 && first == kOk) {
             first = r;
         }
     }
-    if (first < 0) {
-        return first;
+    failed_ = first < 0;
+    return first;
+}
+
+std::int32_t PageWriter::Open(const Setup& setup, std::unique_ptr<PageWriter>& out) {
+    std::unique_ptr<PageWriter> pw;
+    std::int32_t r = Create(setup, pw);
+    if (r < 0) {
+        return r;
+    }
+    r = pw->Begin(setup.channels.size());
+    if (r < 0) {
+        return r;
     }
     out = std::move(pw);
     return kOk;
+}
+
+std::int32_t PageWriter::WriteLine(std::size_t channel, const LineOrderingData& line,
+                                   std::int32_t lineOption) {
+    if (outputs_.empty()) {
+        return kOk;  // a page without channels
+    }
+    const std::int32_t r = printdata::WriteLine(
+        channel < outputs_.size() ? outputs_[channel].get() : nullptr, line, lineOption);
+    if (r < 0) {
+        failed_ = true;
+    }
+    return r;
 }
 
 std::int32_t PageWriter::WriteLine(const LineOrderingData& line, std::int32_t lineOption) {
@@ -952,15 +984,96 @@ std::int32_t PageWriter::EndPageSteps(std::int32_t lineOption,
 }
 
 std::int32_t PageWriter::EndJob() {
-    if (outputs_.empty() || failed_) {
+    if (outputs_.empty() || failed_ || !begun_) {
         return kOk;
     }
-    std::vector<StreamWriter*> all;
-    for (const auto& w : writers_) {
-        all.push_back(w.get());
+    StreamWriter* all[kMaxStreams] = {};
+    const std::size_t n = std::min<std::size_t>(writers_.size(), kMaxStreams);
+    for (std::size_t i = 0; i < n; ++i) {
+        all[i] = writers_[i].get();
     }
-    return WriteJobEnd(HeaderWriter(), all, outputs_.size(),
-                       setup_.page.outputArrangement == 2 ? trailingPreview_ : 0);
+    const std::int32_t r = WriteJobEnd(HeaderWriter(), {all, n}, outputs_.size(),
+                                       setup_.page.outputArrangement == 2 ? trailingPreview_ : 0);
+    failed_ = r < 0;
+    return r;
+}
+
+namespace {
+
+class WriterPageOutput final : public PageOutput {
+  public:
+    WriterPageOutput(std::unique_ptr<PageWriter> writer, PreviewPictureSource picture,
+                     std::int32_t lineOption)
+        : writer_(std::move(writer)), picture_(std::move(picture)), lineOption_(lineOption) {}
+
+    std::int32_t BeginPage(std::int32_t channelCount) override {
+        return writer_->Begin(channelCount > 0 ? static_cast<std::size_t>(channelCount) : 0);
+    }
+    std::int32_t WriteLine(std::int32_t channel, const LineOrderingData& line,
+                           std::int32_t lineOption) override {
+        if (channel < 0) {
+            return kErrChannelOutputInvalid;
+        }
+        return writer_->WriteLine(static_cast<std::size_t>(channel), line, lineOption);
+    }
+    std::int32_t EndPage(std::int32_t channelCount, PreviewBuilder* preview) override {
+        if (channelCount <= 0) {
+            return kOk;
+        }
+        std::vector<std::uint8_t> png;
+        if (preview != nullptr && picture_) {
+            try {
+                png = picture_(*preview);
+            } catch (const std::bad_alloc&) {
+                png.clear();  // "0 when no picture could be made"
+            }
+        }
+        return writer_->EndPage(lineOption_, png);
+    }
+    std::int32_t EndJob(std::int32_t channelCount) override {
+        return channelCount > 0 ? writer_->EndJob() : kOk;
+    }
+    std::int32_t Release() override {
+        writer_.reset();
+        return kOk;
+    }
+
+  private:
+    std::unique_ptr<PageWriter> writer_;
+    PreviewPictureSource picture_;
+    std::int32_t lineOption_;
+};
+
+}  // namespace
+
+std::unique_ptr<PageOutput> MakePageOutput(const PageContext& page, std::int32_t& code,
+                                           PreviewPictureSource picture) {
+    code = kOk;
+    if (page.job == nullptr || page.settings == nullptr) {
+        code = kErrBeginPageInvalid;
+        return nullptr;
+    }
+    try {
+        PageWriter::Setup setup;
+        setup.page = MakePageConfig(*page.job, *page.settings, hvcommon::ReadSetupMode(16));
+        setup.channels.assign(page.channels.begin(), page.channels.end());
+        setup.totalLayers = page.totalLayers;
+        setup.rowBytes = page.halftoneLineWidth;
+        setup.planeCount = page.settings->printMode.whiteInk != 0 ? 5 : 4;
+        setup.context = page.context;
+        setup.callback = page.callback;
+        setup.now = static_cast<std::uint32_t>(std::time(nullptr));
+        std::unique_ptr<PageWriter> writer;
+        code = PageWriter::Create(setup, writer);
+        if (code < 0) {
+            return nullptr;
+        }
+        return std::make_unique<WriterPageOutput>(std::move(writer), std::move(picture),
+                                                  page.job->lineOption);
+    } catch (const std::bad_alloc&) {
+        code = kErrWriterMemory;
+        return nullptr;
+    }
 }
 
 }  // namespace imgprcs::printdata

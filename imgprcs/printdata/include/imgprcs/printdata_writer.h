@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "imgprcs/page_setup.h"
 #include "imgprcs/printdata_format.h"
 #include "imgprcs/records.h"
+#include "imgprcs/stages.h"
 
 namespace imgprcs::printdata {
 
@@ -245,11 +247,20 @@ class PageWriter {
         bool dump = true;       // checksum mode appends to DumpFilePath()
     };
 
-    // Creates the writers and channel outputs and begins the page on every writer.
+    // Creates the writers and channel outputs (nothing is written yet).
+    static std::int32_t Create(const Setup& setup, std::unique_ptr<PageWriter>& out);
+    // Begins the page on every writer: the header on stream 0, the graphics start of every
+    // channel. With a channel count of 0 (a page that makes a transfer file) nothing is written,
+    // now or later.
+    std::int32_t Begin(std::size_t channelCount);
+    // Create and Begin with every channel.
     static std::int32_t Open(const Setup& setup, std::unique_ptr<PageWriter>& out);
 
-    // One output line to every channel output in channel order.
+    // One output line to every channel output in channel order, or to one channel (-241 for a
+    // channel that does not exist).
     std::int32_t WriteLine(const LineOrderingData& line, std::int32_t lineOption);
+    std::int32_t WriteLine(std::size_t channel, const LineOrderingData& line,
+                           std::int32_t lineOption);
     // Page end, each step only while no earlier one failed: leading preview, placeholder rows,
     // graphics ends, flushes, directory, dot count, trailing preview.
     std::int32_t EndPage(std::int32_t lineOption, std::span<const std::uint8_t> previewPng);
@@ -274,6 +285,14 @@ class PageWriter {
     InkEstimate estimate_{};
     std::size_t trailingPreview_ = 0;
     bool failed_ = false;
+    bool begun_ = false;
 };
+
+// The engine handle's print-data stage over a PageWriter. The header's "SetupMode" comes from
+// the model-bit-16 tools key. `picture` gives the preview builder's finished PNG; without it the
+// preview record carries no picture (length 0).
+using PreviewPictureSource = std::function<std::vector<std::uint8_t>(PreviewBuilder&)>;
+std::unique_ptr<PageOutput> MakePageOutput(const PageContext& page, std::int32_t& code,
+                                           PreviewPictureSource picture = {});
 
 }  // namespace imgprcs::printdata
