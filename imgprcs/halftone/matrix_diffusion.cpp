@@ -98,6 +98,7 @@ void RunRecords(const Kernel* ks, int x0, int y) {
         const std::int16_t* seed;
         int p1, p2, p3, p7, p8, release, weak;
         int take[4];
+        int step1, step2, step3;  // P4 - P5, P5 - P6, P6
         bool ordered;
         int back, back2, upBehind, up;
         unsigned byte;
@@ -125,6 +126,9 @@ void RunRecords(const Kernel* ks, int x0, int y) {
         q.take[1] = k.p[5];
         q.take[2] = k.p[4];
         q.take[3] = k.p[3];
+        q.step1 = k.p[3] - k.p[4];
+        q.step2 = k.p[4] - k.p[5];
+        q.step3 = k.p[5];
         // With P1 >= P2 >= P3 the level is the count of thresholds reached.
         q.ordered = q.p1 >= q.p2 && q.p2 >= q.p3;
         q.back = q.e[-kStep];
@@ -156,9 +160,13 @@ void RunRecords(const Kernel* ks, int x0, int y) {
                     level = t >= thr + q.p1 ? 1u : 0u;
                     t = W16(t - (q.take[3] & -static_cast<int>(level)));  // no branch
                 } else if (q.ordered) {
-                    level = (t >= thr + q.p1 ? 1u : 0u) + (t >= thr + q.p2 ? 1u : 0u) +
-                            (t >= thr + q.p3 ? 1u : 0u);
-                    t = W16(t - q.take[level]);
+                    // Ordered thresholds: reaching P1 implies P2 and P3, so the amount taken is
+                    // the sum of the steps reached, with neither a branch nor a table load.
+                    const int c1 = t >= thr + q.p1 ? 1 : 0;
+                    const int c2 = t >= thr + q.p2 ? 1 : 0;
+                    const int c3 = t >= thr + q.p3 ? 1 : 0;
+                    level = static_cast<unsigned>(c1 + c2 + c3);
+                    t = W16(t - ((q.step1 & -c1) + (q.step2 & -c2) + (q.step3 & -c3)));
                 } else if (t >= thr + q.p1) {
                     level = 3;
                     t = W16(t - q.take[3]);

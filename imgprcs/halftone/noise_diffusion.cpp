@@ -45,62 +45,83 @@ struct ChannelLine {
     LineState s;
 };
 
-// One line of one channel: `dots` dots in scan order, the error of column x at row[2x], each
-// output byte built in a register and stored once.
-template <NoiseKind K, bool LeftToRight, bool Doubled, int C>
-void Kernel(ChannelLine* ch, std::int32_t dots) {
-    static_assert(C == 1);
-    constexpr int kShift = Doubled ? 1 : 0;
-    // Locals, so that the error stores cannot be taken to alias the line record.
-    std::int32_t* __restrict row = ch->row;
-    const std::int32_t* __restrict above = ch->above;
-    const std::uint16_t* __restrict in = ch->in;
-    std::uint8_t* __restrict out = ch->out;
-    LineState s = ch->s;
-    std::int32_t left = LeftToRight ? row[-2] : row[2 * dots];
-    auto dotAt = [&](std::int32_t x) {
-        std::int32_t v = in[x >> kShift];
+// One channel inside the kernel, held in locals so that the error stores cannot be taken to
+// alias the line record.
+template <NoiseKind K, bool Doubled>
+struct Lane {
+    std::int32_t* __restrict row;
+    const std::int32_t* __restrict above;
+    const std::uint16_t* __restrict in;
+    LineState s;
+    std::int32_t left;
+
+    std::uint32_t DotAt(std::int32_t x) {
+        std::int32_t v = in[x >> (Doubled ? 1 : 0)];
         v = v > kSolid ? kSolid : v;
         std::int32_t acc;
         const std::uint32_t dot = Step<K>(v, left, above[2 * x], s, acc);
         row[2 * x] = acc;
         left = acc;
         return dot;
-    };
+    }
+};
+
+// C channels of one direction side by side: `dots` dots in scan order, the error of column x at
+// row[2x], each output byte built in a register and stored once.
+template <NoiseKind K, bool LeftToRight, bool Doubled, int C>
+void Kernel(ChannelLine* ch, std::int32_t dots) {
+    Lane<K, Doubled> lane[C];
+    for (int c = 0; c < C; ++c) {
+        lane[c] = {ch[c].row, ch[c].above, ch[c].in, ch[c].s,
+                   LeftToRight ? ch[c].row[-2] : ch[c].row[2 * dots]};
+    }
     const std::int32_t full = dots >> 3;
     const std::int32_t tail = dots & 7;
+    auto partial = [&](int from, int to, int step) {
+        unsigned byte[C] = {};
+        for (int k = from; k != to; k += step) {
+            for (int c = 0; c < C; ++c) {
+                byte[c] |= lane[c].DotAt(8 * full + k) << (7 - k);
+            }
+        }
+        for (int c = 0; c < C; ++c) {
+            ch[c].out[full] = static_cast<std::uint8_t>(byte[c]);
+        }
+    };
     if (LeftToRight) {
         for (std::int32_t b = 0; b < full; ++b) {
-            unsigned byte = 0;
+            unsigned byte[C] = {};
             for (int k = 0; k < 8; ++k) {
-                byte = (byte << 1) | dotAt(8 * b + k);
+                for (int c = 0; c < C; ++c) {
+                    byte[c] = (byte[c] << 1) | lane[c].DotAt(8 * b + k);
+                }
             }
-            out[b] = static_cast<std::uint8_t>(byte);
+            for (int c = 0; c < C; ++c) {
+                ch[c].out[b] = static_cast<std::uint8_t>(byte[c]);
+            }
         }
         if (tail != 0) {
-            unsigned byte = 0;
-            for (int k = 0; k < tail; ++k) {
-                byte |= dotAt(8 * full + k) << (7 - k);
-            }
-            out[full] = static_cast<std::uint8_t>(byte);
+            partial(0, tail, 1);
         }
     } else {
         if (tail != 0) {
-            unsigned byte = 0;
-            for (int k = tail - 1; k >= 0; --k) {
-                byte |= dotAt(8 * full + k) << (7 - k);
-            }
-            out[full] = static_cast<std::uint8_t>(byte);
+            partial(tail - 1, -1, -1);
         }
         for (std::int32_t b = full - 1; b >= 0; --b) {
-            unsigned byte = 0;
+            unsigned byte[C] = {};
             for (int k = 7; k >= 0; --k) {
-                byte |= dotAt(8 * b + k) << (7 - k);
+                for (int c = 0; c < C; ++c) {
+                    byte[c] |= lane[c].DotAt(8 * b + k) << (7 - k);
+                }
             }
-            out[b] = static_cast<std::uint8_t>(byte);
+            for (int c = 0; c < C; ++c) {
+                ch[c].out[b] = static_cast<std::uint8_t>(byte[c]);
+            }
         }
     }
-    ch->s = s;
+    for (int c = 0; c < C; ++c) {
+        ch[c].s = lane[c].s;
+    }
 }
 
 template <NoiseKind K, int C>
@@ -196,6 +217,7 @@ void NoiseDiffusion::RunGroup(const int* planes, int count, Generator g, const H
         }
         std::swap(c.currentRow, c.previousRow);
     }
+    // One channel at a time: side by side, the channels' state no longer fits in registers.
     for (int i = 0; i < ready; ++i) {
         Run<1>(kind_, leftToRight[i], doubled_, &lines[i], dots);
     }
