@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "hv/folders.h"
-#include "hv/registry.h"
 #include "hvtest/printdata_check.h"
 #include "hvtest/temp_root.h"
 #include "imgprcs/printdata_writer.h"
@@ -308,6 +307,7 @@ TEST(PrintDataWriter, CompressRecordOnlyWhereTheEncodingChanges) {
         auto setup = BaseSetup(run.rec);
         setup.page.compressMode = mode;
         setup.channels = {Channel(1, -1, -1, 0)};
+        setup.totalLayers = 1;
         RunPage(run, setup, *lines);
         std::vector<std::uint8_t> encodings;
         hvtest::printdata::CheckOptions o;
@@ -349,6 +349,7 @@ TEST(PrintDataWriter, MasksAndTrimming) {
         setup.page.dropSizeMask = c.dropMask;
         setup.page.compressMode = 0;
         setup.channels = {Channel(1, -1, -1, 0)};
+        setup.totalLayers = 1;
         RunPage(run, setup, *lines);
         std::vector<int> slots;
         std::vector<Bytes> decoded;
@@ -632,6 +633,7 @@ TEST(PrintDataWriter, ChecksumModeDumpsIntoTheOrvantaFolder) {
     setup.page.dumpEnabled = 1;
     setup.dump = true;
     setup.channels = {Channel(1, -1, -1, 0)};  // one stream: the dump is the stream itself
+    setup.totalLayers = 1;
     hvtest::WriteFile(pd::DumpFilePath(), "stale");
     RunPage(run, setup, *lines);
     ASSERT_EQ(run.endJob, 0);
@@ -807,102 +809,6 @@ TEST(PrintDataWriter, AJobFileOfSeveralPagesChecksPageByPage) {
     ASSERT_TRUE(report.ok) << report.Describe();
     ASSERT_EQ(report.pages.size(), 3u);
     EXPECT_EQ(report.pages[2].jobId, 0x5F000002u);
-}
-
-// A preview builder stand-in whose picture the page output asks for through its source.
-class StubPreview : public imgprcs::PreviewBuilder {
-  public:
-    std::int32_t AddBand(const std::uint8_t*, const std::uint8_t*, std::int32_t, std::int32_t,
-                         std::int32_t) override {
-        return 0;
-    }
-    std::int32_t Release() override { return 0; }
-};
-
-TEST(PrintDataWriter, EngineStageWritesAPageFromTheJobRecords) {
-    hvtest::TempRoot root;
-    ASSERT_TRUE(hv::registry::SetValue("HKLM\\SOFTWARE\\Orvanta\\HVQ-9 LX Tools", "SetupMode",
-                                       hv::registry::Value::Dword(4)));
-    ImgJobParams job{};
-    ImgProcessSettings settings{};
-    job.inkMode = 2;
-    job.whitePrinting = 1;
-    job.compressMode = 2;
-    job.rleThreshold = 99;
-    job.copies = 1;
-    std::memcpy(job.jobName, "stage", 5);
-    settings.verticalCode = 3;
-    settings.outputArrangement = 2;
-    settings.halftoneType = 3;
-    settings.printMode.whiteInk = 1;
-    settings.printMode.whiteMode = 2;
-    settings.printMode.whiteness = 400;
-    settings.printMode.whiteVariant = 4;
-    imgprcs::ChannelConfig config;
-    ASSERT_EQ(imgprcs::ConfigureChannels(job, settings, config), 0);
-    imgprcs::PageContext page;
-    page.job = &job;
-    page.settings = &settings;
-    page.halftoneLineWidth = kRowBytes;
-    page.channels = config.channels;
-    page.totalLayers = config.totalLayers;
-    Recorder rec;
-    page.context = &rec;
-    page.callback = &Recorder::Write;
-    std::int32_t code = 1;
-    int asked = 0;
-    auto output = pd::MakePageOutput(page, code, [&](imgprcs::PreviewBuilder&) {
-        ++asked;
-        return kPng;
-    });
-    ASSERT_EQ(code, 0);
-    ASSERT_NE(output, nullptr);
-    const auto channels = static_cast<std::int32_t>(config.channels.size());
-    ASSERT_EQ(output->BeginPage(channels), 0);
-    auto lines = MakeLines(12, 9);
-    for (std::size_t l = 0; l < lines->size(); ++l) {
-        for (std::int32_t c = 0; c < channels; ++c) {
-            ASSERT_EQ(output->WriteLine(c, (*lines)[l], 0), 0);
-        }
-    }
-    StubPreview preview;
-    ASSERT_EQ(output->EndPage(channels, &preview), 0);
-    EXPECT_EQ(asked, 1);
-    ASSERT_EQ(output->EndJob(channels), 0);
-    EXPECT_EQ(output->WriteLine(channels, (*lines)[0], 0), -241);  // no such channel
-    EXPECT_EQ(output->Release(), 0);
-    const auto report = CheckPrintData(rec.streams[0]);
-    ASSERT_TRUE(report.ok) << report.Describe();
-    const auto& p = report.pages[0];
-    EXPECT_EQ(p.channels.size(), config.channels.size());
-    EXPECT_EQ(p.previewBytes, kPng.size());
-    // White variant 4, first drop factor, quality 0: the "SetupMode" bit 4 picks 59.
-    EXPECT_EQ(p.channels[0].graphics[2], 59);
-}
-
-TEST(PrintDataWriter, EngineStageOfATransferPageWritesNothing) {
-    ImgJobParams job{};
-    ImgProcessSettings settings{};
-    settings.halftoneType = 6;
-    const imgprcs::ChannelDescriptor colour = Channel(1, -1, -1, 0);
-    imgprcs::PageContext page;
-    page.job = &job;
-    page.settings = &settings;
-    page.halftoneLineWidth = kRowBytes;
-    page.channels = {&colour, 1};
-    page.totalLayers = 1;
-    Recorder rec;
-    page.context = &rec;
-    page.callback = &Recorder::Write;
-    std::int32_t code = 1;
-    auto output = pd::MakePageOutput(page, code);
-    ASSERT_EQ(code, 0);
-    EXPECT_EQ(output->BeginPage(0), 0);
-    auto lines = MakeLines(2, 1);
-    EXPECT_EQ(output->WriteLine(0, (*lines)[1], 0), 0);
-    EXPECT_EQ(output->EndPage(0, nullptr), 0);
-    EXPECT_EQ(output->EndJob(0), 0);
-    EXPECT_TRUE(rec.calls.empty());
 }
 
 }  // namespace

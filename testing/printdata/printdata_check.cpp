@@ -667,6 +667,14 @@ class Walker {
     }
 
     bool Trailer() {
+        std::size_t layers = 0;
+        for (const auto& ch : page_.channels) {
+            layers += ch.graphics[3];
+        }
+        if (layers != page_.layers) {
+            return Fail(page_.offset, "start record counts %u layers, the blocks repeat %zu",
+                        page_.layers, layers);
+        }
         const std::size_t trailerStart = pos_;
         Rec r;
         if (!Next(r)) {

@@ -43,6 +43,7 @@ struct Knobs {
     bool lengthPastEnd = false;
     bool oddSkip = false;
     bool mixedSets = false;
+    bool layersOff = false;
 };
 
 void BE16(Bytes& b, std::uint32_t v) {
@@ -148,7 +149,7 @@ class Builder {
         out_.insert(out_.end(), {0x1B, '|', '1', '0', '@', 0x0C, 'P', 0});
         LE32(out_, jobId);
         out_.insert(out_.end(), {0x14, static_cast<std::uint8_t>(k_.channels),
-                                 static_cast<std::uint8_t>(k_.channels),
+                                 static_cast<std::uint8_t>(k_.channels + (k_.layersOff ? 1 : 0)),
                                  static_cast<std::uint8_t>(k_.arrangement)});
         out_.insert(out_.end(), 16, 0);
         if (k_.checksum) {
@@ -384,6 +385,7 @@ TEST(PrintDataChecker, FindsEachFault) {
         {"truncated next page", [](Knobs& k) { k.lengthPastEnd = true; }, "start record"},
         {"skip not whole bytes", [](Knobs& k) { k.oddSkip = true; }, "whole bytes"},
         {"mixed code sets", [](Knobs& k) { k.mixedSets = true; }, "both code sets"},
+        {"layer count", [](Knobs& k) { k.layersOff = true; }, "layers"},
     };
     for (const auto& c : cases) {
         Knobs k;

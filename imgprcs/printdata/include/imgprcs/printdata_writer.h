@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -16,7 +15,6 @@
 #include "imgprcs/page_setup.h"
 #include "imgprcs/printdata_format.h"
 #include "imgprcs/records.h"
-#include "imgprcs/stages.h"
 
 namespace imgprcs::printdata {
 
@@ -287,12 +285,5 @@ class PageWriter {
     bool failed_ = false;
     bool begun_ = false;
 };
-
-// The engine handle's print-data stage over a PageWriter. The header's "SetupMode" comes from
-// the model-bit-16 tools key. `picture` gives the preview builder's finished PNG; without it the
-// preview record carries no picture (length 0).
-using PreviewPictureSource = std::function<std::vector<std::uint8_t>(PreviewBuilder&)>;
-std::unique_ptr<PageOutput> MakePageOutput(const PageContext& page, std::int32_t& code,
-                                           PreviewPictureSource picture = {});
 
 }  // namespace imgprcs::printdata
