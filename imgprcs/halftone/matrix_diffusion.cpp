@@ -138,71 +138,103 @@ void RunRecords(const Kernel* ks, int x0, int y) {
         q.byte = 0;
     }
     int x = x0;
-    for (std::int32_t i = 0; i < dots; ++i) {
-        const std::int32_t c = LeftToRight ? i : dots - 1 - i;
-        const int slot = c % kPerByte;
-        for (int r = 0; r < R; ++r) {
-            State& q = st[r];
-            std::int16_t* const e = q.e;
-            const int upAhead = e[po + kStep];
-            const int v = values[std::min<unsigned>(q.in[c >> (Doubled ? 1 : 0)], 65280u)];
-            const int sum = W16(2 * (q.up + q.back) + e[ppo] + q.upBehind + upAhead + q.back2);
-            int t = W16(v + (sum >> 3));
-            const int thr = q.thr[x];
-            unsigned level = 0;
-            if (v == 0) {
-                t = W16(t + 1);
-                if (t >= thr + q.p7) {
+    // One dot of one record at column c; the level it prints.
+    auto dot = [&](State & q, std::int32_t c) __attribute__((always_inline))->unsigned {
+        std::int16_t* const e = q.e;
+        const int upAhead = e[po + kStep];
+        const int v = values[std::min<unsigned>(q.in[c >> (Doubled ? 1 : 0)], 65280u)];
+        const int sum = W16(2 * (q.up + q.back) + e[ppo] + q.upBehind + upAhead + q.back2);
+        int t = W16(v + (sum >> 3));
+        const int thr = q.thr[x];
+        unsigned level = 0;
+        if (v == 0) {
+            t = W16(t + 1);
+            if (t >= thr + q.p7) {
+                t = W16(t - q.p8);
+            }
+        } else {
+            if (Levels == 2) {
+                level = t >= thr + q.p1 ? 1u : 0u;
+                t = W16(t - (q.take[3] & -static_cast<int>(level)));  // no branch
+            } else if (q.ordered) {
+                // Ordered thresholds: reaching P1 implies P2 and P3, so the amount taken is
+                // the sum of the steps reached, with neither a branch nor a table load.
+                const int c1 = t >= thr + q.p1 ? 1 : 0;
+                const int c2 = t >= thr + q.p2 ? 1 : 0;
+                const int c3 = t >= thr + q.p3 ? 1 : 0;
+                level = static_cast<unsigned>(c1 + c2 + c3);
+                t = W16(t - ((q.step1 & -c1) + (q.step2 & -c2) + (q.step3 & -c3)));
+            } else if (t >= thr + q.p1) {
+                level = 3;
+                t = W16(t - q.take[3]);
+            } else if (t >= thr + q.p2) {
+                level = 2;
+                t = W16(t - q.take[2]);
+            } else if (t >= thr + q.p3) {
+                level = 1;
+                t = W16(t - q.take[1]);
+            }
+            // Seed cells release negative error as an extra dot.
+            if ((q.seed[x] < kSeedLimit) & (level == 0)) {  // rarely true: one branch
+                if (t < q.release) {
+                    level = 1;
                     t = W16(t - q.p8);
-                }
-            } else {
-                if (Levels == 2) {
-                    level = t >= thr + q.p1 ? 1u : 0u;
-                    t = W16(t - (q.take[3] & -static_cast<int>(level)));  // no branch
-                } else if (q.ordered) {
-                    // Ordered thresholds: reaching P1 implies P2 and P3, so the amount taken is
-                    // the sum of the steps reached, with neither a branch nor a table load.
-                    const int c1 = t >= thr + q.p1 ? 1 : 0;
-                    const int c2 = t >= thr + q.p2 ? 1 : 0;
-                    const int c3 = t >= thr + q.p3 ? 1 : 0;
-                    level = static_cast<unsigned>(c1 + c2 + c3);
-                    t = W16(t - ((q.step1 & -c1) + (q.step2 & -c2) + (q.step3 & -c3)));
-                } else if (t >= thr + q.p1) {
-                    level = 3;
-                    t = W16(t - q.take[3]);
-                } else if (t >= thr + q.p2) {
-                    level = 2;
-                    t = W16(t - q.take[2]);
-                } else if (t >= thr + q.p3) {
+                } else if (t < q.weak) {
                     level = 1;
                     t = W16(t - q.take[1]);
                 }
-                // Seed cells release negative error as an extra dot.
-                if ((q.seed[x] < kSeedLimit) & (level == 0)) {  // rarely true: one branch
-                    if (t < q.release) {
-                        level = 1;
-                        t = W16(t - q.p8);
-                    } else if (t < q.weak) {
-                        level = 1;
-                        t = W16(t - q.take[1]);
-                    }
-                }
-                t = std::min(t, v);
             }
-            *e = W16(t);
-            q.e = e + kStep;
-            q.back2 = q.back;
-            q.back = W16(t);
-            q.upBehind = q.up;
-            q.up = upAhead;
-            q.byte |= level << ((kPerByte - 1 - slot) * kBits);
+            t = std::min(t, v);
+        }
+        *e = W16(t);
+        q.e = e + kStep;
+        q.back2 = q.back;
+        q.back = W16(t);
+        q.upBehind = q.up;
+        q.up = upAhead;
+        return level;
+    };
+    // One column of every record, its level put at `shift` of the byte being built.
+    auto column = [&](std::int32_t c, int shift) __attribute__((always_inline)) {
+        for (int r = 0; r < R; ++r) {
+            st[r].byte |= dot(st[r], c) << shift;
         }
         x = (x + (LeftToRight ? 1 : 255)) & 255;
-        if (LeftToRight ? (slot == kPerByte - 1 || c == dots - 1) : slot == 0) {
-            for (int r = 0; r < R; ++r) {
-                st[r].out[c / kPerByte] = static_cast<std::uint8_t>(st[r].byte);
-                st[r].byte = 0;
+    };
+    auto store = [&](std::int32_t b) __attribute__((always_inline)) {
+        for (int r = 0; r < R; ++r) {
+            st[r].out[b] = static_cast<std::uint8_t>(st[r].byte);
+            st[r].byte = 0;
+        }
+    };
+    // Whole bytes with constant bit positions; the partial last byte on its own.
+    const std::int32_t full = dots / kPerByte;
+    const int tail = static_cast<int>(dots % kPerByte);
+    if (LeftToRight) {
+        for (std::int32_t b = 0; b < full; ++b) {
+            for (int k = 0; k < kPerByte; ++k) {
+                column(b * kPerByte + k, (kPerByte - 1 - k) * kBits);
             }
+            store(b);
+        }
+        if (tail != 0) {
+            for (int k = 0; k < tail; ++k) {
+                column(full * kPerByte + k, (kPerByte - 1 - k) * kBits);
+            }
+            store(full);
+        }
+    } else {
+        if (tail != 0) {
+            for (int k = tail - 1; k >= 0; --k) {
+                column(full * kPerByte + k, (kPerByte - 1 - k) * kBits);
+            }
+            store(full);
+        }
+        for (std::int32_t b = full - 1; b >= 0; --b) {
+            for (int k = kPerByte - 1; k >= 0; --k) {
+                column(b * kPerByte + k, (kPerByte - 1 - k) * kBits);
+            }
+            store(b);
         }
     }
 }

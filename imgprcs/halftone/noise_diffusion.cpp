@@ -20,8 +20,9 @@ struct LineState {
 };
 
 template <NoiseKind K>
-inline std::uint32_t Step(std::int32_t v, std::int32_t left, std::int32_t up, LineState& s,
-                          std::int32_t& acc) {
+__attribute__((always_inline)) inline std::uint32_t Step(std::int32_t v, std::int32_t left,
+                                                         std::int32_t up, LineState& s,
+                                                         std::int32_t& acc) {
     NoiseDot d;
     if constexpr (K == NoiseKind::kWeighted) {
         d = WeightedNoiseDot(v, left, up, kNoise[s.noise]);
@@ -55,7 +56,7 @@ struct Lane {
     LineState s;
     std::int32_t left;
 
-    std::uint32_t DotAt(std::int32_t x) {
+    __attribute__((always_inline)) std::uint32_t DotAt(std::int32_t x) {
         std::int32_t v = in[x >> (Doubled ? 1 : 0)];
         v = v > kSolid ? kSolid : v;
         std::int32_t acc;
@@ -77,7 +78,7 @@ void Kernel(ChannelLine* ch, std::int32_t dots) {
     }
     const std::int32_t full = dots >> 3;
     const std::int32_t tail = dots & 7;
-    auto partial = [&](int from, int to, int step) {
+    auto partial = [&](int from, int to, int step) __attribute__((always_inline)) {
         unsigned byte[C] = {};
         for (int k = from; k != to; k += step) {
             for (int c = 0; c < C; ++c) {
