@@ -3,7 +3,21 @@
 //
 // Usage: hvq9_halftone_tables <output folder>   (writes screen_matrices.cpp, noise_tables.cpp and
 // diffusion_matrices.cpp). The same program always writes the same bytes: every random choice
-// comes from a fixed-seed splitmix64 sequence, and sorting uses total orders only.
+// comes from a fixed-seed splitmix64 sequence, and sorting uses total orders only. The test
+// imgprcs.halftone.generator checks that the committed tables are this program's output, and
+// imgprcs.halftone.tables checks the properties below.
+//
+// What each table meets:
+// - Screens K and white 12 x 24 (shift 12), Y 16 x 16, C and M 4 x 68 (shifts 16 and 52): every
+//   value 0..254 at least once, never 255; clustered dots (four clusters per tile, at 45, 0 and
+//   about +-14 degrees); the first row of Y is the given one.
+// - Noise: 4096 bytes, 2869 of them 2, the others 3..222; the given first 24 entries.
+// - Error seeds: 256 entries in -45..6 with mean -12.5 and the given first 8, then 256 zeros
+//   (the white records of the matrix engine read entries up to 510).
+// - S: 256 x 256, values 0 and 1 on 128 cells each (one per 16 x 16 block), 2 on 512 cells,
+//   3..255 on 256 cells each; the given start of row 0.
+// - M: 256 x 256, values -256..255 on 127 to 129 cells each, 65.70 % of the cells below 80; the
+//   given start of row 0.
 #include <algorithm>
 #include <array>
 #include <cmath>
