@@ -1,0 +1,158 @@
+// The test wizard as real windows under Xvfb: it opens, a simulated Next on the real button
+// moves the page, a message posted from another thread arrives, and a screenshot is written.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/window.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "hv/ui/sheet.h"
+#include "hv/ui/wx_host.h"
+#include "test_wizard.h"
+
+namespace hv::ui {
+namespace {
+
+using namespace hv::ui::test_wizard;
+
+constexpr std::uintptr_t kStepTimer = 900;
+constexpr std::uintptr_t kWatchdog = 901;
+
+std::filesystem::path ShotFolder() {
+    const char* dir = std::getenv("HVQ9_UI_SHOTS");
+    return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+}
+
+// Presses a real button the way a click does: through the window's own event.
+void PressWidget(wxWindow* w) {
+    ASSERT_NE(w, nullptr);
+    wxCommandEvent e(wxEVT_BUTTON, w->GetId());
+    e.SetEventObject(w);
+    w->ProcessWindowEvent(e);
+}
+
+// A sheet that runs its own script on a short timer and ends itself if the script stalls.
+class ScriptedSheet : public PropertySheet {
+  public:
+    ScriptedSheet() : PropertySheet(u"HVQ-9 Test Wizard", Mode::Wizard) {
+        On(Msg::Timer, static_cast<int>(kStepTimer), [this](const Message&) { Step(); });
+        On(Msg::Timer, static_cast<int>(kWatchdog), [this](const Message&) {
+            ADD_FAILURE() << "the script did not finish";
+            EndDialog(kModalFailed);
+        });
+        On(AppMessage(5), 0, [this](const Message& m) {
+            posted = static_cast<int>(m.wParam);
+            onUiThread = std::this_thread::get_id() == ui;
+        });
+    }
+    bool OnInitDialog() override {
+        SetTimer(kStepTimer, 150);
+        SetTimer(kWatchdog, 20000);
+        return true;
+    }
+    void Step() {
+        auto& host = static_cast<WxHost&>(CurrentHost());
+        PropertyPage& first = *pages()[0];
+        PropertyPage& second = *pages()[1];
+        switch (step++) {
+            case 0: {
+                wxWindow* w = host.WindowOf(*this);
+                ASSERT_NE(w, nullptr);
+                EXPECT_TRUE(w->IsShownOnScreen());
+                ASSERT_NE(host.WidgetOf(first, 1099), nullptr);
+                EXPECT_TRUE(host.WidgetOf(first, 1099)->IsShownOnScreen());
+                EXPECT_EQ(host.WidgetOf(first, 1099)->GetLabel(), "Step 1");
+                EXPECT_FALSE(host.WidgetOf(*this, kIdWizBack)->IsEnabled());
+                PressWidget(host.WidgetOf(*this, kIdWizNext));
+                worker = std::thread([h = handle()] {
+                    Message m;
+                    m.msg = AppMessage(5);
+                    m.wParam = 77;
+                    PostMessage(h, m);
+                });
+                break;
+            }
+            case 1:
+                EXPECT_EQ(activePage(), &second);
+                ASSERT_NE(host.WindowOf(second), nullptr);
+                EXPECT_TRUE(host.WindowOf(second)->IsShownOnScreen());
+                EXPECT_FALSE(host.WindowOf(first)->IsShownOnScreen());
+                EXPECT_TRUE(host.WidgetOf(*this, kIdWizBack)->IsEnabled());
+                // Model changes reach the windows.
+                second.Item(1102)->AddString(u"Standard");
+                second.Item(1102)->SetCurSel(0);
+                second.Item(1103)->SetRange(1, 13);
+                second.Item(1103)->SetPos(5);
+                second.Item(1104)->SetPos(60);
+                second.Item(1107)->SetAddress(0xC0A80001u);
+                second.Item(1108)->SetColor(Rgb(200, 30, 30));
+                second.SetItemText(1101, u"Typed in the model");
+                SetCancelText(u"Close");
+                break;
+            case 2:
+                EXPECT_EQ(host.WidgetOf(*this, kIdCancel)->GetLabel(), "Close");
+                shot = ShotFolder() / "platform_ui_wx_wizard.png";
+                EXPECT_TRUE(SaveScreenshot(*this, shot));
+                break;
+            default:
+                KillTimer(kStepTimer);
+                PressWidget(host.WidgetOf(*this, kIdCancel));
+                break;
+        }
+    }
+
+    int step = 0;
+    int posted = 0;
+    bool onUiThread = false;
+    std::thread::id ui = std::this_thread::get_id();
+    std::thread worker;
+    std::filesystem::path shot;
+};
+
+class WxWindows : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        int argc = 1;
+        static char name[] = "platform_ui_wx_test";
+        char* argv[] = {name, nullptr};
+        started_ = StartWindowSystem(argc, argv);
+    }
+    static void TearDownTestSuite() { StopWindowSystem(); }
+    static bool started_;
+};
+bool WxWindows::started_ = false;
+
+TEST_F(WxWindows, WizardOpensMovesOnNextAndIsPhotographed) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    WxHost host;
+    ScopedHost scopedHost(host);
+    ScriptedPrompts prompts;
+    ScopedPrompts scopedPrompts(prompts);
+    Trace trace;
+    TestPage p1{kPage1, trace}, p2{kPage2, trace}, p3{kPage3, trace};
+    p1.buttons = wizard::kNext;  // the first page offers no way back
+    p3.buttons = wizard::kBack | wizard::kFinish;
+    ScriptedSheet sheet;
+    for (TestPage* p : {&p1, &p2, &p3}) {
+        sheet.AddPage(*p);
+    }
+    EXPECT_EQ(sheet.DoModal(), kIdCancel);
+    if (sheet.worker.joinable()) {
+        sheet.worker.join();
+    }
+    EXPECT_EQ(sheet.posted, 77);
+    EXPECT_TRUE(sheet.onUiThread);
+    EXPECT_EQ(trace, (Trace{"201 init", "201 active", "201 next", "202 init", "202 active",
+                            "202 cancel?"}));
+    ASSERT_FALSE(sheet.shot.empty());
+    EXPECT_TRUE(std::filesystem::exists(sheet.shot));
+    EXPECT_GT(std::filesystem::file_size(sheet.shot), 0u);
+    EXPECT_EQ(host.WindowOf(sheet), nullptr);  // the windows went with the run
+}
+
+}  // namespace
+}  // namespace hv::ui
