@@ -231,23 +231,6 @@ std::int32_t InkLimit::Create(std::int32_t percent, float divisor, InkLimit& out
     return kOk;
 }
 
-void InkLimit::ApplyPlain(std::uint16_t& k, std::uint16_t& y, std::uint16_t& c,
-                          std::uint16_t& m) const {
-    const std::int32_t limit = limit_;
-    if (k > limit) {
-        k = static_cast<std::uint16_t>(limit);
-        y = c = m = 0;
-        return;
-    }
-    const std::int32_t s = y + c + m;
-    if (k + s > limit) {
-        const float f = static_cast<float>(limit - k) / static_cast<float>(s);
-        y = static_cast<std::uint16_t>(static_cast<float>(y) * f);
-        c = static_cast<std::uint16_t>(static_cast<float>(c) * f);
-        m = static_cast<std::uint16_t>(static_cast<float>(m) * f);
-    }
-}
-
 void InkLimit::ApplyWeighted(std::uint16_t& k, std::uint16_t& y, std::uint16_t& c,
                              std::uint16_t& m) const {
     const std::int32_t limit = limit_;

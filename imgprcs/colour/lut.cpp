@@ -77,7 +77,7 @@ InterpTables Build() {
                         NodeIndex(bits[i] >> 2, (bits[i] >> 1) & 1, bits[i] & 1));
                 }
                 e.divisor = static_cast<std::uint16_t>(divisor);
-                fast.magic = ((std::uint64_t{1} << 48) + divisor - 1) / divisor;
+                fast.magic = MagicFor(divisor);
             }
         }
     }
@@ -112,33 +112,6 @@ const TetraWeights& WeightsAt(int fr, int fg, int fb) {
 namespace {
 
 constexpr std::string_view kLutType = "Zarnim LUT File";
-
-// Interpolates with W packed words per node (2 for four outputs, 3 for five).
-template <int W>
-inline void InterpolatePacked(const std::uint64_t* packed, std::uint8_t r, std::uint8_t g,
-                              std::uint8_t b, std::uint16_t* out) {
-    const detail::InterpTables& t = detail::Tables();
-    const std::uint32_t base = std::uint32_t{t.base[0][r]} + t.base[1][g] + t.base[2][b];
-    const detail::FastWeights& e =
-        t.fast[std::uint32_t{t.frac[0][r]} + t.frac[1][g] + t.frac[2][b]];
-    const std::uint64_t* cell = packed + static_cast<std::size_t>(base) * W;
-    std::uint64_t acc[W] = {};
-    for (int i = 0; i < 4; ++i) {
-        const std::uint64_t* n = cell + static_cast<std::size_t>(e.offset[i]) * W;
-        const std::uint64_t w = e.weight[i];
-        for (int j = 0; j < W; ++j) {
-            acc[j] += w * n[j];
-        }
-    }
-    for (int j = 0; j < W; ++j) {
-        out[2 * j] =
-            static_cast<std::uint16_t>(detail::DivideByMagic(acc[j] & 0xFFFFFFFFu, e.magic));
-        if (2 * j + 1 < (W == 2 ? 4 : 5)) {
-            out[2 * j + 1] =
-                static_cast<std::uint16_t>(detail::DivideByMagic(acc[j] >> 32, e.magic));
-        }
-    }
-}
 
 }  // namespace
 
@@ -216,22 +189,21 @@ void ColorLut::SetNodes(std::span<const std::uint16_t> nodes) {
 }
 
 void ColorLut::Pack() {
-    const std::size_t words = outputs_ == 4 ? 2 : 3;
-    packed_.assign(static_cast<std::size_t>(kLutNodes) * words, 0);
+    const std::size_t stride = static_cast<std::size_t>(detail::NodeStride(outputs_));
+    packed_.assign(static_cast<std::size_t>(kLutNodes) * stride, 0);
     for (std::size_t n = 0; n < static_cast<std::size_t>(kLutNodes); ++n) {
-        const std::uint16_t* v = nodes_.data() + n * static_cast<std::size_t>(outputs_);
-        for (std::size_t o = 0; o < static_cast<std::size_t>(outputs_); ++o) {
-            packed_[n * words + o / 2] |= std::uint64_t{v[o]} << (32 * (o % 2));
-        }
+        std::copy_n(
+            nodes_.begin() + static_cast<std::ptrdiff_t>(n * static_cast<std::size_t>(outputs_)),
+            outputs_, packed_.begin() + static_cast<std::ptrdiff_t>(n * stride));
     }
 }
 
 void ColorLut::Interpolate(std::uint8_t r, std::uint8_t g, std::uint8_t b,
                            std::uint16_t* out) const {
     if (outputs_ == 4) {
-        InterpolatePacked<2>(packed_.data(), r, g, b, out);
+        detail::InterpolatePacked<4>(detail::Tables(), packed_.data(), r, g, b, out);
     } else {
-        InterpolatePacked<3>(packed_.data(), r, g, b, out);
+        detail::InterpolatePacked<5>(detail::Tables(), packed_.data(), r, g, b, out);
     }
 }
 
@@ -249,9 +221,9 @@ void ColorLut::ConvertLine(const std::uint8_t* rgb, std::uint16_t* const* planes
                 v[0] = v[1] = v[2] = v[3] = 0;
                 v[4] = kLutMaxValue;
             } else if (five) {
-                InterpolatePacked<3>(packed_.data(), p[0], p[1], p[2], v);
+                detail::InterpolatePacked<5>(detail::Tables(), packed_.data(), p[0], p[1], p[2], v);
             } else {
-                InterpolatePacked<2>(packed_.data(), p[0], p[1], p[2], v);
+                detail::InterpolatePacked<4>(detail::Tables(), packed_.data(), p[0], p[1], p[2], v);
             }
         }
         const std::size_t at = static_cast<std::size_t>(start + x);

@@ -121,7 +121,7 @@ TEST(WeightTable, ExamplesAndInvariants) {
 TEST(WeightTable, MagicDivisionIsExactOverTheReachableRange) {
     const auto& t = detail::Tables();
     for (std::uint32_t d = 43687; d <= 43690; ++d) {
-        const std::uint64_t magic = ((std::uint64_t{1} << 48) + d - 1) / d;
+        const std::uint32_t magic = detail::MagicFor(d);
         for (const std::uint64_t top : {std::uint64_t{4080} * 43690, std::uint64_t{1} << 28}) {
             for (std::uint64_t n = top - 3 * d; n <= top; ++n) {
                 ASSERT_EQ(detail::DivideByMagic(n, magic), n / d) << n << "/" << d;

@@ -8,6 +8,7 @@
 
 #include "imgprcs/colour/codes.h"
 #include "imgprcs/colour/lut_adjust.h"
+#include "lut_tables.h"
 
 namespace imgprcs::colour {
 
@@ -131,10 +132,14 @@ inline std::int64_t Distance2(const WhitePlaneMaker& mk, int r, int g, int b) {
 // Everything the per-pixel work reads, gathered once per line.
 struct LineJob {
     const ColorLut* lut;
+    const detail::InterpTables* tables;
+    const std::uint16_t* packed;
     const CalibrationCurves* curves;
     const InkLimit* limit;
     bool solid;
     bool blackOnly;
+    bool limitPlain;     // the ink limit applies, divisor 1
+    bool limitWeighted;  // the ink limit applies, another divisor
     // White path.
     const WhitePlaneMaker* maker;
     const std::uint8_t* whiteRow;  // the maker's row, else the separated row
@@ -153,6 +158,14 @@ inline void Calibrate4(const CalibrationCurves& cv, Ink& o) {
     o.m = cv.table(kTableM)[std::min<std::uint16_t>(o.m, 4080)];
 }
 
+inline void ApplyLimit(const LineJob& j, Ink& o) {
+    if (j.limitPlain) {
+        j.limit->ApplyPlainPixel(o.k, o.y, o.c, o.m);
+    } else if (j.limitWeighted) {
+        j.limit->ApplyPixel(o.k, o.y, o.c, o.m);
+    }
+}
+
 inline void Pixel4(const LineJob& j, const std::uint8_t* p, const std::uint8_t* mask, Ink& o) {
     if (j.solid) {
         FixedRule(p[0], p[1], p[2], o);
@@ -160,7 +173,7 @@ inline void Pixel4(const LineJob& j, const std::uint8_t* p, const std::uint8_t* 
         BlackOnly(*j.lut, p[0], p[1], p[2], o);
     } else {
         std::uint16_t v[4];
-        j.lut->Interpolate(p[0], p[1], p[2], v);
+        detail::InterpolatePacked<4>(*j.tables, j.packed, p[0], p[1], p[2], v);
         o.k = v[0], o.y = v[1], o.c = v[2], o.m = v[3];
     }
     Calibrate4(*j.curves, o);
@@ -169,9 +182,7 @@ inline void Pixel4(const LineJob& j, const std::uint8_t* p, const std::uint8_t* 
         o.k = MaskValue(m, o.k), o.y = MaskValue(m, o.y), o.c = MaskValue(m, o.c),
         o.m = MaskValue(m, o.m);
     }
-    if (!j.solid && j.limit->active()) {
-        j.limit->ApplyPixel(o.k, o.y, o.c, o.m);
-    }
+    ApplyLimit(j, o);
 }
 
 inline void Pixel5(const LineJob& j, const std::uint8_t* p, const std::uint8_t* wp,
@@ -184,7 +195,7 @@ inline void Pixel5(const LineJob& j, const std::uint8_t* p, const std::uint8_t* 
             v[0] = v[1] = v[2] = v[3] = 0;
             v[4] = kLutMaxValue;
         } else {
-            j.lut->Interpolate(p[0], p[1], p[2], v);
+            detail::InterpolatePacked<5>(*j.tables, j.packed, p[0], p[1], p[2], v);
         }
         o.k = v[0], o.y = v[1], o.c = v[2], o.m = v[3], o.w = v[4];
         if (j.blackOnly) {
@@ -260,9 +271,7 @@ inline void Pixel5(const LineJob& j, const std::uint8_t* p, const std::uint8_t* 
         o.w = static_cast<std::uint16_t>(std::uint32_t{AlphaCurve()[m]} * o.w / 65535u);
     }
     // 7. Ink limit.
-    if (!j.solid && j.limit->active()) {
-        j.limit->ApplyPixel(o.k, o.y, o.c, o.m);
-    }
+    ApplyLimit(j, o);
 }
 
 }  // namespace
@@ -452,10 +461,15 @@ std::int32_t SeparateLine(const ColorConverter* converter, const std::uint8_t* r
 
     LineJob j{};
     j.lut = &converter->lut();
+    j.tables = &detail::Tables();
+    j.packed = converter->lut().packed();
     j.curves = separator->curves_.get();
     j.limit = &separator->inkLimit_;
     j.solid = solidSeparation != 0;
     j.blackOnly = converter->blackOnly();
+    const bool limit = !j.solid && separator->inkLimit_.active();
+    j.limitPlain = limit && separator->inkLimit_.divisor() == 1.0f;
+    j.limitWeighted = limit && !j.limitPlain;
     j.table = separator->whiteTable_.get();
     j.scale = separator->whiteAmountScale_;
     j.cap = separator->whiteCap_;

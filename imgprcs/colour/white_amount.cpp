@@ -7,6 +7,8 @@
 #include <new>
 #include <string>
 
+#include <sys/mman.h>
+
 #include "file_io.h"
 #include "imgprcs/colour/codes.h"
 #include "imgprcs/driver_files.h"
@@ -101,6 +103,29 @@ std::int32_t ParseWhiteRows(std::string_view text, WhiteRows& out) {
     return kOk;
 }
 
+WhiteAmountTable::CacheMemory::~CacheMemory() {
+    if (base_ != nullptr) {
+        ::munmap(base_, length_);
+    }
+}
+
+bool WhiteAmountTable::CacheMemory::Allocate(std::size_t bytes) {
+    constexpr std::size_t kLarge = std::size_t{2} << 20;
+    length_ = bytes + kLarge;
+    void* p = ::mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+        length_ = 0;
+        return false;
+    }
+    base_ = p;
+    const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
+    cells_ = reinterpret_cast<std::uint16_t*>(at);
+#ifdef MADV_HUGEPAGE
+    ::madvise(cells_, bytes, MADV_HUGEPAGE);  // a hint; small pages work too
+#endif
+    return true;
+}
+
 std::int32_t WhiteAmountTable::Load(std::string_view name, std::unique_ptr<WhiteAmountTable>& out) {
     out.reset();
     std::int32_t code = 0;
@@ -127,8 +152,7 @@ std::int32_t WhiteAmountTable::FromRows(const WhiteRows& rows,
         return kErrWhiteTableNoMemory;
     }
     t->rows_ = rows;
-    t->cache_.reset(static_cast<std::uint16_t*>(std::calloc(kCacheCells, sizeof(std::uint16_t))));
-    if (!t->cache_) {
+    if (!t->cache_.Allocate(kCacheCells * sizeof(std::uint16_t))) {
         return kErrWhiteTableNoMemory;
     }
     out = std::move(t);

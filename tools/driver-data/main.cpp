@@ -19,7 +19,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    std::printf("%zu files written to %s\n", driverdata::DriverFiles().size(),
-                folder.string().c_str());
+    std::printf("driver folder written: %s\n", folder.string().c_str());
     return 0;
 }

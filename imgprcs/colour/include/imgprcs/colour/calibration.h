@@ -90,10 +90,29 @@ class InkLimit {
             ApplyWeighted(k, y, c, m);
         }
     }
+    // The divisor-1 form alone, for callers that chose the form once per line.
+    void ApplyPlainPixel(std::uint16_t& k, std::uint16_t& y, std::uint16_t& c,
+                         std::uint16_t& m) const {
+        ApplyPlain(k, y, c, m);
+    }
     void ApplyLine(std::uint16_t* const* planes, std::int32_t start, std::int32_t count) const;
 
   private:
-    void ApplyPlain(std::uint16_t& k, std::uint16_t& y, std::uint16_t& c, std::uint16_t& m) const;
+    void ApplyPlain(std::uint16_t& k, std::uint16_t& y, std::uint16_t& c, std::uint16_t& m) const {
+        const std::int32_t limit = limit_;
+        if (k > limit) {
+            k = static_cast<std::uint16_t>(limit);
+            y = c = m = 0;
+            return;
+        }
+        const std::int32_t s = y + c + m;
+        if (k + s > limit) {
+            const float f = static_cast<float>(limit - k) / static_cast<float>(s);
+            y = static_cast<std::uint16_t>(static_cast<float>(y) * f);
+            c = static_cast<std::uint16_t>(static_cast<float>(c) * f);
+            m = static_cast<std::uint16_t>(static_cast<float>(m) * f);
+        }
+    }
     void ApplyWeighted(std::uint16_t& k, std::uint16_t& y, std::uint16_t& c,
                        std::uint16_t& m) const;
 

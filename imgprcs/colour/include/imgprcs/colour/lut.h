@@ -63,6 +63,9 @@ class ColorLut {
     void ConvertLine(const std::uint8_t* rgb, std::uint16_t* const* planes, std::int32_t count,
                      std::int32_t start) const;
 
+    // The nodes widened for the interpolation (internal form; see lut_tables.h).
+    const std::uint16_t* packed() const { return packed_.data(); }
+
     // Curves kept for the black-only rule (10-bit scale), when set.
     const std::optional<Curve256>& improveCurve() const { return improve_; }
     const std::optional<Curve256>& toneCurve() const { return tone_; }
@@ -76,9 +79,8 @@ class ColorLut {
     int outputs_ = 4;
     bool offFive_ = false;
     std::vector<std::uint16_t> nodes_;
-    // Each node's outputs widened to 32-bit lanes, two per 64-bit word, so that a corner's
-    // weight multiplies two outputs at once without carries between them.
-    std::vector<std::uint64_t> packed_;
+    // The nodes at a stride of 4 or 8 values, so that one load takes a node's outputs.
+    std::vector<std::uint16_t> packed_;
     std::optional<Curve256> improve_;
     std::optional<Curve256> tone_;
 };

@@ -60,14 +60,27 @@ class WhiteAmountTable {
 
   private:
     static constexpr std::uint16_t kComputed = 0x8000;
-    struct FreeDeleter {
-        void operator()(std::uint16_t* p) const { std::free(p); }
+    // The cache's mapping: zero pages from the system, on large pages where it gives them,
+    // since colours are met in no order and small pages would miss the TLB on most lookups.
+    class CacheMemory {
+      public:
+        CacheMemory() = default;
+        CacheMemory(const CacheMemory&) = delete;
+        CacheMemory& operator=(const CacheMemory&) = delete;
+        ~CacheMemory();
+        bool Allocate(std::size_t bytes);
+        std::uint16_t* get() const { return cells_; }
+
+      private:
+        void* base_ = nullptr;
+        std::size_t length_ = 0;
+        std::uint16_t* cells_ = nullptr;
     };
     WhiteAmountTable() = default;
 
     WhiteRows rows_;
-    // 2^24 cells, zeroed lazily by the system; accessed only through atomic_ref.
-    std::unique_ptr<std::uint16_t, FreeDeleter> cache_;
+    // 2^24 cells, accessed only through atomic_ref.
+    CacheMemory cache_;
 };
 
 }  // namespace imgprcs::colour
