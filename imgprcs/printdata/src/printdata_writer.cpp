@@ -374,7 +374,12 @@ std::int32_t StreamWriter::WriteHeader(const PageConfig& p, std::size_t channelC
     }
     keep(WriteRecord(MakePrintCount(p.copies), kErrPrintCountWrite));
     if (!p.jobName.empty()) {
-        const auto payload = JobNamePayload(p.jobName);
+        std::optional<std::vector<std::uint8_t>> payload;
+        try {
+            payload = JobNamePayload(p.jobName);
+        } catch (const std::bad_alloc&) {
+            return first != kOk ? first : kErrJobNameConvertMemory;
+        }
         if (!payload) {
             keep(kErrJobName);
         } else {

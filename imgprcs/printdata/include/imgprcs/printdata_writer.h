@@ -71,6 +71,13 @@ inline constexpr std::int32_t kErrJobNameData = -488;
 inline constexpr std::int32_t kErrPreviewInvalid = -489;
 inline constexpr std::int32_t kErrPreviewWrite = -490;
 inline constexpr std::int32_t kErrFlushInvalid = -483;
+// Codes of copies this writer never takes (records are checksummed and written from where they
+// lie, the job name converts in place): kept so that every code of the block keeps its meaning.
+inline constexpr std::int32_t kErrChecksumCopyMemory = -450;
+inline constexpr std::int32_t kErrPlatenNameCopyMemory = -454;
+inline constexpr std::int32_t kErrJobNameCopyMemory = -455;
+inline constexpr std::int32_t kErrJobNameConvertMemory = -485;
+inline constexpr std::int32_t kErrJobNameConvertMemory2 = -486;
 
 // The values of the job records the writer needs. `setupMode` is the "SetupMode" value of the
 // model-bit-16 tools key, read by the caller (0 when absent).
