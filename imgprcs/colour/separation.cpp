@@ -144,6 +144,7 @@ struct LineJob {
     const WhitePlaneMaker* maker;
     const std::uint8_t* whiteRow;  // the maker's row, else the separated row
     const WhiteAmountTable* table;
+    const std::uint8_t* amounts;  // the row's amounts, looked up ahead (or null)
     double scale;
     std::uint16_t cap;
     std::uint16_t floor;
@@ -186,7 +187,7 @@ inline void Pixel4(const LineJob& j, const std::uint8_t* p, const std::uint8_t* 
 }
 
 inline void Pixel5(const LineJob& j, const std::uint8_t* p, const std::uint8_t* wp,
-                   const std::uint8_t* mask, Ink& o) {
+                   const std::uint8_t* mask, const std::uint8_t* amount, Ink& o) {
     if (j.solid) {
         FixedRule(p[0], p[1], p[2], o);
     } else {
@@ -244,13 +245,15 @@ inline void Pixel5(const LineJob& j, const std::uint8_t* p, const std::uint8_t* 
     }
     // 3. White amount table.
     if (j.table != nullptr && !(r == 254 && g == 254 && b == 254)) {
-        const std::uint32_t a = j.table->Amount(wp[0], wp[1], wp[2]);
+        const std::uint32_t a =
+            amount != nullptr ? std::uint32_t{*amount} : j.table->Amount(wp[0], wp[1], wp[2]);
         const std::uint32_t aw = a * o.w;
         o.w = static_cast<std::uint16_t>(aw < 6528001u ? aw / 100 : 65280u);
     }
     // 4. White scaling.
-    const double scaled = std::min(std::trunc(o.w * j.scale), 65535.0);
-    const std::uint16_t w = scaled > 0 ? static_cast<std::uint16_t>(scaled) : 0;
+    const double scaled = o.w * j.scale;  // the scale is never negative
+    const std::uint16_t w =
+        scaled >= 65535.0 ? std::uint16_t{65535} : static_cast<std::uint16_t>(scaled);
     if (w > j.cap) {
         o.w = j.cap;
     } else if (j.whiteMode != 1 && w > 0 && w < j.floor) {
@@ -403,6 +406,13 @@ std::int32_t InkSeparator::Create(const ColourConfig& config, std::int32_t pageW
         if (const std::int32_t r = WhiteAmountTable::Load(name, s->whiteTable_); r != kOk) {
             return r;
         }
+        try {
+            for (auto& a : s->amounts_) {
+                a.resize(static_cast<std::size_t>(pageWidth));
+            }
+        } catch (const std::bad_alloc&) {
+            return kErrSeparatorRowMemory;
+        }
     }
     const bool reduce = config.whiteReduction != 0;
     // No white capacity gives no white rather than a division by zero.
@@ -511,22 +521,43 @@ std::int32_t SeparateLine(const ColorConverter* converter, const std::uint8_t* r
         }
         return kOk;
     }
-    constexpr std::int32_t kAhead = 16;
+    // The white amounts of the row first, in a loop of lookups alone: colours come in no
+    // order, and many cache cells in flight at once hide the memory latency.
+    if (j.table != nullptr && thread >= 0 && thread < kColourThreads &&
+        static_cast<std::size_t>(count) <=
+            separator->amounts_[static_cast<std::size_t>(thread)].size()) {
+        std::uint8_t* a = separator->amounts_[static_cast<std::size_t>(thread)].data();
+        constexpr std::int32_t kAhead = 32;
+        std::uint32_t prev = 0xFFFFFFFFu;
+        std::uint8_t last = 0;
+        for (std::int32_t x = 0; x < count; ++x) {
+            const std::uint8_t* wp = j.whiteRow + 3 * static_cast<std::size_t>(x);
+            if (x + kAhead < count) {
+                const std::uint8_t* n = wp + 3 * kAhead;
+                j.table->Prefetch(n[0], n[1], n[2]);
+            }
+            const std::uint32_t key =
+                (std::uint32_t{wp[0]} << 16) | (std::uint32_t{wp[1]} << 8) | wp[2];
+            if (key != prev) {
+                prev = key;
+                last = static_cast<std::uint8_t>(
+                    key == 0xFEFEFEu ? 0 : j.table->Amount(wp[0], wp[1], wp[2]));
+            }
+            a[x] = last;
+        }
+        j.amounts = a;
+    }
     for (std::int32_t x = 0; x < count; ++x) {
         const std::uint8_t* p = rgb + 3 * static_cast<std::size_t>(x);
         const std::uint8_t* wp = j.whiteRow + 3 * static_cast<std::size_t>(x);
         const std::uint8_t* m = mask != nullptr ? mask + x : nullptr;
-        if (j.table != nullptr && x + kAhead < count) {
-            const std::uint8_t* n = wp + 3 * kAhead;
-            j.table->Prefetch(n[0], n[1], n[2]);
-        }
         const std::uint64_t key = (std::uint64_t{p[0]} << 16) | (std::uint64_t{p[1]} << 8) | p[2] |
                                   (std::uint64_t{m != nullptr ? *m : 255u} << 24) |
                                   (std::uint64_t{wp[0]} << 32) | (std::uint64_t{wp[1]} << 40) |
                                   (std::uint64_t{wp[2]} << 48);
         if (key != previous) {
             previous = key;
-            Pixel5(j, p, wp, m, o);
+            Pixel5(j, p, wp, m, j.amounts != nullptr ? j.amounts + x : nullptr, o);
         }
         const std::size_t at = base + static_cast<std::size_t>(x);
         planes[0][at] = o.k, planes[1][at] = o.y, planes[2][at] = o.c, planes[3][at] = o.m;
