@@ -243,6 +243,11 @@ void Dialog::CenterWindow() {
     MoveWindow({left, top, left + w, top + h});
 }
 
+void Dialog::SetIcon(std::uint16_t resourceId) {
+    icon_ = resourceId;
+    NotifyChanged();
+}
+
 void Dialog::SetTopmost(bool on) {
     topmost_ = on;
     NotifyChanged();

@@ -170,6 +170,14 @@ void PropertySheet::SetAbout(std::u16string_view text, std::function<void()> sho
     AppendSystemMenu(kSysCommandAbout, text);
 }
 
+std::optional<std::span<const std::uint8_t>> PropertySheet::QueryData(int id) const {
+    const auto it = data_.find(id);
+    if (it == data_.end()) {
+        return std::nullopt;
+    }
+    return std::span<const std::uint8_t>(it->second);
+}
+
 void PropertySheet::Teardown() {
     Dialog::Teardown();
     for (PropertyPage* p : pages_) {

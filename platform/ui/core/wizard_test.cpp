@@ -195,6 +195,15 @@ TEST_F(WizardTest, ModalRunThroughToFinishWithAbout) {
     EXPECT_FALSE(p1.isOpen());
 }
 
+TEST_F(WizardTest, PagesQueryTheDataTheSheetPublished) {
+    sheet.PublishData(1, {1, 2, 3, 4, 5, 6, 7, 8});
+    ASSERT_TRUE(sheet.Create());
+    const auto block = p1.sheet()->QueryData(1);
+    ASSERT_TRUE(block.has_value());
+    EXPECT_EQ(block->size(), 8u);
+    EXPECT_FALSE(p1.sheet()->QueryData(2).has_value());
+}
+
 TEST_F(WizardTest, EmptyAboutTextAddsNothing) {
     sheet.SetAbout(u"", [] {});
     EXPECT_TRUE(sheet.systemMenu().empty());

@@ -12,6 +12,7 @@
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/gauge.h>
+#include <wx/icon.h>
 #include <wx/init.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
@@ -241,6 +242,15 @@ class WxView : public View {
             if (wr.left != 0 || wr.top != 0)
                 dialog_->Move(wr.left, wr.top);
             dialog_->SetClientSize(S(d->clientRect()));
+            if (d->icon() != icon_) {
+                icon_ = d->icon();
+                const wxBitmap b = BitmapOf(host_.assets(), icon_);
+                if (b.IsOk()) {
+                    wxIcon icon;
+                    icon.CopyFromBitmap(b);
+                    dialog_->SetIcon(icon);
+                }
+            }
         } else {
             root_->Show(d->shown());
         }
@@ -278,6 +288,22 @@ class WxView : public View {
             root_->CaptureMouse();
         } else if (!on && root_->HasCapture()) {
             root_->ReleaseMouse();
+        }
+    }
+
+    void BringToFront() override {
+        if (wxWindow* top = wxGetTopLevelParent(root_)) {
+            top->Raise();
+            top->SetFocus();
+        }
+    }
+
+    void SetRedraw(bool on) override {
+        if (!on && !root_->IsFrozen()) {
+            root_->Freeze();
+        } else if (on && root_->IsFrozen()) {
+            root_->Thaw();
+            root_->Refresh();
         }
     }
 
@@ -776,6 +802,7 @@ class WxView : public View {
     std::vector<wxButton*> tabs_;
     std::vector<std::unique_ptr<WxView>> children_;
     bool syncing_ = false;
+    std::uint16_t icon_ = 0;
 
     friend class WxHost;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/textctrl.h>
 #include <wx/window.h>
 
 #include <atomic>
@@ -93,11 +95,23 @@ class ScriptedSheet : public PropertySheet {
                 second.SetItemText(1101, u"Typed in the model");
                 SetCancelText(u"Close");
                 break;
-            case 2:
+            case 2: {
                 EXPECT_EQ(host.WidgetOf(*this, kIdCancel)->GetLabel(), "Close");
+                auto* edit = static_cast<wxTextCtrl*>(host.WidgetOf(second, 1101));
+                EXPECT_EQ(edit->GetValue(), "Typed in the model");
+                // Window events reach the model.
+                edit->SetValue("Typed in the window");
+                EXPECT_EQ(second.ItemText(1101), u"Typed in the window");
+                wxWindow* check = host.WidgetOf(second, kJumpCheck);
+                wxCommandEvent click(wxEVT_CHECKBOX, check->GetId());
+                click.SetEventObject(check);
+                check->ProcessWindowEvent(click);
+                EXPECT_EQ(second.IsChecked(kJumpCheck), 1);
+                EXPECT_TRUE(static_cast<wxCheckBox*>(check)->GetValue());
                 shot = ShotFolder() / "platform_ui_wx_wizard.png";
                 EXPECT_TRUE(SaveScreenshot(*this, shot));
                 break;
+            }
             default:
                 KillTimer(kStepTimer);
                 PressWidget(host.WidgetOf(*this, kIdCancel));

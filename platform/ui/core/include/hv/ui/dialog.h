@@ -89,6 +89,20 @@ class Dialog {
     Dialog* owner() const { return owner_; }
     void SetOwner(Dialog* owner) { owner_ = owner; }
     Dialog* parent() const { return parent_; }
+    // The window's icon resource (0: none).
+    void SetIcon(std::uint16_t resourceId);
+    std::uint16_t icon() const { return icon_; }
+    void BringToFront() {
+        if (view_)
+            view_->BringToFront();
+    }
+    void SetRedraw(bool on) {
+        if (view_)
+            view_->SetRedraw(on);
+    }
+    // What the dialog keeps in its window (a page's state, say).
+    std::intptr_t userData() const { return userData_; }
+    void SetUserData(std::intptr_t value) { userData_ = value; }
 
     // Dialog units to pixels with the dialog font's base units at the host's DPI scale.
     Rect MapDialogRect(const Rect& units) const;
@@ -214,6 +228,8 @@ class Dialog {
     bool forwardMouse_ = false;
     bool modeless_ = false;
     std::set<std::uintptr_t> timers_;
+    std::uint16_t icon_ = 0;
+    std::intptr_t userData_ = 0;
     View* view_ = nullptr;
 };
 

@@ -30,6 +30,9 @@ class View {
     virtual void Invalidate(const Rect* area) = 0;  // null: all of it
     virtual void SetCapture(bool on) = 0;
     virtual void EndModal(int code) = 0;
+    virtual void BringToFront() {}
+    // False holds drawing back (many changes in a row); true draws again.
+    virtual void SetRedraw(bool) {}
 };
 
 using WindowHandle = std::uint32_t;
@@ -88,6 +91,11 @@ class WaitCursor {
     WaitCursor& operator=(const WaitCursor&) = delete;
     static int depth();
 };
+
+// The screen's pixels per inch divided by 96, as the current host sees it.
+double ScreenDpiScale();
+// Width of a vertical (height of a horizontal) scroll bar at the screen's scale.
+int ScrollBarSize();
 
 // Whether a key is held right now (GetKeyState's high bit), as the current host sees it.
 bool IsKeyDown(int virtualKey);

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -82,6 +85,11 @@ class PropertySheet : public Dialog {
     // The About entry of the system menu: command 16, shown when the text is not empty.
     void SetAbout(std::u16string_view text, std::function<void()> show);
 
+    // Data blocks a sheet's host publishes for its pages, by id; a page queries them while it
+    // initialises. Nothing when the id was never published.
+    void PublishData(int id, std::vector<std::uint8_t> bytes) { data_[id] = std::move(bytes); }
+    std::optional<std::span<const std::uint8_t>> QueryData(int id) const;
+
     // The page area and the button row, in sheet client pixels.
     const Rect& pageArea() const { return pageArea_; }
 
@@ -106,6 +114,7 @@ class PropertySheet : public Dialog {
     unsigned buttons_ = wizard::kBack | wizard::kNext;
     Rect pageArea_{};
     std::function<void()> about_;
+    std::map<int, std::vector<std::uint8_t>> data_;
 };
 
 }  // namespace hv::ui
