@@ -90,121 +90,129 @@ void RunRecords(const Kernel* ks, int x0, int y) {
     constexpr int kBits = Levels == 2 ? 1 : 2;
     constexpr int kPerByte = 8 / kBits;
     constexpr int kSeedLimit = Levels == 2 ? 2 : 1;
-    struct State {
-        std::int16_t* e;
+    // Read-only per record: stays in memory, off the error chain.
+    struct Fixed {
         const std::uint16_t* in;
         std::uint8_t* out;
         const std::int16_t* thr;
         const std::int16_t* seed;
         int p1, p2, p3, p7, p8, release, weak;
-        int take[4];
+        int take1, take2, take3;  // P6, P5, P4
         int step1, step2, step3;  // P4 - P5, P5 - P6, P6
         bool ordered;
-        int back, back2, upBehind, up;
-        unsigned byte;
-    } st[R];
+    } fx[R];
+    // Carried from dot to dot: small arrays indexed by unrolled constants, so they live in
+    // registers.
+    std::int16_t* e[R];
+    int back[R], back2[R], upBehind[R], up[R];
+    unsigned byte[R];
     const int po = ks[0].previous;
     const int ppo = ks[0].beforePrevious;
     const std::int32_t dots = ks[0].dots;
     const std::int16_t* __restrict values = ks[0].values->data();
     for (int r = 0; r < R; ++r) {
         const Kernel& k = ks[r];
-        State& q = st[r];
-        q.e = k.e;
-        q.in = k.in;
-        q.out = k.out;
-        q.thr = k.threshold + y * kSide;
-        q.seed = k.seed + y * kSide;
-        q.p1 = k.p[0];
-        q.p2 = k.p[1];
-        q.p3 = k.p[2];
-        q.p7 = k.p[6];
-        q.p8 = k.p[7];
-        q.release = -(q.p8 / 4);
-        q.weak = -(q.p8 / 16);
-        q.take[0] = 0;
-        q.take[1] = k.p[5];
-        q.take[2] = k.p[4];
-        q.take[3] = k.p[3];
-        q.step1 = k.p[3] - k.p[4];
-        q.step2 = k.p[4] - k.p[5];
-        q.step3 = k.p[5];
+        Fixed& f = fx[r];
+        f.in = k.in;
+        f.out = k.out;
+        f.thr = k.threshold + y * kSide;
+        f.seed = k.seed + y * kSide;
+        f.p1 = k.p[0];
+        f.p2 = k.p[1];
+        f.p3 = k.p[2];
+        f.p7 = k.p[6];
+        f.p8 = k.p[7];
+        f.release = -(f.p8 / 4);
+        f.weak = -(f.p8 / 16);
+        f.take1 = k.p[5];
+        f.take2 = k.p[4];
+        f.take3 = k.p[3];
+        f.step1 = k.p[3] - k.p[4];
+        f.step2 = k.p[4] - k.p[5];
+        f.step3 = k.p[5];
         // With P1 >= P2 >= P3 the level is the count of thresholds reached.
-        q.ordered = q.p1 >= q.p2 && q.p2 >= q.p3;
-        q.back = q.e[-kStep];
-        q.back2 = q.e[-2 * kStep];
-        q.upBehind = q.e[po - kStep];
-        q.up = q.e[po];
-        q.byte = 0;
+        f.ordered = f.p1 >= f.p2 && f.p2 >= f.p3;
+        e[r] = k.e;
+        back[r] = k.e[-kStep];
+        back2[r] = k.e[-2 * kStep];
+        upBehind[r] = k.e[po - kStep];
+        up[r] = k.e[po];
+        byte[r] = 0;
     }
     int x = x0;
-    // One dot of one record at column c; the level it prints.
-    auto dot = [&](State & q, std::int32_t c) __attribute__((always_inline))->unsigned {
-        std::int16_t* const e = q.e;
-        const int upAhead = e[po + kStep];
-        const int v = values[std::min<unsigned>(q.in[c >> (Doubled ? 1 : 0)], 65280u)];
-        const int sum = W16(2 * (q.up + q.back) + e[ppo] + q.upBehind + upAhead + q.back2);
+    // One dot of record r at column c; the level it prints.
+    auto dot = [&](int r, std::int32_t c) __attribute__((always_inline))->unsigned {
+        const Fixed& f = fx[r];
+        std::int16_t* const at = e[r];
+        const int upAhead = at[po + kStep];
+        const int v = values[std::min<unsigned>(f.in[c >> (Doubled ? 1 : 0)], 65280u)];
+        // Everything but the dot just stored first, so the chain through it stays short.
+        const int rest = 2 * up[r] + at[ppo] + upBehind[r] + upAhead + back2[r];
+        const int sum = W16(rest + 2 * back[r]);
         int t = W16(v + (sum >> 3));
-        const int thr = q.thr[x];
+        const int thr = f.thr[x];
         unsigned level = 0;
         if (v == 0) {
             t = W16(t + 1);
-            if (t >= thr + q.p7) {
-                t = W16(t - q.p8);
+            if (t >= thr + f.p7) {
+                t = W16(t - f.p8);
             }
         } else {
+            const int d = t - thr;
             if (Levels == 2) {
-                level = t >= thr + q.p1 ? 1u : 0u;
-                t = W16(t - (q.take[3] & -static_cast<int>(level)));  // no branch
-            } else if (q.ordered) {
-                // Ordered thresholds: reaching P1 implies P2 and P3, so the amount taken is
-                // the sum of the steps reached, with neither a branch nor a table load.
-                const int c1 = t >= thr + q.p1 ? 1 : 0;
-                const int c2 = t >= thr + q.p2 ? 1 : 0;
-                const int c3 = t >= thr + q.p3 ? 1 : 0;
+                level = d >= f.p1 ? 1u : 0u;
+                t = W16(t - (f.take3 & -static_cast<int>(level)));  // no branch
+            } else if (f.ordered) {
+                // Reaching P1 implies P2 and P3: the amount taken is the sum of the steps
+                // reached, with neither a branch nor a table load.
+                const int c1 = d >= f.p1 ? 1 : 0;
+                const int c2 = d >= f.p2 ? 1 : 0;
+                const int c3 = d >= f.p3 ? 1 : 0;
                 level = static_cast<unsigned>(c1 + c2 + c3);
-                t = W16(t - ((q.step1 & -c1) + (q.step2 & -c2) + (q.step3 & -c3)));
-            } else if (t >= thr + q.p1) {
+                t = W16(t - ((f.step1 & -c1) + (f.step2 & -c2) + (f.step3 & -c3)));
+            } else if (d >= f.p1) {
                 level = 3;
-                t = W16(t - q.take[3]);
-            } else if (t >= thr + q.p2) {
+                t = W16(t - f.take3);
+            } else if (d >= f.p2) {
                 level = 2;
-                t = W16(t - q.take[2]);
-            } else if (t >= thr + q.p3) {
+                t = W16(t - f.take2);
+            } else if (d >= f.p3) {
                 level = 1;
-                t = W16(t - q.take[1]);
+                t = W16(t - f.take1);
             }
             // Seed cells release negative error as an extra dot.
-            if ((q.seed[x] < kSeedLimit) & (level == 0)) {  // rarely true: one branch
-                if (t < q.release) {
+            if ((f.seed[x] < kSeedLimit) & (level == 0)) {  // rarely true: one branch
+                if (t < f.release) {
                     level = 1;
-                    t = W16(t - q.p8);
-                } else if (t < q.weak) {
+                    t = W16(t - f.p8);
+                } else if (t < f.weak) {
                     level = 1;
-                    t = W16(t - q.take[1]);
+                    t = W16(t - f.take1);
                 }
             }
             t = std::min(t, v);
         }
-        *e = W16(t);
-        q.e = e + kStep;
-        q.back2 = q.back;
-        q.back = W16(t);
-        q.upBehind = q.up;
-        q.up = upAhead;
+        *at = W16(t);
+        e[r] = at + kStep;
+        back2[r] = back[r];
+        back[r] = W16(t);
+        upBehind[r] = up[r];
+        up[r] = upAhead;
         return level;
     };
     // One column of every record, its level put at `shift` of the byte being built.
     auto column = [&](std::int32_t c, int shift) __attribute__((always_inline)) {
+#pragma GCC unroll 8
         for (int r = 0; r < R; ++r) {
-            st[r].byte |= dot(st[r], c) << shift;
+            byte[r] |= dot(r, c) << shift;
         }
         x = (x + (LeftToRight ? 1 : 255)) & 255;
     };
     auto store = [&](std::int32_t b) __attribute__((always_inline)) {
+#pragma GCC unroll 8
         for (int r = 0; r < R; ++r) {
-            st[r].out[b] = static_cast<std::uint8_t>(st[r].byte);
-            st[r].byte = 0;
+            fx[r].out[b] = static_cast<std::uint8_t>(byte[r]);
+            byte[r] = 0;
         }
     };
     // Whole bytes with constant bit positions; the partial last byte on its own.
@@ -212,6 +220,7 @@ void RunRecords(const Kernel* ks, int x0, int y) {
     const int tail = static_cast<int>(dots % kPerByte);
     if (LeftToRight) {
         for (std::int32_t b = 0; b < full; ++b) {
+#pragma GCC unroll 8
             for (int k = 0; k < kPerByte; ++k) {
                 column(b * kPerByte + k, (kPerByte - 1 - k) * kBits);
             }
@@ -231,6 +240,7 @@ void RunRecords(const Kernel* ks, int x0, int y) {
             store(full);
         }
         for (std::int32_t b = full - 1; b >= 0; --b) {
+#pragma GCC unroll 8
             for (int k = kPerByte - 1; k >= 0; --k) {
                 column(b * kPerByte + k, (kPerByte - 1 - k) * kBits);
             }
