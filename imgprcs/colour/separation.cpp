@@ -502,25 +502,46 @@ std::int32_t SeparateLine(const ColorConverter* converter, const std::uint8_t* r
     }
 
     // A pixel equal to the previous one (with the same mask and white colour) repeats its
-    // result: page images hold long runs of one colour.
-    std::uint64_t previous = ~std::uint64_t{0};
+    // result: page images hold long runs of one colour, which are filled at once.
     Ink o{};
     const std::size_t base = static_cast<std::size_t>(start);
-    if (!five) {
-        for (std::int32_t x = 0; x < count; ++x) {
-            const std::uint8_t* p = rgb + 3 * static_cast<std::size_t>(x);
-            const std::uint8_t* m = mask != nullptr ? mask + x : nullptr;
-            const std::uint64_t key = (std::uint64_t{p[0]} << 16) | (std::uint64_t{p[1]} << 8) |
-                                      p[2] | (std::uint64_t{m != nullptr ? *m : 255u} << 24);
-            if (key != previous) {
-                previous = key;
-                Pixel4(j, p, m, o);
+    const auto same3 = [](const std::uint8_t* a, const std::uint8_t* b) {
+        return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+    };
+    // End of the run of pixels equal to pixel x (rgb, mask and, when it differs, white row).
+    const auto runEnd = [&](std::int32_t x, const std::uint8_t* white) {
+        const std::uint8_t* p = rgb + 3 * static_cast<std::size_t>(x);
+        std::int32_t e = x + 1;
+        for (; e < count; ++e) {
+            const std::size_t d = 3 * static_cast<std::size_t>(e - x);
+            if (!same3(p, p + d) || (mask != nullptr && mask[e] != mask[x]) ||
+                (white != nullptr && !same3(white + 3 * static_cast<std::size_t>(x),
+                                            white + 3 * static_cast<std::size_t>(e)))) {
+                break;
             }
-            const std::size_t at = base + static_cast<std::size_t>(x);
-            planes[0][at] = o.k, planes[1][at] = o.y, planes[2][at] = o.c, planes[3][at] = o.m;
+        }
+        return e;
+    };
+    const auto fill = [&](int plane, std::int32_t x, std::int32_t e, std::uint16_t v) {
+        std::fill(planes[plane] + base + static_cast<std::size_t>(x),
+                  planes[plane] + base + static_cast<std::size_t>(e), v);
+    };
+    if (!five) {
+        for (std::int32_t x = 0; x < count;) {
+            const std::uint8_t* p = rgb + 3 * static_cast<std::size_t>(x);
+            Pixel4(j, p, mask != nullptr ? mask + x : nullptr, o);
+            const std::int32_t e = runEnd(x, nullptr);
+            if (e == x + 1) {
+                const std::size_t at = base + static_cast<std::size_t>(x);
+                planes[0][at] = o.k, planes[1][at] = o.y, planes[2][at] = o.c, planes[3][at] = o.m;
+            } else {
+                fill(0, x, e, o.k), fill(1, x, e, o.y), fill(2, x, e, o.c), fill(3, x, e, o.m);
+            }
+            x = e;
         }
         return kOk;
     }
+    const std::uint8_t* otherWhite = j.whiteRow != rgb ? j.whiteRow : nullptr;
     // The white amounts of the row first, in a loop of lookups alone: colours come in no
     // order, and many cache cells in flight at once hide the memory latency.
     if (j.table != nullptr && thread >= 0 && thread < kColourThreads &&
@@ -528,40 +549,37 @@ std::int32_t SeparateLine(const ColorConverter* converter, const std::uint8_t* r
             separator->amounts_[static_cast<std::size_t>(thread)].size()) {
         std::uint8_t* a = separator->amounts_[static_cast<std::size_t>(thread)].data();
         constexpr std::int32_t kAhead = 32;
-        std::uint32_t prev = 0xFFFFFFFFu;
-        std::uint8_t last = 0;
-        for (std::int32_t x = 0; x < count; ++x) {
+        for (std::int32_t x = 0; x < count;) {
             const std::uint8_t* wp = j.whiteRow + 3 * static_cast<std::size_t>(x);
             if (x + kAhead < count) {
                 const std::uint8_t* n = wp + 3 * kAhead;
                 j.table->Prefetch(n[0], n[1], n[2]);
             }
-            const std::uint32_t key =
-                (std::uint32_t{wp[0]} << 16) | (std::uint32_t{wp[1]} << 8) | wp[2];
-            if (key != prev) {
-                prev = key;
-                last = static_cast<std::uint8_t>(
-                    key == 0xFEFEFEu ? 0 : j.table->Amount(wp[0], wp[1], wp[2]));
+            const bool grey254 = wp[0] == 254 && wp[1] == 254 && wp[2] == 254;
+            a[x] = static_cast<std::uint8_t>(grey254 ? 0 : j.table->Amount(wp[0], wp[1], wp[2]));
+            std::int32_t e = x + 1;
+            while (e < count && same3(wp, j.whiteRow + 3 * static_cast<std::size_t>(e))) {
+                a[e++] = a[x];
             }
-            a[x] = last;
+            x = e;
         }
         j.amounts = a;
     }
-    for (std::int32_t x = 0; x < count; ++x) {
+    for (std::int32_t x = 0; x < count;) {
         const std::uint8_t* p = rgb + 3 * static_cast<std::size_t>(x);
         const std::uint8_t* wp = j.whiteRow + 3 * static_cast<std::size_t>(x);
-        const std::uint8_t* m = mask != nullptr ? mask + x : nullptr;
-        const std::uint64_t key = (std::uint64_t{p[0]} << 16) | (std::uint64_t{p[1]} << 8) | p[2] |
-                                  (std::uint64_t{m != nullptr ? *m : 255u} << 24) |
-                                  (std::uint64_t{wp[0]} << 32) | (std::uint64_t{wp[1]} << 40) |
-                                  (std::uint64_t{wp[2]} << 48);
-        if (key != previous) {
-            previous = key;
-            Pixel5(j, p, wp, m, j.amounts != nullptr ? j.amounts + x : nullptr, o);
+        Pixel5(j, p, wp, mask != nullptr ? mask + x : nullptr,
+               j.amounts != nullptr ? j.amounts + x : nullptr, o);
+        const std::int32_t e = runEnd(x, otherWhite);
+        if (e == x + 1) {
+            const std::size_t at = base + static_cast<std::size_t>(x);
+            planes[0][at] = o.k, planes[1][at] = o.y, planes[2][at] = o.c, planes[3][at] = o.m;
+            planes[4][at] = o.w;
+        } else {
+            fill(0, x, e, o.k), fill(1, x, e, o.y), fill(2, x, e, o.c), fill(3, x, e, o.m);
+            fill(4, x, e, o.w);
         }
-        const std::size_t at = base + static_cast<std::size_t>(x);
-        planes[0][at] = o.k, planes[1][at] = o.y, planes[2][at] = o.c, planes[3][at] = o.m;
-        planes[4][at] = o.w;
+        x = e;
     }
     return kOk;
 }
