@@ -70,13 +70,14 @@ void PrepareRoot() {
     }
 }
 
-std::unique_ptr<LineSet> Input(Content c) {
-    auto in = LineSet::Create(kLines, kWidth, 5, true);
+std::unique_ptr<LineSet> Input(Content c, int pixels) {
+    auto in = LineSet::Create(kLines, pixels, 5, true);
+    const int step = kWidth / pixels;
     for (int y = 0; y < kLines; ++y) {
         for (int p = 0; p < 5; ++p) {
             auto row = (*in)[static_cast<std::size_t>(y)].Write16(p);
-            for (int x = 0; x < kWidth; ++x) {
-                row[static_cast<std::size_t>(x)] = Sample(c, p, x, y);
+            for (int x = 0; x < pixels; ++x) {
+                row[static_cast<std::size_t>(x)] = Sample(c, p, x * step, y);
             }
         }
         (*in)[static_cast<std::size_t>(y)].SetBlank(false);
@@ -88,9 +89,14 @@ void BM_Halftone(benchmark::State& state) {
     PrepareRoot();
     const int type = static_cast<int>(state.range(0));
     const Content content = static_cast<Content>(state.range(1));
+    // Doubled: 4800 pixels at 1200 dpi across (horizontal class 3), two dots each; otherwise
+    // 9600 pixels of one dot. Either way 9600 dots per plane and line.
+    const bool doubled = state.range(2) != 0;
+    const int pixels = doubled ? kWidth / 2 : kWidth;
     HalftoneConfig config;
     config.type = type;
-    config.lineWidth = kWidth;
+    config.horizontalClass = doubled ? 3 : 0;
+    config.lineWidth = pixels;
     config.whiteInk = true;
     config.hasColour = true;
     config.hasWhite = true;
@@ -100,7 +106,7 @@ void BM_Halftone(benchmark::State& state) {
         state.SkipWithError("halftoner not made");
         return;
     }
-    auto in = Input(content);
+    auto in = Input(content, pixels);
     const int bytes = (type == 3 || type == 4 || type == 5) ? kWidth / 4 : kWidth / 8;
     auto out = LineSet::Create(kLines, bytes, 5, false);
     std::int32_t line = 0;
@@ -120,11 +126,16 @@ void BM_Halftone(benchmark::State& state) {
 void TypeArgs(benchmark::internal::Benchmark* b) {
     for (int type = 0; type <= 6; ++type) {
         for (int content : {kFlat, kPhoto}) {
-            b->Args({type, content});
+            for (int doubled : {0, 1}) {
+                b->Args({type, content, doubled});
+            }
         }
     }
 }
-BENCHMARK(BM_Halftone)->Apply(TypeArgs)->ArgNames({"type", "photo"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Halftone)
+    ->Apply(TypeArgs)
+    ->ArgNames({"type", "photo", "doubled"})
+    ->Unit(benchmark::kMicrosecond);
 
 #ifdef HVQ9_BENCH_GUTENPRINT
 int ImageWidth(stp_image_t*) {
