@@ -1,0 +1,73 @@
+#include "reports/input_check.h"
+
+#include "hv/bytes.h"
+#include "protocol/error.h"
+
+namespace HvBidi {
+
+namespace {
+
+// A value whose bytes do not all lie inside the record reads as 0.
+template <class T>
+T Field(hv::bytes::Bytes data, std::size_t offset) {
+    if (!hv::bytes::Fits(data, offset, sizeof(T))) {
+        return 0;
+    }
+    const std::uint8_t* p = data.data() + offset;
+    if constexpr (sizeof(T) == 1) {
+        return *p;
+    } else if constexpr (sizeof(T) == 2) {
+        return hv::bytes::LoadBE16(p);
+    } else if constexpr (sizeof(T) == 4) {
+        return hv::bytes::LoadBE32(p);
+    } else {
+        return hv::bytes::LoadBE64(p);
+    }
+}
+
+hv::bytes::Bytes Checked(const std::uint8_t* data, std::size_t size, std::int32_t& result,
+                         std::size_t complete) {
+    if (data == nullptr || size < kInputCheckMinimum) {
+        throw Error::InvalidReply();
+    }
+    const hv::bytes::Bytes bytes(data, size);
+    result = static_cast<std::int32_t>(hv::bytes::LoadBE32(data));
+    if (result == 0 && size < complete) {
+        throw Error::InvalidReply();
+    }
+    return bytes;
+}
+
+}  // namespace
+
+#define HVBIDI_READ_FIELD(type, name, offset) record.name = Field<type>(bytes, offset);
+#define HVBIDI_WRITE_FIELD(type, name, offset) document[#name] = record.name;
+
+InputCheck ParseInputCheck(const std::uint8_t* data, std::size_t size) {
+    InputCheck record;
+    const hv::bytes::Bytes bytes = Checked(data, size, record.result, kInputCheckSize);
+    HVBIDI_INPUT_CHECK_FIELDS(HVBIDI_READ_FIELD)
+    return record;
+}
+
+InputCheckHvq500 ParseInputCheckHvq500(const std::uint8_t* data, std::size_t size) {
+    InputCheckHvq500 record;
+    const hv::bytes::Bytes bytes = Checked(data, size, record.result, kInputCheckHvq500Size);
+    HVBIDI_INPUT_CHECK_HVQ500_FIELDS(HVBIDI_READ_FIELD)
+    return record;
+}
+
+void InputCheckToJson(nlohmann::json& document, const InputCheck& record) {
+    document = nlohmann::json::object();
+    HVBIDI_INPUT_CHECK_FIELDS(HVBIDI_WRITE_FIELD)
+}
+
+void InputCheckHvq500ToJson(nlohmann::json& document, const InputCheckHvq500& record) {
+    document = nlohmann::json::object();
+    HVBIDI_INPUT_CHECK_HVQ500_FIELDS(HVBIDI_WRITE_FIELD)
+}
+
+#undef HVBIDI_READ_FIELD
+#undef HVBIDI_WRITE_FIELD
+
+}  // namespace HvBidi
