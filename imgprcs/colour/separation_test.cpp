@@ -291,6 +291,45 @@ TEST_F(Separation, MissingPiecesAndBadLines) {
     EXPECT_EQ(ReleaseSeparator(s.separator), 0);
 }
 
+TEST_F(Separation, RunsGiveWhatEachPixelGivesAlone) {
+    for (const bool white : {false, true}) {
+        for (const bool owns : {false, true}) {
+            ColourConfig c = BasicConfig(white);
+            c.keyColourOn = 1;
+            c.keyColour = {100, 100, 20};
+            c.keyTolerance = 30;
+            const int n = 400;
+            auto s = MakeStage(c, n, owns);
+            auto single = MakeStage(c, 1, owns);  // rows given to it are one pixel long
+            std::mt19937 rng(owns ? 8 : 9);
+            std::uniform_int_distribution<int> v(0, 255), len(1, 9);
+            std::vector<std::uint8_t> row, mask;
+            while (static_cast<int>(mask.size()) < n) {
+                const auto r = static_cast<std::uint8_t>(v(rng)),
+                           g = static_cast<std::uint8_t>(v(rng)),
+                           b = static_cast<std::uint8_t>(v(rng)),
+                           m = static_cast<std::uint8_t>(v(rng) < 60 ? 255 : v(rng));
+                for (int k = len(rng); k > 0 && static_cast<int>(mask.size()) < n; --k) {
+                    row.insert(row.end(), {r, g, b});
+                    mask.push_back(k % 4 == 0 ? static_cast<std::uint8_t>(m / 2) : m);
+                }
+            }
+            const int planes = white ? 5 : 4;
+            Line whole(n, planes);
+            Run(s, row, whole, mask.data());
+            for (int x = 0; x < n; ++x) {
+                Line one(1, planes);
+                const std::vector<std::uint8_t> px(row.begin() + 3 * x, row.begin() + 3 * x + 3);
+                Run(single, px, one, &mask[static_cast<std::size_t>(x)]);
+                for (int p = 0; p < planes; ++p) {
+                    ASSERT_EQ(whole.at(p, x), one.at(p, 0))
+                        << white << owns << " x " << x << " plane " << p;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(Separation, SettingsOutOfRange) {
     ColourConfig c = BasicConfig(true);
     c.highlightLevel = 14;

@@ -102,8 +102,9 @@ class InkSeparator {
     bool whiteInk_ = false;
 };
 
-// Gives the row to the thread's maker before the row is separated: 0; -69 no separator;
-// -543 a thread index without a maker (only when the separator has makers).
+// Gives the row to the thread's maker before the row is separated; the row holds the page
+// width of pixels (a maker that owns its rows copies that many). 0; -69 no separator; -543 a
+// thread index without a maker (only when the separator has makers).
 std::int32_t SetRow(InkSeparator* separator, const std::uint8_t* rgb, int thread);
 
 // Separates `count` pixels of an RGB row (and its mask row, or null) into the line's planes
