@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "hv/ui/dialog.h"
+#include "hv/ui/host.h"
 
 namespace hv::ui {
 
@@ -369,6 +370,99 @@ std::optional<std::uint8_t> Control::field(int index) const {
 
 void Control::SetColor(ColorRef color) {
     color_ = color;
+    Changed();
+}
+
+int Control::InsertColumn(int index, std::u16string_view title, int width) {
+    if (kind_ != ControlKind::ListView || index < 0) {
+        return kListError;
+    }
+    const std::size_t at = std::min(static_cast<std::size_t>(index), columns_.size());
+    columns_.insert(columns_.begin() + static_cast<std::ptrdiff_t>(at),
+                    Column{std::u16string(title), std::max(0, width)});
+    for (auto& row : rows_) {
+        if (row.size() > at) {
+            row.insert(row.begin() + static_cast<std::ptrdiff_t>(at), std::u16string());
+        }
+    }
+    if (width == kAutoSize) {
+        SetColumnWidth(static_cast<int>(at), kAutoSize);
+    }
+    Changed();
+    return static_cast<int>(at);
+}
+
+bool Control::SetColumnWidth(int column, int width) {
+    if (column < 0 || column >= columnCount()) {
+        return false;
+    }
+    int w = width;
+    if (width == kAutoSize) {
+        // Cell text plus the margins a list keeps on both sides.
+        constexpr int kMargin = 12;
+        w = 0;
+        const Font f = font();
+        for (const auto& row : rows_) {
+            if (static_cast<std::size_t>(column) < row.size()) {
+                w = std::max(w, CurrentHost().TextWidth(f, row[static_cast<std::size_t>(column)]));
+            }
+        }
+        w += kMargin;
+    }
+    columns_[static_cast<std::size_t>(column)].width = std::max(0, w);
+    Changed();
+    return true;
+}
+
+int Control::columnWidth(int column) const {
+    if (column < 0 || column >= columnCount()) {
+        return 0;
+    }
+    return columns_[static_cast<std::size_t>(column)].width;
+}
+
+std::u16string Control::ColumnTitle(int column) const {
+    if (column < 0 || column >= columnCount()) {
+        return {};
+    }
+    return columns_[static_cast<std::size_t>(column)].title;
+}
+
+int Control::InsertItem(int row, std::u16string_view text) {
+    if (kind_ != ControlKind::ListView) {
+        return kListError;
+    }
+    const std::size_t at =
+        (row < 0 || row > rowCount()) ? rows_.size() : static_cast<std::size_t>(row);
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), {std::u16string(text)});
+    Changed();
+    return static_cast<int>(at);
+}
+
+bool Control::SetCellText(int row, int column, std::u16string_view text) {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= std::max(1, columnCount())) {
+        return false;
+    }
+    auto& r = rows_[static_cast<std::size_t>(row)];
+    if (r.size() <= static_cast<std::size_t>(column)) {
+        r.resize(static_cast<std::size_t>(column) + 1);
+    }
+    r[static_cast<std::size_t>(column)] = text;
+    Changed();
+    return true;
+}
+
+std::u16string Control::CellText(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0) {
+        return {};
+    }
+    const auto& r = rows_[static_cast<std::size_t>(row)];
+    return static_cast<std::size_t>(column) < r.size() ? r[static_cast<std::size_t>(column)]
+                                                       : std::u16string();
+}
+
+void Control::DeleteAllItems() {
+    rows_.clear();
     Changed();
 }
 

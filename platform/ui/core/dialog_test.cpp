@@ -269,6 +269,35 @@ TEST_F(DialogTest, ComboBoxItemsSelectionAndSearch) {
     EXPECT_EQ(sorted.ItemText(2), u"C");
 }
 
+TEST_F(DialogTest, ListViewColumnsRowsAndAutoSize) {
+    Dialog d;
+    Control& list = d.AddControl(4071, ControlKind::ListView, {0, 0, 300, 200},
+                                 style::kGridLines | style::kFullRowSelect);
+    ASSERT_TRUE(d.Create());
+    EXPECT_EQ(list.InsertColumn(0, u"Item", 100), 0);
+    EXPECT_EQ(list.InsertColumn(5, u"Value", 100), 1);  // past the end appends
+    const int a = list.InsertItem(-1, u"Job Name :");
+    list.SetCellText(a, 1, u"sample");
+    const int b = list.InsertItem(-1, u"");  // the empty separator row
+    list.InsertItem(0, u"Date :");
+    EXPECT_EQ(list.rowCount(), 3);
+    EXPECT_EQ(list.CellText(1, 0), u"Job Name :");
+    EXPECT_EQ(list.CellText(1, 1), u"sample");
+    EXPECT_EQ(list.CellText(b + 1, 1), u"");
+    EXPECT_EQ(list.CellText(9, 0), u"");
+    EXPECT_FALSE(list.SetCellText(0, 2, u"no such column"));
+    // The headless host gives an 11-pixel font 6 pixels a character, plus the margins.
+    EXPECT_TRUE(list.SetColumnWidth(0, Control::kAutoSize));
+    EXPECT_EQ(list.columnWidth(0), 10 * 6 + 12);
+    EXPECT_EQ(list.ColumnTitle(1), u"Value");
+    list.DeleteAllItems();
+    EXPECT_EQ(list.rowCount(), 0);
+    EXPECT_EQ(list.columnCount(), 2);
+    EXPECT_EQ(d.Item(kIdOk), nullptr);
+    Control& combo = d.AddControl(1, ControlKind::ComboDropList, {});
+    EXPECT_EQ(combo.InsertItem(0, u"x"), kListError);  // rows are for list views only
+}
+
 TEST_F(DialogTest, ScrollBarKeepsWindowsClampingRules) {
     TestDialog d;
     ASSERT_TRUE(d.Create());

@@ -79,6 +79,12 @@ Dialog* FromHandle(WindowHandle handle) {
     return it == r.dialogs.end() ? nullptr : it->second;
 }
 
+int Host::TextWidth(const Font& font, std::u16string_view text) const {
+    // An average character is about half the font's height wide.
+    const int h = font.height < 0 ? -font.height : font.height;
+    return static_cast<int>(text.size()) * (h + 1) / 2;
+}
+
 Host& CurrentHost() {
     Host* h = CurrentHostPointer();
     return h != nullptr ? *h : BuiltInHost();

@@ -22,6 +22,7 @@ inline constexpr rs::ControlTemplate kPageControls[] = {
     {1106, ControlKind::RadioButton, 135, 64, 50, 10, 0, u"Eco"},
     {1107, ControlKind::IpAddress, 7, 84, 80, 12, style::kTabStop | style::kGroup, nullptr},
     {1108, ControlKind::ColorSwatch, 95, 84, 20, 12, 0, nullptr},
+    {1109, ControlKind::ListView, 120, 78, 75, 36, style::kGridLines, nullptr},
 };
 inline constexpr rs::DialogTemplate kPage1{201,     200, 120,          dialog_style::kChild,
                                            nullptr, 8,   kPageControls};

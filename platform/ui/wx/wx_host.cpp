@@ -15,6 +15,7 @@
 #include <wx/icon.h>
 #include <wx/init.h>
 #include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/odcombo.h>
 #include <wx/panel.h>
@@ -501,6 +502,15 @@ class WxView : public View {
                 w = s;
                 break;
             }
+            case ControlKind::ListView: {
+                long st = wxLC_REPORT;
+                if (c.HasStyle(style::kGridLines))
+                    st |= wxLC_HRULES | wxLC_VRULES;
+                if (!c.HasStyle(style::kFullRowSelect))
+                    st |= wxLC_SINGLE_SEL;
+                w = new wxListCtrl(root_, wxID_ANY, P(r), S(r), st | wxBORDER_SUNKEN);
+                break;
+            }
             case ControlKind::ColorSwatch:
                 w = new wxPanel(root_, wxID_ANY, P(r), S(r), wxBORDER_SIMPLE);
                 break;
@@ -786,6 +796,21 @@ class WxView : public View {
                 s->Scroll(c.scrollOffset().x, c.scrollOffset().y);
                 break;
             }
+            case ControlKind::ListView: {
+                auto* l = static_cast<wxListCtrl*>(w);
+                l->ClearAll();
+                for (int col = 0; col < c.columnCount(); ++col) {
+                    l->InsertColumn(col, W(c.ColumnTitle(col)), wxLIST_FORMAT_LEFT,
+                                    c.columnWidth(col));
+                }
+                for (int row = 0; row < c.rowCount(); ++row) {
+                    l->InsertItem(row, W(c.CellText(row, 0)));
+                    for (int col = 1; col < c.columnCount(); ++col) {
+                        l->SetItem(row, col, W(c.CellText(row, col)));
+                    }
+                }
+                break;
+            }
             case ControlKind::ColorSwatch:
                 w->SetBackgroundColour(ToWx(c.color()));
                 w->Refresh();
@@ -814,6 +839,8 @@ class ModelTimer : public wxTimer {
   public:
     ModelTimer(WindowHandle h, std::uintptr_t id) : h_(h), id_(id) {}
     void Notify() override {
+        // Posted messages wait for idle time, which a busy run of timers may not leave.
+        DeliverPostedMessages();
         if (Dialog* d = FromHandle(h_); d != nullptr && d->isOpen()) {
             Message m;
             m.msg = Msg::Timer;
@@ -943,6 +970,12 @@ double WxHost::DpiScale() const {
 Rect WxHost::Desktop() const {
     const wxRect r = wxGetClientDisplayRect();
     return {r.x, r.y, r.x + r.width, r.y + r.height};
+}
+
+int WxHost::TextWidth(const Font& font, std::u16string_view text) const {
+    wxScreenDC dc;
+    dc.SetFont(ToWx(font, *wxNORMAL_FONT));
+    return dc.GetTextExtent(W(text)).GetWidth();
 }
 
 void WxHost::SetBusyCursor(bool on) {

@@ -4,6 +4,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/listctrl.h>
 #include <wx/textctrl.h>
 #include <wx/window.h>
 
@@ -93,6 +94,9 @@ class ScriptedSheet : public PropertySheet {
                 second.Item(1107)->SetAddress(0xC0A80001u);
                 second.Item(1108)->SetColor(Rgb(200, 30, 30));
                 second.SetItemText(1101, u"Typed in the model");
+                second.Item(1109)->InsertColumn(0, u"Item", 50);
+                second.Item(1109)->InsertColumn(1, u"Value", 50);
+                second.Item(1109)->SetCellText(second.Item(1109)->InsertItem(-1, u"Ink"), 1, u"W");
                 SetCancelText(u"Close");
                 break;
             case 2: {
@@ -108,11 +112,15 @@ class ScriptedSheet : public PropertySheet {
                 check->ProcessWindowEvent(click);
                 EXPECT_EQ(second.IsChecked(kJumpCheck), 1);
                 EXPECT_TRUE(static_cast<wxCheckBox*>(check)->GetValue());
+                EXPECT_EQ(static_cast<wxListCtrl*>(host.WidgetOf(second, 1109))->GetItemCount(), 1);
                 shot = ShotFolder() / "platform_ui_wx_wizard.png";
                 EXPECT_TRUE(SaveScreenshot(*this, shot));
                 break;
             }
             default:
+                if (posted == 0) {
+                    break;  // the message from the other thread is still on its way
+                }
                 KillTimer(kStepTimer);
                 PressWidget(host.WidgetOf(*this, kIdCancel));
                 break;

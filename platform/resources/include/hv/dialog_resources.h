@@ -29,6 +29,7 @@ enum class ControlKind : std::uint8_t {
     IpAddress,
     Panel,        // a scrollable area that hosts a child dialog
     ColorSwatch,  // a filled rectangle in one colour
+    ListView,     // rows of text in columns, with a header
 };
 
 // Style bits of a template row, shared by every kind; each kind reads the bits that concern it.
@@ -49,6 +50,8 @@ inline constexpr std::uint32_t kBorder = 1u << 12;
 inline constexpr std::uint32_t kCenter = 1u << 13;  // static text centred
 inline constexpr std::uint32_t kRight = 1u << 14;   // static text right-aligned
 inline constexpr std::uint32_t kAutoTicks = 1u << 15;
+inline constexpr std::uint32_t kGridLines = 1u << 16;  // list view
+inline constexpr std::uint32_t kFullRowSelect = 1u << 17;
 }  // namespace style
 
 // One control of a dialog: rectangle in dialog units (x, y, width, height). For a Picture the

@@ -122,6 +122,20 @@ class Control {
     void SetColor(ColorRef color);
     ColorRef color() const { return color_; }
 
+    // List view: columns with a width in pixels, rows of cell texts. A width of kAutoSize sizes a
+    // column to the widest of its cells (as the current host measures text).
+    static constexpr int kAutoSize = -1;
+    int InsertColumn(int index, std::u16string_view title, int width);
+    int columnCount() const { return static_cast<int>(columns_.size()); }
+    bool SetColumnWidth(int column, int width);
+    int columnWidth(int column) const;
+    std::u16string ColumnTitle(int column) const;
+    int InsertItem(int row, std::u16string_view text);  // row -1 or past the end appends
+    bool SetCellText(int row, int column, std::u16string_view text);
+    std::u16string CellText(int row, int column) const;
+    int rowCount() const { return static_cast<int>(rows_.size()); }
+    void DeleteAllItems();
+
     // Scrollable panel: the dialog it hosts, its full size and the scrolled offset.
     void AttachChild(Dialog& child);
     Dialog* child() const { return child_; }
@@ -162,6 +176,12 @@ class Control {
     std::uint16_t image_ = 0;
     std::optional<std::uint8_t> octets_[4];
     ColorRef color_ = 0;
+    struct Column {
+        std::u16string title;
+        int width;
+    };
+    std::vector<Column> columns_;
+    std::vector<std::vector<std::u16string>> rows_;
     Dialog* child_ = nullptr;
     Size virtualSize_{};
     Point scroll_{};

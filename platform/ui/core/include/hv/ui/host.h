@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "hv/ui/message.h"
@@ -54,6 +55,8 @@ class Host {
     virtual double DpiScale() const = 0;
     virtual Rect Desktop() const = 0;
     virtual void SetBusyCursor(bool on) = 0;
+    // Width of a text in pixels; the estimate here gives every character the average width.
+    virtual int TextWidth(const Font& font, std::u16string_view text) const;
 };
 
 Host& CurrentHost();

@@ -39,6 +39,7 @@ class WxHost : public Host {
     double DpiScale() const override;
     Rect Desktop() const override;
     void SetBusyCursor(bool on) override;
+    int TextWidth(const Font& font, std::u16string_view text) const override;
 
     // For window tests: the window of a dialog or of one of its controls (null when none).
     wxWindow* WindowOf(const Dialog& dialog) const;
