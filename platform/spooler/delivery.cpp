@@ -12,6 +12,7 @@
 
 #include "hv/folders.h"
 #include "hv/net.h"
+#include "hv/usb.h"
 
 namespace hv::spooler::detail {
 
@@ -81,6 +82,44 @@ std::string DeliverTcp(const TcpPortConfig& tcp, const std::filesystem::path& da
     return {};
 }
 
+// A device that takes nothing for this long is taken as stuck.
+constexpr auto kUsbStallWait = 60s;
+
+std::string DeliverUsb(const std::string& instance, const std::filesystem::path& data) {
+    const std::optional<hv::usb::Printer> device = hv::usb::FindPrinter(instance);
+    std::error_code ec;
+    if (!device || !std::filesystem::exists(device->node, ec))
+        return "the USB device " + instance + " is not connected";
+    int error = 0;
+    hv::usb::DeviceFile file = hv::usb::DeviceFile::Open(device->node, error);
+    if (!file.valid()) {
+        if (error == EBUSY)
+            return "the USB device is in use";
+        return "cannot open " + device->node.string() + ": " + ErrnoText(error);
+    }
+    std::ifstream in(data, std::ios::binary);
+    if (!in)
+        return "the job's data cannot be read";
+    std::array<char, 64 * 1024> buffer;
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto count = static_cast<std::size_t>(in.gcount());
+        std::size_t done = 0;
+        while (done < count) {
+            const auto r = file.WriteSome(reinterpret_cast<const std::uint8_t*>(buffer.data()) + done,
+                                          count - done, kUsbStallWait);
+            if (r.status == hv::usb::DeviceFile::Status::kFailed)
+                return "writing to the USB device failed: " + ErrnoText(r.error);
+            if (r.status == hv::usb::DeviceFile::Status::kTimedOut)
+                return "the USB device takes no data";
+            done += r.count;
+        }
+    }
+    if (in.bad())
+        return "the job's data cannot be read";
+    return {};
+}
+
 std::string DeliverFile(const std::string& target, const std::filesystem::path& data) {
     std::filesystem::path out(target);
     if (out.is_relative())
@@ -103,7 +142,7 @@ std::string Deliver(const std::string& port_name, const std::optional<PortInfo>&
     if (port->file)
         return DeliverFile(*port->file, data);
     if (port->usb_instance)
-        return "port \"" + port_name + "\": USB delivery is not available";
+        return DeliverUsb(*port->usb_instance, data);
     return "port \"" + port_name + "\" has no device to deliver to";
 }
 

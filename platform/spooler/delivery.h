@@ -1,5 +1,5 @@
-// Delivery of a finished raw job through its printer's port: TCP for a standard TCP/IP port, a
-// file for a file port. USB ports are not served yet.
+// Delivery of a finished raw job through its printer's port: TCP for a standard TCP/IP port, the
+// device node for a USB port, a file for a file port.
 #pragma once
 
 #include <filesystem>

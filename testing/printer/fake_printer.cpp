@@ -253,7 +253,7 @@ bool PeerConnection::WaitReadable() {
 
 std::size_t PeerConnection::ReadSome(std::uint8_t* data, std::size_t n) {
     while (!at_end_ && WaitReadable()) {
-        const ssize_t got = ::recv(fd_, data, n, 0);
+        const ssize_t got = socket_ ? ::recv(fd_, data, n, 0) : ::read(fd_, data, n);
         if (got > 0) {
             return static_cast<std::size_t>(got);
         }
@@ -279,7 +279,7 @@ bool PeerConnection::ReadExact(std::uint8_t* data, std::size_t n) {
 
 bool PeerConnection::WriteAll(const std::uint8_t* data, std::size_t n) {
     while (n > 0) {
-        const ssize_t sent = ::send(fd_, data, n, MSG_NOSIGNAL);
+        const ssize_t sent = socket_ ? ::send(fd_, data, n, MSG_NOSIGNAL) : ::write(fd_, data, n);
         if (sent >= 0) {
             data += sent;
             n -= static_cast<std::size_t>(sent);
@@ -328,6 +328,9 @@ void PeerConnection::WaitForClose() {
 }
 
 void PeerConnection::ResetOnClose() {
+    if (!socket_) {
+        return;
+    }
     const linger l{1, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
 }
@@ -415,10 +418,7 @@ std::size_t CommandPortHandler::connections() const {
     return connections_;
 }
 
-namespace {
-
-// Writes one answer with its fault; false when the connection is to end afterwards.
-bool Respond(PeerConnection& connection, const Request& request, Reply reply) {
+bool Respond(PeerConnection& connection, const Request& request, Reply reply, bool framed) {
     Fault& f = reply.fault;
     if (f.delay.count() > 0 && !connection.Sleep(f.delay)) {
         return false;
@@ -453,7 +453,7 @@ bool Respond(PeerConnection& connection, const Request& request, Reply reply) {
         Bytes payload = i == 0 ? f.before_packet : Bytes{};
         const Bytes packet = BuildReplyPacket(request.type, request.kind, id, packets[i]);
         payload.insert(payload.end(), packet.begin(), packet.end());
-        const Bytes frame = BuildFrame(payload);
+        const Bytes frame = framed ? BuildFrame(payload) : payload;
         out.insert(out.end(), frame.begin(), frame.end());
     }
     bool keep = true;
@@ -478,8 +478,6 @@ bool Respond(PeerConnection& connection, const Request& request, Reply reply) {
     }
     return keep;
 }
-
-}  // namespace
 
 void CommandPortHandler::Serve(PeerConnection& connection) {
     {

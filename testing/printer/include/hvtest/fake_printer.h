@@ -109,7 +109,9 @@ class Script {
 // One accepted connection, as a port handler sees it. Every wait also ends when the printer stops.
 class PeerConnection {
   public:
-    PeerConnection(int fd, int stop_fd) : fd_(fd), stop_fd_(stop_fd) {}
+    // A socket by default; a device such as a pseudo-terminal master is read and written plainly.
+    PeerConnection(int fd, int stop_fd, bool socket = true)
+        : fd_(fd), stop_fd_(stop_fd), socket_(socket) {}
     // Reads exactly n bytes; false when the peer closed or failed first, or the printer stops.
     bool ReadExact(std::uint8_t* data, std::size_t n);
     // Reads up to n bytes; 0 at the end.
@@ -129,6 +131,7 @@ class PeerConnection {
     bool WaitReadable();
     int fd_;
     int stop_fd_;
+    bool socket_ = true;
     bool at_end_ = false;
 };
 
@@ -198,6 +201,10 @@ std::optional<Request> ParseRequest(const Bytes& payload, std::string& error);
 Bytes BuildReplyPacket(std::uint8_t type, std::uint8_t kind, std::uint32_t command_id,
                        const std::vector<Record>& records);
 Bytes BuildFrame(const Bytes& payload);
+
+// Writes one answer with its fault, each reply packet in a network frame or bare (USB); false
+// when the connection is to end afterwards.
+bool Respond(PeerConnection& connection, const Request& request, Reply reply, bool framed = true);
 
 class FakePrinter {
   public:

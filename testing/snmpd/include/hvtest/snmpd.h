@@ -1,0 +1,79 @@
+// SNMP peers for tests: Debian's snmpd on a loopback UDP port serving chosen objects, and a tiny
+// agent that answers with errors, wrong types or not at all.
+#pragma once
+
+#include <sys/types.h>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace hvtest {
+
+// The snmpd program, or an empty path when it is not installed.
+std::filesystem::path SnmpdProgram();
+
+// snmpd serving octet-string objects (override directives, numeric identifiers) for one read
+// community on 127.0.0.1 at a free port. Its configuration and persistent folder live in a
+// private temporary folder; nothing else is read.
+class Snmpd {
+  public:
+    struct Object {
+        std::string oid;    // numeric
+        std::string value;  // bytes of the octet string
+    };
+    // Throws std::runtime_error when it does not start listening within a few seconds.
+    Snmpd(std::vector<Object> objects, std::string community = "public");
+    ~Snmpd();
+    Snmpd(const Snmpd&) = delete;
+    Snmpd& operator=(const Snmpd&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    static constexpr const char* kAddress = "127.0.0.1";
+
+  private:
+    std::filesystem::path folder_;
+    std::uint16_t port_ = 0;
+    pid_t pid_ = -1;
+};
+
+// A UDP agent on 127.0.0.1 that answers every GetRequest in one chosen way.
+class FakeSnmpAgent {
+  public:
+    enum class Answer {
+        kSilence,         // never answers
+        kNoSuchObject,    // the binding holds noSuchObject
+        kInteger,         // the binding holds INTEGER 7
+        kErrorStatus,     // error status genErr (5), the binding an octet string
+        kOctetString,     // the binding holds `text`
+        kWrongRequestId,  // an octet string under another request id
+        kTrap,            // an SNMPv2 trap with the request id, not a response
+        kOtherSource,     // a proper answer, but sent from another port
+    };
+    explicit FakeSnmpAgent(Answer answer, std::string text = "MDL:fake;");
+    ~FakeSnmpAgent();
+    FakeSnmpAgent(const FakeSnmpAgent&) = delete;
+    FakeSnmpAgent& operator=(const FakeSnmpAgent&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    int requests() const { return requests_.load(); }
+    std::string last_community() const;
+
+  private:
+    void Run();
+    Answer answer_;
+    std::string text_;
+    int fd_ = -1;
+    int other_fd_ = -1;  // the socket of kOtherSource
+    int stop_fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<int> requests_{0};
+    mutable std::mutex mutex_;
+    std::string community_;
+    std::thread thread_;
+};
+
+}  // namespace hvtest
