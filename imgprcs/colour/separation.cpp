@@ -594,8 +594,8 @@ std::int32_t ConvertRasterRow(InkSeparator* separator, const std::uint8_t* row, 
         return kErrLineCopyMismatch;
     }
     ClearOutside(line, 0, 0);
+    line->SetBlank(row == nullptr);
     if (row == nullptr) {
-        line->SetBlank(true);
         return kOk;
     }
     if (separator->rasterCalibrate_ && !separator->curves_) {

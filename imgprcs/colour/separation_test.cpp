@@ -247,6 +247,9 @@ TEST_F(Separation, RawRasterRows) {
     EXPECT_EQ(line.at(kPlaneC, 0), 255 * 16);
     ASSERT_EQ(ConvertRasterRow(cal.separator.get(), nullptr, 2, line.get(), 0), 0);
     EXPECT_TRUE(line->Blank());
+    EXPECT_EQ(line.at(kPlaneC, 0), 0);
+    ASSERT_EQ(ConvertRasterRow(cal.separator.get(), row, 2, line.get(), 0), 0);
+    EXPECT_FALSE(line->Blank());
     EXPECT_EQ(ConvertRasterRow(nullptr, row, 2, line.get(), 0), kErrRasterNoSeparator);
 }
 
