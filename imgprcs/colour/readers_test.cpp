@@ -2,10 +2,12 @@
 // kind, out-of-range and non-number values, each with the code its format gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 
 #include "colour_files.h"
 #include "hv/folders.h"
@@ -328,6 +330,100 @@ TEST(InkLimitRange, RefusesOutOfRangeAndNotANumber) {
         InkLimit l;
         EXPECT_EQ(InkLimit::Create(c.percent, c.divisor, l), c.expected)
             << c.percent << " " << c.divisor;
+    }
+}
+
+}  // namespace
+}  // namespace imgprcs::colour
+
+namespace imgprcs::colour {
+namespace {
+
+// Random damage to valid files: every reader answers with success or one of its own codes and
+// never reads past what it was given (the sanitizers watch).
+TEST_F(Readers, DamagedFilesGiveOnlyTheirCodes) {
+    std::mt19937 rng(2024);
+    struct Format {
+        const char* file;
+        std::vector<std::int32_t> codes;
+        std::function<std::int32_t()> read;
+    };
+    const std::vector<Format> formats = {
+        {"l3.znl",
+         {0, kErrLutHeader, kErrLutShort},
+         [] {
+             std::unique_ptr<ColorLut> l;
+             return ColorLut::Open("l3.znl", 1, 0, l);
+         }},
+        {"c10.znc",
+         {0, kErrCalibrationHeader, kErrCalibrationData},
+         [] {
+             std::unique_ptr<CalibrationCurves> c;
+             CalibrationInput in;
+             in.calibrationPath = "c10.znc";
+             in.whiteInk = 1;
+             in.whiteBlendLevel = 25;
+             return CalibrationCurves::Load(in, c);
+         }},
+        {"HVQ9.zncb",
+         {0, kErrCalibrationData},
+         [] {
+             GammaTable g;
+             return LoadGammaFile(g);
+         }},
+        {"HVQ9N.znia",
+         {0, kErrImproveHeader, kErrImproveShort},
+         [] {
+             ImproveCurves c;
+             return LoadImproveCurves("HVQ9N.znia", c);
+         }},
+        {"HVQ9.zncp",
+         {0, kErrChromaHeader, kErrChromaShort},
+         [] {
+             ChromaCurves c;
+             return LoadChromaCurves(c);
+         }},
+        {"HVQ9.znw5",
+         {0, kErrWhiteTableOpen},
+         [] {
+             std::unique_ptr<WhiteAmountTable> t;
+             const std::int32_t r = WhiteAmountTable::Load("HVQ9.znw5", t);
+             if (r == 0) {
+                 for (int v = 0; v < 256; v += 17) {
+                     EXPECT_LE(t->Compute(v, 255 - v, v / 2), 255u);
+                 }
+             }
+             return r;
+         }},
+    };
+    for (const Format& f : formats) {
+        const std::string original = hvtest::ReadFile(Dir() / f.file);
+        for (int n = 0; n < 60; ++n) {
+            std::string damaged = original;
+            std::uniform_int_distribution<std::size_t> at(0, damaged.size() - 1);
+            std::uniform_int_distribution<int> byte(0, 255);
+            switch (n % 3) {
+                case 0:  // flip bytes, also in the header
+                    for (int k = 0; k < 4; ++k) {
+                        damaged[at(rng) % std::min<std::size_t>(damaged.size(),
+                                                                n < 30 ? 120 : damaged.size())] =
+                            static_cast<char>(byte(rng));
+                    }
+                    break;
+                case 1:  // cut
+                    damaged.resize(at(rng));
+                    break;
+                default:  // grow with junk
+                    damaged += std::string(static_cast<std::size_t>(byte(rng)),
+                                           static_cast<char>(byte(rng)));
+                    break;
+            }
+            colourtest::Write(Dir() / f.file, damaged);
+            const std::int32_t r = f.read();
+            EXPECT_NE(std::find(f.codes.begin(), f.codes.end(), r), f.codes.end())
+                << f.file << " mutation " << n << " gave " << r;
+        }
+        colourtest::Write(Dir() / f.file, original);
     }
 }
 
