@@ -72,6 +72,7 @@ struct Lane {
 template <NoiseKind K, bool LeftToRight, bool Doubled, int C>
 void Kernel(ChannelLine* ch, std::int32_t dots) {
     Lane<K, Doubled> lane[C];
+#pragma GCC unroll 4
     for (int c = 0; c < C; ++c) {
         lane[c] = {ch[c].row, ch[c].above, ch[c].in, ch[c].s,
                    LeftToRight ? ch[c].row[-2] : ch[c].row[2 * dots]};
@@ -81,10 +82,12 @@ void Kernel(ChannelLine* ch, std::int32_t dots) {
     auto partial = [&](int from, int to, int step) __attribute__((always_inline)) {
         unsigned byte[C] = {};
         for (int k = from; k != to; k += step) {
+#pragma GCC unroll 4
             for (int c = 0; c < C; ++c) {
                 byte[c] |= lane[c].DotAt(8 * full + k) << (7 - k);
             }
         }
+#pragma GCC unroll 4
         for (int c = 0; c < C; ++c) {
             ch[c].out[full] = static_cast<std::uint8_t>(byte[c]);
         }
@@ -92,11 +95,14 @@ void Kernel(ChannelLine* ch, std::int32_t dots) {
     if (LeftToRight) {
         for (std::int32_t b = 0; b < full; ++b) {
             unsigned byte[C] = {};
+#pragma GCC unroll 8
             for (int k = 0; k < 8; ++k) {
+#pragma GCC unroll 4
                 for (int c = 0; c < C; ++c) {
                     byte[c] = (byte[c] << 1) | lane[c].DotAt(8 * b + k);
                 }
             }
+#pragma GCC unroll 4
             for (int c = 0; c < C; ++c) {
                 ch[c].out[b] = static_cast<std::uint8_t>(byte[c]);
             }
@@ -110,16 +116,20 @@ void Kernel(ChannelLine* ch, std::int32_t dots) {
         }
         for (std::int32_t b = full - 1; b >= 0; --b) {
             unsigned byte[C] = {};
+#pragma GCC unroll 8
             for (int k = 7; k >= 0; --k) {
+#pragma GCC unroll 4
                 for (int c = 0; c < C; ++c) {
                     byte[c] |= lane[c].DotAt(8 * b + k) << (7 - k);
                 }
             }
+#pragma GCC unroll 4
             for (int c = 0; c < C; ++c) {
                 ch[c].out[b] = static_cast<std::uint8_t>(byte[c]);
             }
         }
     }
+#pragma GCC unroll 4
     for (int c = 0; c < C; ++c) {
         ch[c].s = lane[c].s;
     }
@@ -218,9 +228,16 @@ void NoiseDiffusion::RunGroup(const int* planes, int count, Generator g, const H
         }
         std::swap(c.currentRow, c.previousRow);
     }
-    // One channel at a time: side by side, the channels' state no longer fits in registers.
-    for (int i = 0; i < ready; ++i) {
-        Run<1>(kind_, leftToRight[i], doubled_, &lines[i], dots);
+    // Channels of one direction in pairs: two independent error chains overlap in the processor.
+    int i = 0;
+    while (i < ready) {
+        if (i + 1 < ready && leftToRight[i] == leftToRight[i + 1]) {
+            Run<2>(kind_, leftToRight[i], doubled_, &lines[i], dots);
+            i += 2;
+        } else {
+            Run<1>(kind_, leftToRight[i], doubled_, &lines[i], dots);
+            i += 1;
+        }
     }
     for (int k = 0; k < ready; ++k) {
         channels[k]->seedCursor = lines[k].s.seedCursor;
