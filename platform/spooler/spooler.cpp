@@ -161,6 +161,19 @@ class LocalSpooler final : public Api {
         return out;
     }
 
+    Result<bool> MayAdminister(const Handle& printer) override {
+        auto target = PrinterOf(printer);
+        if (!target)
+            return Fail<bool>(target.error());
+        auto state = detail::LoadState();
+        if (!state)
+            return Fail<bool>(state.error());
+        const PrinterRecord* record = state.value().FindPrinter(*target);
+        if (!record)
+            return Fail<bool>(kErrorInvalidPrinterName);
+        return record->info.access == PrinterAccess::Full;
+    }
+
     Result<DataValue> GetPrinterData(const Handle& printer, std::string_view value) override {
         auto target = PrinterOf(printer);
         if (!target)

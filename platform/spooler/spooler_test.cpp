@@ -444,6 +444,22 @@ TEST_F(SpoolerTest, CountingDoubleCountsHandlesAndInjectsFailures) {
     EXPECT_EQ(counting.open_now(), 0);
 }
 
+TEST_F(SpoolerTest, AdministeringIsAskedOfAUseHandle) {
+    Add("Shared", "LPT1:", PrinterAccess::Use);
+    Handle full = Open("Local");
+    Handle shared = Open("Shared");
+    ASSERT_TRUE(api.MayAdminister(full));
+    EXPECT_TRUE(api.MayAdminister(full).value());
+    EXPECT_FALSE(api.MayAdminister(shared).value());
+    // The query never widens the handle: administering still needs an administering open.
+    EXPECT_EQ(api.SetPrinterData(shared, "V", DataValue::Dword(1)).error(), 5u);
+    auto port = api.OpenPrinter(",XcvPort LPT1:", Access::Use);
+    ASSERT_TRUE(port);
+    EXPECT_EQ(api.MayAdminister(port.value()).error(), 6u);
+    shared.Close();
+    EXPECT_EQ(api.MayAdminister(shared).error(), 6u);
+}
+
 TEST_F(SpoolerTest, CorruptStateIsReportedAndKept) {
     const auto file = hv::folders::SpoolerDir() / "printers.json";
     hvtest::WriteFile(file, "{\"printers\": [ {\"name\": 5} ]}");

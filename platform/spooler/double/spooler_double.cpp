@@ -68,6 +68,9 @@ Status CountingApi::SetPrinter(const Handle& printer, const PrinterChanges& chan
 Result<std::vector<PrinterInfo>> CountingApi::EnumPrinters() {
     HV_FORWARD(std::vector<PrinterInfo>, "EnumPrinters", inner_.EnumPrinters());
 }
+Result<bool> CountingApi::MayAdminister(const Handle& printer) {
+    HV_FORWARD(bool, "MayAdminister", inner_.MayAdminister(Inner(printer)));
+}
 Result<DataValue> CountingApi::GetPrinterData(const Handle& printer, std::string_view value) {
     HV_FORWARD(DataValue, "GetPrinterData", inner_.GetPrinterData(Inner(printer), value));
 }

@@ -207,6 +207,9 @@ class Api {
     // Needs a handle opened for administering (else 5).
     virtual Status SetPrinter(const Handle& printer, const PrinterChanges& changes) = 0;
     virtual Result<std::vector<PrinterInfo>> EnumPrinters() = 0;
+    // Whether the user may administer the printer of an open handle (its stored access rule),
+    // answered without handing out an administering handle.
+    virtual Result<bool> MayAdminister(const Handle& printer) = 0;
 
     // Missing value 2.
     virtual Result<DataValue> GetPrinterData(const Handle& printer, std::string_view value) = 0;

@@ -29,6 +29,7 @@ class CountingApi final : public Api {
     Result<PrinterInfo> GetPrinter(const Handle& printer) override;
     Status SetPrinter(const Handle& printer, const PrinterChanges& changes) override;
     Result<std::vector<PrinterInfo>> EnumPrinters() override;
+    Result<bool> MayAdminister(const Handle& printer) override;
     Result<DataValue> GetPrinterData(const Handle& printer, std::string_view value) override;
     Status SetPrinterData(const Handle& printer, std::string_view value,
                           const DataValue& data) override;
