@@ -300,7 +300,8 @@ TEST(HalftoneReference, NoiseEnginesMatchTheRules) {
         for (bool doubled : {false, true}) {
             auto e = NoiseDiffusion::Create(weighted ? NoiseKind::kWeighted : NoiseKind::kEven,
                                             width, 5, doubled);
-            NoiseModel k(weighted, width, doubled), w(weighted, width, doubled);
+            NoiseModel k(weighted, width, doubled), k1(weighted, width, doubled),
+                w(weighted, width, doubled);
             std::uint32_t stateA = 1, stateWhite = 1;
             const int bytes = ((doubled ? 2 : 1) * width + 7) / 8;
             const auto photo = halftone_test::Photo(width, 10, 7);
@@ -321,9 +322,9 @@ TEST(HalftoneReference, NoiseEnginesMatchTheRules) {
                 rows.outBytes = bytes;
                 e->HalfALine(rows);
                 e->WhiteLine(rows);
+                // Channels 0 and 1 draw their noise starts from the half-A generator in turn.
                 ASSERT_EQ(out[0], k.Line(in, stateA, false)) << weighted << doubled << line;
-                NoiseModel skip = k;  // channel 1 draws from the same generator after channel 0
-                (void)skip.Line(in, stateA, false);
+                ASSERT_EQ(out[1], k1.Line(in, stateA, false)) << weighted << doubled << line;
                 ASSERT_EQ(out[4], w.Line(in, stateWhite, true)) << weighted << doubled << line;
             }
         }
