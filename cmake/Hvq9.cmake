@@ -103,3 +103,23 @@ function(hvq9_fuzz name)
   add_test(NAME fuzz.${name} COMMAND ${exe} ${A_CORPUS})
   set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300)
 endfunction()
+
+# hvq9_module_version(target)
+# The module carries the project's version (PROJECT_VERSION, revision from its fourth part) as
+# its version record, which GetPackedFileVersion reads from the file.
+function(hvq9_module_version target)
+  set(major ${PROJECT_VERSION_MAJOR})
+  set(minor ${PROJECT_VERSION_MINOR})
+  set(build ${PROJECT_VERSION_PATCH})
+  set(revision ${PROJECT_VERSION_TWEAK})
+  foreach(part major minor build revision)
+    if("${${part}}" STREQUAL "")
+      set(${part} 0)
+    endif()
+  endforeach()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_module_version.cpp)
+  file(CONFIGURE OUTPUT ${out} CONTENT
+       "#include \"hv/module_version.h\"\nHVQ9_MODULE_VERSION(${major}, ${minor}, ${build}, ${revision});\n")
+  target_sources(${target} PRIVATE ${out})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/base/include)
+endfunction()
