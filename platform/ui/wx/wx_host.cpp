@@ -871,6 +871,10 @@ WxHost::~WxHost() {
     }
     timers_.clear();
     modeless_.clear();
+    // Windows of modeless dialogs closed from their own handlers go now, while we exist.
+    if (wxTheApp != nullptr) {
+        wxTheApp->ProcessPendingEvents();
+    }
     StoppedTimers().clear();
 }
 
@@ -919,7 +923,18 @@ bool WxHost::CreateModeless(Dialog& dialog) {
 
 void WxHost::DestroyModeless(Dialog& dialog) {
     dialog.Teardown();
-    modeless_.erase(dialog.handle());
+    const auto it = modeless_.find(dialog.handle());
+    if (it == modeless_.end()) {
+        return;
+    }
+    // The call may come from a handler of the dialog's own window: the windows go once that
+    // handler has returned.
+    std::shared_ptr<WxView> view(std::move(it->second));
+    modeless_.erase(it);
+    view->root()->Hide();
+    if (wxTheApp != nullptr) {
+        wxTheApp->CallAfter([view] {});
+    }
 }
 
 void WxHost::StartTimer(Dialog& dialog, std::uintptr_t id, unsigned milliseconds) {

@@ -2,6 +2,7 @@
 // moves the page, a message posted from another thread arrives, and a screenshot is written.
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
@@ -174,6 +175,29 @@ TEST_F(WxWindows, WizardOpensMovesOnNextAndIsPhotographed) {
     EXPECT_TRUE(std::filesystem::exists(sheet.shot));
     EXPECT_GT(std::filesystem::file_size(sheet.shot), 0u);
     EXPECT_EQ(host.WindowOf(sheet), nullptr);  // the windows went with the run
+}
+
+TEST_F(WxWindows, ModelessDialogClosedFromItsOwnButton) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    WxHost host;
+    ScopedHost scopedHost(host);
+    static constexpr rs::ControlTemplate kControls[] = {
+        {1003, ControlKind::Static, 7, 7, 120, 10, 0, u"Copying Files..."},
+        {kIdOk, ControlKind::PushButton, 7, 24, 50, 14, style::kDefault, u"OK"},
+    };
+    static constexpr rs::DialogTemplate kCopying{129, 140, 45,       dialog_style::kCaption,
+                                                 u"", 8,   kControls};
+    Dialog d(&kCopying);
+    d.OnClicked(kIdOk, [&] { d.DestroyWindow(); });
+    ASSERT_TRUE(d.Create());
+    d.CenterWindow();
+    d.SetTopmost(true);
+    ASSERT_NE(host.WindowOf(d), nullptr);
+    EXPECT_EQ(host.WidgetOf(d, 1003)->GetLabel(), "Copying Files...");
+    PressWidget(host.WidgetOf(d, kIdOk));
+    EXPECT_FALSE(d.isOpen());
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(host.WindowOf(d), nullptr);
 }
 
 }  // namespace
