@@ -65,7 +65,8 @@ void PrepareRoot() {
     const std::string text = FormatParams(p);
     const auto dir = hv::folders::DriverDir();
     hv::folders::EnsureDir(dir);
-    for (const char* name : {"HVQ9_CO.znbh", "HVQ9_WCMYK.znbh"}) {
+    for (const char* name :
+         {"HVQ9_CO.znbh", "HVQ9_WCMYK.znbh", "HVQ9_HR_CO.znbh", "HVQ9_HR_WCMYK.znbh"}) {
         hv::folders::WriteFileAtomic(dir / name, text.data(), text.size());
     }
 }
