@@ -40,6 +40,10 @@ function(hvq9_library name)
     target_include_directories(${name} PUBLIC ${A_INCLUDES})
   endif()
   target_link_libraries(${name} PUBLIC ${A_LIBS})
+  # Every shared object of ours carries the project's version record.
+  if(A_SHARED)
+    hvq9_module_version(${name})
+  endif()
 endfunction()
 
 # hvq9_test(dotted.name SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])

@@ -431,8 +431,6 @@ int SendJobFile(std::string_view printer, const std::filesystem::path& path,
     const bool endHasData =
         std::any_of(plan.end.begin(), plan.end.end(), [](std::uint8_t b) { return b != 0; });
     plan.tail = TailLength(*size, plan.insert, endHasData, carryLength);
-    if (*size > kMaxNetworkJob - plan.tail)
-        return Finish(writer, kRawJobWriteFailed);
     if (const int code = writer->ExpectLength(*size + plan.tail); code != 0)
         return Finish(writer, code);
 

@@ -34,6 +34,7 @@ TEST(FileVersion, OwnModuleCarriesTheProjectVersion) {
                                    std::uint32_t{HVQ9_VERSION_MINOR & 0xFF} << 16 |
                                    std::uint32_t{HVQ9_VERSION_PATCH & 0xFF} << 8;
     EXPECT_EQ(GetPackedFileVersion("/proc/self/exe"), expected);
+    EXPECT_EQ(GetPackedFileVersion(HVQ9_VERSION_PROBE), expected);
 }
 
 // A minimal little-endian ELF file: header, a null and a note section, and the notes.
