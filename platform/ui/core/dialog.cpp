@@ -169,6 +169,8 @@ Control& Dialog::AddControl(int id, ControlKind kind, Rect pixels, std::uint32_t
                             std::u16string_view text) {
     controls_.push_back(
         std::make_unique<Control>(*this, id, kind, pixels, style, std::u16string(text)));
+    // A view that exists already makes the control's window now.
+    ControlChanged(*controls_.back());
     return *controls_.back();
 }
 
@@ -514,6 +516,12 @@ void Dialog::UserMouse(Msg msg, Point point, unsigned keys) {
     Dispatch(m);
 }
 
+bool Dialog::HasTabStop() const {
+    return std::any_of(controls_.begin(), controls_.end(), [](const auto& c) {
+        return c->HasStyle(style::kTabStop) && c->enabled() && c->visible();
+    });
+}
+
 void Dialog::MoveFocus(bool backwards) {
     std::vector<int> stops;
     for (const auto& c : controls_) {
@@ -540,6 +548,11 @@ bool Dialog::UserKey(const KeyEvent& key) {
         return true;
     }
     if (parent_ != nullptr) {
+        // Tab moves among a page's own controls; the rest is the container's business.
+        if (key.key == vk::kTab && HasTabStop()) {
+            MoveFocus(key.shift);
+            return true;
+        }
         return parent_->UserKey(key);
     }
     switch (key.key) {

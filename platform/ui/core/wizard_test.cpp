@@ -204,6 +204,18 @@ TEST_F(WizardTest, PagesQueryTheDataTheSheetPublished) {
     EXPECT_FALSE(p1.sheet()->QueryData(2).has_value());
 }
 
+TEST_F(WizardTest, TabStaysInsideThePageWhileEnterAndEscapeReachTheSheet) {
+    ASSERT_TRUE(sheet.Create());
+    p1.UserKey({vk::kTab});
+    EXPECT_EQ(p1.focus(), 1101);  // from the check box to the edit
+    p1.UserKey({vk::kTab, true});
+    EXPECT_EQ(p1.focus(), kJumpCheck);
+    p1.UserKey({vk::kReturn});  // the sheet's default button: Next
+    EXPECT_EQ(ActiveId(), 202);
+    p2.UserKey({vk::kEscape});
+    EXPECT_EQ(sheet.endCode(), kIdCancel);
+}
+
 TEST_F(WizardTest, EmptyAboutTextAddsNothing) {
     sheet.SetAbout(u"", [] {});
     EXPECT_TRUE(sheet.systemMenu().empty());

@@ -197,7 +197,7 @@ class WxView : public View {
         base_ = root_->GetFont();
         d.SetView(this);
         for (const auto& c : d.controls()) {
-            Create(d, *c);
+            Create(*c);
         }
         BindRoot(d);
         DialogChanged();
@@ -224,7 +224,13 @@ class WxView : public View {
         return it == widgets_.end() ? nullptr : it->second;
     }
 
-    void ControlChanged(Control& c) override { Sync(c); }
+    void ControlChanged(Control& c) override {
+        if (Widget(c.id()) == nullptr) {
+            Create(c);
+        } else {
+            Sync(c);
+        }
+    }
 
     void DialogChanged() override {
         Dialog* d = FromHandle(handle_);
@@ -334,7 +340,7 @@ class WxView : public View {
         }
     }
 
-    void Create(Dialog& d, Control& c) {
+    void Create(Control& c) {
         const Rect& r = c.rect();
         const int id = c.id();
         wxWindow* w = nullptr;
@@ -532,7 +538,6 @@ class WxView : public View {
                 }
             });
         });
-        (void)d;
         Sync(c);
     }
 

@@ -203,6 +203,7 @@ class Dialog {
     friend class Control;
     void ControlChanged(Control& c);
     void MoveFocus(bool backwards);
+    bool HasTabStop() const;
     void ClickRadio(Control& c);
 
     const resources::DialogTemplate* template_;
