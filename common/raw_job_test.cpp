@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -541,6 +542,9 @@ TEST_F(RawJobTest, SendersCheckTheirSourceFirst) {
     EXPECT_EQ(SendJobFile("Spool", missing, 0, false, services), kRawJobNoSource);
     EXPECT_EQ(SendJobFileAsIs("Spool", missing, "doc", services), kRawJobNoSource);
     EXPECT_EQ(SendJobFile("Spool", root.path(), 0, false, services), kRawJobNoSource);  // a folder
+    const auto pipe = root.path() / "pipe.znx9";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(SendJobFile("Spool", pipe, 0, false, services), kRawJobNoSource);
     const std::uint8_t job[] = {1, 2, 3};
     const hv::resources::BinaryResource module[] = {
         {"ZNP", 167, job},

@@ -16,8 +16,9 @@ namespace hvcommon::detail {
 
 class ReadOnlyFile {
   public:
+    // Non-blocking, so that a pipe given as a file never waits for a writer.
     explicit ReadOnlyFile(const std::filesystem::path& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) {}
     ~ReadOnlyFile() {
         if (fd_ >= 0)
             ::close(fd_);
