@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -491,6 +492,38 @@ TEST_F(RawJobTest, SpooledSpliceEqualsThePlainSplice) {
         EXPECT_TRUE(*out == expected) << c.what;
     }
     EXPECT_EQ(counting.open_now(), 0);
+}
+
+TEST_F(RawJobTest, SpliceOfRandomJobsEqualsThePlainSplice) {
+    std::mt19937 random(20261215);
+    const auto pick = [&](std::size_t lo, std::size_t hi) {
+        return std::uniform_int_distribution<std::size_t>(lo, hi)(random);
+    };
+    for (int round = 0; round < 30; ++round) {
+        const std::size_t size = round % 3 == 0 ? 10240 * pick(1, 9) : pick(0, 100000);
+        Bytes file = Pattern(size, static_cast<std::uint8_t>(round));
+        // Zero runs at the end, as the engine writes them, in some of the jobs.
+        if (round % 2 == 0 && size > 600)
+            std::fill(file.end() - static_cast<long>(pick(0, 600)), file.end(), 0);
+        const std::string name(pick(0, 40), 'N');
+        const Bytes record = JobName(name);
+        if (round % 5 != 4 && size >= record.size()) {
+            // Near a block end when it can be, anywhere otherwise.
+            std::size_t at = pick(0, size - record.size());
+            if (round % 2 == 1 && size > kJobFileBlock + 16)
+                at = kJobFileBlock - pick(0, 12);
+            Put(file, at, record);
+        }
+        file.resize(size);
+        const auto sender = static_cast<std::uint8_t>(pick(0, 2));
+        const auto path = WriteJob(file, "random.znx9");
+        ASSERT_EQ(SendJobFile("Spool", path, sender, false, services), 0) << round;
+        const Bytes expected =
+            ReferenceSplice(file, MakeInsertedRecords(path.string(), sender, FixedHost()));
+        const auto out = Delivered();
+        ASSERT_TRUE(out) << round;
+        EXPECT_TRUE(*out == expected) << "round " << round << " size " << size;
+    }
 }
 
 TEST_F(RawJobTest, SpliceShapesOfTheUsualJobs) {

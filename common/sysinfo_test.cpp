@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,34 @@ TEST(FileVersion, VersionRecordIsFoundOnlyWhereItIsWhole) {
     }
     EXPECT_EQ(GetPackedFileVersion(root.path() / "missing.so"), 0u);
     EXPECT_EQ(GetPackedFileVersion(root.path()), 0u);
+}
+
+// Damaged copies of a good file: the reader stays inside the bytes (the sanitizers watch) and
+// finds the record only where a whole one is left.
+TEST(FileVersion, DamagedFilesAreReadWithinTheirBytes) {
+    hvtest::TempRoot root;
+    const Bytes ours = Note("HVQ9", 1, VersionDesc(1u << 16 | 2, 300u << 16 | 4));
+    const Bytes good = MakeElf({.notes = ours});
+    std::mt19937 random(7);
+    const auto path = root.path() / "damaged.so";
+    int found = 0;
+    for (int round = 0; round < 500; ++round) {
+        Bytes f = good;
+        const int changes = 1 + round % 4;
+        for (int k = 0; k < changes; ++k)
+            f[random() % f.size()] = static_cast<std::uint8_t>(random());
+        const bool cut = round % 7 == 0;
+        if (cut)
+            f.resize(random() % f.size());
+        hvtest::WriteFile(path, std::string(f.begin(), f.end()));
+        const std::uint32_t v = GetPackedFileVersion(path);
+        // A file cut before its note's end never yields a version.
+        if (cut) {
+            EXPECT_EQ(v, 0u) << round;
+        }
+        found += v != 0;
+    }
+    EXPECT_GT(found, 0);  // most single changes miss the parts that matter
 }
 
 TEST(OsVersion, KernelReleaseGivesMajorAndMinor) {
