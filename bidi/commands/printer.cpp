@@ -69,8 +69,11 @@ std::unique_ptr<Connector> MakeSpoolerConnector(hv::spooler::Api& spooler,
     const std::u16string port = GetPrinterPortName(spooler, printer.value());
     const std::u16string monitor = GetPortMonitorName(spooler, port);
 
-    if (monitor == kUsbMonitor)
-        return std::make_unique<UsbConnector>(name);
+    if (monitor == kUsbMonitor) {
+        communications::win::UsbServices services;
+        services.spooler = &spooler;
+        return std::make_unique<UsbConnector>(name, std::move(services));
+    }
     if (monitor != kTcpMonitor)
         throw Error::NotSupported();
 

@@ -1,16 +1,13 @@
 #include "transport/network.h"
 
 #include "protocol/error.h"
+#include "transport/device_id.h"
 #include "transport/model_name.h"
 #include "transport/text.h"
 
 #include <stdexcept>
 
 namespace HvBidi::communications::win {
-
-std::string DeviceIdNotAvailable(const std::u16string& /*host*/) {
-    throw Error::NotConnected();
-}
 
 const std::vector<hv::net::Address>& AddressList::list() const {
     static const std::vector<hv::net::Address> kNone;
@@ -95,7 +92,10 @@ NetworkConnector::NetworkConnector(std::u16string host, std::u16string_view name
     : Connector(WideToUtf8(name)), host_(std::move(host)), services_(std::move(services)) {}
 
 std::string NetworkConnector::GetDeviceId() {
-    return services_.device_id(host_);
+    if (services_.device_id) {
+        return services_.device_id(host_);
+    }
+    return QueryDeviceIdOverSnmp(host_, services_.resolve);
 }
 
 std::unique_ptr<Stream> NetworkConnector::OpenUsbStream() {

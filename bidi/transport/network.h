@@ -17,9 +17,6 @@ namespace HvBidi::communications::win {
 // The printer's IEEE 1284 device id, asked of the host.
 using DeviceIdQuery = std::function<std::string(const std::u16string& host)>;
 
-// Until the SNMP query is wired in: the printer does not answer (Error 1003).
-std::string DeviceIdNotAvailable(const std::u16string& host);
-
 // What the network transport asks of the system. Production uses the defaults; tests replace
 // single members (a resolver that fails, a pinger, a short receive wait).
 struct NetworkServices {
@@ -27,7 +24,8 @@ struct NetworkServices {
     hv::net::Pinger ping = [](in_addr address, hv::net::Milliseconds timeout) {
         return hv::net::PingIpv4(address, timeout);
     };
-    DeviceIdQuery device_id = DeviceIdNotAvailable;
+    // Empty: one SNMP GetRequest to the host's first IPv4 address, through `resolve`.
+    DeviceIdQuery device_id;
     // A dropped SYN must not hang a caller for the system's minutes-long default.
     std::chrono::milliseconds connect_wait{10000};
     std::chrono::milliseconds receive_wait{10000};

@@ -2,21 +2,28 @@
 
 #include <stdexcept>
 
+#include "hv/usb.h"
 #include "protocol/error.h"
+#include "transport/device_id.h"
 #include "transport/model_name.h"
 #include "transport/text.h"
 
 namespace HvBidi::communications::win {
 
-UsbConnector::UsbConnector(std::u16string printer_name)
-    : Connector(WideToUtf8(printer_name)), printer_name_(std::move(printer_name)) {}
+UsbConnector::UsbConnector(std::u16string printer_name, UsbServices services)
+    : Connector(WideToUtf8(printer_name)),
+      printer_name_(std::move(printer_name)),
+      services_(std::move(services)) {}
 
 std::string UsbConnector::GetDeviceId() {
-    throw Error::NotSupported();
+    if (!IsReachable()) {
+        throw Error::NotConnected();
+    }
+    return QueryDeviceIdThroughSpooler(printer_name_, services_.Spooler());
 }
 
 std::unique_ptr<Stream> UsbConnector::OpenUsbStream() {
-    throw Error::NotSupported();
+    return std::make_unique<UsbStream>(printer_name_, services_);
 }
 
 std::unique_ptr<Stream> UsbConnector::OpenNetworkStream(std::uint16_t /*port*/) {
@@ -24,11 +31,13 @@ std::unique_ptr<Stream> UsbConnector::OpenNetworkStream(std::uint16_t /*port*/) 
 }
 
 bool UsbConnector::IsReachable() {
-    throw Error::NotSupported();
+    return hv::usb::IsPresent(GetUSBPrintDeviceInstanceID(services_.Spooler(), printer_name_));
 }
 
 std::uint32_t UsbConnector::MaxPacketSize() {
-    throw Error::NotSupported();
+    const auto device =
+        hv::usb::FindPrinter(GetUSBPrintDeviceInstanceID(services_.Spooler(), printer_name_));
+    return device ? device->max_packet_size : 0;
 }
 
 std::string UsbConnector::ModelName() {
