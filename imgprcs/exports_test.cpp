@@ -26,14 +26,16 @@ TEST(Exports, VersionAndInvalidHandles) {
     }
 }
 
-TEST(Exports, OpenWithoutTheBandCoreFailsWithItsCode) {
+TEST(Exports, OpenWithoutColourFilesFailsWithTheStageCode) {
     hvtest::TempRoot root;
     ImgJobParams job{};
     ImgProcessSettings settings{};
     int32_t error = 0;
     ImgProcessParam* h = OpenZNImgProcessParam(job, &settings, 64, nullptr, Sink, &error);
     EXPECT_EQ(h, ZN_INVALID_HANDLE);
-    EXPECT_EQ(error, -47);
+    // No calibration table in the (empty) driver folder.
+    EXPECT_LE(error, -100);
+    EXPECT_GE(error, -107);
 }
 
 TEST(Exports, OnlyTheListedFunctionsAreVisible) {
@@ -41,8 +43,10 @@ TEST(Exports, OnlyTheListedFunctionsAreVisible) {
     ASSERT_NE(dladdr(reinterpret_cast<void*>(&GetInfoVersion), &info), 0);
     void* lib = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(lib, nullptr);
-    for (const char* name : {"OpenZNImgProcessParam", "ZNImgProcess", "ZNImgProcess_RGBA",
-                             "ZNEndPage", "CloseZNImgProcessParam", "GetInfoVersion"}) {
+    for (const char* name :
+         {"OpenZNImgProcessParam", "ZNImgProcess", "ZNImgProcess_RGBA", "ZNEndPage",
+          "CloseZNImgProcessParam", "GetInfoVersion", "OpenZNMakeTransFileParam", "ZNMakeTransFile",
+          "CloseZNMakeTransFileParam"}) {
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
     }
     EXPECT_EQ(dlsym(lib,

@@ -1,16 +1,21 @@
 // Composition of the library: which stage factories the exported functions hand the engine.
-// The band core plugs its line processor and the print-data writer's page output in here, each
-// under the HVQ9_HAVE_<STAGE> switch that the build sets when the stage library is linked.
+// The band core brings every stage with it (separation, halftoning, the writer's page output,
+// preview and transfer reader); a build without it fails every open with the band core's code.
 #include "stage_wiring.h"
+
+#if defined(HVQ9_HAVE_BAND)
+#include "imgprcs/band/engine_stages.h"
+#endif
 
 namespace imgprcs {
 
 const Stages& InstalledStages() {
     static const Stages stages = [] {
-        Stages s;
-        // No stage adapter is wired yet: every open fails with the band core's code until the
-        // band core connects separation, halftoning and the writer here.
-        return s;
+#if defined(HVQ9_HAVE_BAND)
+        return band::EngineStages();
+#else
+        return Stages{};
+#endif
     }();
     return stages;
 }

@@ -1,0 +1,265 @@
+// The band core through the engine handle: every main configuration gives a stream the checker
+// accepts; band heights and thread counts do not change a byte; the preview shows the page.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "colour_files.h"
+#include "hv/folders.h"
+#include "hvtest/printdata_check.h"
+#include "hvtest/temp_root.h"
+#include "imgprcs/band/engine_stages.h"
+#include "imgprcs/band/line_processor.h"
+#include "imgprcs/band/preview.h"
+#include "imgprcs/band/transfer.h"
+#include "imgprcs/engine.h"
+#include "page_runner.h"
+
+namespace imgprcs::band {
+namespace {
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 72;
+
+enum class Config { kColour, kWhiteUnder, kWhiteOnly, kFilm };
+
+struct Page {
+    ImgJobParams job{};
+    ImgProcessSettings settings{};
+};
+
+Page MakePage(Config c, int verticalCode) {
+    Page p;
+    p.job.compressMode = 1;
+    p.job.rleThreshold = 99;
+    p.job.copies = 1;
+    std::memcpy(p.job.platenName, "test", 4);
+    p.job.platenValues[0] = 4200;
+    p.job.platenValues[1] = 4800;
+    std::memcpy(p.job.jobName, "band", 4);
+    ImgProcessSettings& s = p.settings;
+    s.verticalCode = verticalCode;
+    s.outputArrangement = 2;
+    s.halftoneType = 6;
+    s.inkLimitPercent = 180;
+    s.inkLimitDivisor = 1.0f;
+    s.printMode.highlightLevel = 6;
+    s.printMode.whiteness = 400;
+    s.printMode.whiteVariant = 4;
+    s.printMode.modeValue48 = 1;
+    const bool white = c != Config::kColour;
+    s.printMode.whiteInk = white ? 1 : 0;
+    std::strcpy(s.calibrationPath, white ? "c10.znc" : "c6.znc");
+    std::strcpy(s.lutPath, white ? "l3.znl" : "l2.znl");
+    switch (c) {
+        case Config::kColour:
+            p.job.inkMode = 0;
+            break;
+        case Config::kWhiteUnder:
+        case Config::kFilm:
+            p.job.inkMode = 2;
+            p.job.whitePrinting = 1;
+            s.printMode.whiteMode = 2;
+            s.printMode.outlineRadius1 = 2;
+            s.printMode.outlineRadius2 = 2;
+            p.job.filmMode = c == Config::kFilm ? 2 : 0;
+            break;
+        case Config::kWhiteOnly:
+            p.job.inkMode = 1;
+            p.job.whitePrinting = 1;
+            s.printMode.whiteMode = 3;
+            break;
+    }
+    return p;
+}
+
+// Offsets where two streams differ (at most a few).
+std::vector<std::size_t> Differences(const std::vector<std::uint8_t>& a,
+                                     const std::vector<std::uint8_t>& b) {
+    std::vector<std::size_t> d;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()) && d.size() < 8; ++i) {
+        if (a[i] != b[i]) {
+            d.push_back(i);
+        }
+    }
+    if (a.size() != b.size()) {
+        d.push_back(SIZE_MAX);
+    }
+    return d;
+}
+
+// The stream with the clock-derived job id (the page's start time) blanked wherever it
+// appears, big- or little-endian, so that two runs of one page compare byte for byte.
+std::vector<std::uint8_t> WithoutClock(std::vector<std::uint8_t> stream) {
+    const auto r = hvtest::printdata::CheckPrintData(stream);
+    if (!r.ok || r.pages.empty()) {
+        return stream;
+    }
+    const std::uint32_t id = r.pages[0].jobId;
+    const std::uint8_t be[4] = {std::uint8_t(id >> 24), std::uint8_t(id >> 16),
+                                std::uint8_t(id >> 8), std::uint8_t(id)};
+    const std::uint8_t le[4] = {be[3], be[2], be[1], be[0]};
+    for (std::size_t i = 0; i + 4 <= stream.size(); ++i) {
+        if (std::memcmp(&stream[i], be, 4) == 0 || std::memcmp(&stream[i], le, 4) == 0) {
+            std::memset(&stream[i], 0, 4);
+        }
+    }
+    return stream;
+}
+
+struct Result {
+    std::int32_t code = 0;
+    std::vector<std::uint8_t> stream;
+};
+
+Result RunPage(const Page& page, const std::vector<std::uint8_t>& image, int band, int threads) {
+    Result res;
+    bandtest::Streams out;
+    const Stages stages = EngineStages(Options{threads});
+    std::int32_t err = 0;
+    ImgProcessParam* h =
+        OpenPage(stages, page.job, &page.settings, kWidth, &out, &bandtest::Streams::Write, &err);
+    if (IsInvalidHandle(h) || h == ZN_INVALID_HANDLE) {
+        res.code = err;
+        return res;
+    }
+    for (int y = 0; y < kHeight && res.code == 0; y += band) {
+        const int rows = std::min(band, kHeight - y);
+        const auto header = bandtest::Header(kWidth, rows);
+        res.code = ProcessBand(h, image.data() + static_cast<std::size_t>(y * kWidth * 3), &header,
+                               y, 0, 0, false);
+    }
+    if (res.code == 0) {
+        res.code = EndPage(h, 0);
+    }
+    const std::int32_t closed = ClosePage(h);
+    if (res.code == 0) {
+        res.code = closed;
+    }
+    res.stream = out.s[0];
+    return res;
+}
+
+class BandCore : public ::testing::Test {
+  protected:
+    void SetUp() override { colourtest::WriteBasicSet(hv::folders::DriverDir()); }
+    hvtest::TempRoot root_;
+};
+
+TEST_F(BandCore, EveryConfigurationGivesACheckedStreamForAnyBandHeightAndThreadCount) {
+    const auto image = bandtest::TestImage(kWidth, kHeight);
+    for (Config c : {Config::kColour, Config::kWhiteUnder, Config::kWhiteOnly, Config::kFilm}) {
+        for (int vc : {0, 3}) {
+            SCOPED_TRACE("config " + std::to_string(static_cast<int>(c)) + " vc " +
+                         std::to_string(vc));
+            const Page page = MakePage(c, vc);
+            const Result whole = RunPage(page, image, 256, 3);
+            ASSERT_EQ(whole.code, 0);
+            const auto r = hvtest::printdata::CheckPrintData(whole.stream);
+            ASSERT_TRUE(r.ok) << r.Describe();
+            ASSERT_EQ(r.pages.size(), 1u);
+            EXPECT_GT(r.pages[0].previewBytes, 0u);
+            for (int band : {1, 7, 64}) {
+                const Result split = RunPage(page, image, band, 3);
+                ASSERT_EQ(split.code, 0);
+                EXPECT_EQ(Differences(WithoutClock(split.stream), WithoutClock(whole.stream)),
+                          std::vector<std::size_t>{})
+                    << "band " << band;
+            }
+            const Result single = RunPage(page, image, 7, 1);
+            ASSERT_EQ(single.code, 0);
+            EXPECT_EQ(Differences(WithoutClock(single.stream), WithoutClock(whole.stream)),
+                      std::vector<std::size_t>{})
+                << "one thread";
+        }
+    }
+}
+
+// Counts the output lines a band core gives for `lines` input lines, with the drain.
+struct Counted {
+    int band = 0;     // lines handed on during the band
+    int skipped = 0;  // skip lines of the band
+    int drained = 0;  // lines of the page-end drain
+};
+
+Counted CountLines(int verticalCode, int reach, int lines) {
+    Page page = MakePage(Config::kWhiteUnder, verticalCode == 4 ? 3 : verticalCode);
+    page.settings.verticalCode = verticalCode;
+    page.settings.printMode.outlineRadius1 = reach;
+    page.settings.printMode.outlineRadius2 = reach;
+    ChannelConfig config;
+    EXPECT_EQ(ConfigureChannels(page.job, page.settings, config), 0);
+    PageContext ctx;
+    ctx.job = &page.job;
+    ctx.settings = &page.settings;
+    ctx.pageWidth = kWidth;
+    ctx.rasterWidth = kWidth;
+    ctx.halftoneLineWidth = kWidth / 8;
+    ctx.channels = config.channels;
+    std::int32_t code = 0;
+    auto core = MakeLineProcessor(ctx, code);
+    EXPECT_EQ(code, 0);
+    Counted n;
+    if (!core) {
+        return n;
+    }
+    const int g = verticalCode == 0 ? 2 : (verticalCode == 4 ? 3 : 4);
+    auto sep = LineSet::Create(static_cast<std::size_t>(lines), kWidth, 5, true);
+    auto ord = LineSet::Create(static_cast<std::size_t>(lines), kWidth, 5, true);
+    auto out = LineSet::Create(static_cast<std::size_t>(lines * g / 2), kWidth / 8, 5, false);
+    const auto image = bandtest::TestImage(kWidth, lines);
+    EXPECT_EQ(core->ColourStage(image.data(), nullptr, 0, lines, *sep, 0), 0);
+    EXPECT_EQ(core->RingStage(*sep, *ord, lines), 0);
+    EXPECT_EQ(core->HalftoneStage(*ord, *out, lines, verticalCode), 0);
+    for (std::size_t i = 0; i < out->size(); ++i) {
+        ((*out)[i].Skip() ? n.skipped : n.band) += 1;
+    }
+    bool done = false;
+    EXPECT_EQ(core->StartFlush(done), 0);
+    int flushed = 0;
+    while (!done) {
+        EXPECT_EQ(core->FlushStep(done), 0);
+        const int times = verticalCode == 0 ? 1 : (verticalCode == 4 ? 1 + flushed % 2 : 2);
+        ++flushed;
+        for (int t = 0; t < times; ++t) {
+            bool ht = false;
+            EXPECT_EQ(core->HalftoneFlushLine(ht), 0);
+            n.drained += ht ? 1 : 0;
+        }
+    }
+    bool more = false;
+    EXPECT_EQ(core->FlushStep(more), kErrFlushEmpty);
+    EXPECT_EQ(core->Release(), 0);
+    return n;
+}
+
+TEST_F(BandCore, RingDelaysByTheReachAndThePageEndDrainsItForEachOrdering) {
+    struct Case {
+        int verticalCode, reach, lines;
+        Counted want;
+    };
+    const Case cases[] = {
+        {0, 0, 5, {5, 0, 0}}, {0, 2, 5, {3, 2, 2}}, {4, 2, 5, {4, 3, 3}},
+        {3, 2, 5, {6, 4, 4}}, {3, 0, 3, {6, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("vc " + std::to_string(c.verticalCode) + " reach " + std::to_string(c.reach));
+        const Counted n = CountLines(c.verticalCode, c.reach, c.lines);
+        EXPECT_EQ(n.band, c.want.band);
+        EXPECT_EQ(n.skipped, c.want.skipped);
+        EXPECT_EQ(n.drained, c.want.drained);
+    }
+}
+
+TEST(GreyRow, WeighsTheThreeBytes) {
+    const std::uint8_t in[3] = {10, 20, 30};
+    std::uint8_t out[3] = {};
+    GreyRow(in, out, 1);
+    EXPECT_EQ(out[0], 18);
+    EXPECT_EQ(out[1], 18);
+    EXPECT_EQ(out[2], 18);
+}
+
+}  // namespace
+}  // namespace imgprcs::band

@@ -1,0 +1,74 @@
+// Composition of the stages: the writer's page output wrapped so that the transfer-file maker
+// can reach the caller's callback, with the PNG preview as its picture source.
+#include "imgprcs/band/engine_stages.h"
+
+#include "imgprcs/band/preview.h"
+#include "imgprcs/band/transfer.h"
+#include "imgprcs/colour/auto_setting.h"
+#include "imgprcs/printdata_stage.h"
+
+namespace imgprcs::band {
+
+namespace {
+
+class CallbackPageOutput final : public PageOutput {
+  public:
+    CallbackPageOutput(std::unique_ptr<PageOutput> inner, void* ctx, WriteCallback cb)
+        : inner_(std::move(inner)), context_(ctx), callback_(cb) {}
+
+    std::int32_t BeginPage(std::int32_t channelCount) override {
+        return inner_->BeginPage(channelCount);
+    }
+    std::int32_t WriteLine(std::int32_t channel, const LineOrderingData& line,
+                           std::int32_t lineOption) override {
+        return inner_->WriteLine(channel, line, lineOption);
+    }
+    std::int32_t EndPage(std::int32_t channelCount, PreviewBuilder* preview) override {
+        return inner_->EndPage(channelCount, preview);
+    }
+    std::int32_t EndJob(std::int32_t channelCount) override { return inner_->EndJob(channelCount); }
+    std::int32_t Release() override { return inner_->Release(); }
+
+    void* context() const { return context_; }
+    WriteCallback callback() const { return callback_; }
+
+  private:
+    std::unique_ptr<PageOutput> inner_;
+    void* context_;
+    WriteCallback callback_;
+};
+
+}  // namespace
+
+Stages EngineStages(Options options) {
+    Stages s;
+    s.applyAutoSetting = [](const ImgJobParams& job, ImgProcessSettings& settings) {
+        return colour::ApplyAutoSetting(settings, job);
+    };
+    s.makeBandCore = [options](const PageContext& page, std::int32_t& code) {
+        return MakeLineProcessor(page, code, options);
+    };
+    s.makePageOutput = [](const PageContext& page,
+                          std::int32_t& code) -> std::unique_ptr<PageOutput> {
+        auto inner = printdata::MakePageOutput(page, code, PreviewPng);
+        if (!inner) {
+            return nullptr;
+        }
+        return std::make_unique<CallbackPageOutput>(std::move(inner), page.context, page.callback);
+    };
+    s.makePreview = MakePreview;
+    s.openMask = OpenMask;
+    return s;
+}
+
+bool CallbackOf(PageOutput* output, void*& context, WriteCallback& callback) {
+    const auto* o = dynamic_cast<const CallbackPageOutput*>(output);
+    if (o == nullptr) {
+        return false;
+    }
+    context = o->context();
+    callback = o->callback();
+    return true;
+}
+
+}  // namespace imgprcs::band

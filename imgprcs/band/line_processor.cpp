@@ -1,0 +1,480 @@
+// The band core of a page: colour stage in thirds, line ring with the outline cutter, halftone
+// stage in plane groups, and the drain of the ring at the page end.
+#include "imgprcs/band/line_processor.h"
+
+// The halftone headers come first: an enum of theirs names a member like the codes' kOk.
+#include "imgprcs/halftone/halftoner.h"
+#include "imgprcs/halftone/outline_cutter.h"
+
+#include <array>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "imgprcs/codes.h"
+#include "imgprcs/colour/config.h"
+#include "imgprcs/colour/separation.h"
+
+namespace imgprcs::band {
+
+namespace {
+
+using colour::ColorConverter;
+using colour::InkSeparator;
+using Entry = std::int32_t (*)(void*, LineOrderingData*, LineOrderingData*, std::int32_t);
+
+// Runs `first` and `second` on workers (when asked) and `own` on the calling thread; both
+// workers are always joined. A worker that cannot be started fails the stage with
+// kErrWorkerStart once the started one has been joined; `own` is then not run.
+template <class Own, class First, class Second>
+std::int32_t RunThreeWays(bool threaded, Own own, First first, Second second,
+                          std::int32_t& firstResult, std::int32_t& secondResult) {
+    if (!threaded) {
+        own();
+        first();
+        second();
+        return kOk;
+    }
+    std::thread a;
+    std::thread b;
+    try {
+        a = std::thread(first);
+        b = std::thread(second);
+    } catch (const std::system_error&) {
+        if (a.joinable()) {
+            a.join();
+        }
+        firstResult = secondResult = kOk;
+        return kErrWorkerStart;
+    }
+    own();
+    a.join();
+    b.join();
+    return kOk;
+}
+
+class LineProcessor final : public BandCore {
+  public:
+    static std::unique_ptr<LineProcessor> Create(const PageContext& page, Options options,
+                                                 std::int32_t& code);
+
+    std::int32_t ColourStage(const std::uint8_t* rgb, const std::uint8_t* mask,
+                             std::int32_t firstLine, std::int32_t height, LineSet& separated,
+                             std::int32_t solidSeparation) override;
+    std::int32_t RingStage(LineSet& separated, LineSet& ordered, std::int32_t height) override;
+    std::int32_t HalftoneStage(LineSet& ordered, LineSet& halftoned, std::int32_t height,
+                               std::int32_t verticalCode) override;
+    std::int32_t StartFlush(bool& done) override;
+    std::int32_t FlushStep(bool& done) override;
+    std::int32_t HalftoneFlushLine(bool& halftoned) override;
+    std::int32_t HalftoneRasterLine(const std::uint8_t* row, std::int32_t index, std::int32_t width,
+                                    bool& ready) override;
+    const LineOrderingData& OutputLine() const override { return (*output_)[0]; }
+    std::int32_t Release() override;
+
+  private:
+    LineProcessor() = default;
+    std::int32_t SeparateRange(const std::uint8_t* rgb, const std::uint8_t* mask, LineSet& lines,
+                               std::int32_t from, std::int32_t to, std::int32_t solidSeparation,
+                               int thread);
+    std::int32_t Order(Entry entry, LineSet& ordered, LineSet& halftoned, std::int32_t height,
+                       std::int32_t verticalCode, std::int32_t& counter);
+    void AdvanceRead() {
+        if (++readPos_ == ringSize_) {
+            readPos_ = 0;
+        }
+    }
+
+    std::unique_ptr<InkSeparator> separator_;
+    HalftonerPtr halftoner_;
+    std::unique_ptr<ColorConverter> converter_;
+    std::unique_ptr<CutWhiteOutline2> cutter_;
+    std::int32_t ringSize_ = 1;
+    std::int32_t writePos_ = 0;
+    std::int32_t readPos_ = 0;
+    std::unique_ptr<LineSet> ring_;
+    std::unique_ptr<LineSet> output_;
+    std::int32_t pageWidth_ = 0;
+    std::int32_t rasterWidth_ = 0;
+    std::int32_t halftoneLineWidth_ = 0;
+    std::int32_t lineCounter_ = 0;
+    std::int32_t flushRemaining_ = -1;
+    bool grey_ = false;
+    bool colour_ = false;
+    bool white_ = false;
+    bool threaded_ = true;
+    // Grey copies of the rows, one per conversion thread: the caller's rows stay untouched.
+    std::array<std::vector<std::uint8_t>, colour::kColourThreads> greyRows_;
+};
+
+std::unique_ptr<LineProcessor> LineProcessor::Create(const PageContext& page, Options options,
+                                                     std::int32_t& code) {
+    code = kOk;
+    if (page.job == nullptr || page.settings == nullptr || page.pageWidth < 1 ||
+        page.rasterWidth < 1 || page.halftoneLineWidth < 1) {
+        code = kErrNoMemory;
+        return nullptr;
+    }
+    std::unique_ptr<LineProcessor> p(new (std::nothrow) LineProcessor);
+    if (!p) {
+        code = kErrNoMemory;
+        return nullptr;
+    }
+    p->pageWidth_ = page.pageWidth;
+    p->rasterWidth_ = page.rasterWidth;
+    p->halftoneLineWidth_ = page.halftoneLineWidth;
+    p->threaded_ = options.threads > 1;
+
+    ImgProcessSettings settings = *page.settings;
+    PrintModeRecord& mode = settings.printMode;
+    const bool whiteInk = mode.whiteInk != 0;
+    if (whiteInk && mode.whiteMode == 3) {
+        p->grey_ = true;  // white without colour: the rows are separated as grey
+        mode.whiteMode = 1;
+    }
+    const colour::ColourConfig config = colour::MakeColourConfig(settings, *page.job);
+    code = InkSeparator::Create(config, page.pageWidth, 0, p->grey_, p->separator_);
+    if (code < 0) {
+        return nullptr;
+    }
+    const std::int32_t planes = whiteInk ? 5 : 4;
+
+    // The cutter decides the ring: its reach is the delay between a line's add and its finish.
+    p->cutter_ = MakeOutlineCutter(mode, page.rasterWidth);
+    if (!p->cutter_) {
+        code = kErrRingNoMemory;
+        return nullptr;
+    }
+    const std::int32_t reach = whiteInk ? p->cutter_->Reach() : 0;
+    if (reach > 0) {
+        p->ringSize_ = 2 * reach + 1;
+        p->readPos_ = -(reach + 1);
+    }
+
+    HalftoneConfig hc;
+    hc.type = settings.halftoneType;
+    hc.horizontalClass = settings.horizontalClass;
+    hc.rasterMode = settings.rasterMode;
+    hc.lineWidth = page.rasterWidth;
+    hc.whiteInk = whiteInk;
+    hc.customHalftone = settings.customHalftone;
+    if (const auto path = TerminatedText(settings.customHalftonePath)) {
+        hc.customHalftonePath = std::string(*path);
+    }
+    std::vector<std::int32_t> carries, whiteA;
+    for (const ChannelDescriptor& c : page.channels) {
+        carries.push_back(c.carriesColour);
+        whiteA.push_back(c.whiteCodeA);
+    }
+    SetHalftoneGroups(hc, carries.data(), whiteA.data(), static_cast<int>(carries.size()));
+    std::int32_t hcode = kOk;
+    Halftoner* h = CreateHalftoner(hc, &hcode);
+    if (h == HalftonerFailure() || h == nullptr || hcode < 0) {
+        code = hcode < 0 ? hcode : kErrHalftonerNoMemory;
+        return nullptr;
+    }
+    p->halftoner_.reset(h);
+
+    p->ring_ =
+        LineSet::Create(static_cast<std::size_t>(p->ringSize_), page.rasterWidth, planes, true);
+    p->output_ = LineSet::Create(1, page.halftoneLineWidth, planes, false);
+    if (!p->ring_ || !p->output_) {
+        code = kErrRingNoMemory;
+        return nullptr;
+    }
+    // A slot the page never filled (a page shorter than the reach) drains as a blank line.
+    for (LineOrderingData& line : p->ring_->lines()) {
+        line.SetBlank(true);
+    }
+    code = ColorConverter::Create(config, p->converter_);
+    if (code < 0) {
+        return nullptr;
+    }
+    if (p->grey_) {
+        for (auto& row : p->greyRows_) {
+            row.assign(static_cast<std::size_t>(page.pageWidth) * 3, 0);
+        }
+    }
+    p->colour_ = page.job->inkMode != 1;
+    p->white_ = whiteInk;
+    return p;
+}
+
+std::int32_t LineProcessor::SeparateRange(const std::uint8_t* rgb, const std::uint8_t* mask,
+                                          LineSet& lines, std::int32_t from, std::int32_t to,
+                                          std::int32_t solidSeparation, int thread) {
+    const auto width = static_cast<std::size_t>(pageWidth_);
+    for (std::int32_t a = from; a < to; ++a) {
+        const std::uint8_t* row = rgb + static_cast<std::size_t>(a) * width * 3;
+        std::int32_t r = colour::SetRow(separator_.get(), row, thread);
+        if (r < 0) {
+            return r;
+        }
+        if (grey_) {
+            std::uint8_t* grey = greyRows_[static_cast<std::size_t>(thread)].data();
+            GreyRow(row, grey, pageWidth_);
+            row = grey;
+        }
+        LineOrderingData& line = lines[static_cast<std::size_t>(a)];
+        line.SetBlank(false);
+        const std::uint8_t* maskRow =
+            mask == nullptr ? nullptr : mask + static_cast<std::size_t>(a) * width;
+        r = colour::SeparateLine(converter_.get(), row, maskRow, pageWidth_, &line, 0,
+                                 solidSeparation, separator_.get(), thread);
+        if (r < 0) {
+            return r;
+        }
+    }
+    return kOk;
+}
+
+std::int32_t LineProcessor::ColourStage(const std::uint8_t* rgb, const std::uint8_t* mask,
+                                        std::int32_t /*firstLine*/, std::int32_t height,
+                                        LineSet& separated, std::int32_t solidSeparation) {
+    if (height < 0 || static_cast<std::size_t>(height) > separated.size() ||
+        separated.width() != pageWidth_) {
+        return kErrLineCopyMismatch;
+    }
+    if (rgb == nullptr) {
+        for (std::int32_t i = 0; i < height; ++i) {
+            separated[static_cast<std::size_t>(i)].SetBlank(true);
+        }
+        return kOk;
+    }
+    const std::int32_t first = height / 3;
+    const std::int32_t second = 2 * height / 3;
+    std::int32_t r0 = kOk, r1 = kOk, r2 = kOk;
+    const std::int32_t started = RunThreeWays(
+        threaded_, [&] { r0 = SeparateRange(rgb, mask, separated, 0, first, solidSeparation, 0); },
+        [&] { r2 = SeparateRange(rgb, mask, separated, second, height, solidSeparation, 2); },
+        [&] { r1 = SeparateRange(rgb, mask, separated, first, second, solidSeparation, 1); }, r2,
+        r1);
+    if (started < 0) {
+        return started;
+    }
+    return r0 < 0 ? r0 : (r1 < 0 ? r1 : r2);
+}
+
+std::int32_t LineProcessor::RingStage(LineSet& separated, LineSet& ordered, std::int32_t height) {
+    if (height < 0 || static_cast<std::size_t>(height) > separated.size() ||
+        static_cast<std::size_t>(height) > ordered.size()) {
+        return kErrLineCopyMismatch;
+    }
+    std::int32_t result = kOk;
+    for (std::int32_t i = 0; i < height; ++i) {
+        const LineOrderingData& in = separated[static_cast<std::size_t>(i)];
+        LineOrderingData& slot = (*ring_)[static_cast<std::size_t>(writePos_)];
+        if (!in.Blank()) {
+            result = CopyLine(&slot, &in);
+            if (result < 0) {
+                return result;
+            }
+            slot.SetBlank(false);
+            cutter_->AddLine(&slot);
+        } else {
+            slot.SetBlank(true);
+            cutter_->AddLine(nullptr);
+        }
+        writePos_ = (writePos_ + 1) % ringSize_;
+        AdvanceRead();
+        LineOrderingData& out = ordered[static_cast<std::size_t>(i)];
+        if (readPos_ >= 0) {
+            LineOrderingData& ready = (*ring_)[static_cast<std::size_t>(readPos_)];
+            cutter_->FinishLine(&ready);
+            result = CopyLine(&out, &ready);
+            if (result < 0) {
+                return result;
+            }
+            out.SetSkip(false);
+        } else {
+            out.SetBlank(true);
+            out.SetSkip(true);
+        }
+    }
+    return result;
+}
+
+// Output lines of input line i: 1 (vertical code 0), 1 or 2 alternately (4), else 2.
+std::int32_t LinesFor(std::int32_t verticalCode, std::int32_t i) {
+    if (verticalCode == 0) {
+        return 1;
+    }
+    if (verticalCode == 4) {
+        return i % 2 == 1 ? 2 : 1;
+    }
+    return 2;
+}
+
+std::int32_t LineProcessor::Order(Entry entry, LineSet& ordered, LineSet& halftoned,
+                                  std::int32_t height, std::int32_t verticalCode,
+                                  std::int32_t& counter) {
+    std::size_t k = 0;
+    for (std::int32_t i = 0; i < height; ++i) {
+        LineOrderingData& in = ordered[static_cast<std::size_t>(i)];
+        const auto produced = static_cast<std::size_t>(LinesFor(verticalCode, i));
+        if (k + produced > halftoned.size()) {
+            return kErrLineCopyMismatch;
+        }
+        const bool skip = in.Skip();
+        const bool blank = in.Blank();
+        for (std::size_t p = 0; p < produced; ++p) {
+            halftoned[k + p].SetSkip(skip);
+            halftoned[k + p].SetBlank(blank);
+        }
+        if (!blank) {
+            for (std::size_t p = 0; p < produced; ++p) {
+                const std::int32_t r = entry(halftoner_.get(), &in, &halftoned[k + p], counter);
+                if (r < 0) {
+                    return r;
+                }
+                ++counter;
+            }
+        }
+        k += produced;
+    }
+    return kOk;
+}
+
+std::int32_t LineProcessor::HalftoneStage(LineSet& ordered, LineSet& halftoned, std::int32_t height,
+                                          std::int32_t verticalCode) {
+    if (height < 0 || static_cast<std::size_t>(height) > ordered.size()) {
+        return kErrLineCopyMismatch;
+    }
+    std::int32_t counterA = lineCounter_, counterB = lineCounter_, counterW = lineCounter_;
+    std::int32_t ra = kOk, rb = kOk, rw = kOk;
+    auto white = [&] {
+        if (white_) {
+            rw = Order(HalftoneWhite, ordered, halftoned, height, verticalCode, counterW);
+        }
+    };
+    auto halfA = [&] {
+        if (colour_) {
+            ra = Order(HalftoneColourA, ordered, halftoned, height, verticalCode, counterA);
+        }
+    };
+    auto halfB = [&] {
+        if (colour_) {
+            rb = Order(HalftoneColourB, ordered, halftoned, height, verticalCode, counterB);
+        }
+    };
+    // Without colour there is nothing for the workers to do: white runs alone.
+    const std::int32_t started = RunThreeWays(threaded_ && colour_, white, halfA, halfB, ra, rb);
+    if (started < 0) {
+        return started;
+    }
+    if (colour_) {
+        lineCounter_ = counterA;
+    } else if (white_) {
+        lineCounter_ = counterW;
+    }
+    return rw < 0 ? rw : (ra < 0 ? ra : rb);
+}
+
+std::int32_t LineProcessor::StartFlush(bool& done) {
+    flushRemaining_ = (ringSize_ - 1) / 2;
+    done = flushRemaining_ == 0;
+    return kOk;
+}
+
+std::int32_t LineProcessor::FlushStep(bool& done) {
+    done = false;
+    if (flushRemaining_ < 1) {
+        return kErrFlushEmpty;
+    }
+    cutter_->AddLine(nullptr);
+    AdvanceRead();
+    if (readPos_ < 0) {
+        return kOk;
+    }
+    cutter_->FinishLine(&(*ring_)[static_cast<std::size_t>(readPos_)]);
+    --flushRemaining_;
+    done = flushRemaining_ == 0;
+    return kOk;
+}
+
+std::int32_t LineProcessor::HalftoneFlushLine(bool& halftoned) {
+    halftoned = false;
+    if (readPos_ < 0) {
+        return kOk;
+    }
+    LineOrderingData& out = (*output_)[0];
+    out.SetSkip(false);
+    const std::int32_t r = HalftoneLine(
+        halftoner_.get(), &(*ring_)[static_cast<std::size_t>(readPos_)], &out, lineCounter_);
+    ++lineCounter_;
+    if (r < 0) {
+        return r;
+    }
+    halftoned = true;
+    return kOk;
+}
+
+std::int32_t LineProcessor::HalftoneRasterLine(const std::uint8_t* row, std::int32_t index,
+                                               std::int32_t width, bool& ready) {
+    ready = false;
+    if (width < 0 || width > rasterWidth_) {
+        return kErrLineCopyMismatch;
+    }
+    LineOrderingData& line = (*ring_)[0];
+    std::int32_t r =
+        colour::ConvertRasterRow(separator_.get(), row, width, &line, (rasterWidth_ - width) / 2);
+    if (r < 0) {
+        return r;
+    }
+    LineOrderingData& out = (*output_)[0];
+    out.SetSkip(false);
+    r = HalftoneLine(halftoner_.get(), &line, &out, index);
+    ready = true;
+    return r;
+}
+
+std::int32_t LineProcessor::Release() {
+    std::int32_t result = kOk;
+    if (halftoner_) {
+        result = FreeHalftoner(halftoner_.release());
+    }
+    if (separator_) {
+        const std::int32_t r = colour::ReleaseSeparator(separator_);
+        if (result == kOk && r < 0) {
+            result = r;
+        }
+    }
+    if (converter_) {
+        colour::ReleaseConverter(converter_);
+    }
+    cutter_.reset();
+    ring_.reset();
+    output_.reset();
+    return result;
+}
+
+}  // namespace
+
+void GreyRow(const std::uint8_t* in, std::uint8_t* out, std::int32_t pixels) {
+    for (std::int32_t x = 0; x < pixels; ++x) {
+        const std::size_t i = static_cast<std::size_t>(x) * 3;
+        const auto g = static_cast<std::uint8_t>((3 * in[i] + 6 * in[i + 1] + in[i + 2]) / 10);
+        out[i] = out[i + 1] = out[i + 2] = g;
+    }
+}
+
+std::unique_ptr<BandCore> MakeLineProcessor(const PageContext& page, std::int32_t& code,
+                                            Options options) {
+    try {
+        std::unique_ptr<LineProcessor> p = LineProcessor::Create(page, options, code);
+        if (!p) {
+            if (code >= 0) {
+                code = kErrNoMemory;
+            }
+            return nullptr;
+        }
+        return p;
+    } catch (const std::bad_alloc&) {
+        code = kErrNoMemory;
+        return nullptr;
+    }
+}
+
+}  // namespace imgprcs::band
