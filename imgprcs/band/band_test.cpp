@@ -261,5 +261,122 @@ TEST(GreyRow, WeighsTheThreeBytes) {
     EXPECT_EQ(out[2], 18);
 }
 
+// A transfer file for a 200-pixel page: one row of 200 equal greys at line 3.
+std::vector<std::uint8_t> MaskFile() {
+    bandtest::Streams out;
+    std::int32_t code = 1;
+    auto maker = TransferFileMaker::Create(&out, &bandtest::Streams::Write, 200, 1, 2, code);
+    EXPECT_EQ(code, 0);
+    std::vector<std::uint8_t> rows(TransferRowStride(200) * 2, 255);
+    for (std::size_t x = 0; x < 200 * 3; ++x) {
+        rows[x] = 100;  // grey 100
+    }
+    EXPECT_EQ(maker->AddBand(rows.data(), 200, 2, 3), 0);
+    return out.s[0];
+}
+
+TEST_F(BandCore, TransferFileRoundTripAndDamagedFilesGiveTheReadersCodes) {
+    const auto good = MaskFile();
+    // Header, line record, row head and the 4 PackBits bytes (0x82 v, 0xB8 v).
+    ASSERT_EQ(good.size(), 16u + 16u + 12u + 4u);
+    EXPECT_EQ(good[44], 0x82);
+    EXPECT_EQ(good[46], 0xB8);
+    struct Case {
+        const char* name;
+        std::size_t offset;  // byte to change, or SIZE_MAX: cut the file to `value` bytes
+        int value;
+        std::int32_t open, band;
+    };
+    const Case cases[] = {
+        {"intact", SIZE_MAX, 48, 0, 0},
+        {"short header", SIZE_MAX, 10, kErrMaskHeader, 0},
+        {"header code", 2, 1, kErrMaskHeader, 0},
+        {"line code", 19, 0x55, 0, kErrMaskLineRecord},
+        {"cut line record", SIZE_MAX, 20, 0, kErrMaskLineRecord},
+        {"row code", 35, 0x58, 0, kErrMaskRowRecord},
+        {"row too long", 39, 250, 0, kErrMaskRowLength},
+        {"cut row data", SIZE_MAX, 46, 0, kErrMaskRowShort},
+        {"run too long", 46, 0xB7, 0, kErrMaskRowData},
+        {"run past the row", 44, 0x81, 0, kErrMaskRowData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = good;
+        if (c.offset == SIZE_MAX) {
+            bytes.resize(static_cast<std::size_t>(c.value));
+        } else {
+            bytes[c.offset] = static_cast<std::uint8_t>(c.value);
+        }
+        const auto file = hv::folders::DriverDir() / "m.zntr";
+        hvtest::WriteFile(file, std::string(bytes.begin(), bytes.end()));
+        std::int32_t code = 1;
+        auto reader = TransferFileReader::Open(file, code);
+        EXPECT_EQ(code, c.open);
+        if (!reader) {
+            continue;
+        }
+        std::vector<std::uint8_t> mask(200 * 6, 0);
+        EXPECT_EQ(reader->ReadBand(201, 0, 1, mask.data()), kErrMaskWidth);
+        EXPECT_EQ(reader->ReadBand(200, 0, 6, mask.data()), c.band);
+        if (c.band == 0) {
+            for (int y = 0; y < 6; ++y) {
+                EXPECT_EQ(mask[static_cast<std::size_t>(y * 200 + 199)], y == 3 ? 100 : 255);
+            }
+        }
+        EXPECT_EQ(reader->Release(), 0);
+    }
+}
+
+TEST(Preview, GeometryOfListedSmallAndUnlistedPlatens) {
+    struct Case {
+        std::int32_t w, h, gw, gh, pw, ph;
+    };
+    const Case cases[] = {
+        {4200, 4800, 280, 320, 138, 157}, {6000, 6000, 80, 80, 138, 163}, {50, 40, 1, 1, 138, 163}};
+    for (const Case& c : cases) {
+        const auto g = PreviewGeometryOf(c.w, c.h);
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->gridWidth, c.gw);
+        EXPECT_EQ(g->gridHeight, c.gh);
+        EXPECT_EQ(g->pictureWidth, c.pw);
+        EXPECT_EQ(g->pictureHeight, c.ph);
+    }
+    EXPECT_FALSE(PreviewGeometryOf(0, 4800));
+}
+
+TEST(Preview, KnockedOutAndBlankPixelsShowTheBackgroundOfEachInkMode) {
+    ImgJobParams job{};
+    job.platenValues[0] = 6000;
+    job.platenValues[1] = 6000;
+    ImgProcessSettings s{};
+    s.keyColourOn = 1;
+    s.keyColour[0] = 10, s.keyColour[1] = 200, s.keyColour[2] = 30;
+    s.keyTolerance = 20;
+    for (int mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        job.inkMode = mode;
+        PngPreview p(job, s, 600);
+        // 600 x 600 of the key colour, then a band below the platen (clipped).
+        std::vector<std::uint8_t> band(600 * 600 * 3);
+        for (std::size_t i = 0; i < band.size(); i += 3) {
+            band[i] = 10, band[i + 1] = 200, band[i + 2] = 30;
+        }
+        ASSERT_EQ(p.AddBand(band.data(), nullptr, 600, 600, 0), 0);
+        ASSERT_EQ(p.AddBand(band.data(), nullptr, 600, 600, 5800), 0);
+        const auto pic = p.Picture();
+        ASSERT_EQ(pic.size(), 138u * 163u * 3u);
+        const std::uint8_t knocked = pic[(2 * 138 + 2) * 3];
+        const std::uint8_t blank = pic[(100 * 138 + 100) * 3];
+        if (mode == 0 || mode == 3) {
+            EXPECT_EQ(knocked, 255);
+            EXPECT_EQ(blank, 255);
+        } else {
+            EXPECT_TRUE(knocked == 190 || knocked == 240) << int(knocked);
+            EXPECT_TRUE(blank == 190 || blank == 240) << int(blank);
+        }
+        EXPECT_FALSE(EncodePng(pic, 138, 163).empty());
+    }
+}
+
 }  // namespace
 }  // namespace imgprcs::band
