@@ -1,0 +1,190 @@
+// Whole pages through the library's exports over a generated driver folder: the heaviest
+// white-under set-up of the 16 x 21 inch platen, with and without compressed output, and a
+// plain 600 x 600 colour page of the same size. Time is seconds per page (real time, as the
+// engine runs its own threads); Mpx/s counts input pixels.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "HVQ9ImgPrcs.h"
+#include "driverdata/driver_data.h"
+#include "hv/folders.h"
+#include "hvtest/temp_root.h"
+
+namespace {
+
+// Input pixels are 600 per inch both ways: 1200 dpi across doubles every pixel, vertical code 3
+// makes two output lines of every band line. A 16 x 21 inch platen is 9600 x 12600 pixels.
+constexpr int kWidth = 9600;
+constexpr int kRows = 12600;
+constexpr int kBand = 128;
+
+enum class Setup { kWhiteUnder1200, kColour600 };
+
+void MakePage(Setup c, std::int32_t compressMode, ImgJobParams& job, ImgProcessSettings& s) {
+    job = {};
+    s = {};
+    job.compressMode = compressMode;
+    job.rleThreshold = 99;
+    job.copies = 1;
+    std::memcpy(job.platenName, "16x21", 5);
+    job.platenValues[0] = kWidth;
+    job.platenValues[1] = kRows;
+    std::memcpy(job.jobName, "bench", 5);
+    s.outputArrangement = 2;
+    s.applyAutoSetting = 1;
+    s.inkLimitPercent = 180;
+    s.inkLimitDivisor = 1.0f;
+    s.halftoneType = 6;
+    s.printMode.highlightLevel = 6;
+    s.printMode.whiteness = 400;
+    s.printMode.whiteVariant = 4;
+    s.printMode.modeValue48 = 1;
+    s.printMode.whiteReduction = 1;
+    if (c == Setup::kWhiteUnder1200) {
+        s.horizontalClass = 3;
+        s.verticalCode = 3;
+        job.inkMode = 2;
+        job.whitePrinting = 1;
+        s.printMode.whiteInk = 1;
+        s.printMode.whiteMode = 2;
+        s.printMode.outlineRadius1 = 2;
+        s.printMode.outlineRadius2 = 2;
+        s.twoLayerWhite = 1;
+    }
+}
+
+// Smooth hue and lightness sweeps with soft highlights, like a photograph: no flat areas for
+// the compressor or the halftoner to skip, and a white margin round the picture.
+const std::vector<std::uint8_t>& PhotoImage() {
+    static const std::vector<std::uint8_t> img = [] {
+        std::vector<std::uint8_t> v(static_cast<std::size_t>(kWidth) * kRows * 3, 255);
+        const int margin = kWidth / 20;
+        for (int y = 0; y < kRows; ++y) {
+            const double fy = static_cast<double>(y) / kRows;
+            for (int x = margin; x < kWidth - margin; ++x) {
+                const double fx = static_cast<double>(x) / kWidth;
+                const double glow = 0.5 + 0.5 * std::sin(9.0 * fx) * std::cos(7.0 * fy);
+                std::uint8_t* p = &v[(static_cast<std::size_t>(y) * kWidth + x) * 3];
+                p[0] = static_cast<std::uint8_t>(255.0 * (0.15 + 0.8 * fx * glow));
+                p[1] = static_cast<std::uint8_t>(255.0 * (0.1 + 0.7 * fy * (1.0 - 0.5 * glow)));
+                p[2] = static_cast<std::uint8_t>(255.0 * (0.2 + 0.75 * (1.0 - fx) * glow));
+            }
+        }
+        return v;
+    }();
+    return img;
+}
+
+struct Sink {
+    std::uint64_t bytes = 0;
+};
+
+std::int32_t DropAll(const void*, std::uint32_t, void*, std::int32_t, std::int32_t, std::int32_t) {
+    return 0;
+}
+
+std::int32_t CountAll(const void* data, std::uint32_t length, void* context, std::int32_t,
+                      std::int32_t, std::int32_t flush) {
+    if (flush == 0 && data != nullptr) {
+        static_cast<Sink*>(context)->bytes += length;
+    }
+    return 0;
+}
+
+// The root folder and the driver files, made once for the whole run.
+bool DriverFolderReady() {
+    static hvtest::TempRoot root;
+    static const bool ok = [] {
+        std::string why;
+        if (!driverdata::WriteDriverFolder(hv::folders::DriverDir(), &why)) {
+            std::fprintf(stderr, "driver folder: %s\n", why.c_str());
+            return false;
+        }
+        return true;
+    }();
+    return ok;
+}
+
+bool PrintPage(const ImgJobParams& job, const ImgProcessSettings& s, WriteCallback cb, Sink& sink,
+               std::string& why) {
+    const auto& img = PhotoImage();
+    std::int32_t err = 1;
+    ImgProcessParam* h = OpenZNImgProcessParam(job, &s, kWidth, &sink, cb, &err);
+    if (h == ZN_INVALID_HANDLE || h == nullptr || err != 0) {
+        why = "open failed: " + std::to_string(err);
+        return false;
+    }
+    bool ok = true;
+    for (int y = 0; y < kRows && ok; y += kBand) {
+        BandInfoHeader header{};
+        header.biSize = 40;
+        header.biWidth = kWidth;
+        header.biHeight = std::min(kBand, kRows - y);
+        header.biPlanes = 1;
+        header.biBitCount = 24;
+        const std::int32_t r = ZNImgProcess(
+            h, img.data() + static_cast<std::size_t>(y) * kWidth * 3, &header, y, 0, 0);
+        if (r != 0) {
+            why = "band failed: " + std::to_string(r);
+            ok = false;
+        }
+    }
+    const std::int32_t end = ZNEndPage(h, 0);
+    if (ok && end != 0) {
+        why = "end page failed: " + std::to_string(end);
+        ok = false;
+    }
+    CloseZNImgProcessParam(h);
+    return ok;
+}
+
+void RunPage(benchmark::State& state, Setup c, std::int32_t compressMode, bool count) {
+    if (!DriverFolderReady()) {
+        state.SkipWithError("driver folder not written");
+        return;
+    }
+    PhotoImage();
+    ImgJobParams job;
+    ImgProcessSettings s;
+    MakePage(c, compressMode, job, s);
+    Sink sink;
+    for (auto _ : state) {
+        std::string why;
+        if (!PrintPage(job, s, count ? &CountAll : &DropAll, sink, why)) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+    }
+    const double mpx = static_cast<double>(kWidth) * kRows / 1e6;
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["Mpx/s"] = benchmark::Counter(mpx * iterations, benchmark::Counter::kIsRate);
+    if (count) {
+        state.counters["MB/page"] = static_cast<double>(sink.bytes) / 1e6 / iterations;
+    }
+}
+
+void BM_WhiteUnder1200_NullOutput(benchmark::State& state) {
+    RunPage(state, Setup::kWhiteUnder1200, 0, false);
+}
+void BM_WhiteUnder1200_Zlib(benchmark::State& state) {
+    RunPage(state, Setup::kWhiteUnder1200, 2, true);
+}
+void BM_Colour600_Zlib(benchmark::State& state) {
+    RunPage(state, Setup::kColour600, 2, true);
+}
+
+BENCHMARK(BM_WhiteUnder1200_NullOutput)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WhiteUnder1200_Zlib)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Colour600_Zlib)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
