@@ -22,7 +22,7 @@ class Library {
         return *library;
     }
 
-    Library() : handle_(dlopen(HVBIDIPRV_PATH, RTLD_NOW | RTLD_LOCAL)) {
+    Library() : handle_(dlopen(HVBIDIPRV_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
         if (handle_ == nullptr) {
             ADD_FAILURE() << dlerror();
         }

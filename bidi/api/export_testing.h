@@ -16,7 +16,7 @@ namespace hvtest::api {
 
 class Library {
   public:
-    Library() : handle_(dlopen(HVBIDIPRV_PATH, RTLD_NOW | RTLD_LOCAL)) {
+    Library() : handle_(dlopen(HVBIDIPRV_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
         if (handle_ == nullptr) {
             ADD_FAILURE() << dlerror();
         }

@@ -101,7 +101,7 @@ TEST(Frame, DocumentsAreCompactWithSortedKeys) {
 class Library : public ::testing::Test {
 protected:
     void SetUp() override {
-        handle_ = dlopen(HVBIDIPRV_PATH, RTLD_NOW | RTLD_LOCAL);
+        handle_ = dlopen(HVBIDIPRV_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         ASSERT_NE(handle_, nullptr) << dlerror();
     }
     void TearDown() override {

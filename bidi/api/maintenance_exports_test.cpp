@@ -26,7 +26,7 @@ constexpr char kPrinterName[] = "HVQ-9 Service";
 // The library, loaded once per test.
 class Library {
   public:
-    Library() : handle_(dlopen(HVBIDIPRV_PATH, RTLD_NOW | RTLD_LOCAL)) {}
+    Library() : handle_(dlopen(HVBIDIPRV_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {}
     ~Library() {
         if (handle_ != nullptr) {
             dlclose(handle_);

@@ -199,21 +199,24 @@ TEST_F(PrinterObjects, NetworkAddressPrinterHasNoName) {
     EXPECT_NE(printer->CreateConnector().get(), connector.get());  // a fresh one every time
 }
 
-TEST(UsbConnectorStub, ReportsNotSupportedUntilItsTransportExists) {
+TEST(UsbConnectorOfUnknownPrinter, ReportsNotFoundAndNeverOpensTheNetwork) {
+    hvtest::TempRoot root;
     UsbConnector usb(u"Usb Printer");
     EXPECT_EQ(usb.Name(), "Usb Printer");
     EXPECT_EQ(usb.printer_name(), u"Usb Printer");
     EXPECT_EQ(usb.ProtocolKind(), 0);
+    // The spooler does not know the printer: whatever needs its port reports that.
     const std::function<void()> operations[] = {
-        [&] { usb.GetDeviceId(); },   [&] { usb.OpenUsbStream(); }, [&] { usb.IsReachable(); },
-        [&] { usb.MaxPacketSize(); }, [&] { usb.ModelName(); },
+        [&] { usb.GetDeviceId(); },
+        [&] { usb.OpenUsbStream(); },
+        [&] { usb.ModelName(); },
     };
     for (const auto& op : operations) {
         try {
             op();
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
-            EXPECT_EQ(e.code(), Error::kNotSupported);
+            EXPECT_EQ(e.code(), Error::kPrinterNotFound);
         }
     }
     EXPECT_THROW(usb.OpenNetworkStream(48000), std::logic_error);

@@ -69,3 +69,15 @@ TEST(Utf8, RepairReplacesOnlyBrokenBytes) {
 }
 
 }  // namespace
+
+TEST(Utf8, AppendUtf16StrictAndLossy) {
+    std::u16string out;
+    EXPECT_TRUE(hv::AppendUtf16("a\xC3\xA9\xF0\x9F\x98\x80", out));
+    EXPECT_EQ(out, u"a\u00e9\U0001F600");
+    std::u16string strict;
+    EXPECT_FALSE(hv::AppendUtf16("ok\xFFno", strict));
+    EXPECT_EQ(strict, u"ok");
+    std::u16string lossy;
+    EXPECT_TRUE(hv::AppendUtf16("ok\xFFno", lossy, true));
+    EXPECT_EQ(lossy, u"ok\uFFFDno");
+}

@@ -21,28 +21,7 @@ bool Fail(const std::string& where, const std::string& what) {
 }
 
 // UTF-8 to UTF-16; false on a malformed sequence.
-bool ToUtf16(const std::string& in, std::u16string& out) {
-    for (std::size_t i = 0; i < in.size();) {
-        const std::size_t n = hv::Utf8SequenceLength(in, i);
-        if (n == 0) {
-            return false;
-        }
-        const auto b = static_cast<unsigned char>(in[i]);
-        std::uint32_t cp = n == 1 ? b : (b & (0x7Fu >> n));
-        for (std::size_t k = 1; k < n; ++k) {
-            cp = (cp << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3Fu);
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += n;
-    }
-    return true;
-}
+bool ToUtf16(const std::string& in, std::u16string& out) { return hv::AppendUtf16(in, out); }
 
 bool Unescape(const std::string& in, std::string& out) {
     for (std::size_t i = 0; i < in.size(); ++i) {

@@ -123,27 +123,7 @@ std::string ToUtf8(std::u16string_view text) {
 std::u16string FromUtf8(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = hv::Utf8SequenceLength(text, i);
-        if (n == 0) {
-            out.push_back(u'\xFFFD');
-            ++i;
-            continue;
-        }
-        const auto b = static_cast<unsigned char>(text[i]);
-        std::uint32_t cp = n == 1 ? b : (b & (0x7Fu >> n));
-        for (std::size_t k = 1; k < n; ++k) {
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += n;
-    }
+    hv::AppendUtf16(text, out, /*lossy=*/true);
     return out;
 }
 

@@ -90,4 +90,34 @@ inline std::string Utf8Repair(std::string_view text, char replacement = '?') {
     return out;
 }
 
+// Appends the UTF-8 text as UTF-16. Strict: false at the first malformed sequence (what was
+// converted before it stays appended). Lossy: each malformed byte becomes U+FFFD.
+inline bool AppendUtf16(std::string_view text, std::u16string& out, bool lossy = false) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = Utf8SequenceLength(text, i);
+        if (n == 0) {
+            if (!lossy) {
+                return false;
+            }
+            out.push_back(u'\xFFFD');
+            ++i;
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(text[i]);
+        std::uint32_t cp = n == 1 ? b : (b & (0x7Fu >> n));
+        for (std::size_t k = 1; k < n; ++k) {
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += n;
+    }
+    return true;
+}
+
 }  // namespace hv
