@@ -20,7 +20,7 @@ constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 
 struct Library {
-    void* handle = dlopen(HVQ9_IMGPRCS_PATH, RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(HVQ9_IMGPRCS_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ~Library() {
         if (handle != nullptr) {
             dlclose(handle);
