@@ -45,6 +45,9 @@
 #if __has_include("commands/eeprom_commands.h")
 #include "commands/eeprom_commands.h"
 #endif
+#if __has_include("commands/identity_commands.h")
+#include "commands/identity_commands.h"
+#endif
 
 namespace HvBidi {
 
@@ -113,6 +116,9 @@ class Bidi {
 #endif
 #if __has_include("commands/eeprom_commands.inc")
 #include "commands/eeprom_commands.inc"
+#endif
+#if __has_include("commands/identity_commands.inc")
+#include "commands/identity_commands.inc"
 #endif
 
   private:

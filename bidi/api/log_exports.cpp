@@ -1,0 +1,1 @@
+// Exports of this family are added here.
