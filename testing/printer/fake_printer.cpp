@@ -398,26 +398,6 @@ void Listener::Reap(bool all) {
 
 // ---- CommandPortHandler ----
 
-void CommandPortHandler::Error(std::string text) {
-    std::lock_guard lock(mutex_);
-    errors_.push_back(std::move(text));
-}
-
-std::vector<Request> CommandPortHandler::requests() const {
-    std::lock_guard lock(mutex_);
-    return requests_;
-}
-
-std::vector<std::string> CommandPortHandler::errors() const {
-    std::lock_guard lock(mutex_);
-    return errors_;
-}
-
-std::size_t CommandPortHandler::connections() const {
-    std::lock_guard lock(mutex_);
-    return connections_;
-}
-
 bool Respond(PeerConnection& connection, const Request& request, Reply reply, bool framed) {
     Fault& f = reply.fault;
     if (f.delay.count() > 0 && !connection.Sleep(f.delay)) {
@@ -480,10 +460,7 @@ bool Respond(PeerConnection& connection, const Request& request, Reply reply, bo
 }
 
 void CommandPortHandler::Serve(PeerConnection& connection) {
-    {
-        std::lock_guard lock(mutex_);
-        ++connections_;
-    }
+    Connected();
     for (;;) {
         std::array<std::uint8_t, 8> head{};
         if (!connection.ReadExact(head.data(), head.size())) {
@@ -515,10 +492,7 @@ void CommandPortHandler::Serve(PeerConnection& connection) {
             return;
         }
         request->frame_length = length;
-        {
-            std::lock_guard lock(mutex_);
-            requests_.push_back(*request);
-        }
+        Keep(*request);
         if (!Respond(connection, *request, script_.Answer(*request))) {
             return;
         }

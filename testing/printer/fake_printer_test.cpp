@@ -50,15 +50,17 @@ Bytes RequestFrame(std::uint32_t id, const std::vector<Record>& records, std::si
 
 class Client {
   public:
-    explicit Client(const std::string& address) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    explicit Client(const std::string& address, std::uint16_t port = FakePrinter::kCommandPort)
+        : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
         sockaddr_in in{};
         in.sin_family = AF_INET;
-        in.sin_port = htons(FakePrinter::kCommandPort);
+        in.sin_port = htons(port);
         ::inet_pton(AF_INET, address.c_str(), &in.sin_addr);
         connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&in), sizeof in) == 0;
     }
     ~Client() { ::close(fd_); }
     bool connected() const { return connected_; }
+    int fd() const { return fd_; }
     void Send(const Bytes& bytes) {
         ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
                   static_cast<ssize_t>(bytes.size()));
@@ -362,7 +364,8 @@ TEST(FakePrinter, StopsWhileAClientHoldsASilentConnection) {
 
 TEST(ScriptJson, EntriesAndFaultsAreReadAndBadScriptsRefused) {
     hvtest::Script script;
-    hvtest::LoadScriptJson(script, R"({"replies": [
+    hvtest::ControlScript control;
+    hvtest::LoadScriptJson(script, control, R"({"replies": [
         {"request": 22, "records": [{"tag": 33, "hex": "0000000aFF"}],
          "fault": {"result_code": 3, "command_id": 9, "garbage": true, "segment_size": 4,
                    "two_frames": true, "close_after": 12, "delay_ms": 5}},
@@ -387,6 +390,163 @@ TEST(ScriptJson, EntriesAndFaultsAreReadAndBadScriptsRefused) {
           R"({"replies": [{"request": 1, "records": [{"tag": 1, "hex": "abc"}]}]})",
           R"({"replies": [{"request": 1, "records": [{"tag": 1, "hex": "zz"}]}]})",
           R"({"replies": [{"request": 70000}]})"}) {
-        EXPECT_THROW(hvtest::LoadScriptJson(script, bad), std::runtime_error) << bad;
+        EXPECT_THROW(hvtest::LoadScriptJson(script, control, bad), std::runtime_error) << bad;
+    }
+}
+
+// ---- Control port ----
+
+namespace {
+
+using hvtest::BuildControlFrame;
+using hvtest::ControlAnswer;
+using hvtest::ControlFault;
+using hvtest::ControlRequest;
+
+// A status request as the library sends it: code, four zero bytes.
+Bytes ControlRequestFrame(std::uint16_t code, const Bytes& payload = Bytes(4, 0)) {
+    return BuildControlFrame(code, payload);
+}
+
+// Sends one request on a fresh connection and reads what comes back until the printer closes
+// or goes quiet for `quiet_ms`.
+struct ControlExchange {
+    Bytes bytes;
+    bool closed = false;
+};
+ControlExchange Ask(const FakePrinter& printer, const Bytes& frame, int quiet_ms = 5000) {
+    Client client(printer.address(), FakePrinter::kControlPort);
+    EXPECT_TRUE(client.connected());
+    client.Send(frame);
+    ControlExchange out;
+    out.bytes = client.Read(1 << 20, quiet_ms);
+    out.closed = client.closed;
+    return out;
+}
+
+}  // namespace
+
+TEST(FakePrinterControl, UnscriptedRequestIsAnsweredWithCodePlus256AndRecorded) {
+    FakePrinter printer;
+    const ControlExchange got = Ask(printer, ControlRequestFrame(7));
+    EXPECT_EQ(got.bytes, BuildControlFrame(263, Bytes(4, 0)));
+    EXPECT_TRUE(got.closed);
+    // Another code, another payload: both kept as sent.
+    Ask(printer, ControlRequestFrame(11, {0, 0, 0, 0x1E, 0, 0, 0, 5}));
+    EXPECT_EQ(printer.control_requests(),
+              (std::vector<ControlRequest>{{7, Bytes(4, 0)}, {11, {0, 0, 0, 0x1E, 0, 0, 0, 5}}}));
+    EXPECT_EQ(printer.control_connections(), 2u);
+    EXPECT_TRUE(printer.control_errors().empty());
+    EXPECT_TRUE(printer.requests().empty());  // the command port saw nothing
+}
+
+TEST(FakePrinterControl, OneShotAnswersComeBeforeTheStandingOneWhateverTheirCode) {
+    FakePrinter printer;
+    Bytes log(5000);
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        log[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    printer.OnControl(11, ControlAnswer{267, log, {}});
+    printer.OnceControl(11, ControlAnswer{266, {1, 2}, {}});
+    EXPECT_EQ(Ask(printer, ControlRequestFrame(11)).bytes, BuildControlFrame(266, {1, 2}));
+    EXPECT_EQ(Ask(printer, ControlRequestFrame(11)).bytes, BuildControlFrame(267, log));
+    EXPECT_EQ(Ask(printer, ControlRequestFrame(11)).bytes, BuildControlFrame(267, log));
+    printer.control_script().Clear();
+    EXPECT_EQ(Ask(printer, ControlRequestFrame(11)).bytes, BuildControlFrame(267, Bytes(4, 0)));
+}
+
+TEST(FakePrinterControl, FaultsShapeTheAnswer) {
+    const Bytes payload = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const Bytes frame = BuildControlFrame(263, payload);
+    Bytes stray = {0x78, 0x40, 0x79};
+    Bytes stray_frame = stray;
+    stray_frame.insert(stray_frame.end(), frame.begin(), frame.end());
+    struct Row {
+        const char* name;
+        ControlFault fault;
+        Bytes want;
+        bool closed;
+    };
+    const std::vector<Row> rows = {
+        {"stray bytes", ControlFault{.before_frame = stray}, stray_frame, true},
+        {"cut in the payload", ControlFault{.close_after = 8 + 4},
+         Bytes(frame.begin(), frame.begin() + 12), true},
+        {"kept open", ControlFault{.keep_open = true}, frame, false},
+        {"late", ControlFault{.delay = hvtest::Milliseconds(50)}, frame, true},
+        {"silent", ControlFault{.silent = true}, Bytes{}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakePrinter printer;
+        printer.OnControl(7, ControlAnswer{263, payload, row.fault});
+        const ControlExchange got = Ask(printer, ControlRequestFrame(7), row.closed ? 5000 : 200);
+        EXPECT_EQ(got.bytes, row.want);
+        EXPECT_EQ(got.closed, row.closed);
+        EXPECT_EQ(printer.control_requests().size(), 1u);
+    }
+}
+
+TEST(FakePrinterControl, FaultNextReplacesTheAnswersOwnFaultOnce) {
+    FakePrinter printer;
+    printer.OnControl(9, ControlAnswer{265, {5}, ControlFault{.before_frame = {0x13}}});
+    printer.FaultNextControl(ControlFault{.close_after = 3});
+    EXPECT_EQ(Ask(printer, ControlRequestFrame(9)).bytes, (Bytes{0x40, 0x40, 0x01}));
+    Bytes stray_frame = {0x13};
+    const Bytes frame = BuildControlFrame(265, {5});
+    stray_frame.insert(stray_frame.end(), frame.begin(), frame.end());
+    EXPECT_EQ(Ask(printer, ControlRequestFrame(9)).bytes, stray_frame);
+}
+
+TEST(FakePrinterControl, MalformedRequestsAreReportedAndEndTheConnection) {
+    const struct {
+        const char* name;
+        Bytes frame;
+        const char* error;
+    } rows[] = {
+        {"no marker", Bytes{0x40, 0x41, 0, 7, 0, 0, 0, 0}, "no control frame marker"},
+        {"huge", Bytes{0x40, 0x40, 0, 7, 0xFF, 0xFF, 0xFF, 0xFF}, "longer than any request"},
+        {"cut", Bytes{0x40, 0x40, 0, 7, 0, 0, 0, 4, 0, 0}, "cut short"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakePrinter printer;
+        Client client(printer.address(), FakePrinter::kControlPort);
+        client.Send(row.frame);
+        if (std::string_view(row.name) == "cut") {
+            ::shutdown(client.fd(), SHUT_WR);
+        }
+        EXPECT_TRUE(client.Read(1).empty());
+        EXPECT_TRUE(client.closed);
+        const auto errors = printer.control_errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(row.error), std::string::npos) << errors[0];
+        EXPECT_TRUE(printer.control_requests().empty());
+    }
+}
+
+TEST(ScriptJson, ControlEntriesAreRead) {
+    hvtest::Script script;
+    hvtest::ControlScript control;
+    hvtest::LoadScriptJson(script, control, R"({"control": [
+        {"request": 11, "reply": 267, "hex": "00000000ff",
+         "fault": {"delay_ms": 5, "before_frame_hex": "784079", "close_after": 9,
+                   "keep_open": true, "silent": true}},
+        {"request": 11, "once": true, "reply": 300}]})");
+    const ControlAnswer first = control.Answer(11);
+    EXPECT_EQ(first.code, 300);
+    EXPECT_TRUE(first.payload.empty());
+    EXPECT_TRUE(first.fault.empty());
+    const ControlAnswer standing = control.Answer(11);
+    EXPECT_EQ(standing.code, 267);
+    EXPECT_EQ(standing.payload, (Bytes{0, 0, 0, 0, 0xFF}));
+    EXPECT_EQ(standing.fault.delay, hvtest::Milliseconds(5));
+    EXPECT_EQ(standing.fault.before_frame, (Bytes{0x78, 0x40, 0x79}));
+    EXPECT_EQ(standing.fault.close_after, 9u);
+    EXPECT_TRUE(standing.fault.keep_open);
+    EXPECT_TRUE(standing.fault.silent);
+    for (const char* bad :
+         {R"({"control": [{"request": 11}]})", R"({"control": [{"request": 11, "reply": 70000}]})",
+          R"({"control": [{"request": 11, "reply": 267, "hex": "0"}]})"}) {
+        EXPECT_THROW(hvtest::LoadScriptJson(script, control, bad), std::runtime_error) << bad;
     }
 }

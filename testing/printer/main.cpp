@@ -1,5 +1,6 @@
 // hvq9-fake-printer ADDRESS [SCRIPT.json]: serves the fake printer on ADDRESS until SIGINT or
-// SIGTERM. Without a script every request tag is answered with result code 0.
+// SIGTERM. Without a script every request tag is answered with result code 0, every control
+// request with its code + 256 and four zero bytes.
 //
 // The script's form is that of hvtest::LoadScriptJson.
 #include "hvtest/fake_printer.h"
@@ -28,15 +29,17 @@ int main(int argc, char** argv) {
             if (!in) {
                 throw std::runtime_error(std::string("cannot read ") + argv[2]);
             }
-            hvtest::LoadScriptJson(printer.script(),
+            hvtest::LoadScriptJson(printer.script(), printer.control_script(),
                                    std::string(std::istreambuf_iterator<char>(in), {}));
         }
-        std::printf("listening on %s:%u\n", printer.address().c_str(),
-                    unsigned{hvtest::FakePrinter::kCommandPort});
+        std::printf("listening on %s:%u and %s:%u\n", printer.address().c_str(),
+                    unsigned{hvtest::FakePrinter::kCommandPort}, printer.address().c_str(),
+                    unsigned{hvtest::FakePrinter::kControlPort});
         std::fflush(stdout);
         int received = 0;
         sigwait(&signals, &received);
-        std::printf("%zu requests\n", printer.requests().size());
+        std::printf("%zu requests, %zu control requests\n", printer.requests().size(),
+                    printer.control_requests().size());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "hvq9-fake-printer: %s\n", e.what());
         return 1;

@@ -70,9 +70,34 @@ Fault ReadFault(const nlohmann::json& j) {
     return f;
 }
 
+ControlFault ReadControlFault(const nlohmann::json& j) {
+    ControlFault f;
+    f.delay = Milliseconds(j.value("delay_ms", 0));
+    f.silent = j.value("silent", false);
+    f.before_frame = FromHex(j.value("before_frame_hex", std::string()));
+    if (j.contains("close_after")) {
+        f.close_after = j["close_after"].get<std::size_t>();
+    }
+    f.keep_open = j.value("keep_open", false);
+    return f;
+}
+
+void LoadControlEntry(ControlScript& control, const nlohmann::json& entry) {
+    const std::uint16_t code = Tag(entry.at("request"));
+    ControlAnswer answer{Tag(entry.at("reply")), FromHex(entry.value("hex", std::string())), {}};
+    if (entry.contains("fault")) {
+        answer.fault = ReadControlFault(entry["fault"]);
+    }
+    if (entry.value("once", false)) {
+        control.Once(code, std::move(answer));
+    } else {
+        control.On(code, std::move(answer));
+    }
+}
+
 }  // namespace
 
-void LoadScriptJson(Script& script, const std::string& json_text) {
+void LoadScriptJson(Script& script, ControlScript& control, const std::string& json_text) {
     try {
         const nlohmann::json root = nlohmann::json::parse(json_text);
         for (const auto& entry : root.value("replies", nlohmann::json::array())) {
@@ -89,6 +114,9 @@ void LoadScriptJson(Script& script, const std::string& json_text) {
             } else {
                 script.On(tag, std::move(reply));
             }
+        }
+        for (const auto& entry : root.value("control", nlohmann::json::array())) {
+            LoadControlEntry(control, entry);
         }
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(std::string("script: ") + e.what());

@@ -1,5 +1,6 @@
 // A fake HVQ-9 printer for tests and the demo: it listens on a loopback address, records every
-// command request it receives, and answers from a script with faults injected on request.
+// command and control request it receives, and answers from scripts with faults injected on
+// request.
 #pragma once
 
 #include <atomic>
@@ -167,33 +168,126 @@ class Listener {
     std::thread thread_;
 };
 
-// Network frames and command packets on the command port (48000).
-class CommandPortHandler : public PortHandler {
+// What a port handler keeps for tests: the requests it read, the protocol errors it saw and the
+// number of connections it served. Safe to read while connections are being served.
+template <class Read>
+class RecordingHandler : public PortHandler {
   public:
-    explicit CommandPortHandler(Script& script) : script_(script) {}
-    void Serve(PeerConnection& connection) override;
+    std::vector<Read> requests() const {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    std::vector<std::string> errors() const {
+        std::lock_guard lock(mutex_);
+        return errors_;
+    }
+    std::size_t connections() const {
+        std::lock_guard lock(mutex_);
+        return connections_;
+    }
 
-    std::vector<Request> requests() const;
-    std::vector<std::string> errors() const;
-    std::size_t connections() const;
+  protected:
+    void Connected() {
+        std::lock_guard lock(mutex_);
+        ++connections_;
+    }
+    void Keep(Read request) {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(std::move(request));
+    }
+    void Error(std::string text) {
+        std::lock_guard lock(mutex_);
+        errors_.push_back(std::move(text));
+    }
 
   private:
-    void Error(std::string text);
-    Script& script_;
     mutable std::mutex mutex_;
-    std::vector<Request> requests_;
+    std::vector<Read> requests_;
     std::vector<std::string> errors_;
     std::size_t connections_ = 0;
 };
 
-// Adds the entries of a JSON script to `script`; std::runtime_error on a malformed one:
+// Network frames and command packets on the command port (48000).
+class CommandPortHandler : public RecordingHandler<Request> {
+  public:
+    explicit CommandPortHandler(Script& script) : script_(script) {}
+    void Serve(PeerConnection& connection) override;
+
+  private:
+    Script& script_;
+};
+
+// ---- Control channel (48001): one request frame and one reply frame per connection ----
+
+// One control request as the printer read it: code and payload of the frame.
+struct ControlRequest {
+    std::uint16_t code = 0;
+    Bytes payload;
+    bool operator==(const ControlRequest&) const = default;
+};
+
+// What goes wrong with one control answer; they apply in the order listed.
+struct ControlFault {
+    Milliseconds delay{0};  // wait before answering
+    bool silent = false;    // never answer; keep the connection until the peer goes
+    Bytes before_frame{};   // bytes sent ahead of the reply frame
+    std::optional<std::size_t> close_after{};  // send only this many bytes (stray bytes included)
+    bool keep_open = false;  // after the whole reply, keep the connection until the peer goes
+
+    bool empty() const;
+};
+
+// The reply frame to one control request: any code (not only the expected one) and payload.
+struct ControlAnswer {
+    std::uint16_t code = 0;
+    Bytes payload;
+    ControlFault fault;
+};
+
+// The control port's script, keyed by request code. A code without an entry is answered with
+// code + 256 and four zero bytes (a zero result), then the connection is closed.
+class ControlScript {
+  public:
+    void On(std::uint16_t request_code, ControlAnswer answer);  // standing answer
+    void Once(std::uint16_t request_code,
+              ControlAnswer answer);     // used (first in, first out) before it
+    void FaultNext(ControlFault fault);  // for the next request, replacing the answer's own fault
+    void Clear();
+
+    // The answer to one request; consumes one-shot entries.
+    ControlAnswer Answer(std::uint16_t request_code);
+
+  private:
+    std::mutex mutex_;
+    std::map<std::uint16_t, ControlAnswer> standing_;
+    std::map<std::uint16_t, std::deque<ControlAnswer>> once_;
+    std::deque<ControlFault> next_faults_;
+};
+
+// A frame of the control channel: "@@", the 16-bit code, the 32-bit length, the payload.
+Bytes BuildControlFrame(std::uint16_t code, const Bytes& payload);
+
+class ControlPortHandler : public RecordingHandler<ControlRequest> {
+  public:
+    explicit ControlPortHandler(ControlScript& script) : script_(script) {}
+    void Serve(PeerConnection& connection) override;
+
+  private:
+    ControlScript& script_;
+};
+
+// Adds the entries of a JSON script to the command port's `script` and the control port's
+// `control`; std::runtime_error on a malformed one:
 // {"replies": [{"request": 22, "once": false,
 //               "records": [{"tag": 33, "hex": "00000000"}],
 //               "fault": {"delay_ms": 0, "silent": false, "close_without_reply": false,
 //                         "garbage_before_frame": false, "garbage": false, "command_id": 7,
 //                         "result_code": 3, "two_frames": false, "segment_size": 0,
-//                         "close_after": 10, "reset": false}}]}
-void LoadScriptJson(Script& script, const std::string& json_text);
+//                         "close_after": 10, "reset": false}}],
+//  "control": [{"request": 11, "once": false, "reply": 267, "hex": "00000000",
+//               "fault": {"delay_ms": 0, "silent": false, "before_frame_hex": "784079",
+//                         "close_after": 10, "keep_open": false}}]}
+void LoadScriptJson(Script& script, ControlScript& control, const std::string& json_text);
 
 // Parses one request packet (the payload of a network frame); the error text when malformed.
 std::optional<Request> ParseRequest(const Bytes& payload, std::string& error);
@@ -209,6 +303,7 @@ bool Respond(PeerConnection& connection, const Request& request, Reply reply, bo
 class FakePrinter {
   public:
     static constexpr std::uint16_t kCommandPort = 48000;
+    static constexpr std::uint16_t kControlPort = 48001;
 
     // Listens on a fresh loopback address of its own (see NextLoopbackAddress).
     FakePrinter();
@@ -233,6 +328,19 @@ class FakePrinter {
     std::vector<std::string> errors() const { return command_.errors(); }
     std::size_t connections() const { return command_.connections(); }
 
+    // The control port: its script, and what it received and saw wrong.
+    ControlScript& control_script() { return control_script_; }
+    void OnControl(std::uint16_t request_code, ControlAnswer answer) {
+        control_script_.On(request_code, std::move(answer));
+    }
+    void OnceControl(std::uint16_t request_code, ControlAnswer answer) {
+        control_script_.Once(request_code, std::move(answer));
+    }
+    void FaultNextControl(ControlFault fault) { control_script_.FaultNext(std::move(fault)); }
+    std::vector<ControlRequest> control_requests() const { return control_.requests(); }
+    std::vector<std::string> control_errors() const { return control_.errors(); }
+    std::size_t control_connections() const { return control_.connections(); }
+
   private:
     // Binds every port of the printer on one address; false when one of them is taken.
     bool Bind(const std::string& address, int& error);
@@ -240,12 +348,14 @@ class FakePrinter {
     std::string address_;
     Script script_;
     CommandPortHandler command_{script_};
+    ControlScript control_script_;
+    ControlPortHandler control_{control_script_};
     // The ports served, each by its handler; another port is one more row.
     struct Port {
         std::uint16_t number;
         PortHandler* handler;
     };
-    std::vector<Port> ports_{{kCommandPort, &command_}};
+    std::vector<Port> ports_{{kCommandPort, &command_}, {kControlPort, &control_}};
     std::vector<std::unique_ptr<Listener>> listeners_;
 };
 
