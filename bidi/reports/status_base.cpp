@@ -1,52 +1,12 @@
 #include "reports/status_base.h"
 
+#include "reports/status_fields.h"
+
 namespace HvBidi {
 
-namespace {
+using namespace status_fields;
 
-bool Flag(SequenceRef record, std::uint64_t offset) {
-    return ReadByte(record.substr(offset)) != 0;
-}
-std::int16_t Level(SequenceRef record, std::uint64_t offset) {
-    return ReadBE16Signed(record.substr(offset));
-}
-std::uint32_t Count(SequenceRef record, std::uint64_t offset) {
-    return ReadBE32(record.substr(offset));
-}
-PrinterTime Time(SequenceRef record, std::uint64_t offset) {
-    return ReadPrinterTime(record.substr(offset));
-}
-VersionNumber Version(SequenceRef record, std::uint64_t offset) {
-    return ReadVersionNumber(record.substr(offset));
-}
-// Count then time on the wire.
-template <class Block>
-Block CountTime(SequenceRef record, std::uint64_t offset) {
-    Block b;
-    b.count = Count(record, offset);
-    b.time = Time(record, offset + 4);
-    return b;
-}
-// Time then count on the wire.
-template <class Block>
-Block TimeCount(SequenceRef record, std::uint64_t offset) {
-    Block b;
-    b.time = Time(record, offset);
-    b.count = Count(record, offset + 4);
-    return b;
-}
-JobInfo Job(SequenceRef record, std::uint64_t offset) {
-    JobInfo job;
-    job.name = ReadText(record.substr(offset), 128);
-    job.job_id = Count(record, offset + 128);
-    return job;
-}
-Environment Env(SequenceRef record, std::uint64_t offset) {
-    Environment e;
-    e.temperature = ReadBE32Signed(record.substr(offset));
-    e.humidity = ReadBE32Signed(record.substr(offset + 4));
-    return e;
-}
+namespace {
 
 template <class Record>
 bool ParseExTail(SequenceRef record, Record& status, std::uint64_t base) {
@@ -131,6 +91,48 @@ void StatusHeadToJson(const StatusHead& head, nlohmann::json& j) {
     j["total_prints"] = head.total_prints;
 }
 
+void ParseInkAndMaintenance(SequenceRef record, std::uint64_t levels, std::uint64_t histories,
+                            InkAndMaintenance& block) {
+    block.ink_level_black = Level(record, levels);
+    block.ink_level_yellow = Level(record, levels + 2);
+    block.ink_level_cyan = Level(record, levels + 4);
+    block.ink_level_magenta = Level(record, levels + 6);
+    block.ink_level_white = Level(record, levels + 8);
+    block.cleaning_solution_level = Level(record, levels + 10);
+    const std::uint64_t h = histories;
+    block.auto_cleaning = CountTime<PrintsSinceMaintained>(record, h);
+    block.white_ink_circulation.time = Time(record, h + 8);
+    block.white_ink_refill.time = Time(record, h + 12);
+    block.cap_wiper = TimeCount<PrintsSinceCleaned>(record, h + 16);
+    block.nozzle_guards = TimeCount<PrintsSinceCleaned>(record, h + 24);
+    block.maintenance_unit_parts = TimeCount<PrintsSinceReplaced>(record, h + 32);
+    block.mist_fan_filter.count = Count(record, h + 48);
+    block.v_rating_setting.time = Time(record, h + 60);
+    block.firing_adjustment.time = Time(record, h + 64);
+    block.platen_rolling_adjustment.time = Time(record, h + 68);
+    block.white_color_alignment.time = Time(record, h + 72);
+}
+
+void InkAndMaintenanceToJson(const InkAndMaintenance& block, nlohmann::json& j) {
+    j["ink_level_black"] = block.ink_level_black;
+    j["ink_level_yellow"] = block.ink_level_yellow;
+    j["ink_level_cyan"] = block.ink_level_cyan;
+    j["ink_level_magenta"] = block.ink_level_magenta;
+    j["ink_level_white"] = block.ink_level_white;
+    j["cleaning_solution_level"] = block.cleaning_solution_level;
+    j["auto_cleaning"] = block.auto_cleaning;
+    j["white_ink_circulation"] = block.white_ink_circulation;
+    j["white_ink_refill"] = block.white_ink_refill;
+    j["cap_wiper"] = block.cap_wiper;
+    j["nozzle_guards"] = block.nozzle_guards;
+    j["maintenance_unit_parts"] = block.maintenance_unit_parts;
+    j["mist_fan_filter"] = block.mist_fan_filter;
+    j["v_rating_setting"] = block.v_rating_setting;
+    j["firing_adjustment"] = block.firing_adjustment;
+    j["platen_rolling_adjustment"] = block.platen_rolling_adjustment;
+    j["white_color_alignment"] = block.white_color_alignment;
+}
+
 bool ParseRealtimeStatus(SequenceRef record, RealtimeStatus& status) {
     if (record.size() < kRealtimeStatusSize) {
         return false;
@@ -194,24 +196,12 @@ bool ParseLiveStatusTail(SequenceRef record, LiveStatus& status) {
 }
 
 std::pair<RealtimeStatusEx, bool> ParseRealtimeStatusEx(SequenceRef record) {
-    std::pair<RealtimeStatusEx, bool> out{};
-    out.second = ParseRealtimeStatus(record, out.first);
-    if (out.second) {
-        out.second = ParseRealtimeStatusExTail(record, out.first);
-    }
-    return out;
+    return ParseInSteps<RealtimeStatusEx>(record, ParseRealtimeStatus, ParseRealtimeStatusExTail);
 }
 
 std::pair<LiveStatus, bool> ParseLiveStatus(SequenceRef record) {
-    std::pair<LiveStatus, bool> out{};
-    out.second = ParseRealtimeStatus(record, out.first);
-    if (out.second) {
-        out.second = ParseRealtimeStatusExTail(record, out.first);
-    }
-    if (out.second) {
-        out.second = ParseLiveStatusTail(record, out.first);
-    }
-    return out;
+    return ParseInSteps<LiveStatus>(record, ParseRealtimeStatus, ParseRealtimeStatusExTail,
+                                    ParseLiveStatusTail);
 }
 
 bool ParseRealtimeStatusHvq500(SequenceRef record, RealtimeStatusHvq500& status) {
@@ -228,23 +218,7 @@ bool ParseRealtimeStatusHvq500(SequenceRef record, RealtimeStatusHvq500& status)
     status.test_print_data_version = Version(record, 336);
     status.carriage_firmware_version = Version(record, 340);
     status.platen_firmware_version = Version(record, 344);
-    status.ink_level_black = Level(record, 348);
-    status.ink_level_yellow = Level(record, 350);
-    status.ink_level_cyan = Level(record, 352);
-    status.ink_level_magenta = Level(record, 354);
-    status.ink_level_white = Level(record, 356);
-    status.cleaning_solution_level = Level(record, 358);
-    status.auto_cleaning = CountTime<PrintsSinceMaintained>(record, 360);
-    status.white_ink_circulation.time = Time(record, 368);
-    status.white_ink_refill.time = Time(record, 372);
-    status.cap_wiper = TimeCount<PrintsSinceCleaned>(record, 376);
-    status.nozzle_guards = TimeCount<PrintsSinceCleaned>(record, 384);
-    status.maintenance_unit_parts = TimeCount<PrintsSinceReplaced>(record, 392);
-    status.mist_fan_filter.count = Count(record, 408);
-    status.v_rating_setting.time = Time(record, 420);
-    status.firing_adjustment.time = Time(record, 424);
-    status.platen_rolling_adjustment.time = Time(record, 428);
-    status.white_color_alignment.time = Time(record, 432);
+    ParseInkAndMaintenance(record, 348, 360, status);
     return true;
 }
 
@@ -272,24 +246,14 @@ bool ParseLiveStatusHvq500Tail(SequenceRef record, LiveStatusHvq500& status) {
 }
 
 std::pair<RealtimeStatusHvq500Ex, bool> ParseRealtimeStatusHvq500Ex(SequenceRef record) {
-    std::pair<RealtimeStatusHvq500Ex, bool> out{};
-    out.second = ParseRealtimeStatusHvq500(record, out.first);
-    if (out.second) {
-        out.second = ParseRealtimeStatusHvq500ExTail(record, out.first);
-    }
-    return out;
+    return ParseInSteps<RealtimeStatusHvq500Ex>(record, ParseRealtimeStatusHvq500,
+                                                ParseRealtimeStatusHvq500ExTail);
 }
 
 std::pair<LiveStatusHvq500, bool> ParseLiveStatusHvq500(SequenceRef record) {
-    std::pair<LiveStatusHvq500, bool> out{};
-    out.second = ParseRealtimeStatusHvq500(record, out.first);
-    if (out.second) {
-        out.second = ParseRealtimeStatusHvq500ExTail(record, out.first);
-    }
-    if (out.second) {
-        out.second = ParseLiveStatusHvq500Tail(record, out.first);
-    }
-    return out;
+    return ParseInSteps<LiveStatusHvq500>(record, ParseRealtimeStatusHvq500,
+                                          ParseRealtimeStatusHvq500ExTail,
+                                          ParseLiveStatusHvq500Tail);
 }
 
 nlohmann::json RealtimeStatusToJson(const RealtimeStatus& s) {
@@ -354,23 +318,7 @@ nlohmann::json RealtimeStatusHvq500ToJson(const RealtimeStatusHvq500& s) {
     j["test_print_data_version"] = s.test_print_data_version;
     j["carriage_firmware_version"] = s.carriage_firmware_version;
     j["platen_firmware_version"] = s.platen_firmware_version;
-    j["ink_level_black"] = s.ink_level_black;
-    j["ink_level_yellow"] = s.ink_level_yellow;
-    j["ink_level_cyan"] = s.ink_level_cyan;
-    j["ink_level_magenta"] = s.ink_level_magenta;
-    j["ink_level_white"] = s.ink_level_white;
-    j["cleaning_solution_level"] = s.cleaning_solution_level;
-    j["auto_cleaning"] = s.auto_cleaning;
-    j["white_ink_circulation"] = s.white_ink_circulation;
-    j["white_ink_refill"] = s.white_ink_refill;
-    j["cap_wiper"] = s.cap_wiper;
-    j["nozzle_guards"] = s.nozzle_guards;
-    j["maintenance_unit_parts"] = s.maintenance_unit_parts;
-    j["mist_fan_filter"] = s.mist_fan_filter;
-    j["v_rating_setting"] = s.v_rating_setting;
-    j["firing_adjustment"] = s.firing_adjustment;
-    j["platen_rolling_adjustment"] = s.platen_rolling_adjustment;
-    j["white_color_alignment"] = s.white_color_alignment;
+    InkAndMaintenanceToJson(s, j);
     return j;
 }
 

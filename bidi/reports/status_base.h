@@ -46,6 +46,28 @@ struct StatusHead {
     std::uint32_t total_prints = 0;
 };
 
+// Ink levels (12 bytes) and maintenance histories (76 bytes) as the HVQ500 and every HVQ-9
+// model lay them out; each layout puts the two runs at its own offsets.
+struct InkAndMaintenance {
+    std::int16_t ink_level_black = 0;
+    std::int16_t ink_level_yellow = 0;
+    std::int16_t ink_level_cyan = 0;
+    std::int16_t ink_level_magenta = 0;
+    std::int16_t ink_level_white = 0;
+    std::int16_t cleaning_solution_level = 0;
+    PrintsSinceMaintained auto_cleaning;
+    LastMaintained white_ink_circulation;
+    LastMaintained white_ink_refill;
+    PrintsSinceCleaned cap_wiper;
+    PrintsSinceCleaned nozzle_guards;
+    PrintsSinceReplaced maintenance_unit_parts;
+    PrintCount mist_fan_filter;
+    LastUpdated v_rating_setting;
+    LastUpdated firing_adjustment;
+    LastUpdated platen_rolling_adjustment;
+    LastUpdated white_color_alignment;
+};
+
 struct RealtimeStatus : StatusHead {
     VersionNumber main_firmware_version;
     VersionNumber maintenance_firmware_version;
@@ -91,7 +113,7 @@ struct LiveStatus : RealtimeStatusEx {
     std::int32_t humidity = 0;
 };
 
-struct RealtimeStatusHvq500 : StatusHead {
+struct RealtimeStatusHvq500 : StatusHead, InkAndMaintenance {
     VersionNumber main_firmware_version;
     FpgaVersion common_fpga_firmware_version;
     VersionNumber lcd_firmware_version;
@@ -101,23 +123,6 @@ struct RealtimeStatusHvq500 : StatusHead {
     VersionNumber test_print_data_version;
     VersionNumber carriage_firmware_version;
     VersionNumber platen_firmware_version;
-    std::int16_t ink_level_black = 0;
-    std::int16_t ink_level_yellow = 0;
-    std::int16_t ink_level_cyan = 0;
-    std::int16_t ink_level_magenta = 0;
-    std::int16_t ink_level_white = 0;
-    std::int16_t cleaning_solution_level = 0;
-    PrintsSinceMaintained auto_cleaning;
-    LastMaintained white_ink_circulation;
-    LastMaintained white_ink_refill;
-    PrintsSinceCleaned cap_wiper;
-    PrintsSinceCleaned nozzle_guards;
-    PrintsSinceReplaced maintenance_unit_parts;
-    PrintCount mist_fan_filter;
-    LastUpdated v_rating_setting;
-    LastUpdated firing_adjustment;
-    LastUpdated platen_rolling_adjustment;
-    LastUpdated white_color_alignment;
 };
 
 struct RealtimeStatusHvq500Ex : RealtimeStatusHvq500 {
@@ -173,8 +178,12 @@ nlohmann::json RealtimeStatusHvq500ExToJson(const RealtimeStatusHvq500Ex& status
 nlohmann::json LiveStatusHvq500ToJson(const LiveStatusHvq500& status);
 nlohmann::json StatusToJson(const Status& status);
 
-// Shared with the HVQ-9 layouts: bytes 7 to 311 into the record and into the document.
+// Shared with the HVQ-9 layouts: bytes 7 to 311, and the ink and maintenance runs, into the
+// record and into the document.
 void ParseStatusHead(SequenceRef record, StatusHead& head);
 void StatusHeadToJson(const StatusHead& head, nlohmann::json& j);
+void ParseInkAndMaintenance(SequenceRef record, std::uint64_t levels, std::uint64_t histories,
+                            InkAndMaintenance& block);
+void InkAndMaintenanceToJson(const InkAndMaintenance& block, nlohmann::json& j);
 
 }  // namespace HvBidi

@@ -1,6 +1,10 @@
 #include "reports/status_hvq9.h"
 
+#include "reports/status_fields.h"
+
 namespace HvBidi {
+
+using namespace status_fields;
 
 namespace {
 
@@ -15,25 +19,6 @@ constexpr Layout kHvq9{352, 428, kStatusHvq9Size};
 constexpr Layout kHvq9lx{356, 432, kStatusHvq9lxSize};
 constexpr Layout kHvq9lxEnhance{360, 500, kStatusHvq9lxEnhanceSize};
 
-std::int16_t Level(SequenceRef r, std::uint64_t offset) {
-    return ReadBE16Signed(r.substr(offset));
-}
-std::uint32_t Count(SequenceRef r, std::uint64_t offset) {
-    return ReadBE32(r.substr(offset));
-}
-PrinterTime Time(SequenceRef r, std::uint64_t offset) {
-    return ReadPrinterTime(r.substr(offset));
-}
-VersionNumber Version(SequenceRef r, std::uint64_t offset) {
-    return ReadVersionNumber(r.substr(offset));
-}
-JobInfo Job(SequenceRef r, std::uint64_t offset) {
-    JobInfo job;
-    job.name = ReadText(r.substr(offset), 128);
-    job.job_id = Count(r, offset + 128);
-    return job;
-}
-
 void ParseCore(SequenceRef r, const Layout& layout, StatusHvq9Core& s) {
     ParseStatusHead(r, s);
     s.main_firmware_version = Version(r, 312);
@@ -43,28 +28,7 @@ void ParseCore(SequenceRef r, const Layout& layout, StatusHvq9Core& s) {
     s.message_data_version = Version(r, 328);
     s.font_data_version = Version(r, 332);
     s.test_print_data_version = Version(r, 336);
-    s.ink_level_black = Level(r, 340);
-    s.ink_level_yellow = Level(r, 342);
-    s.ink_level_cyan = Level(r, 344);
-    s.ink_level_magenta = Level(r, 346);
-    s.ink_level_white = Level(r, 348);
-    s.cleaning_solution_level = Level(r, 350);
-    const std::uint64_t h = layout.histories;
-    s.auto_cleaning.count = Count(r, h);
-    s.auto_cleaning.time = Time(r, h + 4);
-    s.white_ink_circulation.time = Time(r, h + 8);
-    s.white_ink_refill.time = Time(r, h + 12);
-    s.cap_wiper.time = Time(r, h + 16);
-    s.cap_wiper.count = Count(r, h + 20);
-    s.nozzle_guards.time = Time(r, h + 24);
-    s.nozzle_guards.count = Count(r, h + 28);
-    s.maintenance_unit_parts.time = Time(r, h + 32);
-    s.maintenance_unit_parts.count = Count(r, h + 36);
-    s.mist_fan_filter.count = Count(r, h + 48);
-    s.v_rating_setting.time = Time(r, h + 60);
-    s.firing_adjustment.time = Time(r, h + 64);
-    s.platen_rolling_adjustment.time = Time(r, h + 68);
-    s.white_color_alignment.time = Time(r, h + 72);
+    ParseInkAndMaintenance(r, 340, layout.histories, s);
     s.platen_status = PlatenStatusHvq9FromByte(ReadByte(r.substr(layout.platen + 3)));
     s.current_job = Job(r, layout.platen + 4);
     s.reserved_job = Job(r, layout.platen + 136);
@@ -79,23 +43,7 @@ void CoreToJson(const StatusHvq9Core& s, nlohmann::json& j) {
     j["message_data_version"] = s.message_data_version;
     j["font_data_version"] = s.font_data_version;
     j["test_print_data_version"] = s.test_print_data_version;
-    j["ink_level_black"] = s.ink_level_black;
-    j["ink_level_yellow"] = s.ink_level_yellow;
-    j["ink_level_cyan"] = s.ink_level_cyan;
-    j["ink_level_magenta"] = s.ink_level_magenta;
-    j["ink_level_white"] = s.ink_level_white;
-    j["cleaning_solution_level"] = s.cleaning_solution_level;
-    j["auto_cleaning"] = s.auto_cleaning;
-    j["white_ink_circulation"] = s.white_ink_circulation;
-    j["white_ink_refill"] = s.white_ink_refill;
-    j["cap_wiper"] = s.cap_wiper;
-    j["nozzle_guards"] = s.nozzle_guards;
-    j["maintenance_unit_parts"] = s.maintenance_unit_parts;
-    j["mist_fan_filter"] = s.mist_fan_filter;
-    j["v_rating_setting"] = s.v_rating_setting;
-    j["firing_adjustment"] = s.firing_adjustment;
-    j["platen_rolling_adjustment"] = s.platen_rolling_adjustment;
-    j["white_color_alignment"] = s.white_color_alignment;
+    InkAndMaintenanceToJson(s, j);
     j["platen_status"] = s.platen_status;
     j["current_job"] = s.current_job;
     j["reserved_job"] = s.reserved_job;
@@ -152,12 +100,9 @@ bool ParseLiveTail(SequenceRef r, std::uint64_t t, LiveTailHvq9& s) {
 template <class Live, class Block>
 Live ParseLive(SequenceRef r, bool& ok, bool (*parse_block)(SequenceRef, Block&),
                bool (*parse_tail)(SequenceRef, Live&)) {
-    Live out{};
-    ok = parse_block(r, out);
-    if (ok) {
-        ok = parse_tail(r, out);
-    }
-    return out;
+    std::pair<Live, bool> out = ParseInSteps<Live>(r, parse_block, parse_tail);
+    ok = out.second;
+    return std::move(out.first);
 }
 
 nlohmann::json RemainingTimesToJson(const RemainingTimes& t) {

@@ -14,7 +14,7 @@
 namespace HvBidi {
 
 // Members every HVQ-9 model's status block holds; the models add ink levels.
-struct StatusHvq9Core : StatusHead {
+struct StatusHvq9Core : StatusHead, InkAndMaintenance {
     VersionNumber main_firmware_version;
     VersionNumber actuator_firmware_version;
     VersionNumber lcd_firmware_version;
@@ -22,23 +22,6 @@ struct StatusHvq9Core : StatusHead {
     VersionNumber message_data_version;
     VersionNumber font_data_version;
     VersionNumber test_print_data_version;
-    std::int16_t ink_level_black = 0;
-    std::int16_t ink_level_yellow = 0;
-    std::int16_t ink_level_cyan = 0;
-    std::int16_t ink_level_magenta = 0;
-    std::int16_t ink_level_white = 0;
-    std::int16_t cleaning_solution_level = 0;
-    PrintsSinceMaintained auto_cleaning;
-    LastMaintained white_ink_circulation;
-    LastMaintained white_ink_refill;
-    PrintsSinceCleaned cap_wiper;
-    PrintsSinceCleaned nozzle_guards;
-    PrintsSinceReplaced maintenance_unit_parts;
-    PrintCount mist_fan_filter;
-    LastUpdated v_rating_setting;
-    LastUpdated firing_adjustment;
-    LastUpdated platen_rolling_adjustment;
-    LastUpdated white_color_alignment;
     PlatenStatusHvq9 platen_status;
     JobInfo current_job;
     JobInfo reserved_job;
