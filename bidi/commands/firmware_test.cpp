@@ -6,29 +6,14 @@
 #include <memory>
 
 #include "commands/bidi.h"
-#include "commands/printer_testing.h"
 #include "hvtest/bidi_harness.h"
+#include "hvtest/scripted_printer.h"
 #include "protocol/error.h"
 
 namespace HvBidi {
 namespace {
 
-using hvtest::bidi::AnswerRecords;
-using hvtest::bidi::Bytes;
-using hvtest::bidi::ParseRequest;
-using hvtest::bidi::Record;
-using hvtest::bidi::ResultData;
-using hvtest::bidi::ScriptedDevice;
-
-template <class F>
-std::int32_t CodeOf(F&& f) {
-    try {
-        f();
-        return 0;
-    } catch (const Error& e) {
-        return e.code();
-    }
-}
+using namespace hvtest::bidi;
 
 // The data lives in a block of exactly its size, so that a read past it trips the sanitizer.
 struct Data {
@@ -154,18 +139,7 @@ TEST(FirmwareUpdatePacketTest, ModeRecordThenOnePartRecordEachWithoutReply) {
     EXPECT_EQ(MakeUpdateFirmwareCommand(parts, 0, 77).fields.size(), 1u);
 }
 
-class FirmwareUpdateTest : public ::testing::Test {
-  protected:
-    FirmwareUpdateTest()
-        : printer_(testing::MakePrinter("HVQ-9", [this] {
-              ++connectors_;
-              return device_.MakeConnector();
-          })) {}
-
-    ScriptedDevice device_;
-    int connectors_ = 0;
-    std::unique_ptr<Printer> printer_;
-};
+class FirmwareUpdateTest : public ScriptedPrinterTest {};
 
 TEST_F(FirmwareUpdateTest, CountZeroSendsTheModeRecordAlone) {
     device_.responder = AnswerRecords({{48, ResultData(0, 16)}});

@@ -5,30 +5,16 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/bidi.h"
-#include "commands/printer_testing.h"
 #include "hvtest/bidi_harness.h"
+#include "hvtest/scripted_printer.h"
 #include "protocol/error.h"
 
 namespace HvBidi {
 namespace {
 
-using hvtest::bidi::AnswerRecords;
-using hvtest::bidi::Bytes;
-using hvtest::bidi::ParseRequest;
-using hvtest::bidi::Record;
-using hvtest::bidi::ScriptedDevice;
+using namespace hvtest::bidi;
 
 constexpr std::int32_t kInvalid = Error::kInvalidReply;
-
-template <class F>
-std::int32_t CodeOf(F&& f) {
-    try {
-        f();
-        return 0;
-    } catch (const Error& e) {
-        return e.code();
-    }
-}
 
 struct Query {
     const char* name;
@@ -99,16 +85,10 @@ TEST(StatusQueryTest, BuildersSendOneRecordOfEightZeroBytes) {
     }
 }
 
-class StatusQueryRunTest : public ::testing::Test {
+class StatusQueryRunTest : public ScriptedPrinterTest {
   protected:
-    StatusQueryRunTest()
-        : printer_(testing::MakePrinter("HVQ-9", [this] { return device_.MakeConnector(); })) {}
-
     RawStatus Fetch(const Query& q) { return (Bidi(*printer_).*q.fetch)(); }
     std::string Json(const Query& q) { return (Bidi(*printer_).*q.json)(); }
-
-    ScriptedDevice device_;
-    std::unique_ptr<Printer> printer_;
 };
 
 TEST_F(StatusQueryRunTest, EachQueryTakesTheFirstRecordOfItsOwnReplyTag) {

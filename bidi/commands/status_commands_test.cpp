@@ -5,31 +5,16 @@
 #include <functional>
 
 #include "commands/bidi.h"
-#include "commands/printer_testing.h"
 #include "hvtest/bidi_harness.h"
+#include "hvtest/scripted_printer.h"
 #include "protocol/error.h"
 
 namespace HvBidi {
 namespace {
 
-using hvtest::bidi::AnswerRecords;
-using hvtest::bidi::Bytes;
-using hvtest::bidi::ParseRequest;
-using hvtest::bidi::Record;
-using hvtest::bidi::ResultData;
-using hvtest::bidi::ScriptedDevice;
+using namespace hvtest::bidi;
 
 constexpr std::int32_t kInvalid = Error::kInvalidReply;
-
-template <class F>
-std::int32_t CodeOf(F&& f) {
-    try {
-        f();
-        return 0;
-    } catch (const Error& e) {
-        return e.code();
-    }
-}
 
 // Byte i holds 0x40 + i, so a field read from a wrong offset shows.
 Bytes Marker(std::size_t size) {
@@ -313,14 +298,7 @@ TEST(CombinedStatusTest, TheLaterIdentifiersGiveTheSerialNumber) {
 
 // ---- Every command on the wire ----
 
-class StatusCommandsTest : public ::testing::Test {
-  protected:
-    StatusCommandsTest()
-        : printer_(testing::MakePrinter("HVQ-9", [this] { return device_.MakeConnector(); })) {}
-
-    ScriptedDevice device_;
-    std::unique_ptr<Printer> printer_;
-};
+class StatusCommandsTest : public ScriptedPrinterTest {};
 
 Bytes SubCode(std::uint8_t code) {
     Bytes b(8, 0);
