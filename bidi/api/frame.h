@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -92,5 +93,15 @@ hvbidi_bytes CopyBytes(std::span<const std::uint8_t> bytes);
 // hvbidi_free_eeprom_block_data.
 hvbidi_eeprom_block* NewEepromBlock(std::int32_t header1, std::int32_t header2,
                                     std::span<const std::uint8_t> bytes);
+
+// A text export over a command object made for the one call (a Bidi or a NetworkControl): fetch
+// is called with it and returns the text, already serialised.
+template <class Commands, class Fetch>
+const char* TextExport(hvbidi_printer_tag* printer, hvbidi_error_tag* error, Fetch fetch) {
+    return WithPrinter(printer, error, static_cast<const char*>(nullptr), [&](Printer& p) {
+        Commands commands(p);
+        return CopyText(std::invoke(fetch, commands));
+    });
+}
 
 }  // namespace HvBidi::api

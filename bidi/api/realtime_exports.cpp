@@ -8,14 +8,7 @@ using namespace HvBidi::api;
 
 namespace {
 
-using JsonOperation = std::string (Bidi::*)() const;
 using RawOperation = RawStatus (Bidi::*)() const;
-
-const char* DocumentExport(hvbidi_printer_tag* printer, hvbidi_error_tag* error,
-                           JsonOperation operation) {
-    return WithPrinter(printer, error, static_cast<const char*>(nullptr),
-                       [&](Printer& p) { return CopyText((Bidi(p).*operation)()); });
-}
 
 // The record's first byte is the printer's result; only a record that reports success is
 // handed out, whole.
@@ -32,7 +25,7 @@ hvbidi_bytes RawExport(hvbidi_printer_tag* printer, hvbidi_error_tag* error,
 
 #define HVBIDI_STATUS_EXPORTS(name, Method)                                         \
     const char* name(hvbidi_printer_tag* printer, hvbidi_error_tag* error) {        \
-        return DocumentExport(printer, error, &Bidi::Method##Json);                 \
+        return TextExport<Bidi>(printer, error, &Bidi::Method##Json);               \
     }                                                                               \
     hvbidi_bytes name##_raw(hvbidi_printer_tag* printer, hvbidi_error_tag* error) { \
         return RawExport(printer, error, &Bidi::Method);                            \

@@ -22,13 +22,6 @@ const char* DocumentExport(hvbidi_printer_tag* printer, hvbidi_error_tag* error,
     });
 }
 
-// A text the command layer has already checked and serialised.
-template <class Fetch>
-const char* TextExport(hvbidi_printer_tag* printer, hvbidi_error_tag* error, Fetch fetch) {
-    return WithPrinter(printer, error, kNoText,
-                       [&](Printer& p) { return CopyText(fetch(Bidi(p))); });
-}
-
 }  // namespace
 
 extern "C" {
@@ -70,11 +63,11 @@ void hvbidi_update_firmware_hvq500(hvbidi_printer_tag* printer, const hvbidi_fir
 }
 
 const char* hvbidi_fetch_status(hvbidi_printer_tag* printer, hvbidi_error_tag* error) {
-    return TextExport(printer, error, [](const Bidi& b) { return b.FetchStatus(); });
+    return TextExport<Bidi>(printer, error, [](const Bidi& b) { return b.FetchStatus(); });
 }
 
 const char* hvbidi_fetch_serial_number(hvbidi_printer_tag* printer, hvbidi_error_tag* error) {
-    return TextExport(printer, error, [](const Bidi& b) { return b.FetchSerialNumber(); });
+    return TextExport<Bidi>(printer, error, [](const Bidi& b) { return b.FetchSerialNumber(); });
 }
 
 const char* hvbidi_fetch_identifiers(hvbidi_printer_tag* printer, hvbidi_error_tag* error) {
@@ -97,7 +90,8 @@ hvbidi_bytes hvbidi_fetch_ink_versions_raw(hvbidi_printer_tag* printer, hvbidi_e
 
 const char* hvbidi_fetch_ink_cartridge_status(hvbidi_printer_tag* printer,
                                               hvbidi_error_tag* error) {
-    return TextExport(printer, error, [](const Bidi& b) { return b.FetchInkCartridgeStatus(); });
+    return TextExport<Bidi>(printer, error,
+                            [](const Bidi& b) { return b.FetchInkCartridgeStatus(); });
 }
 
 }  // extern "C"
