@@ -116,37 +116,24 @@ class LocalSpooler final : public Api {
     }
 
     Result<PrinterInfo> GetPrinter(const Handle& printer) override {
-        auto target = PrinterOf(printer);
-        if (!target)
-            return Fail<PrinterInfo>(target.error());
-        auto state = detail::LoadState();
-        if (!state)
-            return Fail<PrinterInfo>(state.error());
-        const PrinterRecord* record = state.value().FindPrinter(*target);
-        if (!record)
-            return Fail<PrinterInfo>(kErrorInvalidPrinterName);
-        return record->info;
+        return ReadPrinter<PrinterInfo>(
+            printer,
+            [](const PrinterRecord& record) -> Result<PrinterInfo> { return record.info; });
     }
 
     Status SetPrinter(const Handle& printer, const PrinterChanges& changes) override {
-        auto target = PrinterOf(printer, true);
-        if (!target)
-            return Fail(target.error());
-        return ModifyState([&](State& state) -> Status {
-            PrinterRecord* record = state.FindPrinter(*target);
-            if (!record)
-                return Fail(kErrorInvalidPrinterName);
+        return ModifyPrinter(printer, [&](State& state, PrinterRecord& record) -> Status {
             if (changes.port && !state.FindPort(*changes.port))
                 return Fail(kErrorUnknownPort);
             if (changes.driver && !state.FindDriver(*changes.driver)) {
                 return Fail(kErrorUnknownPrinterDriver);
             }
             if (changes.port)
-                record->info.port = state.FindPort(*changes.port)->name;
+                record.info.port = state.FindPort(*changes.port)->name;
             if (changes.driver)
-                record->info.driver = state.FindDriver(*changes.driver)->name;
+                record.info.driver = state.FindDriver(*changes.driver)->name;
             if (changes.devmode)
-                record->info.devmode = *changes.devmode;
+                record.info.devmode = *changes.devmode;
             return Ok();
         });
     }
@@ -162,33 +149,20 @@ class LocalSpooler final : public Api {
     }
 
     Result<bool> MayAdminister(const Handle& printer) override {
-        auto target = PrinterOf(printer);
-        if (!target)
-            return Fail<bool>(target.error());
-        auto state = detail::LoadState();
-        if (!state)
-            return Fail<bool>(state.error());
-        const PrinterRecord* record = state.value().FindPrinter(*target);
-        if (!record)
-            return Fail<bool>(kErrorInvalidPrinterName);
-        return record->info.access == PrinterAccess::Full;
+        return ReadPrinter<bool>(printer, [](const PrinterRecord& record) -> Result<bool> {
+            return record.info.access == PrinterAccess::Full;
+        });
     }
 
     Result<DataValue> GetPrinterData(const Handle& printer, std::string_view value) override {
-        auto target = PrinterOf(printer);
-        if (!target)
-            return Fail<DataValue>(target.error());
-        auto state = detail::LoadState();
-        if (!state)
-            return Fail<DataValue>(state.error());
-        const PrinterRecord* record = state.value().FindPrinter(*target);
-        if (!record)
-            return Fail<DataValue>(kErrorInvalidPrinterName);
-        for (const auto& [name, data] : record->data) {
-            if (SameName(name, value))
-                return data;
-        }
-        return Fail<DataValue>(kErrorFileNotFound);
+        const auto read = [&](const PrinterRecord& record) -> Result<DataValue> {
+            for (const auto& [name, data] : record.data) {
+                if (SameName(name, value))
+                    return data;
+            }
+            return Fail<DataValue>(kErrorFileNotFound);
+        };
+        return ReadPrinter<DataValue>(printer, read);
     }
 
     Status SetPrinterData(const Handle& printer, std::string_view value,
@@ -214,27 +188,15 @@ class LocalSpooler final : public Api {
     }
 
     Status DeletePrinterData(const Handle& printer, std::string_view value) override {
-        auto target = PrinterOf(printer, true);
-        if (!target)
-            return Fail(target.error());
-        return ModifyState([&](State& state) -> Status {
-            PrinterRecord* record = state.FindPrinter(*target);
-            if (!record)
-                return Fail(kErrorInvalidPrinterName);
-            if (!EraseFirst(record->data,
-                            [&](const auto& d) { return SameName(d.first, value); })) {
+        return ModifyPrinter(printer, [&](State&, PrinterRecord& record) -> Status {
+            if (!EraseFirst(record.data, [&](const auto& d) { return SameName(d.first, value); })) {
                 return Fail(kErrorFileNotFound);
             }
             return Ok();
         });
     }
 
-    Result<std::vector<PortInfo>> EnumPorts() override {
-        auto state = detail::LoadState();
-        if (!state)
-            return Fail<std::vector<PortInfo>>(state.error());
-        return state.value().ports;
-    }
+    Result<std::vector<PortInfo>> EnumPorts() override { return List(&State::ports); }
 
     Result<std::string> PortHostAddress(const Handle& port_config) override {
         auto config = PortConfig(port_config);
@@ -376,32 +338,27 @@ class LocalSpooler final : public Api {
     }
 
     Result<std::vector<JobInfo>> EnumJobs(const Handle& printer) override {
-        auto target = PrinterOf(printer);
-        if (!target)
-            return Fail<std::vector<JobInfo>>(target.error());
-        auto state = detail::LoadState();
-        if (!state)
-            return Fail<std::vector<JobInfo>>(state.error());
-        std::vector<JobInfo> out;
-        for (const JobRecord& j : state.value().jobs) {
-            if (SameName(j.info.printer, *target))
-                out.push_back(j.info);
-        }
-        return out;
+        const auto read = [](State& state,
+                             const std::string& target) -> Result<std::vector<JobInfo>> {
+            std::vector<JobInfo> out;
+            for (const JobRecord& j : state.jobs) {
+                if (SameName(j.info.printer, target))
+                    out.push_back(j.info);
+            }
+            return out;
+        };
+        return ReadFor<std::vector<JobInfo>>(printer, read);
     }
 
     Result<JobInfo> GetJob(const Handle& printer, std::uint32_t job) override {
-        auto target = PrinterOf(printer);
-        if (!target)
-            return Fail<JobInfo>(target.error());
-        auto state = detail::LoadState();
-        if (!state)
-            return Fail<JobInfo>(state.error());
-        const JobRecord* record = state.value().FindJob(job);
-        if (!record || !SameName(record->info.printer, *target)) {
-            return Fail<JobInfo>(kErrorInvalidParameter);
-        }
-        return record->info;
+        const auto read = [job](State& state, const std::string& target) -> Result<JobInfo> {
+            const JobRecord* record = state.FindJob(job);
+            if (!record || !SameName(record->info.printer, target)) {
+                return Fail<JobInfo>(kErrorInvalidParameter);
+            }
+            return record->info;
+        };
+        return ReadFor<JobInfo>(printer, read);
     }
 
     Status DeleteJob(const Handle& printer, std::uint32_t job) override {
@@ -487,12 +444,7 @@ class LocalSpooler final : public Api {
         });
     }
 
-    Result<std::vector<MonitorInfo>> EnumMonitors() override {
-        auto state = detail::LoadState();
-        if (!state)
-            return Fail<std::vector<MonitorInfo>>(state.error());
-        return state.value().monitors;
-    }
+    Result<std::vector<MonitorInfo>> EnumMonitors() override { return List(&State::monitors); }
 
     Status AddMonitor(const MonitorInfo& monitor) override {
         if (!ValidName(monitor.name))
@@ -522,12 +474,7 @@ class LocalSpooler final : public Api {
         });
     }
 
-    Result<std::vector<DriverInfo>> EnumDrivers() override {
-        auto state = detail::LoadState();
-        if (!state)
-            return Fail<std::vector<DriverInfo>>(state.error());
-        return state.value().drivers;
-    }
+    Result<std::vector<DriverInfo>> EnumDrivers() override { return List(&State::drivers); }
 
     Status AddDriver(const DriverInfo& driver) override {
         if (!ValidName(driver.name))
@@ -598,6 +545,54 @@ class LocalSpooler final : public Api {
         if (administer && !it->second.administer)
             return Fail<std::string>(kErrorAccessDenied);
         return it->second.name;
+    }
+
+    // What `read` makes of the loaded state and the name of the printer a handle was opened for;
+    // the handle's error first, then the state's.
+    template <class T, class Read>
+    Result<T> ReadFor(const Handle& handle, Read read) {
+        auto target = PrinterOf(handle);
+        if (!target)
+            return Fail<T>(target.error());
+        auto state = detail::LoadState();
+        if (!state)
+            return Fail<T>(state.error());
+        return read(state.value(), *target);
+    }
+
+    // The same from the printer's record; 1801 when the printer is gone.
+    template <class T, class Read>
+    Result<T> ReadPrinter(const Handle& handle, Read read) {
+        return ReadFor<T>(handle, [&](State& state, const std::string& target) -> Result<T> {
+            const PrinterRecord* record = state.FindPrinter(target);
+            if (!record)
+                return Fail<T>(kErrorInvalidPrinterName);
+            return read(*record);
+        });
+    }
+
+    // Changes the record of the printer a handle was opened for administering; 1801 when the
+    // printer is gone.
+    template <class Change>
+    Status ModifyPrinter(const Handle& handle, Change change) {
+        auto target = PrinterOf(handle, true);
+        if (!target)
+            return Fail(target.error());
+        return ModifyState([&](State& state) -> Status {
+            PrinterRecord* record = state.FindPrinter(*target);
+            if (!record)
+                return Fail(kErrorInvalidPrinterName);
+            return change(state, *record);
+        });
+    }
+
+    // One of the state's lists as stored.
+    template <class T>
+    static Result<std::vector<T>> List(std::vector<T> State::*list) {
+        auto state = detail::LoadState();
+        if (!state)
+            return Fail<std::vector<T>>(state.error());
+        return state.value().*list;
     }
 
     OpenDoc* DocOf(const Handle& handle) {
