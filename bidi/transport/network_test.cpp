@@ -107,7 +107,24 @@ class NetworkTest : public ::testing::Test {
     FakePrinter printer;
     NetworkServices services;
     NetworkConnector Connector() { return NetworkConnector(printer.host(), u"", services); }
+
+    // A stream that has sent the query of id 1 to the printer, which meets it with `fault`.
+    std::unique_ptr<Stream> QueryWith(const Fault& fault) {
+        printer.FaultNext(fault);
+        std::unique_ptr<Stream> stream = Connector().OpenNetworkStream(kCommandPort);
+        const Bytes frame = QueryFrame(1);
+        stream->Send(frame.data(), frame.size());
+        return stream;
+    }
 };
+
+// The printer closes the connection with a reset as soon as it has read the request.
+Fault ResetAfterRequest() {
+    Fault reset;
+    reset.close_without_reply = true;
+    reset.reset = true;
+    return reset;
+}
 
 }  // namespace
 
@@ -172,10 +189,7 @@ TEST_F(NetworkTest, ReplyInManySegmentsArrivesWholeThroughSuccessiveReceives) {
 TEST_F(NetworkTest, PeerCloseGivesZeroBytesWithOkSet) {
     Fault drop;
     drop.close_without_reply = true;
-    printer.FaultNext(drop);
-    std::unique_ptr<Stream> stream = Connector().OpenNetworkStream(kCommandPort);
-    const Bytes frame = QueryFrame(1);
-    stream->Send(frame.data(), frame.size());
+    std::unique_ptr<Stream> stream = QueryWith(drop);
     std::uint8_t buffer[64];
     bool ok = false;
     EXPECT_EQ(stream->Receive(buffer, buffer + sizeof buffer, ok), 0u);
@@ -185,11 +199,8 @@ TEST_F(NetworkTest, PeerCloseGivesZeroBytesWithOkSet) {
 TEST_F(NetworkTest, SilentPeerGivesNetworkTimeout) {
     Fault silent;
     silent.silent = true;
-    printer.FaultNext(silent);
     services.receive_wait = 50ms;
-    std::unique_ptr<Stream> stream = Connector().OpenNetworkStream(kCommandPort);
-    const Bytes frame = QueryFrame(1);
-    stream->Send(frame.data(), frame.size());
+    std::unique_ptr<Stream> stream = QueryWith(silent);
     std::uint8_t buffer[64];
     bool ok = false;
     try {
@@ -202,13 +213,7 @@ TEST_F(NetworkTest, SilentPeerGivesNetworkTimeout) {
 }
 
 TEST_F(NetworkTest, ResetByPeerFailsTheReceiveWithAPlainException) {
-    Fault reset;
-    reset.close_without_reply = true;
-    reset.reset = true;
-    printer.FaultNext(reset);
-    std::unique_ptr<Stream> stream = Connector().OpenNetworkStream(kCommandPort);
-    const Bytes frame = QueryFrame(1);
-    stream->Send(frame.data(), frame.size());
+    std::unique_ptr<Stream> stream = QueryWith(ResetAfterRequest());
     std::uint8_t buffer[64];
     bool ok = false;
     try {
@@ -224,17 +229,12 @@ TEST_F(NetworkTest, ResetByPeerFailsTheReceiveWithAPlainException) {
 TEST_F(NetworkTest, SendAfterThePeerClosedIsError1011AndNoSignal) {
     // SIGPIPE left at its default: a send without MSG_NOSIGNAL would end the test process.
     ASSERT_NE(std::signal(SIGPIPE, SIG_DFL), SIG_ERR);
-    Fault reset;
-    reset.close_without_reply = true;
-    reset.reset = true;
-    printer.FaultNext(reset);
-    std::unique_ptr<Stream> stream = Connector().OpenNetworkStream(kCommandPort);
-    const Bytes frame = QueryFrame(1);
-    stream->Send(frame.data(), frame.size());
+    std::unique_ptr<Stream> stream = QueryWith(ResetAfterRequest());
     // The receive takes the reset; from then on the socket is closed for sending (EPIPE).
     std::uint8_t buffer[64];
     bool ok = false;
     EXPECT_THROW(stream->Receive(buffer, buffer + sizeof buffer, ok), HvBidi::PlainFailure);
+    const Bytes frame = QueryFrame(1);
     const Error e = CatchError([&] { stream->Send(frame.data(), frame.size()); });
     EXPECT_EQ(e.code(), 1011);
     EXPECT_STREQ(e.detail(), "Connection::Send");
