@@ -58,6 +58,12 @@ void ParseStatusHead(SequenceRef record, StatusHead& head) {
     head.subnet_mask = ReadIpv4Address(record.substr(300));
     head.default_gateway = ReadIpv4Address(record.substr(304));
     head.total_prints = Count(record, 308);
+    head.main_firmware_version = Version(record, 312);
+    head.lcd_firmware_version = Version(record, 320);
+    head.head_firmware_version = Version(record, 324);
+    head.message_data_version = Version(record, 328);
+    head.font_data_version = Version(record, 332);
+    head.test_print_data_version = Version(record, 336);
 }
 
 void StatusHeadToJson(const StatusHead& head, nlohmann::json& j) {
@@ -89,6 +95,12 @@ void StatusHeadToJson(const StatusHead& head, nlohmann::json& j) {
     j["subnet_mask"] = head.subnet_mask;
     j["default_gateway"] = head.default_gateway;
     j["total_prints"] = head.total_prints;
+    j["main_firmware_version"] = head.main_firmware_version;
+    j["lcd_firmware_version"] = head.lcd_firmware_version;
+    j["head_firmware_version"] = head.head_firmware_version;
+    j["message_data_version"] = head.message_data_version;
+    j["font_data_version"] = head.font_data_version;
+    j["test_print_data_version"] = head.test_print_data_version;
 }
 
 void ParseInkAndMaintenance(SequenceRef record, std::uint64_t levels, std::uint64_t histories,
@@ -138,13 +150,7 @@ bool ParseRealtimeStatus(SequenceRef record, RealtimeStatus& status) {
         return false;
     }
     ParseStatusHead(record, status);
-    status.main_firmware_version = Version(record, 312);
     status.maintenance_firmware_version = Version(record, 316);
-    status.lcd_firmware_version = Version(record, 320);
-    status.head_firmware_version = Version(record, 324);
-    status.message_data_version = Version(record, 328);
-    status.font_data_version = Version(record, 332);
-    status.test_print_data_version = Version(record, 336);
     status.ink_level_black = Level(record, 340);
     status.ink_level_yellow = Level(record, 342);
     status.ink_level_cyan = Level(record, 344);
@@ -209,13 +215,7 @@ bool ParseRealtimeStatusHvq500(SequenceRef record, RealtimeStatusHvq500& status)
         return false;
     }
     ParseStatusHead(record, status);
-    status.main_firmware_version = Version(record, 312);
     status.common_fpga_firmware_version = ReadFpgaVersion(record.substr(316));
-    status.lcd_firmware_version = Version(record, 320);
-    status.head_firmware_version = Version(record, 324);
-    status.message_data_version = Version(record, 328);
-    status.font_data_version = Version(record, 332);
-    status.test_print_data_version = Version(record, 336);
     status.carriage_firmware_version = Version(record, 340);
     status.platen_firmware_version = Version(record, 344);
     ParseInkAndMaintenance(record, 348, 360, status);
@@ -259,13 +259,7 @@ std::pair<LiveStatusHvq500, bool> ParseLiveStatusHvq500(SequenceRef record) {
 nlohmann::json RealtimeStatusToJson(const RealtimeStatus& s) {
     nlohmann::json j = nlohmann::json::object();
     StatusHeadToJson(s, j);
-    j["main_firmware_version"] = s.main_firmware_version;
     j["maintenance_firmware_version"] = s.maintenance_firmware_version;
-    j["lcd_firmware_version"] = s.lcd_firmware_version;
-    j["head_firmware_version"] = s.head_firmware_version;
-    j["message_data_version"] = s.message_data_version;
-    j["font_data_version"] = s.font_data_version;
-    j["test_print_data_version"] = s.test_print_data_version;
     j["ink_level_black"] = s.ink_level_black;
     j["ink_level_yellow"] = s.ink_level_yellow;
     j["ink_level_cyan"] = s.ink_level_cyan;
@@ -309,13 +303,7 @@ nlohmann::json LiveStatusToJson(const LiveStatus& s) {
 nlohmann::json RealtimeStatusHvq500ToJson(const RealtimeStatusHvq500& s) {
     nlohmann::json j = nlohmann::json::object();
     StatusHeadToJson(s, j);
-    j["main_firmware_version"] = s.main_firmware_version;
     j["common_fpga_firmware_version"] = s.common_fpga_firmware_version;
-    j["lcd_firmware_version"] = s.lcd_firmware_version;
-    j["head_firmware_version"] = s.head_firmware_version;
-    j["message_data_version"] = s.message_data_version;
-    j["font_data_version"] = s.font_data_version;
-    j["test_print_data_version"] = s.test_print_data_version;
     j["carriage_firmware_version"] = s.carriage_firmware_version;
     j["platen_firmware_version"] = s.platen_firmware_version;
     InkAndMaintenanceToJson(s, j);

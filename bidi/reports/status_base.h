@@ -14,7 +14,8 @@
 
 namespace HvBidi {
 
-// Bytes 7 to 311, laid out alike in every realtime and live record.
+// Bytes 7 to 339, laid out alike in every realtime and live record but for the four bytes at
+// 316, which each layout names itself.
 struct StatusHead {
     PrinterStatusFlags printer_status;
     StatusCodeList errors_fatal;
@@ -44,6 +45,12 @@ struct StatusHead {
     Ipv4Address subnet_mask;
     Ipv4Address default_gateway;
     std::uint32_t total_prints = 0;
+    VersionNumber main_firmware_version;
+    VersionNumber lcd_firmware_version;
+    VersionNumber head_firmware_version;
+    VersionNumber message_data_version;
+    VersionNumber font_data_version;
+    VersionNumber test_print_data_version;
 };
 
 // Ink levels (12 bytes) and maintenance histories (76 bytes) as the HVQ500 and every HVQ-9
@@ -69,13 +76,7 @@ struct InkAndMaintenance {
 };
 
 struct RealtimeStatus : StatusHead {
-    VersionNumber main_firmware_version;
     VersionNumber maintenance_firmware_version;
-    VersionNumber lcd_firmware_version;
-    VersionNumber head_firmware_version;
-    VersionNumber message_data_version;
-    VersionNumber font_data_version;
-    VersionNumber test_print_data_version;
     std::int16_t ink_level_black = 0;
     std::int16_t ink_level_yellow = 0;
     std::int16_t ink_level_cyan = 0;
@@ -114,13 +115,7 @@ struct LiveStatus : RealtimeStatusEx {
 };
 
 struct RealtimeStatusHvq500 : StatusHead, InkAndMaintenance {
-    VersionNumber main_firmware_version;
     FpgaVersion common_fpga_firmware_version;
-    VersionNumber lcd_firmware_version;
-    VersionNumber head_firmware_version;
-    VersionNumber message_data_version;
-    VersionNumber font_data_version;
-    VersionNumber test_print_data_version;
     VersionNumber carriage_firmware_version;
     VersionNumber platen_firmware_version;
 };
@@ -178,8 +173,8 @@ nlohmann::json RealtimeStatusHvq500ExToJson(const RealtimeStatusHvq500Ex& status
 nlohmann::json LiveStatusHvq500ToJson(const LiveStatusHvq500& status);
 nlohmann::json StatusToJson(const Status& status);
 
-// Shared with the HVQ-9 layouts: bytes 7 to 311, and the ink and maintenance runs, into the
-// record and into the document.
+// Shared with the HVQ-9 layouts: bytes 7 to 339 (but 316), and the ink and maintenance runs,
+// into the record and into the document.
 void ParseStatusHead(SequenceRef record, StatusHead& head);
 void StatusHeadToJson(const StatusHead& head, nlohmann::json& j);
 void ParseInkAndMaintenance(SequenceRef record, std::uint64_t levels, std::uint64_t histories,

@@ -21,13 +21,7 @@ constexpr Layout kHvq9lxEnhance{360, 500, kStatusHvq9lxEnhanceSize};
 
 void ParseCore(SequenceRef r, const Layout& layout, StatusHvq9Core& s) {
     ParseStatusHead(r, s);
-    s.main_firmware_version = Version(r, 312);
     s.actuator_firmware_version = Version(r, 316);
-    s.lcd_firmware_version = Version(r, 320);
-    s.head_firmware_version = Version(r, 324);
-    s.message_data_version = Version(r, 328);
-    s.font_data_version = Version(r, 332);
-    s.test_print_data_version = Version(r, 336);
     ParseInkAndMaintenance(r, 340, layout.histories, s);
     s.platen_status = PlatenStatusHvq9FromByte(ReadByte(r.substr(layout.platen + 3)));
     s.current_job = Job(r, layout.platen + 4);
@@ -36,13 +30,7 @@ void ParseCore(SequenceRef r, const Layout& layout, StatusHvq9Core& s) {
 
 void CoreToJson(const StatusHvq9Core& s, nlohmann::json& j) {
     StatusHeadToJson(s, j);
-    j["main_firmware_version"] = s.main_firmware_version;
     j["actuator_firmware_version"] = s.actuator_firmware_version;
-    j["lcd_firmware_version"] = s.lcd_firmware_version;
-    j["head_firmware_version"] = s.head_firmware_version;
-    j["message_data_version"] = s.message_data_version;
-    j["font_data_version"] = s.font_data_version;
-    j["test_print_data_version"] = s.test_print_data_version;
     InkAndMaintenanceToJson(s, j);
     j["platen_status"] = s.platen_status;
     j["current_job"] = s.current_job;

@@ -15,13 +15,7 @@ namespace HvBidi {
 
 // Members every HVQ-9 model's status block holds; the models add ink levels.
 struct StatusHvq9Core : StatusHead, InkAndMaintenance {
-    VersionNumber main_firmware_version;
     VersionNumber actuator_firmware_version;
-    VersionNumber lcd_firmware_version;
-    VersionNumber head_firmware_version;
-    VersionNumber message_data_version;
-    VersionNumber font_data_version;
-    VersionNumber test_print_data_version;
     PlatenStatusHvq9 platen_status;
     JobInfo current_job;
     JobInfo reserved_job;
