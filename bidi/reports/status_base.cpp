@@ -145,6 +145,47 @@ void InkAndMaintenanceToJson(const InkAndMaintenance& block, nlohmann::json& j) 
     j["white_color_alignment"] = block.white_color_alignment;
 }
 
+bool ParseLiveTail(SequenceRef r, std::uint64_t t, LiveTail& s) {
+    const std::uint64_t size = r.size();
+    if (size < t) {
+        return false;
+    }
+    s.maintaining_status = MaintainingStatusFromWord(ReadBE64(r.substr(t)));
+    if (size < t + 8) {
+        return false;
+    }
+    s.digits_18_code = ReadText(r.substr(t + 8), 20);
+    if (size < t + 28) {
+        return false;
+    }
+    s.serial_number = ReadText(r.substr(t + 28), 12);
+    if (size < t + 40) {
+        return false;
+    }
+    Environment* const pairs[] = {&s.outside, &s.right_side, &s.left_side};
+    for (std::uint64_t i = 0; i < 3; ++i) {
+        const std::uint64_t p = t + 40 + 8 * i;
+        pairs[i]->temperature = ReadBE32Signed(r.substr(p));
+        // Raises when the record ends within the temperature field.
+        pairs[i]->humidity = ReadBE32Signed(r.substr(p + 4));
+        if (i < 2 && size < p + 8) {
+            return false;
+        }
+    }
+    return true;
+}
+
+nlohmann::json LiveTailToJson(const LiveTail& t) {
+    nlohmann::json j = nlohmann::json::object();
+    j["maintaining_status"] = t.maintaining_status;
+    j["digits_18_code"] = t.digits_18_code;
+    j["serial_number"] = t.serial_number;
+    j["outside"] = t.outside;
+    j["right_side"] = t.right_side;
+    j["left_side"] = t.left_side;
+    return j;
+}
+
 bool ParseRealtimeStatus(SequenceRef record, RealtimeStatus& status) {
     if (record.size() < kRealtimeStatusSize) {
         return false;
@@ -227,22 +268,11 @@ bool ParseRealtimeStatusHvq500ExTail(SequenceRef record, RealtimeStatusHvq500Ex&
 }
 
 bool ParseLiveStatusHvq500Tail(SequenceRef record, LiveStatusHvq500& status) {
+    // Nothing is read unless the fields up to the first pair are all there.
     if (record.size() < 744) {
         return false;
     }
-    status.maintaining_status = MaintainingStatusFromWord(ReadBE64(record.substr(704)));
-    status.digits_18_code = ReadText(record.substr(712), 20);
-    status.serial_number = ReadText(record.substr(732), 12);
-    status.outside = Env(record, 744);  // raises for 744 to 747 bytes
-    if (record.size() < 752) {
-        return false;
-    }
-    status.right_side = Env(record, 752);  // raises for 752 to 755 bytes
-    if (record.size() < 760) {
-        return false;
-    }
-    status.left_side = Env(record, 760);  // raises for 760 to 763 bytes
-    return true;
+    return ParseLiveTail(record, 704, status);
 }
 
 std::pair<RealtimeStatusHvq500Ex, bool> ParseRealtimeStatusHvq500Ex(SequenceRef record) {
@@ -317,14 +347,7 @@ nlohmann::json RealtimeStatusHvq500ExToJson(const RealtimeStatusHvq500Ex& s) {
 }
 
 nlohmann::json LiveStatusHvq500ToJson(const LiveStatusHvq500& s) {
-    nlohmann::json added = nlohmann::json::object();
-    added["maintaining_status"] = s.maintaining_status;
-    added["digits_18_code"] = s.digits_18_code;
-    added["serial_number"] = s.serial_number;
-    added["outside"] = s.outside;
-    added["right_side"] = s.right_side;
-    added["left_side"] = s.left_side;
-    return Extend(RealtimeStatusHvq500ExToJson(s), added);
+    return Extend(RealtimeStatusHvq500ExToJson(s), LiveTailToJson(s));
 }
 
 nlohmann::json StatusToJson(const Status& status) {

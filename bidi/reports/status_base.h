@@ -126,7 +126,9 @@ struct RealtimeStatusHvq500Ex : RealtimeStatusHvq500 {
     JobInfo reserved_job;
 };
 
-struct LiveStatusHvq500 : RealtimeStatusHvq500Ex {
+// What the HVQ500 and the HVQ-9 live records add to their status: 64 bytes from where the tail
+// starts.
+struct LiveTail {
     MaintainingStatus maintaining_status;
     std::string digits_18_code;
     std::string serial_number;
@@ -134,6 +136,8 @@ struct LiveStatusHvq500 : RealtimeStatusHvq500Ex {
     Environment right_side;
     Environment left_side;
 };
+
+struct LiveStatusHvq500 : RealtimeStatusHvq500Ex, LiveTail {};
 
 // The combined query's record: serial number from the identifiers, base realtime status.
 struct Status {
@@ -180,5 +184,9 @@ void StatusHeadToJson(const StatusHead& head, nlohmann::json& j);
 void ParseInkAndMaintenance(SequenceRef record, std::uint64_t levels, std::uint64_t histories,
                             InkAndMaintenance& block);
 void InkAndMaintenanceToJson(const InkAndMaintenance& block, nlohmann::json& j);
+// Fills the tail field by field and returns false at the first field the record does not reach;
+// raises std::out_of_range when the record ends within a temperature.
+bool ParseLiveTail(SequenceRef record, std::uint64_t start, LiveTail& tail);
+nlohmann::json LiveTailToJson(const LiveTail& tail);
 
 }  // namespace HvBidi

@@ -55,36 +55,6 @@ Realtime ParseRealtime(SequenceRef r, bool& ok, bool (*parse_block)(SequenceRef,
     return out;
 }
 
-bool ParseLiveTail(SequenceRef r, std::uint64_t t, LiveTailHvq9& s) {
-    const std::uint64_t size = r.size();
-    if (size < t) {
-        return false;
-    }
-    s.maintaining_status = MaintainingStatusFromWord(ReadBE64(r.substr(t)));
-    if (size < t + 8) {
-        return false;
-    }
-    s.digits_18_code = ReadText(r.substr(t + 8), 20);
-    if (size < t + 28) {
-        return false;
-    }
-    s.serial_number = ReadText(r.substr(t + 28), 12);
-    if (size < t + 40) {
-        return false;
-    }
-    Environment* const pairs[] = {&s.outside, &s.right_side, &s.left_side};
-    for (std::uint64_t i = 0; i < 3; ++i) {
-        const std::uint64_t p = t + 40 + 8 * i;
-        pairs[i]->temperature = ReadBE32Signed(r.substr(p));
-        // Raises when the record ends within the temperature field.
-        pairs[i]->humidity = ReadBE32Signed(r.substr(p + 4));
-        if (i < 2 && size < p + 8) {
-            return false;
-        }
-    }
-    return true;
-}
-
 template <class Live, class Block>
 Live ParseLive(SequenceRef r, bool& ok, bool (*parse_block)(SequenceRef, Block&),
                bool (*parse_tail)(SequenceRef, Live&)) {
@@ -98,17 +68,6 @@ nlohmann::json RemainingTimesToJson(const RemainingTimes& t) {
     j["white_ink_circulation_time_until_next_run"] = t.white_ink_circulation_time_until_next_run;
     j["long_time_maintenance_time_remaining"] = t.long_time_maintenance_time_remaining;
     j["printing_time_remaining"] = t.printing_time_remaining;
-    return j;
-}
-
-nlohmann::json LiveTailToJson(const LiveTailHvq9& t) {
-    nlohmann::json j = nlohmann::json::object();
-    j["maintaining_status"] = t.maintaining_status;
-    j["digits_18_code"] = t.digits_18_code;
-    j["serial_number"] = t.serial_number;
-    j["outside"] = t.outside;
-    j["right_side"] = t.right_side;
-    j["left_side"] = t.left_side;
     return j;
 }
 

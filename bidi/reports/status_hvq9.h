@@ -45,18 +45,9 @@ struct RealtimeStatusHvq9 : StatusHvq9, RemainingTimes {};
 struct RealtimeStatusHvq9lx : StatusHvq9lx, RemainingTimes {};
 struct RealtimeStatusHvq9lxEnhance : StatusHvq9lxEnhance, RemainingTimes {};
 
-struct LiveTailHvq9 {
-    MaintainingStatus maintaining_status;
-    std::string digits_18_code;
-    std::string serial_number;
-    Environment outside;
-    Environment right_side;
-    Environment left_side;
-};
-
-struct LiveStatusHvq9 : StatusHvq9, LiveTailHvq9 {};
-struct LiveStatusHvq9lx : StatusHvq9lx, LiveTailHvq9 {};
-struct LiveStatusHvq9lxEnhance : StatusHvq9lxEnhance, LiveTailHvq9 {};
+struct LiveStatusHvq9 : StatusHvq9, LiveTail {};
+struct LiveStatusHvq9lx : StatusHvq9lx, LiveTail {};
+struct LiveStatusHvq9lxEnhance : StatusHvq9lxEnhance, LiveTail {};
 
 // Block ends: least lengths of the status-block decoders.
 inline constexpr std::uint64_t kStatusHvq9Size = 696;
