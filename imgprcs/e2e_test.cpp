@@ -225,4 +225,45 @@ TEST_F(EndToEnd, TransferFileMadeThroughTheExportsMasksALaterPage) {
     EXPECT_TRUE(r.ok) << r.Describe();
 }
 
+TEST_F(EndToEnd, RawInkRasterFillsTheFirstChannelAtOpenAndLaterBandsAreIgnored) {
+    // 40 rows of 100 pixels, bytes C, M, Y, K, white (255: no ink): cyan over white at pixels
+    // 20..59 of every row, the rest of the row blank.
+    constexpr int kRasterWidth = 100;
+    constexpr int kRasterRows = 40;
+    std::string raster(static_cast<std::size_t>(kRasterWidth * kRasterRows * 5), '\xFF');
+    for (int y = 0; y < kRasterRows; ++y) {
+        for (int x = 20; x < 60; ++x) {
+            const auto at = static_cast<std::size_t>((y * kRasterWidth + x) * 5);
+            raster[at] = 0;
+            raster[at + 4] = 0;
+        }
+    }
+    hvtest::WriteFile(hv::folders::DriverDir() / "raw.bin", raster);
+    ImgJobParams job;
+    ImgProcessSettings s;
+    MakePage(Config::kWhiteUnder, job, s);
+    job.compressMode = 2;
+    s.rasterMode = 1;
+    s.rasterWidth = kRasterWidth;
+    s.rasterRows = kRasterRows;
+    std::strcpy(s.rasterPath, "raw.bin");
+    const auto stream = Print(job, s, bandtest::TestImage(kWidth, kHeight), 32);
+
+    // The raster is centred on the page: its pixel 0 is page pixel 30.
+    constexpr int kLeft = (kWidth - kRasterWidth) / 2;
+    int rows = 0;
+    bool inPlace = true;
+    hvtest::printdata::CheckOptions o;
+    o.onRow = [&](const hvtest::printdata::RowEvent& e) {
+        ++rows;
+        const int end = e.skipped + static_cast<int>(e.decoded.size()) * e.pixelsPerByte;
+        inPlace = inPlace && e.channel == 0 && e.line < kRasterRows &&
+                  e.skipped >= (kLeft + 20) / 8 * 8 && end <= (kLeft + 60 + 7) / 8 * 8;
+    };
+    const auto r = hvtest::printdata::CheckPrintData(stream, o);
+    ASSERT_TRUE(r.ok) << r.Describe();
+    EXPECT_GT(rows, 0);
+    EXPECT_TRUE(inPlace);
+}
+
 }  // namespace

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "colour_files.h"
 #include "hv/folders.h"
@@ -113,10 +117,17 @@ struct Result {
     std::vector<std::uint8_t> stream;
 };
 
-Result RunPage(const Page& page, const std::vector<std::uint8_t>& image, int band, int threads) {
+Options Threads(int n) {
+    Options o;
+    o.threads = n;
+    return o;
+}
+
+Result RunPage(const Page& page, const std::vector<std::uint8_t>& image, int band,
+               const Options& options) {
     Result res;
     bandtest::Streams out;
-    const Stages stages = EngineStages(Options{threads});
+    const Stages stages = EngineStages(options);
     std::int32_t err = 0;
     ImgProcessParam* h =
         OpenPage(stages, page.job, &page.settings, kWidth, &out, &bandtest::Streams::Write, &err);
@@ -149,30 +160,92 @@ class BandCore : public ::testing::Test {
 
 TEST_F(BandCore, EveryConfigurationGivesACheckedStreamForAnyBandHeightAndThreadCount) {
     const auto image = bandtest::TestImage(kWidth, kHeight);
-    for (Config c : {Config::kColour, Config::kWhiteUnder, Config::kWhiteOnly, Config::kFilm}) {
+    struct Case {
+        Config config;
+        int compression;  // zlib where the rows come from both white and colour
+    };
+    const Case cases[] = {{Config::kColour, 1}, {Config::kWhiteUnder, 1}, {Config::kWhiteOnly, 1},
+                          {Config::kFilm, 1},   {Config::kColour, 2},     {Config::kWhiteUnder, 2}};
+    for (const Case& c : cases) {
         for (int vc : {0, 3}) {
-            SCOPED_TRACE("config " + std::to_string(static_cast<int>(c)) + " vc " +
-                         std::to_string(vc));
-            const Page page = MakePage(c, vc);
-            const Result whole = RunPage(page, image, 256, 3);
+            SCOPED_TRACE("config " + std::to_string(static_cast<int>(c.config)) + " vc " +
+                         std::to_string(vc) + " compression " + std::to_string(c.compression));
+            Page page = MakePage(c.config, vc);
+            page.job.compressMode = c.compression;
+            const Result whole = RunPage(page, image, 256, Threads(3));
             ASSERT_EQ(whole.code, 0);
             const auto r = hvtest::printdata::CheckPrintData(whole.stream);
             ASSERT_TRUE(r.ok) << r.Describe();
             ASSERT_EQ(r.pages.size(), 1u);
             EXPECT_GT(r.pages[0].previewBytes, 0u);
             for (int band : {1, 7, 64}) {
-                const Result split = RunPage(page, image, band, 3);
+                const Result split = RunPage(page, image, band, Threads(3));
                 ASSERT_EQ(split.code, 0);
                 EXPECT_EQ(Differences(WithoutClock(split.stream), WithoutClock(whole.stream)),
                           std::vector<std::size_t>{})
                     << "band " << band;
             }
-            const Result single = RunPage(page, image, 7, 1);
+            // One thread does everything, zlib rows included, in the order of the page.
+            const Result single = RunPage(page, image, 7, Threads(1));
             ASSERT_EQ(single.code, 0);
             EXPECT_EQ(Differences(WithoutClock(single.stream), WithoutClock(whole.stream)),
                       std::vector<std::size_t>{})
                 << "one thread";
         }
+    }
+}
+
+// Starts workers until start number `failAt` (from 0), which fails as an exhausted system does.
+printdata::ThreadStart FailingStart(int failAt) {
+    auto count = std::make_shared<int>(0);
+    return [count, failAt](std::function<void()> work) {
+        if ((*count)++ == failAt) {
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        return std::thread(std::move(work));
+    };
+}
+
+TEST_F(BandCore, AWorkerThatCannotStartFailsTheBandAndLeavesNothingRunning) {
+    const auto image = bandtest::TestImage(kWidth, kHeight);
+    const Page page = MakePage(Config::kWhiteUnder, 3);
+    // Each band starts two colour workers, then two halftone workers.
+    struct Case {
+        const char* name;
+        int failAt;
+    };
+    const Case cases[] = {{"first colour worker", 0},
+                          {"second colour worker", 1},
+                          {"first halftone worker", 2},
+                          {"second halftone worker", 3},
+                          {"a worker of the second band", 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options options;
+        options.startThread = FailingStart(c.failAt);
+        const Result r = RunPage(page, image, 64, options);
+        EXPECT_EQ(r.code, kErrWorkerStart);
+        // The page stops where the band failed: no end record follows.
+        EXPECT_FALSE(hvtest::printdata::CheckPrintData(r.stream).ok);
+    }
+}
+
+TEST_F(BandCore, ZlibRowsAreTheSameWhenTheirWorkersCannotStart) {
+    const auto image = bandtest::TestImage(kWidth, kHeight);
+    Page page = MakePage(Config::kWhiteUnder, 3);
+    page.job.compressMode = 2;
+    const Result serial = RunPage(page, image, 64, Threads(1));
+    ASSERT_EQ(serial.code, 0);
+    // The compression workers start at open, before any band worker.
+    for (int failAt : {0, 1}) {
+        Options options;
+        options.startThread = FailingStart(failAt);
+        const Result r = RunPage(page, image, 64, options);
+        ASSERT_EQ(r.code, 0);
+        EXPECT_EQ(Differences(WithoutClock(r.stream), WithoutClock(serial.stream)),
+                  std::vector<std::size_t>{})
+            << "start " << failAt;
     }
 }
 

@@ -13,17 +13,19 @@ namespace {
 
 class CallbackPageOutput final : public PageOutput {
   public:
-    CallbackPageOutput(std::unique_ptr<PageOutput> inner, void* ctx, WriteCallback cb)
-        : inner_(std::move(inner)), context_(ctx), callback_(cb) {}
+    CallbackPageOutput(std::unique_ptr<PageOutput> inner, void* ctx, WriteCallback cb, double* time)
+        : inner_(std::move(inner)), context_(ctx), callback_(cb), time_(time) {}
 
     std::int32_t BeginPage(std::int32_t channelCount) override {
         return inner_->BeginPage(channelCount);
     }
     std::int32_t WriteLine(std::int32_t channel, const LineOrderingData& line,
                            std::int32_t lineOption) override {
+        const StageTimer timer(time_);
         return inner_->WriteLine(channel, line, lineOption);
     }
     std::int32_t EndPage(std::int32_t channelCount, PreviewBuilder* preview) override {
+        const StageTimer timer(time_);
         return inner_->EndPage(channelCount, preview);
     }
     std::int32_t EndJob(std::int32_t channelCount) override { return inner_->EndJob(channelCount); }
@@ -36,6 +38,7 @@ class CallbackPageOutput final : public PageOutput {
     std::unique_ptr<PageOutput> inner_;
     void* context_;
     WriteCallback callback_;
+    double* time_;
 };
 
 }  // namespace
@@ -48,13 +51,16 @@ Stages EngineStages(Options options) {
     s.makeBandCore = [options](const PageContext& page, std::int32_t& code) {
         return MakeLineProcessor(page, code, options);
     };
-    s.makePageOutput = [](const PageContext& page,
-                          std::int32_t& code) -> std::unique_ptr<PageOutput> {
-        auto inner = printdata::MakePageOutput(page, code, PreviewPng);
+    s.makePageOutput = [options](const PageContext& page,
+                                 std::int32_t& code) -> std::unique_ptr<PageOutput> {
+        auto inner = printdata::MakePageOutput(page, code, PreviewPng, options.threads - 1,
+                                               options.startThread);
         if (!inner) {
             return nullptr;
         }
-        return std::make_unique<CallbackPageOutput>(std::move(inner), page.context, page.callback);
+        return std::make_unique<CallbackPageOutput>(
+            std::move(inner), page.context, page.callback,
+            options.times == nullptr ? nullptr : &options.times->writer);
     };
     s.makePreview = MakePreview;
     s.openMask = OpenMask;

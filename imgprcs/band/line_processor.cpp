@@ -7,6 +7,7 @@
 #include "imgprcs/halftone/outline_cutter.h"
 
 #include <array>
+#include <functional>
 #include <new>
 #include <string>
 #include <system_error>
@@ -29,20 +30,23 @@ using Entry = std::int32_t (*)(void*, LineOrderingData*, LineOrderingData*, std:
 // workers are always joined. A worker that cannot be started fails the stage with
 // kErrWorkerStart once the started one has been joined; `own` is then not run.
 template <class Own, class First, class Second>
-std::int32_t RunThreeWays(bool threaded, Own own, First first, Second second,
-                          std::int32_t& firstResult, std::int32_t& secondResult) {
+std::int32_t RunThreeWays(const printdata::ThreadStart& start, bool threaded, Own own, First first,
+                          Second second, std::int32_t& firstResult, std::int32_t& secondResult) {
     if (!threaded) {
         own();
         first();
         second();
         return kOk;
     }
+    const auto launch = [&start](const std::function<void()>& work) {
+        return start ? start(work) : std::thread(work);
+    };
     std::thread a;
     std::thread b;
     try {
-        a = std::thread(first);
-        b = std::thread(second);
-    } catch (const std::system_error&) {
+        a = launch(first);
+        b = launch(second);
+    } catch (const std::exception&) {  // no thread or no memory for its start
         if (a.joinable()) {
             a.join();
         }
@@ -105,6 +109,11 @@ class LineProcessor final : public BandCore {
     bool colour_ = false;
     bool white_ = false;
     bool threaded_ = true;
+    printdata::ThreadStart start_;
+    StageTimes* times_ = nullptr;
+    double* Time(double StageTimes::*stage) const {
+        return times_ == nullptr ? nullptr : &(times_->*stage);
+    }
     // Grey copies of the rows, one per conversion thread: the caller's rows stay untouched.
     std::array<std::vector<std::uint8_t>, colour::kColourThreads> greyRows_;
 };
@@ -126,6 +135,8 @@ std::unique_ptr<LineProcessor> LineProcessor::Create(const PageContext& page, Op
     p->rasterWidth_ = page.rasterWidth;
     p->halftoneLineWidth_ = page.halftoneLineWidth;
     p->threaded_ = options.threads > 1;
+    p->start_ = options.startThread;
+    p->times_ = options.times;
 
     ImgProcessSettings settings = *page.settings;
     PrintModeRecord& mode = settings.printMode;
@@ -233,6 +244,7 @@ std::int32_t LineProcessor::SeparateRange(const std::uint8_t* rgb, const std::ui
 std::int32_t LineProcessor::ColourStage(const std::uint8_t* rgb, const std::uint8_t* mask,
                                         std::int32_t /*firstLine*/, std::int32_t height,
                                         LineSet& separated, std::int32_t solidSeparation) {
+    const StageTimer timer(Time(&StageTimes::colour));
     if (height < 0 || static_cast<std::size_t>(height) > separated.size() ||
         separated.width() != pageWidth_) {
         return kErrLineCopyMismatch;
@@ -247,7 +259,8 @@ std::int32_t LineProcessor::ColourStage(const std::uint8_t* rgb, const std::uint
     const std::int32_t second = 2 * height / 3;
     std::int32_t r0 = kOk, r1 = kOk, r2 = kOk;
     const std::int32_t started = RunThreeWays(
-        threaded_, [&] { r0 = SeparateRange(rgb, mask, separated, 0, first, solidSeparation, 0); },
+        start_, threaded_,
+        [&] { r0 = SeparateRange(rgb, mask, separated, 0, first, solidSeparation, 0); },
         [&] { r2 = SeparateRange(rgb, mask, separated, second, height, solidSeparation, 2); },
         [&] { r1 = SeparateRange(rgb, mask, separated, first, second, solidSeparation, 1); }, r2,
         r1);
@@ -258,6 +271,7 @@ std::int32_t LineProcessor::ColourStage(const std::uint8_t* rgb, const std::uint
 }
 
 std::int32_t LineProcessor::RingStage(LineSet& separated, LineSet& ordered, std::int32_t height) {
+    const StageTimer timer(Time(&StageTimes::ring));
     if (height < 0 || static_cast<std::size_t>(height) > separated.size() ||
         static_cast<std::size_t>(height) > ordered.size()) {
         return kErrLineCopyMismatch;
@@ -339,6 +353,7 @@ std::int32_t LineProcessor::Order(Entry entry, LineSet& ordered, LineSet& halfto
 
 std::int32_t LineProcessor::HalftoneStage(LineSet& ordered, LineSet& halftoned, std::int32_t height,
                                           std::int32_t verticalCode) {
+    const StageTimer timer(Time(&StageTimes::halftone));
     if (height < 0 || static_cast<std::size_t>(height) > ordered.size()) {
         return kErrLineCopyMismatch;
     }
@@ -360,7 +375,8 @@ std::int32_t LineProcessor::HalftoneStage(LineSet& ordered, LineSet& halftoned, 
         }
     };
     // Without colour there is nothing for the workers to do: white runs alone.
-    const std::int32_t started = RunThreeWays(threaded_ && colour_, white, halfA, halfB, ra, rb);
+    const std::int32_t started =
+        RunThreeWays(start_, threaded_ && colour_, white, halfA, halfB, ra, rb);
     if (started < 0) {
         return started;
     }
@@ -395,6 +411,7 @@ std::int32_t LineProcessor::FlushStep(bool& done) {
 }
 
 std::int32_t LineProcessor::HalftoneFlushLine(bool& halftoned) {
+    const StageTimer timer(Time(&StageTimes::halftone));
     halftoned = false;
     if (readPos_ < 0) {
         return kOk;

@@ -225,6 +225,27 @@ TEST(PrintDataWriter, WholePagesPassTheCheckerInEveryMode) {
     }
 }
 
+TEST(PrintDataWriter, ZlibRowsAreTheSameOnAnyNumberOfThreads) {
+    const auto lines = MakeLines(120, 21);
+    const auto stream = [&](int workers) {
+        PageRun run;
+        auto setup = BaseSetup(run.rec);
+        setup.page.compressMode = 2;
+        setup.page.dropSizeMask = 5;  // rows copied and masked before they are compressed
+        setup.deflateWorkers = workers;
+        RunPage(run, setup, *lines, 0, kPng);
+        EXPECT_EQ(run.endJob, 0) << workers << " workers";
+        return run.rec.streams[0];
+    };
+    const Bytes serial = stream(0);
+    const auto report = CheckPrintData(serial);
+    ASSERT_TRUE(report.ok) << report.Describe();
+    EXPECT_GT(report.pages.at(0).channels.at(2).compressRecords, 1u);  // zlib and raw rows
+    for (int workers : {1, 2, 5}) {
+        EXPECT_TRUE(stream(workers) == serial) << workers << " workers";
+    }
+}
+
 TEST(PrintDataWriter, DotCountsFollowTheMaskedRows) {
     auto lines = LineSet::Create(2, kRowBytes, 5, false);
     // Line 0: K has four pixels of value 3 in one byte, white two of value 1 and one of 2.

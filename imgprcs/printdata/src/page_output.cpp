@@ -55,7 +55,8 @@ class WriterPageOutput final : public PageOutput {
 }  // namespace
 
 std::unique_ptr<PageOutput> MakePageOutput(const PageContext& page, std::int32_t& code,
-                                           PreviewPictureSource picture) {
+                                           PreviewPictureSource picture, int deflateWorkers,
+                                           ThreadStart start) {
     code = kOk;
     if (page.job == nullptr || page.settings == nullptr) {
         code = kErrBeginPageInvalid;
@@ -71,6 +72,8 @@ std::unique_ptr<PageOutput> MakePageOutput(const PageContext& page, std::int32_t
         setup.context = page.context;
         setup.callback = page.callback;
         setup.now = static_cast<std::uint32_t>(std::time(nullptr));
+        setup.deflateWorkers = deflateWorkers;
+        setup.startThread = std::move(start);
         std::unique_ptr<PageWriter> writer;
         code = PageWriter::Create(setup, writer);
         if (code < 0) {

@@ -466,11 +466,7 @@ std::int32_t StreamWriter::WriteGraphicsEnd() {
 ChannelOutput::ChannelOutput(const Params& params, StreamWriter* writer)
     : p_(params), writer_(writer) {}
 
-ChannelOutput::~ChannelOutput() {
-    if (zlibReady_) {
-        deflateEnd(&zlib_);
-    }
-}
+ChannelOutput::~ChannelOutput() = default;
 
 bool ChannelOutput::TwoBit(int slot) const {
     return p_.halftoneType == 3 || p_.halftoneType == 4 || (p_.halftoneType == 5 && slot < 4);
@@ -499,23 +495,28 @@ std::int32_t ChannelOutput::Create(const Params& params, StreamWriter* writer,
         return kErrChannelOutputMemory;
     }
     try {
-        c->row_.assign(static_cast<std::size_t>(params.rowBytes) + 2, 0);
-        c->packed_.assign(static_cast<std::size_t>(params.rowBytes) + 2, 0);
+        const std::size_t buffers = (static_cast<std::size_t>(params.rowBytes) + 2) * kInkSlots;
+        c->rows_.assign(buffers, 0);
+        c->packed_.assign(buffers, 0);
     } catch (const std::bad_alloc&) {
         return kErrRowBufferMemory;
     }
     if (params.compression == 2) {
-        if (deflateInit(&c->zlib_, Z_DEFAULT_COMPRESSION) != Z_OK) {
+        c->deflater_ = params.deflater;
+        if (c->deflater_ == nullptr) {
+            c->ownDeflater_ = RowDeflater::Create(0);
+            c->deflater_ = c->ownDeflater_.get();
+        }
+        if (c->deflater_ == nullptr) {
             return kErrRowBufferMemory;
         }
-        c->zlibReady_ = true;
     }
     out = std::move(c);
     return kOk;
 }
 
-std::int32_t ChannelOutput::Encode(std::span<const std::uint8_t> data,
-                                   std::span<const std::uint8_t>& out) {
+std::int32_t ChannelOutput::Encode(int slot, std::span<const std::uint8_t> data,
+                                   const DeflateJob* deflated, std::span<const std::uint8_t>& out) {
     out = data;
     if (p_.compression != 1 && p_.compression != 2) {
         return kOk;
@@ -524,24 +525,25 @@ std::int32_t ChannelOutput::Encode(std::span<const std::uint8_t> data,
         return kErrCompressInvalid;
     }
     bool used = false;
+    std::uint8_t* packed = Scratch(packed_, slot);
     if (p_.compression == 1) {
         // The output must stay shorter than the input and pay by the threshold.
         const std::size_t limit = data.empty() ? 0 : data.size() - 1;
-        const auto n = PackBitsEncode(data, std::span<std::uint8_t>(packed_).first(limit));
+        const auto n = PackBitsEncode(data, {packed, limit});
         const std::int64_t bound = static_cast<std::int64_t>(data.size()) * p_.threshold / 100;
         if (n && static_cast<std::int64_t>(*n) + 1 < bound) {
             used = true;
-            out = {packed_.data(), *n};
+            out = {packed, *n};
         }
     } else {
-        deflateReset(&zlib_);
-        zlib_.next_in = const_cast<Bytef*>(data.data());
-        zlib_.avail_in = static_cast<uInt>(data.size());
-        zlib_.next_out = packed_.data();
-        zlib_.avail_out = static_cast<uInt>(data.size());
-        if (deflate(&zlib_, Z_FINISH) == Z_STREAM_END) {
+        DeflateJob job{data, packed};
+        if (deflated == nullptr) {
+            deflater_->Run({&job, 1});
+            deflated = &job;
+        }
+        if (deflated->used) {
             used = true;
-            out = {packed_.data(), data.size() - zlib_.avail_out};
+            out = {deflated->out, deflated->size};
         }
     }
     if (used && !inForce_) {
@@ -561,8 +563,9 @@ std::int32_t ChannelOutput::Encode(std::span<const std::uint8_t> data,
     return kOk;
 }
 
-std::int32_t ChannelOutput::WriteRow(int slot, std::span<const std::uint8_t> row, std::size_t skip,
-                                     std::size_t cut, bool secondSet, bool& lineStarted) {
+std::int32_t ChannelOutput::WriteRow(const TrimmedRow& row, bool secondSet, bool& lineStarted,
+                                     const DeflateJob* deflated) {
+    const int slot = row.slot;
     if (slot < 0 || slot > 5) {
         return kErrRasterSlot;
     }
@@ -583,7 +586,7 @@ std::int32_t ChannelOutput::WriteRow(int slot, std::span<const std::uint8_t> row
         lineStarted = true;
     }
     std::span<const std::uint8_t> encoded;
-    const std::int32_t r = Encode(row.subspan(skip, row.size() - skip - cut), encoded);
+    const std::int32_t r = Encode(slot, row.Data(), deflated, encoded);
     if (r < 0) {
         return r;
     }
@@ -592,8 +595,8 @@ std::int32_t ChannelOutput::WriteRow(int slot, std::span<const std::uint8_t> row
     }
     const std::size_t ppb = TwoBit(slot) ? 4 : 8;
     const auto head = MakeRasterRowHeader(*code, static_cast<std::uint32_t>(encoded.size()),
-                                          static_cast<std::uint16_t>(skip * ppb),
-                                          static_cast<std::uint16_t>(cut * ppb));
+                                          static_cast<std::uint16_t>(row.skip * ppb),
+                                          static_cast<std::uint16_t>(row.cut * ppb));
     return writer_->WriteRecord(head, encoded, kErrRasterWrite, kErrRasterWrite);
 }
 
@@ -602,6 +605,8 @@ std::int32_t ChannelOutput::WriteLine(const LineOrderingData& line, std::int32_t
     const bool secondSet = lineOption != 0;
     bool started = false;
     std::array<std::array<std::uint64_t, 3>, kInkSlots> counts{};
+    std::array<TrimmedRow, kInkSlots> rows;
+    std::size_t kept = 0;  // rows of `rows` to write
     const std::size_t fullRow = static_cast<std::size_t>(p_.rowBytes);
     for (int slot = 0; slot < static_cast<int>(kInkSlots); ++slot) {
         std::optional<int> plane;
@@ -631,24 +636,25 @@ std::int32_t ChannelOutput::WriteLine(const LineOrderingData& line, std::int32_t
         const bool twoBit = TwoBit(slot);
         if (row.size() < len || (p_.dropSizeMask != 0 && twoBit)) {
             // A copy: a short plane is padded with blank bytes, a drop-size mask works on it.
+            std::uint8_t* copy = Scratch(rows_, slot);
             const std::size_t n = std::min(row.size(), len);
-            std::memcpy(row_.data(), row.data(), n);
-            std::memset(row_.data() + n, 0, len - n);
+            std::memcpy(copy, row.data(), n);
+            std::memset(copy + n, 0, len - n);
             if (p_.dropSizeMask != 0 && twoBit) {
                 std::uint8_t keep[4] = {0, 0, 0, 0};
                 for (int v = 1; v <= 3; ++v) {
                     keep[v] = (p_.dropSizeMask & (1 << (v - 1))) != 0 ? 3 : 0;
                 }
                 for (std::size_t i = 0; i < len; ++i) {
-                    std::uint8_t b = row_[i];
+                    std::uint8_t b = copy[i];
                     std::uint8_t m = 0;
                     for (int s = 0; s < 8; s += 2) {
                         m = static_cast<std::uint8_t>(m | ((keep[(b >> s) & 3]) << s));
                     }
-                    row_[i] = static_cast<std::uint8_t>(b & m);
+                    copy[i] = static_cast<std::uint8_t>(b & m);
                 }
             }
-            row = {row_.data(), len};
+            row = {copy, len};
         } else {
             row = row.first(len);
         }
@@ -662,7 +668,15 @@ std::int32_t ChannelOutput::WriteLine(const LineOrderingData& line, std::int32_t
             lead &= ~std::size_t{1};
             trail &= ~std::size_t{1};
         }
-        const std::int32_t r = WriteRow(slot, row, lead, trail, secondSet, started);
+        rows[kept++] = {slot, row, lead, trail};
+    }
+    std::array<DeflateJob, kInkSlots> deflated{};
+    if (p_.compression == 2) {
+        DeflateRows({rows.data(), kept}, secondSet, deflated);
+    }
+    for (std::size_t i = 0; i < kept; ++i) {
+        const std::int32_t r =
+            WriteRow(rows[i], secondSet, started, p_.compression == 2 ? &deflated[i] : nullptr);
         if (r < 0) {
             return r;
         }
@@ -705,8 +719,35 @@ std::int32_t ChannelOutput::WriteFinalRow(std::int32_t lineOption) {
         }
         return r;
     }
-    std::memset(row_.data(), 0, len);
-    return WriteRow(slot, {row_.data(), len}, len, 0, lineOption != 0, started);
+    std::uint8_t* blank = Scratch(rows_, slot);
+    std::memset(blank, 0, len);
+    return WriteRow({slot, {blank, len}, len, 0}, lineOption != 0, started);
+}
+
+void ChannelOutput::DeflateRows(std::span<const TrimmedRow> rows, bool secondSet,
+                                std::span<DeflateJob> jobs) {
+    // The batch holds each distinct row once; `from` maps every row to its batch job.
+    std::array<DeflateJob, kInkSlots> batch{};
+    std::array<std::size_t, kInkSlots> from{};
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!RasterRowCode(rows[i].slot, secondSet)) {
+            continue;
+        }
+        const std::span<const std::uint8_t> data = rows[i].Data();
+        std::size_t j = 0;
+        while (j < n && !std::ranges::equal(batch[j].in, data)) {
+            ++j;
+        }
+        if (j == n) {
+            batch[n++] = {data, Scratch(packed_, rows[i].slot)};
+        }
+        from[i] = j;
+    }
+    deflater_->Run({batch.data(), n});
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        jobs[i] = batch[from[i]];
+    }
 }
 
 // ---- Page trailer and job end ----
@@ -848,6 +889,12 @@ std::int32_t PageWriter::Create(const Setup& setup, std::unique_ptr<PageWriter>&
             }
             pw->writers_.push_back(std::move(w));
         }
+        if (setup.page.compressMode == 2 && channels > 0) {
+            pw->deflater_ = RowDeflater::Create(setup.deflateWorkers, setup.startThread);
+            if (!pw->deflater_) {
+                return kErrRowBufferMemory;
+            }
+        }
         for (std::size_t c = 0; c < channels; ++c) {
             ChannelOutput::Params p;
             p.rowBytes = setup.rowBytes;
@@ -858,6 +905,7 @@ std::int32_t PageWriter::Create(const Setup& setup, std::unique_ptr<PageWriter>&
             p.slotMask = setup.page.slotMask;
             p.dropSizeMask = setup.page.dropSizeMask;
             p.descriptor = setup.channels[c];
+            p.deflater = pw->deflater_.get();
             std::unique_ptr<ChannelOutput> o;
             const std::int32_t r =
                 ChannelOutput::Create(p, pw->writers_[c + (headerFirst ? 1 : 0)].get(), o);

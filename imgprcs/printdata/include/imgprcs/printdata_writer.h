@@ -2,8 +2,6 @@
 // channel, turning halftoned lines into the records of the stream through the WriteCallback.
 #pragma once
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "imgprcs/page_setup.h"
 #include "imgprcs/printdata_format.h"
 #include "imgprcs/records.h"
+#include "imgprcs/row_deflater.h"
 
 namespace imgprcs::printdata {
 
@@ -169,6 +168,9 @@ class ChannelOutput {
         std::int32_t slotMask = 0;      // channelValue1
         std::int32_t dropSizeMask = 0;  // channelValue2
         ChannelDescriptor descriptor;
+        // The zlib rows of a line are compressed together on it; null: on the calling thread
+        // with the output's own stream.
+        RowDeflater* deflater = nullptr;
     };
 
     // 0 and the output, or -246 (no memory, a row too wide for the 16-bit pixel fields), -242
@@ -192,21 +194,40 @@ class ChannelOutput {
 
   private:
     ChannelOutput(const Params& params, StreamWriter* writer);
-    // Writes one row of `slot` from row[skip, row.size() - cut); the LF first when needed.
-    std::int32_t WriteRow(int slot, std::span<const std::uint8_t> row, std::size_t skip,
-                          std::size_t cut, bool secondSet, bool& lineStarted);
-    std::int32_t Encode(std::span<const std::uint8_t> data, std::span<const std::uint8_t>& out);
+    // A row of a line, trimmed to [skip, row.size() - cut).
+    struct TrimmedRow {
+        int slot = 0;
+        std::span<const std::uint8_t> row;
+        std::size_t skip = 0, cut = 0;
+        std::span<const std::uint8_t> Data() const {
+            return row.subspan(skip, row.size() - skip - cut);
+        }
+    };
+    // Writes one row, the LF first when needed; `deflated` is its zlib result when it was
+    // compressed with its line.
+    std::int32_t WriteRow(const TrimmedRow& row, bool secondSet, bool& lineStarted,
+                          const DeflateJob* deflated = nullptr);
+    std::int32_t Encode(int slot, std::span<const std::uint8_t> data, const DeflateJob* deflated,
+                        std::span<const std::uint8_t>& out);
+    // Compresses the rows that will be written (a row equal to an earlier one of the line is
+    // compressed once) into `jobs`, one per row.
+    void DeflateRows(std::span<const TrimmedRow> rows, bool secondSet, std::span<DeflateJob> jobs);
     bool TwoBit(int slot) const;
+    std::uint8_t* Scratch(std::vector<std::uint8_t>& v, int slot) {
+        return v.data() +
+               static_cast<std::size_t>(slot) * (static_cast<std::size_t>(p_.rowBytes) + 2);
+    }
 
     Params p_;
     StreamWriter* writer_;
     DotCounts dots_{};
     std::int32_t lineCounter_ = 0;
     bool inForce_ = true;
-    std::vector<std::uint8_t> row_;     // masked copy of a row, row length + 2
-    std::vector<std::uint8_t> packed_;  // encoded row
-    z_stream zlib_{};
-    bool zlibReady_ = false;
+    // Per ink slot, row length + 2 bytes each: masked copies of the rows, encoded rows.
+    std::vector<std::uint8_t> rows_;
+    std::vector<std::uint8_t> packed_;
+    std::unique_ptr<RowDeflater> ownDeflater_;
+    RowDeflater* deflater_ = nullptr;
     std::int32_t firstLine_ = INT32_MAX;
     std::int32_t lastLine_ = INT32_MIN;
 };
@@ -250,6 +271,10 @@ class PageWriter {
         WriteCallback callback = nullptr;
         std::uint32_t now = 0;  // job id and settings time
         bool dump = true;       // checksum mode appends to DumpFilePath()
+        // zlib rows: threads beside the caller that compress a line's rows together (0: all on
+        // the calling thread; the bytes are the same).
+        int deflateWorkers = 2;
+        ThreadStart startThread;  // empty: std::thread
     };
 
     // Creates the writers and channel outputs (nothing is written yet).
@@ -286,6 +311,7 @@ class PageWriter {
 
     Setup setup_;
     std::vector<std::unique_ptr<StreamWriter>> writers_;
+    std::unique_ptr<RowDeflater> deflater_;  // outlives the outputs that use it
     std::vector<std::unique_ptr<ChannelOutput>> outputs_;
     InkEstimate estimate_{};
     std::size_t trailingPreview_ = 0;

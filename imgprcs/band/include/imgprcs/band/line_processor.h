@@ -2,9 +2,11 @@
 // (three threads), the line ring with the white-outline cutter, and the halftone stage.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
+#include "imgprcs/row_deflater.h"
 #include "imgprcs/stages.h"
 
 namespace imgprcs::band {
@@ -21,10 +23,44 @@ inline constexpr std::int32_t kErrFlushStartMissing = -52;
 inline constexpr std::int32_t kErrFlushMissing = -53;
 inline constexpr std::int32_t kErrFlushEmpty = -54;
 
+// Seconds the calling thread spent in each stage of a page; the page benchmark reads them.
+struct StageTimes {
+    double colour = 0;    // separation (the caller waits for its workers)
+    double ring = 0;      // line ring and outline cutter
+    double halftone = 0;  // halftone stage and the page-end drain
+    double writer = 0;    // channel outputs, with the zlib rows, and the page end
+};
+
+// Adds the time from its making to its end to `*into`; nothing when `into` is null.
+class StageTimer {
+  public:
+    explicit StageTimer(double* into) : into_(into) {
+        if (into_ != nullptr) {
+            start_ = Clock::now();
+        }
+    }
+    ~StageTimer() {
+        if (into_ != nullptr) {
+            *into_ += std::chrono::duration<double>(Clock::now() - start_).count();
+        }
+    }
+    StageTimer(const StageTimer&) = delete;
+    StageTimer& operator=(const StageTimer&) = delete;
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    double* into_;
+    Clock::time_point start_{};
+};
+
 struct Options {
-    // 3: the colour and halftone stages use two workers beside the caller; 1: everything runs
-    // on the calling thread (same output, for tests and comparison).
+    // 3: the colour and halftone stages use two workers beside the caller, and so does the
+    // compression of zlib rows; 1: everything runs on the calling thread (same output, for tests
+    // and comparison).
     int threads = 3;
+    // Starts every worker of the page; empty: std::thread. Tests make a start fail with it.
+    printdata::ThreadStart startThread;
+    StageTimes* times = nullptr;  // the stages add their time here when set
 };
 
 // The page's line processor, or null with `code` negative.
