@@ -1,7 +1,8 @@
 // Whole pages through the library's exports over a generated driver folder: the heaviest
 // white-under set-up of the 16 x 21 inch platen, with and without compressed output, and a
-// plain 600 x 600 colour page of the same size. Time is seconds per page (real time, as the
-// engine runs its own threads); Mpx/s counts input pixels.
+// plain 600 x 600 colour page of the same size; then the heaviest page once more with the time
+// of each stage. Time is seconds per page (real time, as the engine runs its own threads); Mpx/s
+// counts input pixels.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include "driverdata/driver_data.h"
 #include "hv/folders.h"
 #include "hvtest/temp_root.h"
+#include "imgprcs/band/engine_stages.h"
+#include "imgprcs/engine.h"
 
 namespace {
 
@@ -113,11 +116,41 @@ bool DriverFolderReady() {
     return ok;
 }
 
-bool PrintPage(const ImgJobParams& job, const ImgProcessSettings& s, WriteCallback cb, Sink& sink,
-               std::string& why) {
+// The library as the render plug-in calls it.
+struct Exports {
+    ImgProcessParam* Open(const ImgJobParams& job, const ImgProcessSettings& s, void* context,
+                          WriteCallback cb, std::int32_t* err) const {
+        return OpenZNImgProcessParam(job, &s, kWidth, context, cb, err);
+    }
+    std::int32_t Band(ImgProcessParam* h, const std::uint8_t* rows, const BandInfoHeader& header,
+                      std::int32_t firstLine) const {
+        return ZNImgProcess(h, rows, &header, firstLine, 0, 0);
+    }
+    std::int32_t End(ImgProcessParam* h) const { return ZNEndPage(h, 0); }
+    std::int32_t Close(ImgProcessParam* h) const { return CloseZNImgProcessParam(h); }
+};
+
+// The same engine entered below the exports, with stages that add up their time.
+struct TimedEngine {
+    imgprcs::Stages stages;
+    ImgProcessParam* Open(const ImgJobParams& job, const ImgProcessSettings& s, void* context,
+                          WriteCallback cb, std::int32_t* err) const {
+        return imgprcs::OpenPage(stages, job, &s, kWidth, context, cb, err);
+    }
+    std::int32_t Band(ImgProcessParam* h, const std::uint8_t* rows, const BandInfoHeader& header,
+                      std::int32_t firstLine) const {
+        return imgprcs::ProcessBand(h, rows, &header, firstLine, 0, 0, false);
+    }
+    std::int32_t End(ImgProcessParam* h) const { return imgprcs::EndPage(h, 0); }
+    std::int32_t Close(ImgProcessParam* h) const { return imgprcs::ClosePage(h); }
+};
+
+template <class Api>
+bool PrintPage(const Api& api, const ImgJobParams& job, const ImgProcessSettings& s,
+               WriteCallback cb, Sink& sink, std::string& why) {
     const auto& img = PhotoImage();
     std::int32_t err = 1;
-    ImgProcessParam* h = OpenZNImgProcessParam(job, &s, kWidth, &sink, cb, &err);
+    ImgProcessParam* h = api.Open(job, s, &sink, cb, &err);
     if (h == ZN_INVALID_HANDLE || h == nullptr || err != 0) {
         why = "open failed: " + std::to_string(err);
         return false;
@@ -130,23 +163,25 @@ bool PrintPage(const ImgJobParams& job, const ImgProcessSettings& s, WriteCallba
         header.biHeight = std::min(kBand, kRows - y);
         header.biPlanes = 1;
         header.biBitCount = 24;
-        const std::int32_t r = ZNImgProcess(
-            h, img.data() + static_cast<std::size_t>(y) * kWidth * 3, &header, y, 0, 0);
+        const std::int32_t r =
+            api.Band(h, img.data() + static_cast<std::size_t>(y) * kWidth * 3, header, y);
         if (r != 0) {
             why = "band failed: " + std::to_string(r);
             ok = false;
         }
     }
-    const std::int32_t end = ZNEndPage(h, 0);
+    const std::int32_t end = api.End(h);
     if (ok && end != 0) {
         why = "end page failed: " + std::to_string(end);
         ok = false;
     }
-    CloseZNImgProcessParam(h);
+    api.Close(h);
     return ok;
 }
 
-void RunPage(benchmark::State& state, Setup c, std::int32_t compressMode, bool count) {
+template <class Api>
+void RunPage(benchmark::State& state, const Api& api, Setup c, std::int32_t compressMode,
+             bool count) {
     if (!DriverFolderReady()) {
         state.SkipWithError("driver folder not written");
         return;
@@ -158,7 +193,7 @@ void RunPage(benchmark::State& state, Setup c, std::int32_t compressMode, bool c
     Sink sink;
     for (auto _ : state) {
         std::string why;
-        if (!PrintPage(job, s, count ? &CountAll : &DropAll, sink, why)) {
+        if (!PrintPage(api, job, s, count ? &CountAll : &DropAll, sink, why)) {
             state.SkipWithError(why.c_str());
             return;
         }
@@ -172,18 +207,36 @@ void RunPage(benchmark::State& state, Setup c, std::int32_t compressMode, bool c
 }
 
 void BM_WhiteUnder1200_NullOutput(benchmark::State& state) {
-    RunPage(state, Setup::kWhiteUnder1200, 0, false);
+    RunPage(state, Exports{}, Setup::kWhiteUnder1200, 0, false);
 }
 void BM_WhiteUnder1200_Zlib(benchmark::State& state) {
-    RunPage(state, Setup::kWhiteUnder1200, 2, true);
+    RunPage(state, Exports{}, Setup::kWhiteUnder1200, 2, true);
 }
 void BM_Colour600_Zlib(benchmark::State& state) {
-    RunPage(state, Setup::kColour600, 2, true);
+    RunPage(state, Exports{}, Setup::kColour600, 2, true);
+}
+
+// The heaviest page with the calling thread's seconds per page in each stage: colour (the
+// separation), ring (line ring and outline cutter), halftone, and writer (channel outputs with
+// the zlib rows, page end).
+void BM_WhiteUnder1200_Zlib_Stages(benchmark::State& state) {
+    imgprcs::band::StageTimes times;
+    imgprcs::band::Options options;
+    options.times = &times;
+    RunPage(state, TimedEngine{imgprcs::band::EngineStages(options)}, Setup::kWhiteUnder1200, 2,
+            true);
+    const auto iterations =
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["colour_s"] = times.colour / iterations;
+    state.counters["ring_s"] = times.ring / iterations;
+    state.counters["halftone_s"] = times.halftone / iterations;
+    state.counters["writer_s"] = times.writer / iterations;
 }
 
 BENCHMARK(BM_WhiteUnder1200_NullOutput)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_WhiteUnder1200_Zlib)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_Colour600_Zlib)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WhiteUnder1200_Zlib_Stages)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
