@@ -18,6 +18,9 @@ ControlRequest ZeroRequest(std::uint16_t code) {
     return ControlRequest{code, Payload(4, 0)};
 }
 
+constexpr std::uint16_t kControlPartsLogRequest = 11;
+constexpr std::uint16_t kControlPartsLogReply = 267;
+
 SequenceRef View(const Payload& p) {
     return SequenceRef(p.data(), p.size());
 }
@@ -82,6 +85,20 @@ InkCartridgeStatus NetworkControl::FetchInkCartridgeStatus() {
 InkVersions NetworkControl::FetchInkVersions() {
     const Payload p = Fetch(25, 281);
     return ParseInkVersions(View(p));
+}
+
+std::string NetworkControl::FetchPartsLog(const PartsLogTime& start, std::uint32_t count,
+                                          const LogDataCallback& callback) {
+    PartsLogState state(kControlPartsLogReply, callback);
+    const std::unique_ptr<communications::Connector> connector = printer_.CreateConnector();
+    ControlExchangeEachChunk(
+        *connector, ControlRequest{kControlPartsLogRequest, PartsLogRequestPayload(start, count)},
+        [&state](std::uint32_t code, const std::uint8_t* data, std::uint64_t size) {
+            if (code == state.expected_tag()) {
+                state.Feed(data, size);
+            }
+        });
+    return state.Document();
 }
 
 std::string NetworkControl::FetchRealtimeStatusJson() {

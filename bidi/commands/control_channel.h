@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/log_commands.h"
 #include "commands/printer.h"
 #include "reports/ink.h"
 
@@ -32,6 +33,12 @@ class NetworkControl {
 
     InkCartridgeStatus FetchInkCartridgeStatus();  // 1006 below 124 bytes
     InkVersions FetchInkVersions();                // 1006 below 6 bytes
+
+    // The parts log from `start` for `count` entries, streamed to the callback; returns the header
+    // document. A reply with another code, or a cut header, is 1006; a non-zero header result
+    // raises that code.
+    std::string FetchPartsLog(const PartsLogTime& start, std::uint32_t count,
+                              const LogDataCallback& callback);
 
     // Compact JSON documents; a payload too short for its layout is 1006.
     std::string FetchRealtimeStatusJson();

@@ -150,4 +150,74 @@ TEST_F(ControlChannel, Hvq9RealtimeDocumentUsesTheExtendedRequest) {
     EXPECT_EQ(device_.sent[0], Request(10));
 }
 
+// 2000-01-01 00:00:30 UTC in 100 ns ticks.
+const HvBidi::PartsLogTime kThirtySeconds(HvBidi::PartsLogTicks(9'466'848'300'000'000));
+
+Bytes PartsLogReply(std::int32_t result, std::size_t log_size) {
+    Bytes p(36, 0);
+    p[3] = static_cast<std::uint8_t>(result);
+    p[4] = 'C';
+    p[24] = 'S';
+    for (std::size_t i = 0; i < log_size; ++i) {
+        p.push_back(static_cast<std::uint8_t>(i * 3));
+    }
+    return p;
+}
+
+TEST_F(ControlChannel, PartsLogStreamsThePayloadAfterItsHeader) {
+    Answering(267, PartsLogReply(0, 1464));
+    std::vector<std::size_t> sizes;
+    Bytes log;
+    const std::string doc = NetworkControl(*printer_).FetchPartsLog(
+        kThirtySeconds, 5, [&](const std::uint8_t* data, std::uint64_t size) {
+            sizes.push_back(data == nullptr ? 0 : size);
+            if (data != nullptr) {
+                log.insert(log.end(), data, data + size);
+            }
+            return false;  // not honoured: the parts log is always read whole
+        });
+    EXPECT_EQ(doc, R"({"digits_18_code":"C","log_size":1464,"serial_number":"S"})");
+    // Chunks of 1024 and 476: the first without the header, then the end call.
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{988, 476, 0}));
+    const Bytes reply = PartsLogReply(0, 1464);
+    EXPECT_EQ(log, Bytes(reply.begin() + 36, reply.end()));
+    ASSERT_EQ(device_.sent.size(), 1u);
+    EXPECT_EQ(device_.sent[0], (Bytes{0x40, 0x40, 0, 11, 0, 0, 0, 8, 0, 0, 0, 0x1E, 0, 0, 0, 5}));
+    EXPECT_EQ(device_.open_streams, 0);
+}
+
+TEST_F(ControlChannel, PartsLogFailuresReachNoCallback) {
+    struct Row {
+        const char* name;
+        std::uint16_t reply;
+        Bytes payload;
+        int code;
+    } rows[] = {
+        {"another reply code", 266, PartsLogReply(0, 10), 1006},
+        {"header result 3", 267, PartsLogReply(3, 10), 3},
+        {"20 bytes", 267, Bytes(20, 0), 1006},
+    };
+    NetworkControl control(*printer_);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Answering(r.reply, r.payload);
+        int calls = 0;
+        EXPECT_EQ(CodeOf([&] {
+                      control.FetchPartsLog(kThirtySeconds, 1,
+                                            [&](const std::uint8_t*, std::uint64_t) {
+                                                ++calls;
+                                                return true;
+                                            });
+                  }),
+                  r.code);
+        EXPECT_EQ(calls, 0);
+    }
+    device_.kind = HvBidi::communications::kProtocolUsb;
+    EXPECT_EQ(CodeOf([&] {
+                  control.FetchPartsLog(kThirtySeconds, 1,
+                                        [](const std::uint8_t*, std::uint64_t) { return true; });
+              }),
+              1002);
+}
+
 }  // namespace
