@@ -61,7 +61,7 @@ void LogCollector::OnRecord(const Command& record) {
     for (auto next = held_.begin(); next != held_.end() && next->first == expected_;
          next = held_.begin()) {
         const Held h = std::move(next->second);
-        held_bytes_ -= h.data.size();
+        held_bytes_ -= h.data.size() + kHeldRecordCost;
         held_.erase(next);
         if (Deliver(SequenceRef(h.data.data(), h.data.size()), h.last)) {
             return;
@@ -82,12 +82,14 @@ void LogCollector::Hold(const LogRecord& record) {
     if (held_.contains(record.sequence)) {
         return;  // the first copy is delivered; a second would come after its turn
     }
-    if (held_bytes_ + record.data.size() > kMaxHeldLogBytes) {
+    // Each entry also costs its list node, so that a flood of empty records is bounded too.
+    const std::uint64_t cost = record.data.size() + kHeldRecordCost;
+    if (held_bytes_ + cost > kMaxHeldLogBytes) {
         throw Error::InvalidReply();
     }
     const hv::bytes::Bytes bytes = record.data.bytes();
     held_.emplace(record.sequence, Held{record.last, {bytes.begin(), bytes.end()}});
-    held_bytes_ += record.data.size();
+    held_bytes_ += cost;
 }
 
 PartsLog ParsePartsLogHeader(const std::uint8_t* bytes, std::size_t length) {

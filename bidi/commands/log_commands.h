@@ -39,6 +39,8 @@ inline constexpr std::size_t kPartsLogHeaderSize = 36;
 // Records that came before their turn are copied; the printer's numbering must not make us hold
 // more than this.
 inline constexpr std::uint64_t kMaxHeldLogBytes = 64ull << 20;
+// What one held record counts against that bound besides its data.
+inline constexpr std::uint64_t kHeldRecordCost = 64;
 
 // One log record: a view into the record data it was parsed from.
 struct LogRecord {

@@ -214,13 +214,25 @@ TEST_F(Collector, HeldBackBytesAreBounded) {
     constexpr std::size_t kMiB = 1u << 20;
     Command big = LogCommand(1, Bytes(40 * kMiB, 1));
     collector_.OnRecord(big);
-    big = LogCommand(2, Bytes(24 * kMiB, 2));
-    collector_.OnRecord(big);  // exactly at the bound
+    big = LogCommand(2, Bytes(24 * kMiB - 2 * kHeldRecordCost, 2));
+    collector_.OnRecord(big);  // exactly at the bound with both entries' cost
     big = Command{};
-    EXPECT_EQ(CodeOf([&] { collector_.OnRecord(LogCommand(3, {3})); }), 1006);
+    EXPECT_EQ(CodeOf([&] { collector_.OnRecord(LogCommand(3, {})); }), 1006);
     // Records in turn are not held, whatever their size.
     collector_.OnRecord(LogCommand(0, {0}));
     EXPECT_EQ(sink_.calls.size(), 3u);
+    EXPECT_EQ(collector_.held(), 0u);
+}
+
+TEST_F(Collector, AFloodOfEmptyEarlyRecordsIsBoundedToo) {
+    std::uint32_t sequence = 1;
+    const int code = CodeOf([&] {
+        for (; sequence <= kMaxHeldLogBytes / kHeldRecordCost + 1; ++sequence) {
+            collector_.OnRecord(LogCommand(sequence, {}));
+        }
+    });
+    EXPECT_EQ(code, 1006);
+    EXPECT_EQ(sequence, kMaxHeldLogBytes / kHeldRecordCost + 1);
 }
 
 // ---- The parts-log state ----
