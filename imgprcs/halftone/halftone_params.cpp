@@ -20,7 +20,7 @@ ParamStatus ReadNumbers(std::string_view line, long* values, int count) {
     for (int k = 0; k < count; ++k) {
         if (k > 0) {
             if (i >= line.size() || line[i] != ',') {
-                return ParamStatus::kOk;
+                return ParamStatus::kLoaded;
             }
             ++i;
         }
@@ -33,7 +33,7 @@ ParamStatus ReadNumbers(std::string_view line, long* values, int count) {
             ++i;
         }
         if (i >= line.size() || std::isdigit(static_cast<unsigned char>(line[i])) == 0) {
-            return ParamStatus::kOk;
+            return ParamStatus::kLoaded;
         }
         long v = 0;
         while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])) != 0) {
@@ -45,7 +45,7 @@ ParamStatus ReadNumbers(std::string_view line, long* values, int count) {
         }
         values[k] = negative ? -v : v;
     }
-    return ParamStatus::kOk;
+    return ParamStatus::kLoaded;
 }
 
 bool In16(long v) {
@@ -113,7 +113,7 @@ ParamStatus ParseParams(std::string_view raw, MatrixParams& params) {
         }
         if (lineNo < kMatrixRecords) {
             long v[8] = {};
-            if (ReadNumbers(line, v, 8) != ParamStatus::kOk) {
+            if (ReadNumbers(line, v, 8) != ParamStatus::kLoaded) {
                 return ParamStatus::kValueRange;
             }
             for (int k = 0; k < 8; ++k) {
@@ -124,7 +124,7 @@ ParamStatus ParseParams(std::string_view raw, MatrixParams& params) {
             }
         } else {
             long v[4] = {};
-            if (ReadNumbers(line, v, 4) != ParamStatus::kOk || !In16(v[0]) || !In16(v[1])) {
+            if (ReadNumbers(line, v, 4) != ParamStatus::kLoaded || !In16(v[0]) || !In16(v[1])) {
                 return ParamStatus::kValueRange;
             }
             if (v[2] < 0 || v[2] > kMaxParamShift || v[3] < 0 || v[3] > kMaxParamShift) {
@@ -136,7 +136,7 @@ ParamStatus ParseParams(std::string_view raw, MatrixParams& params) {
             params.g4 = static_cast<std::uint8_t>(v[3]);
         }
     }
-    return ParamStatus::kOk;
+    return ParamStatus::kLoaded;
 }
 
 std::string FormatParams(const MatrixParams& params) {
@@ -171,7 +171,7 @@ ParamStatus LoadParams(std::int32_t key, std::int32_t custom, std::string_view c
     const std::string_view file = ParamFileName(key);
     if (file.empty() && custom == 0) {
         params = BuiltInParams();
-        return ParamStatus::kOk;
+        return ParamStatus::kLoaded;
     }
     const std::optional<std::filesystem::path> path =
         ResolveDriverFile(file.empty() ? customPath : file);

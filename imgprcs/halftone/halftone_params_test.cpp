@@ -22,7 +22,7 @@ const char kGood[] =
 
 TEST(HalftoneParams, ParsesTheSixPositionalLines) {
     MatrixParams p;
-    ASSERT_EQ(ParseParams(kGood, p), ParamStatus::kOk);
+    ASSERT_EQ(ParseParams(kGood, p), ParamStatus::kLoaded);
     for (int r = 0; r < 5; ++r) {
         for (int k = 0; k < 8; ++k) {
             EXPECT_EQ(p.p[r][k], (r == 0 ? 0 : 10 * r) + k + 1);
@@ -46,44 +46,52 @@ TEST(HalftoneParams, CasesOfLinesAndNumbers) {
     const Case cases[] = {
         {"comment keeps its line",
          "1,2,3,4,5,6,7,8\n# nothing\n" + rest,
-         ParamStatus::kOk,
+         ParamStatus::kLoaded,
          1,
          {0, 0, 0, 0, 0, 0, 0, 0}},
         {"line after a comment",
          "1,2,3,4,5,6,7,8\n# nothing\n" + rest,
-         ParamStatus::kOk,
+         ParamStatus::kLoaded,
          2,
          {21, 22, 23, 24, 25, 26, 27, 28}},
-        {"colon comment", ":x\n", ParamStatus::kOk, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
-        {"fewer numbers leave zeros", "5,-6,7\n", ParamStatus::kOk, 0, {5, -6, 7, 0, 0, 0, 0, 0}},
-        {"space after comma", "5, 6,\t7\n", ParamStatus::kOk, 0, {5, 6, 7, 0, 0, 0, 0, 0}},
-        {"space before comma stops", "5 ,6\n", ParamStatus::kOk, 0, {5, 0, 0, 0, 0, 0, 0, 0}},
+        {"colon comment", ":x\n", ParamStatus::kLoaded, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"fewer numbers leave zeros",
+         "5,-6,7\n",
+         ParamStatus::kLoaded,
+         0,
+         {5, -6, 7, 0, 0, 0, 0, 0}},
+        {"space after comma", "5, 6,\t7\n", ParamStatus::kLoaded, 0, {5, 6, 7, 0, 0, 0, 0, 0}},
+        {"space before comma stops", "5 ,6\n", ParamStatus::kLoaded, 0, {5, 0, 0, 0, 0, 0, 0, 0}},
         {"carriage returns",
          "1,2,3,4,5,6,7,8\r\n9,9,9,9,9,9,9,9\r\n",
-         ParamStatus::kOk,
+         ParamStatus::kLoaded,
          1,
          {9, 9, 9, 9, 9, 9, 9, 9}},
         {"garbage reads as zeros",
          "abc\n\x01\xff\n",
-         ParamStatus::kOk,
+         ParamStatus::kLoaded,
          0,
          {0, 0, 0, 0, 0, 0, 0, 0}},
-        {"missing lines", "", ParamStatus::kOk, 4, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"missing lines", "", ParamStatus::kLoaded, 4, {0, 0, 0, 0, 0, 0, 0, 0}},
         {"long line counts twice",
          std::string(259, 'x') + "3,3\n" + rest,
-         ParamStatus::kOk,
+         ParamStatus::kLoaded,
          1,
          {3, 3, 0, 0, 0, 0, 0, 0}},
         {"long line pushes the rest down",
          std::string(259, 'x') + "3,3\n" + rest,
-         ParamStatus::kOk,
+         ParamStatus::kLoaded,
          2,
          {21, 22, 23, 24, 25, 26, 27, 28}},
-        {"16-bit limits", "-32768,32767\n", ParamStatus::kOk, 0, {-32768, 32767, 0, 0, 0, 0, 0, 0}},
+        {"16-bit limits",
+         "-32768,32767\n",
+         ParamStatus::kLoaded,
+         0,
+         {-32768, 32767, 0, 0, 0, 0, 0, 0}},
         {"value above 16 bits", "32768\n", ParamStatus::kValueRange, 0, {}},
         {"value below 16 bits", "1,-32769\n", ParamStatus::kValueRange, 0, {}},
         {"very long number", "99999999999999999999999\n", ParamStatus::kValueRange, 0, {}},
-        {"shift 15", "\n\n\n\n\n1,2,15,0\n", ParamStatus::kOk, -1, {1, 2, 15, 0}},
+        {"shift 15", "\n\n\n\n\n1,2,15,0\n", ParamStatus::kLoaded, -1, {1, 2, 15, 0}},
         {"shift 16", "\n\n\n\n\n1,2,16,0\n", ParamStatus::kShiftRange, -1, {}},
         {"negative shift", "\n\n\n\n\n1,2,3,-1\n", ParamStatus::kShiftRange, -1, {}},
         {"G1 out of range", "\n\n\n\n\n40000,2,3,4\n", ParamStatus::kValueRange, -1, {}},
@@ -92,7 +100,7 @@ TEST(HalftoneParams, CasesOfLinesAndNumbers) {
         SCOPED_TRACE(c.name);
         MatrixParams p;
         ASSERT_EQ(ParseParams(c.text, p), c.status);
-        if (c.status != ParamStatus::kOk) {
+        if (c.status != ParamStatus::kLoaded) {
             continue;
         }
         if (c.record >= 0) {
@@ -120,7 +128,7 @@ TEST(HalftoneParams, FormattedParametersReadBack) {
     p.g3 = 15;
     p.g4 = 0;
     MatrixParams back;
-    ASSERT_EQ(ParseParams(FormatParams(p), back), ParamStatus::kOk);
+    ASSERT_EQ(ParseParams(FormatParams(p), back), ParamStatus::kLoaded);
     EXPECT_EQ(0, std::memcmp(&p, &back, sizeof p));
 }
 
@@ -142,14 +150,14 @@ TEST(HalftoneParams, LoadsFromTheDriverFolderOnly) {
     MatrixParams p;
     EXPECT_EQ(LoadParams(0x4400, 0, {}, p), ParamStatus::kCannotOpen);
     hvtest::WriteFile(dir / "HVQ9_WCMYK.znbh", kGood);
-    ASSERT_EQ(LoadParams(0x4400, 0, {}, p), ParamStatus::kOk);
+    ASSERT_EQ(LoadParams(0x4400, 0, {}, p), ParamStatus::kLoaded);
     EXPECT_EQ(p.p[4][7], 48);
     // Key 0x300: the built-in set unless the custom flag names a file.
-    ASSERT_EQ(LoadParams(0x300, 0, "HVQ9_WCMYK.znbh", p), ParamStatus::kOk);
+    ASSERT_EQ(LoadParams(0x300, 0, "HVQ9_WCMYK.znbh", p), ParamStatus::kLoaded);
     EXPECT_EQ(p.p[0][7], 388);
-    ASSERT_EQ(LoadParams(0x300, 1, "HVQ9_WCMYK.znbh", p), ParamStatus::kOk);
+    ASSERT_EQ(LoadParams(0x300, 1, "HVQ9_WCMYK.znbh", p), ParamStatus::kLoaded);
     EXPECT_EQ(p.p[0][7], 8);
-    ASSERT_EQ(LoadParams(0x300, 1, (dir / "HVQ9_WCMYK.znbh").string(), p), ParamStatus::kOk);
+    ASSERT_EQ(LoadParams(0x300, 1, (dir / "HVQ9_WCMYK.znbh").string(), p), ParamStatus::kLoaded);
     // Outside the driver folder, or nothing named: refused.
     hvtest::WriteFile(root.path() / "elsewhere.znbh", kGood);
     EXPECT_EQ(LoadParams(0x300, 1, (root.path() / "elsewhere.znbh").string(), p),
@@ -158,7 +166,7 @@ TEST(HalftoneParams, LoadsFromTheDriverFolderOnly) {
     EXPECT_EQ(LoadParams(0x300, 1, "", p), ParamStatus::kCannotOpen);
     // A corrupt file fails the engine.
     hvtest::WriteFile(dir / "HVQ9_CO.znbh", "\n\n\n\n\n1,2,200,4\n");
-    ParamStatus status = ParamStatus::kOk;
+    ParamStatus status = ParamStatus::kLoaded;
     EXPECT_FALSE(MatrixDiffusion::Create(0x4300, 0, {}, false, 10, &status));
     EXPECT_EQ(status, ParamStatus::kShiftRange);
 }
@@ -181,7 +189,7 @@ TEST(HalftoneParams, CorruptBytesNeverBreakTheParser) {
             text.push_back(alphabet[(s >> 16) % alphabet.size()]);
         }
         MatrixParams p;
-        if (ParseParams(text, p) == ParamStatus::kOk) {
+        if (ParseParams(text, p) == ParamStatus::kLoaded) {
             EXPECT_LE(p.g3, kMaxParamShift);
             EXPECT_LE(p.g4, kMaxParamShift);
         }

@@ -77,6 +77,7 @@ struct Kernel {
     const std::int16_t* threshold;  // this record's orientation, for its level count
     const std::int16_t* seed;
     const std::int16_t* p;
+    const std::int32_t* steps;  // four-level steps, or null
     const std::array<std::int16_t, 65281>* values;
 };
 
@@ -97,9 +98,9 @@ void RunRecords(const Kernel* ks, int x0, int y) {
         const std::int16_t* thr;
         const std::int16_t* seed;
         int p1, p2, p3, p7, p8, release, weak;
-        int take1, take2, take3;  // P6, P5, P4
-        int step1, step2, step3;  // P4 - P5, P5 - P6, P6
-        bool ordered;
+        int take1, take2, take3;    // P6, P5, P4
+        const std::int32_t* steps;  // the record's level steps, or null
+        int span;                   // their last index
     } fx[R];
     // Carried from dot to dot: small arrays indexed by unrolled constants, so they live in
     // registers.
@@ -127,11 +128,8 @@ void RunRecords(const Kernel* ks, int x0, int y) {
         f.take1 = k.p[5];
         f.take2 = k.p[4];
         f.take3 = k.p[3];
-        f.step1 = k.p[3] - k.p[4];
-        f.step2 = k.p[4] - k.p[5];
-        f.step3 = k.p[5];
-        // With P1 >= P2 >= P3 the level is the count of thresholds reached.
-        f.ordered = f.p1 >= f.p2 && f.p2 >= f.p3;
+        f.steps = k.steps;
+        f.span = k.steps != nullptr ? f.p1 - f.p3 + 1 : 0;
         e[r] = k.e;
         back[r] = k.e[-kStep];
         back2[r] = k.e[-2 * kStep];
@@ -162,14 +160,11 @@ void RunRecords(const Kernel* ks, int x0, int y) {
             if (Levels == 2) {
                 level = d >= f.p1 ? 1u : 0u;
                 t = W16(t - (f.take3 & -static_cast<int>(level)));  // no branch
-            } else if (f.ordered) {
-                // Reaching P1 implies P2 and P3: the amount taken is the sum of the steps
-                // reached, with neither a branch nor a table load.
-                const int c1 = d >= f.p1 ? 1 : 0;
-                const int c2 = d >= f.p2 ? 1 : 0;
-                const int c3 = d >= f.p3 ? 1 : 0;
-                level = static_cast<unsigned>(c1 + c2 + c3);
-                t = W16(t - ((f.step1 & -c1) + (f.step2 & -c2) + (f.step3 & -c3)));
+            } else if (f.steps != nullptr) {
+                // Level and amount in one load, without a branch.
+                const std::int32_t step = f.steps[std::clamp(d - f.p3 + 1, 0, f.span)];
+                level = static_cast<unsigned>(step & 3);
+                t = W16(t - (step >> 2));
             } else if (d >= f.p1) {
                 level = 3;
                 t = W16(t - f.take3);
@@ -263,7 +258,11 @@ void RunDispatch(const Kernel* ks, bool leftToRight, bool doubled, int x0, int y
 template <int Levels>
 void RunKernels(const Kernel* ks, int count, bool leftToRight, bool doubled, int x0, int y) {
     while (count > 0) {
-        if (count >= 4) {
+        if (count == 5) {
+            RunDispatch<Levels, 5>(ks, leftToRight, doubled, x0, y);
+            ks += 5;
+            count -= 5;
+        } else if (count >= 4) {
             RunDispatch<Levels, 4>(ks, leftToRight, doubled, x0, y);
             ks += 4;
             count -= 4;
@@ -294,7 +293,7 @@ std::unique_ptr<MatrixDiffusion> MatrixDiffusion::Create(std::int32_t key, std::
     if (status != nullptr) {
         *status = s;
     }
-    if (s != ParamStatus::kOk) {
+    if (s != ParamStatus::kLoaded) {
         return nullptr;
     }
     return Create(params, doubled, lineWidth);
@@ -334,6 +333,22 @@ bool MatrixDiffusion::Prepare() {
         rec.orientation = kRecordOrientation[r];
         std::copy(std::begin(params_.p[r]), std::end(params_.p[r]), rec.p);
         rec.error.assign(entries, 0);
+        // With P1 >= P2 >= P3 the level is the count of thresholds reached: tabulate it with
+        // the amount taken, by the distance of t past the threshold from P3 - 1 to P1.
+        const int p1 = rec.p[0], p2 = rec.p[1], p3 = rec.p[2];
+        rec.levelSteps.clear();
+        if (p1 >= p2 && p2 >= p3) {
+            rec.levelSteps.resize(static_cast<std::size_t>(p1 - p3 + 2));
+            for (std::size_t i = 0; i < rec.levelSteps.size(); ++i) {
+                const int d = p3 - 1 + static_cast<int>(i);
+                const int level = (d >= p1) + (d >= p2) + (d >= p3);
+                const int take = level == 3   ? rec.p[3]
+                                 : level == 2 ? rec.p[4]
+                                 : level == 1 ? rec.p[5]
+                                              : 0;
+                rec.levelSteps[i] = take * 4 + level;
+            }
+        }
         for (std::size_t i = 0; i < entries; ++i) {
             if (r == 1) {
                 rec.error[i] = halftone_tables::kErrorSeeds[i & 255];
@@ -406,6 +421,7 @@ void MatrixDiffusion::Group(const int* records, int count, const HalftoneRows& r
                                   (levels == 2 ? threshold2_ : threshold4_)[r.orientation].data(),
                                   seeds[static_cast<std::size_t>(r.orientation)].data(),
                                   r.p,
+                                  r.levelSteps.empty() ? nullptr : r.levelSteps.data(),
                                   &ValueTable()};
     }
     if (levels == 2) {

@@ -157,11 +157,14 @@ MatrixParams Params(int kind) {
     }
     MatrixParams p;
     for (int r = 0; r < 5; ++r) {
-        // kind 1: ordered thresholds as the driver folder's files; kind 2: P2 above P1.
-        const int set[8] = {
-            kind == 1 ? 682 : 300, kind == 1 ? 341 : 500, 20 * r, 1023, 682 - r, 341, 30, 388};
+        // kind 1: ordered thresholds as the driver folder's files; kind 2: P2 above P1; kind 3:
+        // ordered with two equal thresholds, a negative one and a negative amount.
+        const int set[4][8] = {{},
+                               {682, 341, 20 * r, 1023, 682 - r, 341, 30, 388},
+                               {300, 500, 20 * r, 1023, 682 - r, 341, 30, 388},
+                               {250, 250, -120 - 9 * r, 900, 470, -35 + r, -20, 388}};
         for (int k = 0; k < 8; ++k) {
-            p.p[r][k] = static_cast<std::int16_t>(set[k]);
+            p.p[r][k] = static_cast<std::int16_t>(set[kind][k]);
         }
     }
     p.g1 = 100;
@@ -173,7 +176,7 @@ MatrixParams Params(int kind) {
 
 TEST(HalftoneReference, MatrixEngineMatchesTheRules) {
     const int width = 37;
-    for (int kind = 0; kind < 3; ++kind) {
+    for (int kind = 0; kind < 4; ++kind) {
         for (int levels : {2, 4}) {
             for (bool doubled : {false, true}) {
                 for (bool all : {false, true}) {

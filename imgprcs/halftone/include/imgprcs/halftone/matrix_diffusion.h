@@ -30,7 +30,7 @@ inline constexpr int kMaxParamShift = 15;
 inline constexpr std::size_t kMaxParamFileBytes = 64 * 1024;
 
 enum class ParamStatus {
-    kOk,
+    kLoaded,      // read, or the built-in set
     kCannotOpen,  // missing, unreadable or refused by the driver-folder rule
     kValueRange,  // a number outside the 16-bit range
     kShiftRange,  // G3 or G4 outside 0..kMaxParamShift
@@ -72,6 +72,9 @@ class MatrixDiffusion {
         int orientation = 0;
         std::int16_t p[8] = {};
         std::vector<std::int16_t> error;  // three rows interleaved: row r, column c at 6 + r + 3c
+        // Four-level dots when P1 >= P2 >= P3, else empty: entry i for t past the threshold by
+        // P3 - 1 + i (clamped to the table) holds the amount taken times 4 plus the level.
+        std::vector<std::int32_t> levelSteps;
         std::int32_t rowState = 0;
         std::int32_t column = 0;
         std::int32_t row = 0;
