@@ -86,10 +86,9 @@ InterpTables Build() {
         for (int v = 0; v < 256; ++v) {
             const int i = v == 255 ? 15 : v / 16;
             const int f = v == 255 ? 16 : v % 16;
-            t.base[axis][static_cast<std::size_t>(v)] =
-                static_cast<std::uint16_t>(i * kStride[axis]);
-            t.frac[axis][static_cast<std::size_t>(v)] =
-                static_cast<std::uint16_t>(f * kStride[axis]);
+            t.axis[axis][static_cast<std::size_t>(v)] =
+                static_cast<std::uint32_t>(i * kStride[axis]) |
+                (static_cast<std::uint32_t>(f * kStride[axis]) << 16);
         }
     }
     return t;

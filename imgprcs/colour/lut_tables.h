@@ -30,9 +30,9 @@ constexpr std::uint32_t MagicFor(std::uint32_t divisor) {
 struct InterpTables {
     std::array<TetraWeights, kLutNodes> weights;
     std::array<FastWeights, kLutNodes> fast;
-    // Per axis and input value: node-index contribution and fraction contribution.
-    std::array<std::array<std::uint16_t, 256>, 3> base;
-    std::array<std::array<std::uint16_t, 256>, 3> frac;
+    // Per axis and input value: the node-index contribution in the low 16 bits and the
+    // weight-entry contribution in the high 16 bits; the sums of three never carry.
+    std::array<std::array<std::uint32_t, 256>, 3> axis;
 };
 
 const InterpTables& Tables();
@@ -51,9 +51,9 @@ template <int N>
 inline void InterpolatePacked(const InterpTables& t, const std::uint16_t* nodes, std::uint8_t r,
                               std::uint8_t g, std::uint8_t b, std::uint16_t* out) {
     constexpr std::size_t kStride = NodeStride(N);
-    const std::uint32_t base = std::uint32_t{t.base[0][r]} + t.base[1][g] + t.base[2][b];
-    const FastWeights& e = t.fast[std::uint32_t{t.frac[0][r]} + t.frac[1][g] + t.frac[2][b]];
-    const std::uint16_t* cell = nodes + static_cast<std::size_t>(base) * kStride;
+    const std::uint32_t at = t.axis[0][r] + t.axis[1][g] + t.axis[2][b];
+    const FastWeights& e = t.fast[at >> 16];
+    const std::uint16_t* cell = nodes + static_cast<std::size_t>(at & 0xFFFFu) * kStride;
 #if defined(__SSE2__)
     // Four 16 x 16-bit products per corner at once, summed in 32-bit lanes.
     __m128i lo = _mm_setzero_si128();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "imgprcs/colour/codes.h"
 #include "imgprcs/colour/lut_adjust.h"
@@ -92,17 +93,18 @@ void ClearOutside(LineOrderingData* line, std::int32_t start, std::int32_t count
     }
 }
 
-struct Ink {
-    std::uint16_t k, y, c, m, w;
-};
+// Plane values of one pixel: K, Y, C, M and white. An array the interpolation writes into
+// directly, so that no copy field by field is made.
+using Ink = std::array<std::uint16_t, 5>;
+constexpr std::size_t kK = kPlaneK, kY = kPlaneY, kC = kPlaneC, kM = kPlaneM, kW = kPlaneWhite;
 
 void FixedRule(int r, int g, int b, Ink& o) {
     int c = 255 - r, m = 255 - g, y = 255 - b;
     const int k = std::min({c, m, y});
     c -= k, m -= k, y -= k;
     const auto solid = [](int v) { return static_cast<std::uint16_t>(v >= 128 ? 4080 : 0); };
-    o.c = solid(c), o.m = solid(m), o.y = solid(y), o.k = solid(k);
-    o.w = static_cast<std::uint16_t>(k < 128 ? 4080 : 0);
+    o[kC] = solid(c), o[kM] = solid(m), o[kY] = solid(y), o[kK] = solid(k);
+    o[kW] = static_cast<std::uint16_t>(k < 128 ? 4080 : 0);
 }
 
 void BlackOnly(const ColorLut& lut, int r, int g, int b, Ink& o) {
@@ -116,8 +118,8 @@ void BlackOnly(const ColorLut& lut, int r, int g, int b, Ink& o) {
             }
         }
     }
-    o.k = static_cast<std::uint16_t>((255 - (6 * v[1] + 3 * v[0] + v[2]) / 10) * 16);
-    o.y = o.c = o.m = 0;
+    o[kK] = static_cast<std::uint16_t>((255 - (6 * v[1] + 3 * v[0] + v[2]) / 10) * 16);
+    o[kY] = o[kC] = o[kM] = 0;
 }
 
 inline std::uint16_t MaskValue(std::uint32_t m, std::uint16_t v) {
@@ -138,13 +140,10 @@ struct LineJob {
     const InkLimit* limit;
     bool solid;
     bool blackOnly;
-    bool limitPlain;     // the ink limit applies, divisor 1
-    bool limitWeighted;  // the ink limit applies, another divisor
     // White path.
     const WhitePlaneMaker* maker;
     const std::uint8_t* whiteRow;  // the maker's row, else the separated row
     const WhiteAmountTable* table;
-    const std::uint8_t* amounts;  // the row's amounts, looked up ahead (or null)
     double scale;
     std::uint16_t cap;
     std::uint16_t floor;
@@ -153,56 +152,92 @@ struct LineJob {
 };
 
 inline void Calibrate4(const CalibrationCurves& cv, Ink& o) {
-    o.k = cv.table(kTableK)[std::min<std::uint16_t>(o.k, 4080)];
-    o.y = cv.table(kTableY)[std::min<std::uint16_t>(o.y, 4080)];
-    o.c = cv.table(kTableC)[std::min<std::uint16_t>(o.c, 4080)];
-    o.m = cv.table(kTableM)[std::min<std::uint16_t>(o.m, 4080)];
+    o[kK] = cv.table(kTableK)[std::min<std::uint16_t>(o[kK], 4080)];
+    o[kY] = cv.table(kTableY)[std::min<std::uint16_t>(o[kY], 4080)];
+    o[kC] = cv.table(kTableC)[std::min<std::uint16_t>(o[kC], 4080)];
+    o[kM] = cv.table(kTableM)[std::min<std::uint16_t>(o[kM], 4080)];
 }
 
-inline void ApplyLimit(const LineJob& j, Ink& o) {
-    if (j.limitPlain) {
-        j.limit->ApplyPlainPixel(o.k, o.y, o.c, o.m);
-    } else if (j.limitWeighted) {
-        j.limit->ApplyPixel(o.k, o.y, o.c, o.m);
+// The form of the ink limit on a line: none (solid separation or a limit that cannot bind),
+// divisor 1, or another divisor.
+enum class LimitForm { kNone, kPlain, kWeighted };
+
+template <LimitForm L>
+inline void ApplyLimit(const InkLimit& limit, Ink& o) {
+    if constexpr (L == LimitForm::kPlain) {
+        limit.ApplyPlainPixel(o[kK], o[kY], o[kC], o[kM]);
+    } else if constexpr (L == LimitForm::kWeighted) {
+        limit.ApplyPixel(o[kK], o[kY], o[kC], o[kM]);
     }
 }
 
-inline void Pixel4(const LineJob& j, const std::uint8_t* p, const std::uint8_t* mask, Ink& o) {
-    if (j.solid) {
+// The line's choices that hold for every pixel, as template arguments: whether the colours come
+// from the LUT alone (neither the fixed rule nor black only) and the ink limit's form.
+template <bool Lut, LimitForm L>
+struct Forms {
+    static constexpr bool kLut = Lut;
+    static constexpr LimitForm kLimit = L;
+};
+
+// Calls body(Forms<...>{}) with the forms of the line.
+template <class Body>
+void WithForms(bool lut, LimitForm limit, Body body) {
+    const auto withLimit = [&](auto lutOnly) {
+        constexpr bool kLut = decltype(lutOnly)::value;
+        switch (limit) {
+            case LimitForm::kNone:
+                body(Forms<kLut, LimitForm::kNone>{});
+                break;
+            case LimitForm::kPlain:
+                body(Forms<kLut, LimitForm::kPlain>{});
+                break;
+            case LimitForm::kWeighted:
+                body(Forms<kLut, LimitForm::kWeighted>{});
+                break;
+        }
+    };
+    if (lut) {
+        withLimit(std::true_type{});
+    } else {
+        withLimit(std::false_type{});
+    }
+}
+
+template <class F>
+__attribute__((always_inline)) inline void Pixel4(const LineJob& j, const std::uint8_t* p,
+                                                  const std::uint8_t* mask, Ink& o) {
+    if (!F::kLut && j.solid) {
         FixedRule(p[0], p[1], p[2], o);
-    } else if (j.blackOnly) {
+    } else if (!F::kLut && j.blackOnly) {
         BlackOnly(*j.lut, p[0], p[1], p[2], o);
     } else {
-        std::uint16_t v[4];
-        detail::InterpolatePacked<4>(*j.tables, j.packed, p[0], p[1], p[2], v);
-        o.k = v[0], o.y = v[1], o.c = v[2], o.m = v[3];
+        detail::InterpolatePacked<4>(*j.tables, j.packed, p[0], p[1], p[2], o.data());
     }
     Calibrate4(*j.curves, o);
     if (mask != nullptr && *mask != 255) {
         const std::uint32_t m = *mask;
-        o.k = MaskValue(m, o.k), o.y = MaskValue(m, o.y), o.c = MaskValue(m, o.c),
-        o.m = MaskValue(m, o.m);
+        o[kK] = MaskValue(m, o[kK]), o[kY] = MaskValue(m, o[kY]), o[kC] = MaskValue(m, o[kC]),
+        o[kM] = MaskValue(m, o[kM]);
     }
-    ApplyLimit(j, o);
+    ApplyLimit<F::kLimit>(*j.limit, o);
 }
 
-inline void Pixel5(const LineJob& j, const std::uint8_t* p, const std::uint8_t* wp,
-                   const std::uint8_t* mask, const std::uint8_t* amount, Ink& o) {
-    if (j.solid) {
+template <class F>
+__attribute__((always_inline)) inline void Pixel5(const LineJob& j, const std::uint8_t* p,
+                                                  const std::uint8_t* wp, const std::uint8_t* mask,
+                                                  Ink& o) {
+    if (!F::kLut && j.solid) {
         FixedRule(p[0], p[1], p[2], o);
     } else {
-        std::uint16_t v[5];
         if (p[0] == 254 && p[1] == 254 && p[2] == 254) {
-            v[0] = v[1] = v[2] = v[3] = 0;
-            v[4] = kLutMaxValue;
+            o = {0, 0, 0, 0, kLutMaxValue};
         } else {
-            detail::InterpolatePacked<5>(*j.tables, j.packed, p[0], p[1], p[2], v);
+            detail::InterpolatePacked<5>(*j.tables, j.packed, p[0], p[1], p[2], o.data());
         }
-        o.k = v[0], o.y = v[1], o.c = v[2], o.m = v[3], o.w = v[4];
-        if (j.blackOnly) {
-            const std::uint16_t w = o.w;
+        if (!F::kLut && j.blackOnly) {
+            const std::uint16_t w = o[kW];
             BlackOnly(*j.lut, p[0], p[1], p[2], o);
-            o.w = w;
+            o[kW] = w;
         }
     }
     const int r = wp[0], g = wp[1], b = wp[2];
@@ -213,68 +248,129 @@ inline void Pixel5(const LineJob& j, const std::uint8_t* p, const std::uint8_t* 
     // 1. White plane generation.
     if (mk != nullptr) {
         if (!lutWhite) {
-            o.w = pureWhite ? 0 : 4080;
+            o[kW] = pureWhite ? 0 : 4080;
         } else if (pureWhite && !mk->keyOn) {
-            o.w = 0;
+            o[kW] = 0;
         }
         if (mk->keyOn) {
             d2 = Distance2(*mk, r, g, b);
             if (d2 < mk->colourThreshold) {
                 const std::uint32_t f = static_cast<std::uint32_t>(
                     FalloffTable()[static_cast<std::size_t>(d2 * 255 / mk->colourThreshold)]);
-                o.k = static_cast<std::uint16_t>(f * o.k / 255);
-                o.y = static_cast<std::uint16_t>(f * o.y / 255);
-                o.c = static_cast<std::uint16_t>(f * o.c / 255);
-                o.m = static_cast<std::uint16_t>(f * o.m / 255);
+                o[kK] = static_cast<std::uint16_t>(f * o[kK] / 255);
+                o[kY] = static_cast<std::uint16_t>(f * o[kY] / 255);
+                o[kC] = static_cast<std::uint16_t>(f * o[kC] / 255);
+                o[kM] = static_cast<std::uint16_t>(f * o[kM] / 255);
             }
             if (mk->table4 != nullptr) {
-                o.w = (*mk->table4)[std::min<std::uint16_t>(o.w, 4080)];
+                o[kW] = (*mk->table4)[std::min<std::uint16_t>(o[kW], 4080)];
             }
             if (lutWhite && pureWhite) {
-                o.w = 0;
+                o[kW] = 0;
             }
         }
     }
     // 2. Calibration.
     Calibrate4(*j.curves, o);
     if (!j.keyColourOn) {
-        o.w = j.curves->table(kTableWhite1)[std::min<std::uint16_t>(o.w, 4080)];
+        o[kW] = j.curves->table(kTableWhite1)[std::min<std::uint16_t>(o[kW], 4080)];
         if (j.whiteMode == 2 && pureWhite) {
-            o.w = 0;
+            o[kW] = 0;
         }
     }
     // 3. White amount table.
     if (j.table != nullptr && !(r == 254 && g == 254 && b == 254)) {
-        const std::uint32_t a =
-            amount != nullptr ? std::uint32_t{*amount} : j.table->Amount(wp[0], wp[1], wp[2]);
-        const std::uint32_t aw = a * o.w;
-        o.w = static_cast<std::uint16_t>(aw < 6528001u ? aw / 100 : 65280u);
+        const std::uint32_t aw = j.table->Amount(wp[0], wp[1], wp[2]) * o[kW];
+        o[kW] = static_cast<std::uint16_t>(aw < 6528001u ? aw / 100 : 65280u);
     }
     // 4. White scaling.
-    const double scaled = o.w * j.scale;  // the scale is never negative
+    const double scaled = o[kW] * j.scale;  // the scale is never negative
     const std::uint16_t w =
         scaled >= 65535.0 ? std::uint16_t{65535} : static_cast<std::uint16_t>(scaled);
     if (w > j.cap) {
-        o.w = j.cap;
+        o[kW] = j.cap;
     } else if (j.whiteMode != 1 && w > 0 && w < j.floor) {
-        o.w = j.floor;
+        o[kW] = j.floor;
     } else {
-        o.w = w;
+        o[kW] = w;
     }
     // 5. White knock-out.
     if (mk != nullptr && mk->keyOn && d2 < mk->whiteThreshold) {
         const double f = FalloffTable()[static_cast<std::size_t>(d2 * 255 / mk->whiteThreshold)];
-        o.w = static_cast<std::uint16_t>(std::trunc(f * (o.w / 255.0) + 0.5));
+        o[kW] = static_cast<std::uint16_t>(std::trunc(f * (o[kW] / 255.0) + 0.5));
     }
     // 6. Mask.
     if (mask != nullptr && *mask != 255) {
         const std::uint32_t m = *mask;
-        o.k = MaskValue(m, o.k), o.y = MaskValue(m, o.y), o.c = MaskValue(m, o.c),
-        o.m = MaskValue(m, o.m);
-        o.w = static_cast<std::uint16_t>(std::uint32_t{AlphaCurve()[m]} * o.w / 65535u);
+        o[kK] = MaskValue(m, o[kK]), o[kY] = MaskValue(m, o[kY]), o[kC] = MaskValue(m, o[kC]),
+        o[kM] = MaskValue(m, o[kM]);
+        o[kW] = static_cast<std::uint16_t>(std::uint32_t{AlphaCurve()[m]} * o[kW] / 65535u);
     }
     // 7. Ink limit.
-    ApplyLimit(j, o);
+    ApplyLimit<F::kLimit>(*j.limit, o);
+}
+
+inline bool Same3(const std::uint8_t* a, const std::uint8_t* b) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+// End of the run of pixels equal to pixel x: rgb, mask and, when given, white row.
+inline std::int32_t RunEnd(const std::uint8_t* rgb, const std::uint8_t* mask,
+                           const std::uint8_t* white, std::int32_t x, std::int32_t count) {
+    const std::uint8_t* p = rgb + 3 * static_cast<std::size_t>(x);
+    std::int32_t e = x + 1;
+    for (; e < count; ++e) {
+        const std::size_t d = 3 * static_cast<std::size_t>(e - x);
+        if (!Same3(p, p + d) || (mask != nullptr && mask[e] != mask[x]) ||
+            (white != nullptr && !Same3(white + 3 * static_cast<std::size_t>(x),
+                                        white + 3 * static_cast<std::size_t>(e)))) {
+            break;
+        }
+    }
+    return e;
+}
+
+// Separates `count` pixels into N planes from `start` on, run by run: a pixel equal to the
+// previous one (with the same mask and white colour) repeats its result, since page images
+// hold long runs of one colour. `white` is the white row when it is not the separated one.
+// The results are taken out of `o` before they are stored, so that the plane stores need not
+// be ordered with it.
+template <std::size_t N, class F>
+void SeparateRuns(const LineJob& j, const std::uint8_t* rgb, const std::uint8_t* mask,
+                  const std::uint8_t* white, std::int32_t count, std::uint16_t* const* planes,
+                  std::size_t start) {
+    std::uint16_t* rows[N];
+    for (std::size_t i = 0; i < N; ++i) {
+        rows[i] = planes[i] + start;
+    }
+    Ink o{};
+    for (std::int32_t x = 0; x < count;) {
+        const std::uint8_t* m = mask != nullptr ? mask + x : nullptr;
+        if constexpr (N == 4) {
+            Pixel4<F>(j, rgb + 3 * static_cast<std::size_t>(x), m, o);
+        } else {
+            Pixel5<F>(j, rgb + 3 * static_cast<std::size_t>(x),
+                      j.whiteRow + 3 * static_cast<std::size_t>(x), m, o);
+        }
+        std::uint16_t v[N];
+#pragma GCC unroll 5
+        for (std::size_t i = 0; i < N; ++i) {
+            v[i] = o[i];
+        }
+        const std::int32_t e = RunEnd(rgb, mask, white, x, count);
+        if (e == x + 1) {
+#pragma GCC unroll 5
+            for (std::size_t i = 0; i < N; ++i) {
+                rows[i][x] = v[i];
+            }
+        } else {
+#pragma GCC unroll 5
+            for (std::size_t i = 0; i < N; ++i) {
+                std::fill(rows[i] + x, rows[i] + e, v[i]);
+            }
+        }
+        x = e;
+    }
 }
 
 }  // namespace
@@ -406,13 +502,6 @@ std::int32_t InkSeparator::Create(const ColourConfig& config, std::int32_t pageW
         if (const std::int32_t r = WhiteAmountTable::Load(name, s->whiteTable_); r != kOk) {
             return r;
         }
-        try {
-            for (auto& a : s->amounts_) {
-                a.resize(static_cast<std::size_t>(pageWidth));
-            }
-        } catch (const std::bad_alloc&) {
-            return kErrSeparatorRowMemory;
-        }
     }
     const bool reduce = config.whiteReduction != 0;
     // No white capacity gives no white rather than a division by zero.
@@ -467,7 +556,6 @@ std::int32_t SeparateLine(const ColorConverter* converter, const std::uint8_t* r
         return kErrLineCopyMismatch;
     }
     ClearOutside(line, start, count);
-    std::uint16_t* const* planes = line->planes16.data();
 
     LineJob j{};
     j.lut = &converter->lut();
@@ -477,9 +565,9 @@ std::int32_t SeparateLine(const ColorConverter* converter, const std::uint8_t* r
     j.limit = &separator->inkLimit_;
     j.solid = solidSeparation != 0;
     j.blackOnly = converter->blackOnly();
-    const bool limit = !j.solid && separator->inkLimit_.active();
-    j.limitPlain = limit && separator->inkLimit_.divisor() == 1.0f;
-    j.limitWeighted = limit && !j.limitPlain;
+    const LimitForm limit = j.solid || !separator->inkLimit_.active() ? LimitForm::kNone
+                            : separator->inkLimit_.divisor() == 1.0f  ? LimitForm::kPlain
+                                                                      : LimitForm::kWeighted;
     j.table = separator->whiteTable_.get();
     j.scale = separator->whiteAmountScale_;
     j.cap = separator->whiteCap_;
@@ -501,86 +589,16 @@ std::int32_t SeparateLine(const ColorConverter* converter, const std::uint8_t* r
         }
     }
 
-    // A pixel equal to the previous one (with the same mask and white colour) repeats its
-    // result: page images hold long runs of one colour, which are filled at once.
-    Ink o{};
+    std::uint16_t* const* planes = line->planes16.data();
     const std::size_t base = static_cast<std::size_t>(start);
-    const auto same3 = [](const std::uint8_t* a, const std::uint8_t* b) {
-        return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-    };
-    // End of the run of pixels equal to pixel x (rgb, mask and, when it differs, white row).
-    const auto runEnd = [&](std::int32_t x, const std::uint8_t* white) {
-        const std::uint8_t* p = rgb + 3 * static_cast<std::size_t>(x);
-        std::int32_t e = x + 1;
-        for (; e < count; ++e) {
-            const std::size_t d = 3 * static_cast<std::size_t>(e - x);
-            if (!same3(p, p + d) || (mask != nullptr && mask[e] != mask[x]) ||
-                (white != nullptr && !same3(white + 3 * static_cast<std::size_t>(x),
-                                            white + 3 * static_cast<std::size_t>(e)))) {
-                break;
-            }
-        }
-        return e;
-    };
-    const auto fill = [&](int plane, std::int32_t x, std::int32_t e, std::uint16_t v) {
-        std::fill(planes[plane] + base + static_cast<std::size_t>(x),
-                  planes[plane] + base + static_cast<std::size_t>(e), v);
-    };
-    if (!five) {
-        for (std::int32_t x = 0; x < count;) {
-            const std::uint8_t* p = rgb + 3 * static_cast<std::size_t>(x);
-            Pixel4(j, p, mask != nullptr ? mask + x : nullptr, o);
-            const std::int32_t e = runEnd(x, nullptr);
-            if (e == x + 1) {
-                const std::size_t at = base + static_cast<std::size_t>(x);
-                planes[0][at] = o.k, planes[1][at] = o.y, planes[2][at] = o.c, planes[3][at] = o.m;
-            } else {
-                fill(0, x, e, o.k), fill(1, x, e, o.y), fill(2, x, e, o.c), fill(3, x, e, o.m);
-            }
-            x = e;
-        }
-        return kOk;
-    }
     const std::uint8_t* otherWhite = j.whiteRow != rgb ? j.whiteRow : nullptr;
-    // The white amounts of the row first, in a loop of lookups alone: colours come in no
-    // order, and many cache cells in flight at once hide the memory latency.
-    if (j.table != nullptr && thread >= 0 && thread < kColourThreads &&
-        static_cast<std::size_t>(count) <=
-            separator->amounts_[static_cast<std::size_t>(thread)].size()) {
-        std::uint8_t* a = separator->amounts_[static_cast<std::size_t>(thread)].data();
-        constexpr std::int32_t kAhead = 32;
-        for (std::int32_t x = 0; x < count;) {
-            const std::uint8_t* wp = j.whiteRow + 3 * static_cast<std::size_t>(x);
-            if (x + kAhead < count) {
-                const std::uint8_t* n = wp + 3 * kAhead;
-                j.table->Prefetch(n[0], n[1], n[2]);
-            }
-            const bool grey254 = wp[0] == 254 && wp[1] == 254 && wp[2] == 254;
-            a[x] = static_cast<std::uint8_t>(grey254 ? 0 : j.table->Amount(wp[0], wp[1], wp[2]));
-            std::int32_t e = x + 1;
-            while (e < count && same3(wp, j.whiteRow + 3 * static_cast<std::size_t>(e))) {
-                a[e++] = a[x];
-            }
-            x = e;
-        }
-        j.amounts = a;
-    }
-    for (std::int32_t x = 0; x < count;) {
-        const std::uint8_t* p = rgb + 3 * static_cast<std::size_t>(x);
-        const std::uint8_t* wp = j.whiteRow + 3 * static_cast<std::size_t>(x);
-        Pixel5(j, p, wp, mask != nullptr ? mask + x : nullptr,
-               j.amounts != nullptr ? j.amounts + x : nullptr, o);
-        const std::int32_t e = runEnd(x, otherWhite);
-        if (e == x + 1) {
-            const std::size_t at = base + static_cast<std::size_t>(x);
-            planes[0][at] = o.k, planes[1][at] = o.y, planes[2][at] = o.c, planes[3][at] = o.m;
-            planes[4][at] = o.w;
+    WithForms(!j.solid && !j.blackOnly, limit, [&](auto forms) {
+        if (five) {
+            SeparateRuns<5, decltype(forms)>(j, rgb, mask, otherWhite, count, planes, base);
         } else {
-            fill(0, x, e, o.k), fill(1, x, e, o.y), fill(2, x, e, o.c), fill(3, x, e, o.m);
-            fill(4, x, e, o.w);
+            SeparateRuns<4, decltype(forms)>(j, rgb, mask, nullptr, count, planes, base);
         }
-        x = e;
-    }
+    });
     return kOk;
 }
 

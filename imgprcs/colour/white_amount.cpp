@@ -7,8 +7,6 @@
 #include <new>
 #include <string>
 
-#include <sys/mman.h>
-
 #include "file_io.h"
 #include "imgprcs/colour/codes.h"
 #include "imgprcs/driver_files.h"
@@ -17,7 +15,6 @@ namespace imgprcs::colour {
 
 namespace {
 
-constexpr std::size_t kCacheCells = std::size_t{1} << 24;
 // More than the header line and 64 rows of the longest allowed length can never be needed.
 constexpr std::size_t kWhiteFileMax = (kWhiteRowsMax + 1) * (kWhiteLineMax + 2) + 1;
 
@@ -103,29 +100,6 @@ std::int32_t ParseWhiteRows(std::string_view text, WhiteRows& out) {
     return kOk;
 }
 
-WhiteAmountTable::CacheMemory::~CacheMemory() {
-    if (base_ != nullptr) {
-        ::munmap(base_, length_);
-    }
-}
-
-bool WhiteAmountTable::CacheMemory::Allocate(std::size_t bytes) {
-    constexpr std::size_t kLarge = std::size_t{2} << 20;
-    length_ = bytes + kLarge;
-    void* p = ::mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) {
-        length_ = 0;
-        return false;
-    }
-    base_ = p;
-    const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
-    cells_ = reinterpret_cast<std::uint16_t*>(at);
-#ifdef MADV_HUGEPAGE
-    ::madvise(cells_, bytes, MADV_HUGEPAGE);  // a hint; small pages work too
-#endif
-    return true;
-}
-
 std::int32_t WhiteAmountTable::Load(std::string_view name, std::unique_ptr<WhiteAmountTable>& out) {
     out.reset();
     std::int32_t code = 0;
@@ -152,11 +126,54 @@ std::int32_t WhiteAmountTable::FromRows(const WhiteRows& rows,
         return kErrWhiteTableNoMemory;
     }
     t->rows_ = rows;
-    if (!t->cache_.Allocate(kCacheCells * sizeof(std::uint16_t))) {
+    try {
+        t->chromatic_.resize(256 * kHueSteps);
+    } catch (const std::bad_alloc&) {
         return kErrWhiteTableNoMemory;
+    }
+    for (int l = 0; l < 256; ++l) {
+        const Interval in = t->IntervalOf(l);
+        const std::size_t at = static_cast<std::size_t>(l);
+        t->neutral_[at] = static_cast<std::uint8_t>(t->NeutralOf(in));
+        for (std::size_t d = 0; d < kHueSteps; ++d) {
+            t->chromatic_[at * kHueSteps + d] =
+                static_cast<std::uint8_t>(t->ChromaticOf(in, static_cast<int>(d % 360) + 45));
+        }
     }
     out = std::move(t);
     return kOk;
+}
+
+WhiteAmountTable::Interval WhiteAmountTable::IntervalOf(int l) const {
+    const std::size_t n = rows_.count;
+    std::size_t p = 0;
+    int e = 0, f = 32;
+    for (std::size_t i = 0; i + 1 < n && rows_.row[i][0] < l; ++i) {
+        p = i;
+        e = l - rows_.row[i][0];
+        f = rows_.row[i + 1][0] - rows_.row[i][0];
+    }
+    if (l > rows_.row[n - 1][0]) {
+        // Above the last threshold: the last row, not an extrapolation past it.
+        p = n - 1;
+        e = 0;
+        f = 32;
+    }
+    return {p, std::min(p + 1, n - 1), e, f};
+}
+
+int WhiteAmountTable::ChromaticOf(const Interval& in, int h) const {
+    const auto& rp = rows_.row[in.p];
+    const auto& rq = rows_.row[in.q];
+    const int d = h - 45, k = d / 30, rem = d % 30;
+    const std::size_t c0 = static_cast<std::size_t>(2 + k), c1 = c0 + 1;
+    const int a = ((rp[c0] * (30 - rem) + rp[c1] * rem) / 30) & 255;
+    const int b = ((rq[c0] * (30 - rem) + rq[c1] * rem) / 30) & 255;
+    return ((in.e * b + (in.f - in.e) * a) / in.f) & 255;
+}
+
+int WhiteAmountTable::NeutralOf(const Interval& in) const {
+    return (((in.f - in.e) * rows_.row[in.p][1] + in.e * rows_.row[in.q][1]) / in.f) & 255;
 }
 
 std::uint32_t WhiteAmountTable::Compute(int r, int g, int b) const {
@@ -184,30 +201,8 @@ std::uint32_t WhiteAmountTable::Compute(int r, int g, int b) const {
             h += 360;
         }
     }
-    const std::size_t n = rows_.count;
-    std::size_t p = 0;
-    int e = 0, f = 32;
-    for (std::size_t i = 0; i + 1 < n && rows_.row[i][0] < l; ++i) {
-        p = i;
-        e = l - rows_.row[i][0];
-        f = rows_.row[i + 1][0] - rows_.row[i][0];
-    }
-    if (l > rows_.row[n - 1][0]) {
-        // Above the last threshold: the last row, not an extrapolation past it.
-        p = n - 1;
-        e = 0;
-        f = 32;
-    }
-    const std::size_t q = std::min(p + 1, n - 1);
-    const auto& rp = rows_.row[p];
-    const auto& rq = rows_.row[q];
-    const int d = h - 45, k = d / 30, rem = d % 30;
-    const std::size_t c0 = static_cast<std::size_t>(2 + k), c1 = c0 + 1;
-    const int a = ((rp[c0] * (30 - rem) + rp[c1] * rem) / 30) & 255;
-    const int bb = ((rq[c0] * (30 - rem) + rq[c1] * rem) / 30) & 255;
-    const int chromatic = ((e * bb + (f - e) * a) / f) & 255;
-    const int neutral = (((f - e) * rp[1] + e * rq[1]) / f) & 255;
-    return static_cast<std::uint32_t>((chromatic * s + neutral * (255 - s)) / 255);
+    const Interval in = IntervalOf(l);
+    return static_cast<std::uint32_t>((ChromaticOf(in, h) * s + NeutralOf(in) * (255 - s)) / 255);
 }
 
 }  // namespace imgprcs::colour

@@ -1,8 +1,6 @@
 // White amounts by lightness and hue: the row interval, the hue sectors and their wrap, and
-// the shared per-colour cache.
+// the tabulated amounts against the rule.
 #include <gtest/gtest.h>
-
-#include <random>
 
 #include "imgprcs/colour/white_amount.h"
 
@@ -94,26 +92,34 @@ TEST(WhiteAmount, HueJustBelow405WrapsToTheFirstSector) {
     EXPECT_GE(magenta, static_cast<std::uint32_t>(std::min(row[13], row[2]) * 200 / 255));
 }
 
-TEST(WhiteAmount, CacheGivesTheComputedAmount) {
-    std::array<int, 14> r0{}, r1{}, r2{};
-    r0 = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130};
-    r1 = {128, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170};
-    r2 = {250, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180, 190, 200, 210};
-    const auto t = Table(Rows({r0, r1, r2}));
-    std::mt19937 rng(1);
-    std::uniform_int_distribution<int> c(0, 255);
-    for (int n = 0; n < 5000; ++n) {
-        const auto r = static_cast<std::uint8_t>(c(rng)), g = static_cast<std::uint8_t>(c(rng)),
-                   b = static_cast<std::uint8_t>(c(rng));
-        const std::uint32_t expected = t->Compute(r, g, b);
-        ASSERT_LE(expected, 255u);
-        ASSERT_EQ(t->Amount(r, g, b), expected);
-        ASSERT_EQ(t->Amount(r, g, b), expected);  // from the cache
+TEST(WhiteAmount, TabulatedAmountIsTheRuleForEveryColour) {
+    // Rows with rising and falling hue columns, a neutral column past 127 and thresholds of
+    // uneven spacing, so that every truncation of the rule shows.
+    const WhiteRows tables[] = {
+        Rows({{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130},
+              {128, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170},
+              {250, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180, 190, 200, 210}}),
+        Rows({{3, 255, 7, 250, 1, 199, 33, 254, 0, 128, 77, 3, 255, 91},
+              {41, 0, 255, 9, 240, 17, 200, 2, 160, 64, 255, 131, 5, 222},
+              {42, 131, 100, 255, 0, 255, 0, 99, 213, 8, 150, 255, 61, 1},
+              {239, 200, 13, 97, 181, 44, 255, 250, 19, 230, 2, 87, 140, 255}}),
+        Rows({std::array<int, 14>{}}),
+    };
+    for (std::size_t n = 0; n < std::size(tables); ++n) {
+        const auto t = Table(tables[n]);
+        for (int r = 0; r < 256; ++r) {
+            for (int g = 0; g < 256; ++g) {
+                for (int b = 0; b < 256; ++b) {
+                    const auto amount =
+                        t->Amount(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                  static_cast<std::uint8_t>(b));
+                    if (amount != t->Compute(r, g, b)) {
+                        FAIL() << "table " << n << " colour " << r << "," << g << "," << b;
+                    }
+                }
+            }
+        }
     }
-    // An amount of 0 is cached as computed too.
-    const auto zero = Table(Rows({std::array<int, 14>{}}));
-    EXPECT_EQ(zero->Amount(1, 2, 3), 0u);
-    EXPECT_EQ(zero->Amount(1, 2, 3), 0u);
 }
 
 }  // namespace

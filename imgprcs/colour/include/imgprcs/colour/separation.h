@@ -92,7 +92,6 @@ class InkSeparator {
     InkLimit inkLimit_;
     std::vector<WhitePlaneMaker> makers_;
     std::unique_ptr<WhiteAmountTable> whiteTable_;
-    std::array<std::vector<std::uint8_t>, kColourThreads> amounts_;  // per thread, one row
     double whiteAmountScale_ = 0;
     std::uint16_t whiteCap_ = 0;
     std::uint16_t whiteFloor_ = 0;

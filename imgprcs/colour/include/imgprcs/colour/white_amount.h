@@ -1,13 +1,16 @@
-// The white amount table: white ink in percent by lightness and hue sector, with a cache of
-// one amount per 24-bit colour that the three separation threads share without locks.
+// The white amount table: white ink in percent by lightness and hue sector. The amount of a
+// colour splits into a chromatic part by lightness and hue and a neutral part by lightness,
+// both tabulated when the table is loaded, so the three separation threads share read-only
+// tables that stay in the processor's caches.
 #pragma once
 
+#include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace imgprcs::colour {
 
@@ -35,52 +38,64 @@ class WhiteAmountTable {
     static std::int32_t Load(std::string_view name, std::unique_ptr<WhiteAmountTable>& out);
     static std::int32_t FromRows(const WhiteRows& rows, std::unique_ptr<WhiteAmountTable>& out);
 
-    // Amount in percent of a colour, from the cache (computed once per colour and page).
-    std::uint32_t Amount(std::uint8_t r, std::uint8_t g, std::uint8_t b) const {
-        const std::uint32_t key = (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
-        std::atomic_ref<std::uint16_t> cell(cache_.get()[key]);
-        const std::uint16_t v = cell.load(std::memory_order_relaxed);
-        if (v & kComputed) {
-            return v & 0xFFu;
-        }
-        const std::uint32_t a = Compute(r, g, b);
-        // Every thread stores the same value for a colour, in one store with its mark.
-        cell.store(static_cast<std::uint16_t>(kComputed | a), std::memory_order_relaxed);
-        return a;
-    }
-    // Hints the cache cell of a colour that will be needed soon.
-    void Prefetch(std::uint8_t r, std::uint8_t g, std::uint8_t b) const {
-        __builtin_prefetch(cache_.get() + ((std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b));
+    // Amount in percent of a colour from the tabulated parts; always equal to Compute.
+    __attribute__((always_inline)) std::uint32_t Amount(std::uint8_t r, std::uint8_t g,
+                                                        std::uint8_t b) const {
+        const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
+        const int s = mx - mn;
+        // Hue less 45 degrees is a sector base plus 60 x num / s truncated toward zero; the
+        // red-maximum sector below green (num < 0) starts at 360, which the table wraps to 0.
+        // Selected by masks, not branched on: in varied content the maximum channel and the
+        // sign are unpredictable.
+        const int redMax = -static_cast<int>(r == mx);
+        const int greenMax = ~redMax & -static_cast<int>(g == mx);
+        const int blueMax = ~(redMax | greenMax);
+        const int num = ((g - b) & redMax) | ((b - r) & greenMax) | ((r - g) & blueMax);
+        const int sign = num >> 31;  // 0 or -1
+        const int base = (redMax & sign & 360) | (greenMax & 120) | (blueMax & 240);
+        const auto q = static_cast<int>((60u * static_cast<std::uint32_t>((num ^ sign) - sign) *
+                                         kReciprocal[static_cast<std::size_t>(s)]) >>
+                                        kReciprocalShift);
+        const int hue = base + ((q ^ sign) - sign);
+        const std::size_t l = static_cast<std::size_t>((mx + mn) / 2);
+        return (std::uint32_t{chromatic_[l * kHueSteps + static_cast<std::size_t>(hue)]} *
+                    static_cast<std::uint32_t>(s) +
+                std::uint32_t{neutral_[l]} * static_cast<std::uint32_t>(255 - s)) /
+               255u;
     }
 
-    // The amount without the cache.
+    // The amount by the rule itself, without the tables.
     std::uint32_t Compute(int r, int g, int b) const;
 
     const WhiteRows& rows() const { return rows_; }
 
   private:
-    static constexpr std::uint16_t kComputed = 0x8000;
-    // The cache's mapping: zero pages from the system, on large pages where it gives them,
-    // since colours are met in no order and small pages would miss the TLB on most lookups.
-    class CacheMemory {
-      public:
-        CacheMemory() = default;
-        CacheMemory(const CacheMemory&) = delete;
-        CacheMemory& operator=(const CacheMemory&) = delete;
-        ~CacheMemory();
-        bool Allocate(std::size_t bytes);
-        std::uint16_t* get() const { return cells_; }
+    // Hue less 45 degrees, 0 to 360 (360 is hue 405, the same as 45).
+    static constexpr std::size_t kHueSteps = 361;
+    // n / s for n below 2^14 and s below 2^8 as (n x ceil(2^22 / s)) >> 22; s = 0 gives 0.
+    static constexpr int kReciprocalShift = 22;
+    static constexpr std::array<std::uint32_t, 256> kReciprocal = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t s = 1; s < 256; ++s) {
+            t[s] = ((1u << kReciprocalShift) + s - 1) / s;
+        }
+        return t;
+    }();
 
-      private:
-        void* base_ = nullptr;
-        std::size_t length_ = 0;
-        std::uint16_t* cells_ = nullptr;
-    };
     WhiteAmountTable() = default;
+    // The row interval of a lightness: row p, the distance e past its threshold and the width
+    // f of the interval.
+    struct Interval {
+        std::size_t p, q;
+        int e, f;
+    };
+    Interval IntervalOf(int lightness) const;
+    int ChromaticOf(const Interval& in, int hue) const;
+    int NeutralOf(const Interval& in) const;
 
     WhiteRows rows_;
-    // 2^24 cells, accessed only through atomic_ref.
-    CacheMemory cache_;
+    std::vector<std::uint8_t> chromatic_;  // by lightness, then hue less 45
+    std::array<std::uint8_t, 256> neutral_{};
 };
 
 }  // namespace imgprcs::colour
