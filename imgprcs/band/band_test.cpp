@@ -231,22 +231,19 @@ TEST_F(BandCore, AWorkerThatCannotStartFailsTheBandAndLeavesNothingRunning) {
     }
 }
 
-TEST_F(BandCore, ZlibRowsAreTheSameWhenTheirWorkersCannotStart) {
+TEST_F(BandCore, ZlibRowsAreTheSameWhenTheirWorkerCannotStart) {
     const auto image = bandtest::TestImage(kWidth, kHeight);
     Page page = MakePage(Config::kWhiteUnder, 3);
     page.job.compressMode = 2;
     const Result serial = RunPage(page, image, 64, Threads(1));
     ASSERT_EQ(serial.code, 0);
-    // The compression workers start at open, before any band worker.
-    for (int failAt : {0, 1}) {
-        Options options;
-        options.startThread = FailingStart(failAt);
-        const Result r = RunPage(page, image, 64, options);
-        ASSERT_EQ(r.code, 0);
-        EXPECT_EQ(Differences(WithoutClock(r.stream), WithoutClock(serial.stream)),
-                  std::vector<std::size_t>{})
-            << "start " << failAt;
-    }
+    // The compression worker starts at open, before any band worker: the caller compresses alone.
+    Options options;
+    options.startThread = FailingStart(0);
+    const Result r = RunPage(page, image, 64, options);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(Differences(WithoutClock(r.stream), WithoutClock(serial.stream)),
+              std::vector<std::size_t>{});
 }
 
 // Counts the output lines a band core gives for `lines` input lines, with the drain.

@@ -53,7 +53,7 @@ Stages EngineStages(Options options) {
     };
     s.makePageOutput = [options](const PageContext& page,
                                  std::int32_t& code) -> std::unique_ptr<PageOutput> {
-        auto inner = printdata::MakePageOutput(page, code, PreviewPng, options.threads - 1,
+        auto inner = printdata::MakePageOutput(page, code, PreviewPng, options.threads > 1 ? 1 : 0,
                                                options.startThread);
         if (!inner) {
             return nullptr;

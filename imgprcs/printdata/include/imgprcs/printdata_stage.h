@@ -19,6 +19,6 @@ namespace imgprcs::printdata {
 using PreviewPictureSource = std::function<std::vector<std::uint8_t>(PreviewBuilder&)>;
 std::unique_ptr<PageOutput> MakePageOutput(const PageContext& page, std::int32_t& code,
                                            PreviewPictureSource picture = {},
-                                           int deflateWorkers = 2, ThreadStart start = {});
+                                           int deflateWorkers = 1, ThreadStart start = {});
 
 }  // namespace imgprcs::printdata

@@ -273,7 +273,7 @@ class PageWriter {
         bool dump = true;       // checksum mode appends to DumpFilePath()
         // zlib rows: threads beside the caller that compress a line's rows together (0: all on
         // the calling thread; the bytes are the same).
-        int deflateWorkers = 2;
+        int deflateWorkers = 1;
         ThreadStart startThread;  // empty: std::thread
     };
 

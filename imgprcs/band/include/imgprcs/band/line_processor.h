@@ -54,9 +54,9 @@ class StageTimer {
 };
 
 struct Options {
-    // 3: the colour and halftone stages use two workers beside the caller, and so does the
-    // compression of zlib rows; 1: everything runs on the calling thread (same output, for tests
-    // and comparison).
+    // 3: the colour and halftone stages use two workers beside the caller, and the zlib rows of
+    // a line are compressed by the caller and one worker; 1: everything runs on the calling
+    // thread (same output, for tests and comparison).
     int threads = 3;
     // Starts every worker of the page; empty: std::thread. Tests make a start fail with it.
     printdata::ThreadStart startThread;
