@@ -248,10 +248,11 @@ struct ControlAnswer {
 // code + 256 and four zero bytes (a zero result), then the connection is closed.
 class ControlScript {
   public:
-    void On(std::uint16_t request_code, ControlAnswer answer);  // standing answer
-    void Once(std::uint16_t request_code,
-              ControlAnswer answer);     // used (first in, first out) before it
-    void FaultNext(ControlFault fault);  // for the next request, replacing the answer's own fault
+    // A standing answer, and one-shot answers used (first in, first out) before it.
+    void On(std::uint16_t request_code, ControlAnswer answer);
+    void Once(std::uint16_t request_code, ControlAnswer answer);
+    // For the next request, in place of its answer's own fault.
+    void FaultNext(ControlFault fault);
     void Clear();
 
     // The answer to one request; consumes one-shot entries.
