@@ -144,9 +144,7 @@ struct LineJob {
     const WhitePlaneMaker* maker;
     const std::uint8_t* whiteRow;  // the maker's row, else the separated row
     const WhiteAmountTable* table;
-    double scale;
-    std::uint16_t cap;
-    std::uint16_t floor;
+    const std::uint16_t* scaled;  // white scaling by white value
     bool keyColourOn;
     std::int32_t whiteMode;
 };
@@ -284,16 +282,7 @@ __attribute__((always_inline)) inline void Pixel5(const LineJob& j, const std::u
         o[kW] = static_cast<std::uint16_t>(aw < 6528001u ? aw / 100 : 65280u);
     }
     // 4. White scaling.
-    const double scaled = o[kW] * j.scale;  // the scale is never negative
-    const std::uint16_t w =
-        scaled >= 65535.0 ? std::uint16_t{65535} : static_cast<std::uint16_t>(scaled);
-    if (w > j.cap) {
-        o[kW] = j.cap;
-    } else if (j.whiteMode != 1 && w > 0 && w < j.floor) {
-        o[kW] = j.floor;
-    } else {
-        o[kW] = w;
-    }
+    o[kW] = j.scaled[o[kW]];
     // 5. White knock-out.
     if (mk != nullptr && mk->keyOn && d2 < mk->whiteThreshold) {
         const double f = FalloffTable()[static_cast<std::size_t>(d2 * 255 / mk->whiteThreshold)];
@@ -515,6 +504,24 @@ std::int32_t InkSeparator::Create(const ColourConfig& config, std::int32_t pageW
     };
     s->whiteCap_ = cap16(config.whiteAmountScaled);
     s->whiteFloor_ = cap16(config.maskFloor);
+    // The scaling depends on the white value alone: tabulated for all 2^16 of them.
+    try {
+        s->whiteScaled_.resize(std::size_t{1} << 16);
+    } catch (const std::bad_alloc&) {
+        return kErrSeparatorNoMemory;
+    }
+    for (std::size_t v = 0; v < s->whiteScaled_.size(); ++v) {
+        const double scaled = static_cast<double>(v) * s->whiteAmountScale_;  // never negative
+        const std::uint16_t w =
+            scaled >= 65535.0 ? std::uint16_t{65535} : static_cast<std::uint16_t>(scaled);
+        if (w > s->whiteCap_) {
+            s->whiteScaled_[v] = s->whiteCap_;
+        } else if (s->whiteMode_ != 1 && w > 0 && w < s->whiteFloor_) {
+            s->whiteScaled_[v] = s->whiteFloor_;
+        } else {
+            s->whiteScaled_[v] = w;
+        }
+    }
     out = std::move(s);
     return kOk;
 }
@@ -569,9 +576,7 @@ std::int32_t SeparateLine(const ColorConverter* converter, const std::uint8_t* r
                             : separator->inkLimit_.divisor() == 1.0f  ? LimitForm::kPlain
                                                                       : LimitForm::kWeighted;
     j.table = separator->whiteTable_.get();
-    j.scale = separator->whiteAmountScale_;
-    j.cap = separator->whiteCap_;
-    j.floor = separator->whiteFloor_;
+    j.scaled = separator->whiteScaled_.data();
     j.keyColourOn = separator->keyColourOn_;
     j.whiteMode = separator->whiteMode_;
     j.whiteRow = rgb;

@@ -41,7 +41,7 @@ class WhiteAmountTable {
     // Amount in percent of a colour from the tabulated parts; always equal to Compute.
     __attribute__((always_inline)) std::uint32_t Amount(std::uint8_t r, std::uint8_t g,
                                                         std::uint8_t b) const {
-        const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
+        const int mx = std::max<int>(r, std::max(g, b)), mn = std::min<int>(r, std::min(g, b));
         const int s = mx - mn;
         // Hue less 45 degrees is a sector base plus 60 x num / s truncated toward zero; the
         // red-maximum sector below green (num < 0) starts at 360, which the table wraps to 0.
@@ -57,7 +57,7 @@ class WhiteAmountTable {
                                          kReciprocal[static_cast<std::size_t>(s)]) >>
                                         kReciprocalShift);
         const int hue = base + ((q ^ sign) - sign);
-        const std::size_t l = static_cast<std::size_t>((mx + mn) / 2);
+        const auto l = static_cast<std::size_t>(mx + mn) >> 1;
         return (std::uint32_t{chromatic_[l * kHueSteps + static_cast<std::size_t>(hue)]} *
                     static_cast<std::uint32_t>(s) +
                 std::uint32_t{neutral_[l]} * static_cast<std::uint32_t>(255 - s)) /
