@@ -56,8 +56,11 @@ struct Lane {
     LineState s;
     std::int32_t left;
 
-    __attribute__((always_inline)) std::uint32_t DotAt(std::int32_t x) {
-        std::int32_t v = in[x >> (Doubled ? 1 : 0)];
+    // Dot k of output byte b. Doubled, the pixel index is written so that both dots of a pixel
+    // visibly share it, and its load and level terms are made once.
+    __attribute__((always_inline)) std::uint32_t DotAt(std::int32_t b, int k) {
+        const std::int32_t x = 8 * b + k;
+        std::int32_t v = in[Doubled ? 4 * b + (k >> 1) : x];
         v = v > kSolid ? kSolid : v;
         std::int32_t acc;
         const std::uint32_t dot = Step<K>(v, left, above[2 * x], s, acc);
@@ -84,7 +87,7 @@ void Kernel(ChannelLine* ch, std::int32_t dots) {
         for (int k = from; k != to; k += step) {
 #pragma GCC unroll 4
             for (int c = 0; c < C; ++c) {
-                byte[c] |= lane[c].DotAt(8 * full + k) << (7 - k);
+                byte[c] |= lane[c].DotAt(full, k) << (7 - k);
             }
         }
 #pragma GCC unroll 4
@@ -99,7 +102,7 @@ void Kernel(ChannelLine* ch, std::int32_t dots) {
             for (int k = 0; k < 8; ++k) {
 #pragma GCC unroll 4
                 for (int c = 0; c < C; ++c) {
-                    byte[c] = (byte[c] << 1) | lane[c].DotAt(8 * b + k);
+                    byte[c] = (byte[c] << 1) | lane[c].DotAt(b, k);
                 }
             }
 #pragma GCC unroll 4
@@ -120,7 +123,7 @@ void Kernel(ChannelLine* ch, std::int32_t dots) {
             for (int k = 7; k >= 0; --k) {
 #pragma GCC unroll 4
                 for (int c = 0; c < C; ++c) {
-                    byte[c] |= lane[c].DotAt(8 * b + k) << (7 - k);
+                    byte[c] |= lane[c].DotAt(b, k) << (7 - k);
                 }
             }
 #pragma GCC unroll 4
