@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/export_fixture_testing.h"
+#include "api/export_testing.h"
 #include "hvbidi.h"
 #include "hvtest/fake_printer.h"
 
@@ -15,8 +15,8 @@ namespace {
 
 using hvtest::Bytes;
 using hvtest::RecordBuilder;
-using hvtest::exports::Answer;
-using hvtest::exports::Library;
+using hvtest::api::Answer;
+using hvtest::api::Library;
 
 using Call = std::function<void(const Library&, hvbidi_printer_tag*, hvbidi_error_tag*)>;
 
@@ -218,7 +218,7 @@ const std::vector<std::pair<const char*, Call>>& Refused() {
     return rows;
 }
 
-class AdjustmentExports : public hvtest::exports::Fixture {
+class AdjustmentExports : public hvtest::api::Fixture {
   protected:
     AdjustmentExports() {
         for (const Row& row : Rows()) {

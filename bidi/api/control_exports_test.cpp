@@ -288,7 +288,7 @@ class ControlExportsOnUsbTest : public hvtest::api::ExportFixture {
     }
     ~ControlExportsOnUsbTest() override {
         if (usb_handle_ != nullptr) {
-            close_(usb_handle_);
+            Close(usb_handle_);
         }
         unsetenv("HVQ9_SYSFS_ROOT");
         unsetenv("HVQ9_DEV_ROOT");

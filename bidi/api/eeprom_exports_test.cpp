@@ -3,16 +3,16 @@
 
 #include <vector>
 
-#include "api/export_fixture_testing.h"
+#include "api/export_testing.h"
 #include "hvbidi.h"
 
 namespace {
 
 using hvtest::Bytes;
 using hvtest::RecordBuilder;
-using hvtest::exports::Answer;
+using hvtest::api::Answer;
 
-class EepromExports : public hvtest::exports::Fixture {};
+class EepromExports : public hvtest::api::Fixture {};
 
 TEST_F(EepromExports, ListedBlocks) {
     const auto& lib = lib_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,32 +15,34 @@
 
 namespace hvtest::api {
 
+// Loaded once per process and never closed: what the library sets up when it is loaded stays
+// reachable, as it does in a real caller.
 class Library {
   public:
-    Library() : handle_(dlopen(HVBIDIPRV_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
-        if (handle_ == nullptr) {
-            ADD_FAILURE() << dlerror();
-        }
+    static const Library& Shared() {
+        static const Library* library = new Library();
+        return *library;
     }
-    ~Library() {
-        if (handle_ != nullptr) {
-            dlclose(handle_);
-        }
-    }
+
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
 
-    // The export of that name with the given type; a missing export fails the test.
+    // The export of that name with the given type; a missing export throws, failing the test.
     template <class F>
     F* Get(const std::string& name) const {
         void* symbol = handle_ != nullptr ? dlsym(handle_, name.c_str()) : nullptr;
         if (symbol == nullptr) {
-            ADD_FAILURE() << "no export " << name;
+            throw std::runtime_error("no export " + name);
         }
         return reinterpret_cast<F*>(symbol);
     }
 
   private:
+    Library() : handle_(dlopen(HVBIDIPRV_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
+        if (handle_ == nullptr) {
+            ADD_FAILURE() << dlerror();
+        }
+    }
     void* handle_;
 };
 
@@ -64,41 +67,44 @@ struct Outcome {
 };
 
 // A library handle on a fake printer at its own loopback address, opened by network address.
-class ExportFixture : public testing::Test {
+class Fixture : public testing::Test {
   protected:
-    ExportFixture() {
-        open_ = lib_.Get<hvbidi_printer_tag*(const char*, hvbidi_error_tag*)>(
-            "hvbidi_open_network_printer");
-        close_ = lib_.Get<void(hvbidi_printer_tag*)>("hvbidi_close_printer");
-        free_string_ = lib_.Get<FreeFn>("hvbidi_free_string");
-        free_bytes_ = lib_.Get<FreeFn>("hvbidi_free_bytes");
+    Fixture() {
         hvbidi_error_tag error{};
-        if (open_ != nullptr) {
-            handle_ = open_(printer_.address().c_str(), &error);
-        }
+        handle_ = lib_.Get<decltype(::hvbidi_open_network_printer)>("hvbidi_open_network_printer")(
+            printer_.address().c_str(), &error);
         EXPECT_NE(handle_, nullptr);
     }
-    ~ExportFixture() override {
-        if (handle_ != nullptr && close_ != nullptr) {
-            close_(handle_);
-        }
+    ~Fixture() override { Close(handle_); }
+
+    void Close(hvbidi_printer_tag* handle) const {
+        lib_.Get<decltype(::hvbidi_close_printer)>("hvbidi_close_printer")(handle);
     }
 
+    // The records of the last request the printer received.
+    std::vector<hvtest::Record> LastRecords() const {
+        const auto requests = printer_.requests();
+        return requests.empty() ? std::vector<hvtest::Record>{} : requests.back().records;
+    }
+
+    const Library& lib_ = Library::Shared();
+    hvtest::FakePrinter printer_;
+    hvbidi_printer_tag* handle_ = nullptr;
+};
+
+// The fixture with the outcome of a document or byte-buffer export, its result released.
+class ExportFixture : public Fixture {
+  protected:
     Outcome Document(const std::string& name, hvbidi_printer_tag* handle) {
         Outcome o;
         hvbidi_error_tag error{4242, "stale"};
-        auto* fn = lib_.Get<DocumentFn>(name);
-        if (fn == nullptr) {
-            o.code = -4242;
-            return o;
-        }
-        const char* text = fn(handle, &error);
+        const char* text = lib_.Get<DocumentFn>(name)(handle, &error);
         o.code = error.code;
         o.detail = error.detail;
         o.null_result = text == nullptr;
         if (text != nullptr) {
             o.text = text;
-            free_string_(text);
+            lib_.Get<FreeFn>("hvbidi_free_string")(text);
         }
         return o;
     }
@@ -107,32 +113,22 @@ class ExportFixture : public testing::Test {
     Outcome Raw(const std::string& name, hvbidi_printer_tag* handle) {
         Outcome o;
         hvbidi_error_tag error{4242, "stale"};
-        auto* fn = lib_.Get<BytesFn>(name);
-        if (fn == nullptr) {
-            o.code = -4242;
-            return o;
-        }
-        const hvbidi_bytes b = fn(handle, &error);
+        const hvbidi_bytes b = lib_.Get<BytesFn>(name)(handle, &error);
         o.code = error.code;
         o.detail = error.detail;
         o.null_result = b.data == nullptr;
         if (b.data != nullptr) {
             o.bytes.assign(b.data, b.data + b.size);
-            free_bytes_(b.data);
+            lib_.Get<FreeFn>("hvbidi_free_bytes")(b.data);
         } else {
             EXPECT_EQ(b.size, 0u) << name;
         }
         return o;
     }
     Outcome Raw(const std::string& name) { return Raw(name, handle_); }
-
-    Library lib_;
-    hvtest::FakePrinter printer_;
-    hvbidi_printer_tag* (*open_)(const char*, hvbidi_error_tag*) = nullptr;
-    void (*close_)(hvbidi_printer_tag*) = nullptr;
-    FreeFn* free_string_ = nullptr;
-    FreeFn* free_bytes_ = nullptr;
-    hvbidi_printer_tag* handle_ = nullptr;
 };
 
 }  // namespace hvtest::api
+
+// Calls an export by name with the type the public header declares; needs `lib` in scope.
+#define CALL(name, ...) lib.Get<decltype(::name)>(#name)(__VA_ARGS__)

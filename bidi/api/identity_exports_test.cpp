@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "api/export_fixture_testing.h"
+#include "api/export_testing.h"
 #include "hv/registry.h"
 #include "hv/snmp.h"
 #include "hv/spooler.h"
@@ -21,7 +21,7 @@ namespace {
 
 using hvtest::FakeSnmpAgent;
 using hvtest::RecordBuilder;
-using hvtest::exports::Answer;
+using hvtest::api::Answer;
 
 constexpr char kUsbPrinter[] = "HVQ-9 USB";
 constexpr char kLanPrinter[] = "HVQ-9r LAN";
@@ -36,7 +36,7 @@ struct TextResult {
 };
 
 TextResult TextOf(const char* name, hvbidi_printer_tag* printer) {
-    const auto& lib = hvtest::exports::Library::Shared();
+    const auto& lib = hvtest::api::Library::Shared();
     hvbidi_error_tag error{4242, "stale"};
     const char* text = lib.Get<decltype(::hvbidi_get_device_info)>(name)(printer, &error);
     TextResult result{error.code, error.detail, std::nullopt};
@@ -54,7 +54,7 @@ struct IntResult {
 };
 
 IntResult InterfaceOf(hvbidi_printer_tag* printer) {
-    const auto& lib = hvtest::exports::Library::Shared();
+    const auto& lib = hvtest::api::Library::Shared();
     hvbidi_error_tag error{4242, "stale"};
     const std::int32_t value = CALL(hvbidi_get_connection_interface, printer, &error);
     return {value, error.code, error.detail};
@@ -131,7 +131,7 @@ class IdentityExports : public ::testing::Test {
         return h;
     }
 
-    const hvtest::exports::Library& lib = hvtest::exports::Library::Shared();
+    const hvtest::api::Library& lib = hvtest::api::Library::Shared();
     hvtest::TempRoot root_;
     hvtest::FakeSysfs sysfs_{root_.path() / "usb"};
     hvtest::FakeUsbPrinter device_;
@@ -250,7 +250,7 @@ TEST_F(IdentityExports, ANullHandleIsRefused) {
 }
 
 // The maintenance-mode query against a fake printer reached by address.
-class MaintenanceModeExport : public hvtest::exports::Fixture {
+class MaintenanceModeExport : public hvtest::api::Fixture {
   protected:
     hvtest::TempRoot root_;
 };

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "api/export_fixture_testing.h"
+#include "api/export_testing.h"
 #include "hvbidi.h"
 #include "hvtest/fake_printer.h"
 
@@ -14,8 +14,8 @@ namespace {
 
 using hvtest::Bytes;
 using hvtest::RecordBuilder;
-using hvtest::exports::Answer;
-using hvtest::exports::Library;
+using hvtest::api::Answer;
+using hvtest::api::Library;
 
 // What the caller's callback was given: each call's bytes, the end call (null) as nullopt.
 struct Sink {
@@ -66,7 +66,7 @@ struct Outcome {
     std::optional<std::string> text;
 };
 
-class LogExports : public hvtest::exports::Fixture {
+class LogExports : public hvtest::api::Fixture {
   protected:
     void FetchLog(hvbidi_printer_tag* handle, hvbidi_data_callback callback) {
         const Library& lib = lib_;

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "api/export_fixture_testing.h"
+#include "api/export_testing.h"
 #include "hvbidi.h"
 
 namespace {
 
 using hvtest::Bytes;
 using hvtest::RecordBuilder;
-using hvtest::exports::Answer;
+using hvtest::api::Answer;
 
-class NetworkExports : public hvtest::exports::Fixture {
+class NetworkExports : public hvtest::api::Fixture {
   protected:
     std::vector<hvtest::Record> Sent(std::uint16_t tag, Bytes payload) const {
         return {{22, Bytes(8, 0)}, {tag, std::move(payload)}};

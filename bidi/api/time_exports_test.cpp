@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/export_fixture_testing.h"
+#include "api/export_testing.h"
 #include "hvbidi.h"
 #include "hvtest/fake_printer.h"
 
@@ -19,8 +19,8 @@ namespace {
 
 using hvtest::Bytes;
 using hvtest::RecordBuilder;
-using hvtest::exports::Answer;
-using hvtest::exports::Library;
+using hvtest::api::Answer;
+using hvtest::api::Library;
 
 constexpr std::int64_t kY2k = 946'684'800;  // 2000-01-01 00:00:00 UTC
 
@@ -135,7 +135,7 @@ const Export& Named(std::string_view name) {
     throw std::invalid_argument(std::string(name));
 }
 
-class TimeExports : public hvtest::exports::Fixture {
+class TimeExports : public hvtest::api::Fixture {
   protected:
     // The clock update converts through the local time zone; this process runs in UTC.
     static void SetUpTestSuite() {
