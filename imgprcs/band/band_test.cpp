@@ -167,7 +167,7 @@ TEST_F(BandCore, EveryConfigurationGivesACheckedStreamForAnyBandHeightAndThreadC
     const Case cases[] = {{Config::kColour, 1}, {Config::kWhiteUnder, 1}, {Config::kWhiteOnly, 1},
                           {Config::kFilm, 1},   {Config::kColour, 2},     {Config::kWhiteUnder, 2}};
     for (const Case& c : cases) {
-        for (int vc : {0, 3}) {
+        for (int vc : {0, 3, 4}) {
             SCOPED_TRACE("config " + std::to_string(static_cast<int>(c.config)) + " vc " +
                          std::to_string(vc) + " compression " + std::to_string(c.compression));
             Page page = MakePage(c.config, vc);
@@ -178,7 +178,11 @@ TEST_F(BandCore, EveryConfigurationGivesACheckedStreamForAnyBandHeightAndThreadC
             ASSERT_TRUE(r.ok) << r.Describe();
             ASSERT_EQ(r.pages.size(), 1u);
             EXPECT_GT(r.pages[0].previewBytes, 0u);
-            for (int band : {1, 7, 64}) {
+            // Code 4 starts each band with one output line, so only even band heights keep
+            // the page's alternation.
+            const std::vector<int> bands = vc == 4 ? std::vector<int>{2, 64, 128}
+                                                   : std::vector<int>{1, 7, 64};
+            for (int band : bands) {
                 const Result split = RunPage(page, image, band, Threads(3));
                 ASSERT_EQ(split.code, 0);
                 EXPECT_EQ(Differences(WithoutClock(split.stream), WithoutClock(whole.stream)),
@@ -186,7 +190,7 @@ TEST_F(BandCore, EveryConfigurationGivesACheckedStreamForAnyBandHeightAndThreadC
                     << "band " << band;
             }
             // One thread does everything, zlib rows included, in the order of the page.
-            const Result single = RunPage(page, image, 7, Threads(1));
+            const Result single = RunPage(page, image, bands[1], Threads(1));
             ASSERT_EQ(single.code, 0);
             EXPECT_EQ(Differences(WithoutClock(single.stream), WithoutClock(whole.stream)),
                       std::vector<std::size_t>{})
