@@ -18,10 +18,7 @@ constexpr std::size_t kCodeOffset = 4;
 constexpr std::size_t kCodeSize = 18;
 constexpr std::size_t kSerialOffset = 24;
 constexpr std::size_t kSerialSize = 12;
-
-// The printer's clock starts at 2000-01-01 00:00:00 UTC, this many seconds after 1970.
-constexpr std::int64_t kSecondsBefore2000 = 946'684'800;
-constexpr std::int64_t kTicksInASecond = PartsLogTicks::period::den;
+static_assert(PartsLogTicks::period::den == kTicksPerSecond);
 
 }  // namespace
 
@@ -168,8 +165,8 @@ std::uint32_t PartsLogSeconds(const PartsLogTime& start) {
     // (ticks - epoch ticks) / ticks per second, truncated toward zero, without forming the
     // difference, which could overflow for times far from the epoch.
     const std::int64_t ticks = start.time_since_epoch().count();
-    std::int64_t seconds = ticks / kTicksInASecond - kSecondsBefore2000;
-    const std::int64_t rest = ticks % kTicksInASecond;
+    std::int64_t seconds = ticks / kTicksPerSecond - kPrinterEpochSeconds;
+    const std::int64_t rest = ticks % kTicksPerSecond;
     if (seconds > 0 && rest < 0) {
         --seconds;
     } else if (seconds < 0 && rest > 0) {

@@ -12,6 +12,7 @@
 #include "commands/bidi.h"
 #include "commands/printer_testing.h"
 #include "hvtest/bidi_harness.h"
+#include "hvtest/error_code.h"
 #include "protocol/error.h"
 
 namespace HvBidi {
@@ -24,15 +25,7 @@ using hvtest::bidi::ReplyBuilder;
 using hvtest::bidi::RequestView;
 using hvtest::bidi::ScriptedDevice;
 
-template <class F>
-int CodeOf(F&& f) {
-    try {
-        f();
-        return 0;
-    } catch (const Error& e) {
-        return e.code();
-    }
-}
+using hvtest::bidi::CodeOf;
 
 void PutBE(Bytes& out, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) {

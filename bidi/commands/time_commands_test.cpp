@@ -12,6 +12,7 @@
 #include "commands/bidi.h"
 #include "commands/printer_testing.h"
 #include "hvtest/bidi_harness.h"
+#include "hvtest/error_code.h"
 #include "protocol/error.h"
 
 namespace HvBidi {
@@ -62,14 +63,7 @@ class ScopedTimeZone {
 };
 
 // The code of the Error a call raises; 0 when it returns.
-std::int32_t CodeOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Error& e) {
-        return e.code();
-    }
-    return 0;
-}
+using hvtest::bidi::CodeOf;
 
 Bytes Cat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());

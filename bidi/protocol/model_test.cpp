@@ -5,6 +5,7 @@
 #include "hv/spooler.h"
 #include "hv/spooler_double.h"
 #include "hvtest/bidi_harness.h"
+#include "hvtest/error_code.h"
 #include "hvtest/temp_root.h"
 #include "protocol/error.h"
 #include "protocol/model.h"
@@ -14,14 +15,7 @@
 namespace HvBidi {
 namespace {
 
-int CodeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.code();
-    }
-    return 0;
-}
+using hvtest::bidi::CodeOf;
 
 class DriverModelTest : public testing::Test {
   protected:

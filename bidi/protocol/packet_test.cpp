@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hvtest/bidi_harness.h"
+#include "hvtest/error_code.h"
 #include "protocol/error.h"
 #include "protocol/model.h"
 
@@ -14,14 +15,7 @@ namespace {
 using hvtest::bidi::Bytes;
 using hvtest::bidi::ParseRequest;
 
-int CodeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.code();
-    }
-    return 0;
-}
+using hvtest::bidi::CodeOf;
 
 Packet MaintenanceQuery(std::uint32_t id) {
     return Packet::Request(id).Add(22, Bytes(8, 0));

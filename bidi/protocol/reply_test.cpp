@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hvtest/bidi_harness.h"
+#include "hvtest/error_code.h"
 #include "protocol/error.h"
 #include "transport/connector.h"
 
@@ -16,14 +17,7 @@ using hvtest::bidi::Concat;
 using hvtest::bidi::ReplayStream;
 using hvtest::bidi::ReplyBuilder;
 
-int CodeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.code();
-    }
-    return 0;
-}
+using hvtest::bidi::CodeOf;
 
 ReplyPacket Reply(std::uint32_t id, std::vector<Command> commands) {
     return ReplyPacket{{0x0C, 0x43, id}, std::move(commands), {0, id}};

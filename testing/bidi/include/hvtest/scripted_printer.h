@@ -11,20 +11,10 @@
 #include "commands/printer.h"
 #include "commands/printer_testing.h"
 #include "hvtest/bidi_harness.h"
+#include "hvtest/error_code.h"
 #include "protocol/error.h"
 
 namespace hvtest::bidi {
-
-// The code of the HvBidi::Error that f raises; 0 when f returns.
-template <class F>
-std::int32_t CodeOf(F&& f) {
-    try {
-        f();
-        return 0;
-    } catch (const HvBidi::Error& e) {
-        return e.code();
-    }
-}
 
 // A printer named "HVQ-9" on device_: each connector it makes talks to device_ and is counted in
 // connectors_. The device is declared first, so it outlives the printer.
