@@ -24,6 +24,12 @@ class CallbackPageOutput final : public PageOutput {
         const StageTimer timer(time_);
         return inner_->WriteLine(channel, line, lineOption);
     }
+    std::int32_t WriteLines(std::int32_t channelCount,
+                            std::span<const LineOrderingData* const> lines,
+                            std::int32_t lineOption) override {
+        const StageTimer timer(time_);
+        return inner_->WriteLines(channelCount, lines, lineOption);
+    }
     std::int32_t EndPage(std::int32_t channelCount, PreviewBuilder* preview) override {
         const StageTimer timer(time_);
         return inner_->EndPage(channelCount, preview);

@@ -36,6 +36,7 @@ struct ImgProcessParam {
     std::unique_ptr<imgprcs::LineSet> separated;
     std::unique_ptr<imgprcs::LineSet> ordered;
     std::unique_ptr<imgprcs::LineSet> halftoned;
+    std::vector<const imgprcs::LineOrderingData*> bandLines;  // room for every halftoned line
 };
 
 namespace imgprcs {
@@ -91,17 +92,6 @@ std::int32_t ReleaseStages(ImgProcessParam& h) {
         h.band.reset();
     }
     return result;
-}
-
-std::int32_t WriteToChannels(ImgProcessParam& h, const LineOrderingData& line,
-                             std::int32_t lineOption) {
-    for (std::int32_t c = 0; c < h.channelCount; ++c) {
-        const std::int32_t r = h.output->WriteLine(c, line, lineOption);
-        if (r < 0) {
-            return r;
-        }
-    }
-    return kOk;
 }
 
 // Feeds the raw ink raster named by the settings through the band core into the first channel.
@@ -289,6 +279,11 @@ std::int32_t EnsureBandBuffers(ImgProcessParam& h, std::int32_t requested, bool 
         h.halftoned.reset();
         return kErrLineSetNoMemory;
     }
+    try {
+        h.bandLines.reserve(outLines);
+    } catch (const std::bad_alloc&) {
+        return kErrLineSetNoMemory;
+    }
     h.bandHeight = height;
     return kOk;
 }
@@ -348,17 +343,16 @@ std::int32_t RunBand(ImgProcessParam& h, const std::uint8_t* rows, const BandInf
     }
     const std::size_t outLines = static_cast<std::size_t>(height) *
                                  static_cast<std::size_t>(LineFactor(h.settings.verticalCode)) / 2;
+    // The band's lines go out together, so that the output can compress their rows in one batch.
+    h.bandLines.clear();
     for (std::size_t i = 0; i < outLines; ++i) {
         const LineOrderingData& line = (*h.halftoned)[i];
         if (line.Skip()) {
             continue;
         }
-        r = WriteToChannels(h, line, lineOption);
-        if (r < 0) {
-            return r;
-        }
+        h.bandLines.push_back(&line);
     }
-    return kOk;
+    return h.output->WriteLines(h.channelCount, h.bandLines, lineOption);
 }
 
 std::int32_t RunEndPage(ImgProcessParam& h, std::int32_t lineOption) {
@@ -385,7 +379,8 @@ std::int32_t RunEndPage(ImgProcessParam& h, std::int32_t lineOption) {
                 return r;
             }
             if (halftonedLine) {
-                r = WriteToChannels(h, h.band->OutputLine(), lineOption);
+                const LineOrderingData* line = &h.band->OutputLine();
+                r = h.output->WriteLines(h.channelCount, {&line, 1}, lineOption);
                 if (r < 0) {
                     return r;
                 }

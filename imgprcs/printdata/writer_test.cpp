@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,45 @@ void RunPage(PageRun& run, const pd::PageWriter::Setup& setup, const LineSet& li
     run.endJob = run.writer->EndJob();
 }
 
+// RunPage with the lines handed over in bands of `bandLines` (the last one shorter).
+void RunBands(PageRun& run, const pd::PageWriter::Setup& setup, const LineSet& lines,
+              std::size_t bandLines, std::int32_t lineOption = 0, const Bytes& png = {}) {
+    run.open = pd::PageWriter::Open(setup, run.writer);
+    if (run.open < 0) {
+        return;
+    }
+    std::vector<const imgprcs::LineOrderingData*> all;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        all.push_back(&lines[l]);
+    }
+    const std::span<const imgprcs::LineOrderingData* const> view(all);
+    for (std::size_t first = 0; first < all.size() && run.lines >= 0; first += bandLines) {
+        run.lines = run.writer->WriteLines(
+            view.subspan(first, std::min(bandLines, all.size() - first)), lineOption);
+    }
+    if (run.lines < 0) {
+        return;
+    }
+    run.endPage = run.writer->EndPage(lineOption, png);
+    run.endJob = run.writer->EndJob();
+}
+
+// Every call of two runs alike, in order, and the same results.
+void ExpectSameRun(const PageRun& a, const PageRun& b, const std::string& name) {
+    EXPECT_EQ(a.open, b.open) << name;
+    EXPECT_EQ(a.lines, b.lines) << name;
+    EXPECT_EQ(a.endPage, b.endPage) << name;
+    EXPECT_EQ(a.endJob, b.endJob) << name;
+    ASSERT_EQ(a.rec.calls.size(), b.rec.calls.size()) << name;
+    for (std::size_t k = 0; k < a.rec.calls.size(); ++k) {
+        const auto& x = a.rec.calls[k];
+        const auto& y = b.rec.calls[k];
+        ASSERT_TRUE(x.stream == y.stream && x.pad == y.pad && x.flush == y.flush &&
+                    x.data == y.data)
+            << name << ": call " << k;
+    }
+}
+
 const Bytes kPng = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D'};
 
 // Expected row of a slot as the writer must have taken it from the line.
@@ -243,6 +283,68 @@ TEST(PrintDataWriter, ZlibRowsAreTheSameOnAnyNumberOfThreads) {
     EXPECT_GT(report.pages.at(0).channels.at(2).compressRecords, 1u);  // zlib and raw rows
     for (int workers : {1, 2, 5}) {
         EXPECT_TRUE(stream(workers) == serial) << workers << " workers";
+    }
+}
+
+TEST(PrintDataWriter, BandsWriteTheSameCallsAsLineByLine) {
+    const auto lines = MakeLines(40, 5);
+    struct Config {
+        int arrangement, mode, checksum, dropSizeMask, slotMask, halftoneType, lineOption, workers;
+    };
+    const Config configs[] = {
+        {0, 2, 0, 0, 0, 3, 0, 1}, {1, 2, 1, 5, 0, 3, 0, 1}, {2, 2, 0, 0, 11, 5, 1, 0},
+        {0, 2, 1, 3, 0, 4, 1, 2}, {2, 2, 0, 0, 0, 0, 0, 1}, {0, 1, 0, 5, 0, 3, 0, 1},
+        {1, 0, 1, 0, 6, 5, 1, 1}, {2, 1, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Config& c : configs) {
+        const auto make = [&](Recorder& rec) {
+            auto s = BaseSetup(rec);
+            s.page.outputArrangement = c.arrangement;
+            s.page.compressMode = c.mode;
+            s.page.dumpEnabled = c.checksum;
+            s.page.dropSizeMask = c.dropSizeMask;
+            s.page.slotMask = c.slotMask;
+            s.page.halftoneType = c.halftoneType;
+            s.deflateWorkers = c.workers;
+            return s;
+        };
+        PageRun single;
+        RunPage(single, make(single.rec), *lines, c.lineOption, kPng);
+        ASSERT_EQ(single.endJob, 0);
+        for (std::size_t band : {std::size_t{1}, std::size_t{7}, std::size_t{40}}) {
+            const std::string name = "mode " + std::to_string(c.mode) + " arrangement " +
+                                     std::to_string(c.arrangement) + " band " +
+                                     std::to_string(band);
+            PageRun banded;
+            RunBands(banded, make(banded.rec), *lines, band, c.lineOption, kPng);
+            ExpectSameRun(single, banded, name);
+        }
+    }
+}
+
+TEST(PrintDataWriter, BandsFailAtTheSameCallWithTheSameCode) {
+    const auto lines = MakeLines(12, 9);
+    for (int checksum : {0, 1}) {
+        const auto make = [&](Recorder& rec) {
+            auto s = BaseSetup(rec);
+            s.page.compressMode = 2;
+            s.page.dumpEnabled = checksum;
+            s.page.dropSizeMask = 5;
+            return s;
+        };
+        PageRun clean;
+        RunPage(clean, make(clean.rec), *lines, 0, kPng);
+        ASSERT_EQ(clean.endJob, 0);
+        for (std::size_t i = 0; i < clean.rec.calls.size(); ++i) {
+            PageRun single;
+            single.rec.failAt = static_cast<long>(i);
+            RunPage(single, make(single.rec), *lines, 0, kPng);
+            PageRun banded;
+            banded.rec.failAt = static_cast<long>(i);
+            RunBands(banded, make(banded.rec), *lines, 5, 0, kPng);
+            ExpectSameRun(single, banded,
+                          "checksum " + std::to_string(checksum) + " call " + std::to_string(i));
+        }
     }
 }
 

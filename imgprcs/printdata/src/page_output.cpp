@@ -24,6 +24,14 @@ class WriterPageOutput final : public PageOutput {
         }
         return writer_->WriteLine(static_cast<std::size_t>(channel), line, lineOption);
     }
+    std::int32_t WriteLines(std::int32_t channelCount,
+                            std::span<const LineOrderingData* const> lines,
+                            std::int32_t lineOption) override {
+        if (channelCount != static_cast<std::int32_t>(writer_->channelCount())) {
+            return PageOutput::WriteLines(channelCount, lines, lineOption);  // -241 where it was
+        }
+        return writer_->WriteLines(lines, lineOption);
+    }
     std::int32_t EndPage(std::int32_t channelCount, PreviewBuilder* preview) override {
         if (channelCount <= 0) {
             return kOk;

@@ -525,7 +525,7 @@ std::int32_t ChannelOutput::Encode(int slot, std::span<const std::uint8_t> data,
         return kErrCompressInvalid;
     }
     bool used = false;
-    std::uint8_t* packed = Scratch(packed_, slot);
+    std::uint8_t* packed = Slot(packed_.data(), slot);
     if (p_.compression == 1) {
         // The output must stay shorter than the input and pay by the threshold.
         const std::size_t limit = data.empty() ? 0 : data.size() - 1;
@@ -601,12 +601,26 @@ std::int32_t ChannelOutput::WriteRow(const TrimmedRow& row, bool secondSet, bool
 }
 
 std::int32_t ChannelOutput::WriteLine(const LineOrderingData& line, std::int32_t lineOption) {
-    const ChannelDescriptor& d = p_.descriptor;
     const bool secondSet = lineOption != 0;
-    bool started = false;
-    std::array<std::array<std::uint64_t, 3>, kInkSlots> counts{};
-    std::array<TrimmedRow, kInkSlots> rows;
-    std::size_t kept = 0;  // rows of `rows` to write
+    PreparedLine prepared;
+    Prepare(line, rows_.data(), prepared);
+    std::array<DeflateJob, kInkSlots> jobs{};
+    std::size_t n = 0;
+    if (p_.compression == 2) {
+        QueueDeflate(prepared, secondSet, packed_.data(), jobs, n);
+        deflater_->Run({jobs.data(), n});
+    }
+    return Commit(prepared, {jobs.data(), n}, secondSet);
+}
+
+void ChannelOutput::Prepare(const LineOrderingData& line, std::uint8_t* copies,
+                            PreparedLine& out) const {
+    const ChannelDescriptor& d = p_.descriptor;
+    auto& counts = out.counts;
+    auto& rows = out.rows;
+    std::size_t& kept = out.kept;  // rows of `rows` to write
+    kept = 0;
+    counts = {};
     const std::size_t fullRow = static_cast<std::size_t>(p_.rowBytes);
     for (int slot = 0; slot < static_cast<int>(kInkSlots); ++slot) {
         std::optional<int> plane;
@@ -636,7 +650,7 @@ std::int32_t ChannelOutput::WriteLine(const LineOrderingData& line, std::int32_t
         const bool twoBit = TwoBit(slot);
         if (row.size() < len || (p_.dropSizeMask != 0 && twoBit)) {
             // A copy: a short plane is padded with blank bytes, a drop-size mask works on it.
-            std::uint8_t* copy = Scratch(rows_, slot);
+            std::uint8_t* copy = Slot(copies, slot);
             const std::size_t n = std::min(row.size(), len);
             std::memcpy(copy, row.data(), n);
             std::memset(copy + n, 0, len - n);
@@ -670,13 +684,36 @@ std::int32_t ChannelOutput::WriteLine(const LineOrderingData& line, std::int32_t
         }
         rows[kept++] = {slot, row, lead, trail};
     }
-    std::array<DeflateJob, kInkSlots> deflated{};
-    if (p_.compression == 2) {
-        DeflateRows({rows.data(), kept}, secondSet, deflated);
+}
+
+void ChannelOutput::QueueDeflate(PreparedLine& line, bool secondSet, std::uint8_t* out,
+                                 std::span<DeflateJob> jobs, std::size_t& n) const {
+    const std::size_t first = n;  // the line's own jobs start here
+    for (std::size_t i = 0; i < line.kept; ++i) {
+        const TrimmedRow& row = line.rows[i];
+        if (!RasterRowCode(row.slot, secondSet)) {
+            continue;
+        }
+        const std::span<const std::uint8_t> data = row.Data();
+        std::size_t j = first;
+        while (j < n && !std::ranges::equal(jobs[j].in, data)) {
+            ++j;
+        }
+        if (j == n) {
+            jobs[n++] = {data, Slot(out, row.slot)};
+        }
+        line.job[i] = j;
     }
-    for (std::size_t i = 0; i < kept; ++i) {
-        const std::int32_t r =
-            WriteRow(rows[i], secondSet, started, p_.compression == 2 ? &deflated[i] : nullptr);
+}
+
+std::int32_t ChannelOutput::Commit(const PreparedLine& line, std::span<const DeflateJob> jobs,
+                                   bool secondSet) {
+    const ChannelDescriptor& d = p_.descriptor;
+    const auto& counts = line.counts;
+    bool started = false;
+    for (std::size_t i = 0; i < line.kept; ++i) {
+        const std::int32_t r = WriteRow(line.rows[i], secondSet, started,
+                                        p_.compression == 2 ? jobs.data() + line.job[i] : nullptr);
         if (r < 0) {
             return r;
         }
@@ -719,35 +756,9 @@ std::int32_t ChannelOutput::WriteFinalRow(std::int32_t lineOption) {
         }
         return r;
     }
-    std::uint8_t* blank = Scratch(rows_, slot);
+    std::uint8_t* blank = Slot(rows_.data(), slot);
     std::memset(blank, 0, len);
     return WriteRow({slot, {blank, len}, len, 0}, lineOption != 0, started);
-}
-
-void ChannelOutput::DeflateRows(std::span<const TrimmedRow> rows, bool secondSet,
-                                std::span<DeflateJob> jobs) {
-    // The batch holds each distinct row once; `from` maps every row to its batch job.
-    std::array<DeflateJob, kInkSlots> batch{};
-    std::array<std::size_t, kInkSlots> from{};
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!RasterRowCode(rows[i].slot, secondSet)) {
-            continue;
-        }
-        const std::span<const std::uint8_t> data = rows[i].Data();
-        std::size_t j = 0;
-        while (j < n && !std::ranges::equal(batch[j].in, data)) {
-            ++j;
-        }
-        if (j == n) {
-            batch[n++] = {data, Scratch(packed_, rows[i].slot)};
-        }
-        from[i] = j;
-    }
-    deflater_->Run({batch.data(), n});
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        jobs[i] = batch[from[i]];
-    }
 }
 
 // ---- Page trailer and job end ----
@@ -978,6 +989,69 @@ std::int32_t PageWriter::WriteLine(const LineOrderingData& line, std::int32_t li
         if (r < 0) {
             failed_ = true;
             return r;
+        }
+    }
+    return kOk;
+}
+
+bool PageWriter::ReserveBatch(std::size_t bandLines) {
+    const std::size_t channels = outputs_.size();
+    const std::size_t lineBytes = 2 * channels * outputs_.front()->LineBytes();
+    const std::size_t lines =
+        std::min(bandLines, std::max<std::size_t>(1, kBatchBytes / lineBytes));
+    if (lines <= batchLines_) {
+        return true;
+    }
+    try {
+        copies_.resize(lines * channels * outputs_.front()->LineBytes());
+        deflated_.resize(copies_.size());
+        prepared_.resize(lines * channels);
+        jobs_.resize(prepared_.size() * kInkSlots);
+    } catch (const std::bad_alloc&) {
+        copies_ = {};
+        deflated_ = {};
+        prepared_ = {};
+        jobs_ = {};
+        batchLines_ = 0;
+        return false;
+    }
+    batchLines_ = lines;
+    return true;
+}
+
+std::int32_t PageWriter::WriteLines(std::span<const LineOrderingData* const> lines,
+                                    std::int32_t lineOption) {
+    if (outputs_.empty()) {
+        return kOk;  // a page without channels
+    }
+    // Only zlib rows gain from a batch; without its scratch the lines go one by one, same bytes.
+    if (!deflater_ || !ReserveBatch(lines.size())) {
+        for (const LineOrderingData* line : lines) {
+            const std::int32_t r = WriteLine(*line, lineOption);
+            if (r < 0) {
+                return r;
+            }
+        }
+        return kOk;
+    }
+    const bool secondSet = lineOption != 0;
+    const std::size_t channels = outputs_.size();
+    const std::size_t lineBytes = outputs_.front()->LineBytes();
+    for (std::size_t first = 0; first < lines.size(); first += batchLines_) {
+        const std::size_t group = std::min(batchLines_, lines.size() - first) * channels;
+        std::size_t n = 0;
+        for (std::size_t k = 0; k < group; ++k) {
+            const ChannelOutput& o = *outputs_[k % channels];
+            o.Prepare(*lines[first + k / channels], copies_.data() + k * lineBytes, prepared_[k]);
+            o.QueueDeflate(prepared_[k], secondSet, deflated_.data() + k * lineBytes, jobs_, n);
+        }
+        deflater_->Run({jobs_.data(), n});
+        for (std::size_t k = 0; k < group; ++k) {
+            const std::int32_t r = outputs_[k % channels]->Commit(prepared_[k], jobs_, secondSet);
+            if (r < 0) {
+                failed_ = true;
+                return r;
+            }
         }
     }
     return kOk;

@@ -77,6 +77,21 @@ class PageOutput {
     virtual std::int32_t BeginPage(std::int32_t channelCount) = 0;
     virtual std::int32_t WriteLine(std::int32_t channel, const LineOrderingData& line,
                                    std::int32_t lineOption) = 0;
+    // Lines of a band to channels 0 to channelCount - 1, line after line: the same records as
+    // WriteLine for each, which an output may prepare together.
+    virtual std::int32_t WriteLines(std::int32_t channelCount,
+                                    std::span<const LineOrderingData* const> lines,
+                                    std::int32_t lineOption) {
+        for (const LineOrderingData* line : lines) {
+            for (std::int32_t c = 0; c < channelCount; ++c) {
+                const std::int32_t r = WriteLine(c, *line, lineOption);
+                if (r < 0) {
+                    return r;
+                }
+            }
+        }
+        return 0;
+    }
     // Preview (first or last), final rows, graphics ends, stream flushes, directory and
     // dot-count record (ink estimate of EstimateInk).
     virtual std::int32_t EndPage(std::int32_t channelCount, PreviewBuilder* preview) = 0;

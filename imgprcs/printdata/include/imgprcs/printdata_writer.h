@@ -193,6 +193,7 @@ class ChannelOutput {
     const ChannelDescriptor& descriptor() const { return p_.descriptor; }
 
   private:
+    friend class PageWriter;  // prepares, compresses and writes a band's lines in three passes
     ChannelOutput(const Params& params, StreamWriter* writer);
     // A row of a line, trimmed to [skip, row.size() - cut).
     struct TrimmedRow {
@@ -203,18 +204,34 @@ class ChannelOutput {
             return row.subspan(skip, row.size() - skip - cut);
         }
     };
+    // A line ready to be written: the rows to write, their dots and, for zlib, the job of each.
+    struct PreparedLine {
+        std::array<TrimmedRow, kInkSlots> rows;
+        std::size_t kept = 0;
+        std::array<std::array<std::uint64_t, 3>, kInkSlots> counts{};
+        std::array<std::size_t, kInkSlots> job{};
+    };
+    // Bytes of one line's slot buffers (row length + 2 per ink slot).
+    std::size_t LineBytes() const {
+        return kInkSlots * (static_cast<std::size_t>(p_.rowBytes) + 2);
+    }
+    // Masks, pads, counts and trims the rows of a line; copied rows go to `copies` (LineBytes).
+    void Prepare(const LineOrderingData& line, std::uint8_t* copies, PreparedLine& out) const;
+    // Appends a job for each distinct row that will be written (a row equal to an earlier one of
+    // the line is compressed once), compressed into `out` (LineBytes); `n` counts `jobs`.
+    void QueueDeflate(PreparedLine& line, bool secondSet, std::uint8_t* out,
+                      std::span<DeflateJob> jobs, std::size_t& n) const;
+    // Writes a prepared line whose zlib jobs are done.
+    std::int32_t Commit(const PreparedLine& line, std::span<const DeflateJob> jobs, bool secondSet);
     // Writes one row, the LF first when needed; `deflated` is its zlib result when it was
     // compressed with its line.
     std::int32_t WriteRow(const TrimmedRow& row, bool secondSet, bool& lineStarted,
                           const DeflateJob* deflated = nullptr);
     std::int32_t Encode(int slot, std::span<const std::uint8_t> data, const DeflateJob* deflated,
                         std::span<const std::uint8_t>& out);
-    // Compresses the rows that will be written (a row equal to an earlier one of the line is
-    // compressed once) into `jobs`, one per row.
-    void DeflateRows(std::span<const TrimmedRow> rows, bool secondSet, std::span<DeflateJob> jobs);
     bool TwoBit(int slot) const;
-    std::uint8_t* Scratch(std::vector<std::uint8_t>& v, int slot) {
-        return v.data() +
+    std::uint8_t* Slot(std::uint8_t* buffer, int slot) const {
+        return buffer +
                static_cast<std::size_t>(slot) * (static_cast<std::size_t>(p_.rowBytes) + 2);
     }
 
@@ -291,6 +308,12 @@ class PageWriter {
     std::int32_t WriteLine(const LineOrderingData& line, std::int32_t lineOption);
     std::int32_t WriteLine(std::size_t channel, const LineOrderingData& line,
                            std::int32_t lineOption);
+    // The lines of a band to every channel output, in the records and order of WriteLine line
+    // after line. With zlib, each group of lines is prepared on all channels first and its rows
+    // compressed in one batch; the group's scratch stays within kBatchBytes (or one line).
+    std::int32_t WriteLines(std::span<const LineOrderingData* const> lines,
+                            std::int32_t lineOption);
+    static constexpr std::size_t kBatchBytes = std::size_t{8} << 20;
     // Page end, each step only while no earlier one failed: leading preview, placeholder rows,
     // graphics ends, flushes, directory, dot count, trailing preview.
     std::int32_t EndPage(std::int32_t lineOption, std::span<const std::uint8_t> previewPng);
@@ -313,6 +336,14 @@ class PageWriter {
     std::vector<std::unique_ptr<StreamWriter>> writers_;
     std::unique_ptr<RowDeflater> deflater_;  // outlives the outputs that use it
     std::vector<std::unique_ptr<ChannelOutput>> outputs_;
+    // A line group's scratch, line-major then channel: row copies, zlib output, prepared lines
+    // and jobs; grown to the longest band seen, up to kBatchBytes of rows.
+    bool ReserveBatch(std::size_t bandLines);
+    std::size_t batchLines_ = 0;
+    std::vector<std::uint8_t> copies_;
+    std::vector<std::uint8_t> deflated_;
+    std::vector<ChannelOutput::PreparedLine> prepared_;
+    std::vector<DeflateJob> jobs_;
     InkEstimate estimate_{};
     std::size_t trailingPreview_ = 0;
     bool failed_ = false;
