@@ -32,16 +32,11 @@ struct Row {
     std::uint16_t raw_request;
     std::uint16_t raw_reply;
     std::function<Bytes()> record;
-    std::function<json(const Bytes&)> want;  // the expected document of that record
+    hvtest::ExpectedDocument want;  // the expected document of that record
 };
 
-std::function<json(const Bytes&)> From(json (*document)(HvBidi::SequenceRef)) {
-    return [document](const Bytes& r) { return document(hvtest::Ref(r)); };
-}
-
-std::function<json(const Bytes&)> GoldenFile(const char* file) {
-    return [file](const Bytes&) { return hvtest::Golden(file); };
-}
+using hvtest::From;
+using hvtest::GoldenFile;
 
 std::function<Bytes()> Hvq9(std::size_t block_end) {
     return [block_end] { return hvtest::Hvq9LiveMarker(block_end); };

@@ -22,16 +22,11 @@ struct Row {
     std::uint16_t request;
     std::uint16_t reply;
     std::function<Bytes()> record;
-    std::function<json(const Bytes&)> want;  // the expected document of that record
+    hvtest::ExpectedDocument want;  // the expected document of that record
 };
 
-std::function<json(const Bytes&)> From(json (*document)(HvBidi::SequenceRef)) {
-    return [document](const Bytes& r) { return document(hvtest::Ref(r)); };
-}
-
-std::function<json(const Bytes&)> GoldenFile(const char* file) {
-    return [file](const Bytes&) { return hvtest::Golden(file); };
-}
+using hvtest::From;
+using hvtest::GoldenFile;
 
 // The live records are the marker records whose documents the golden files hold; the realtime
 // layouts read their prefixes.

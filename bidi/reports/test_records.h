@@ -127,6 +127,17 @@ inline nlohmann::json Golden(const std::string& name) {
     return nlohmann::json::parse(text.str());
 }
 
+// What a table row expects of a record: the document a writer makes of it, or a golden file.
+using ExpectedDocument = std::function<nlohmann::json(const std::vector<std::uint8_t>&)>;
+
+inline ExpectedDocument From(nlohmann::json (*document)(HvBidi::SequenceRef)) {
+    return [document](const std::vector<std::uint8_t>& r) { return document(Ref(r)); };
+}
+
+inline ExpectedDocument GoldenFile(const char* file) {
+    return [file](const std::vector<std::uint8_t>&) { return Golden(file); };
+}
+
 // Big-endian value of the marker pattern at an offset, as a decoder must read it.
 inline std::uint64_t MarkerBE(std::size_t offset, std::size_t width) {
     std::uint64_t v = 0;
