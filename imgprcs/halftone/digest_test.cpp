@@ -1,0 +1,215 @@
+// Exact output of the error-diffusion engines over varied content: a digest of every output byte
+// (and the bytes just past each row) for each type, doubled and not, in each group split, over
+// enough lines for both directions, every row state and a reset. Wide lines wrap the matrix
+// column within a line; the narrow one has whole output bytes only.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "imgprcs/halftone/matrix_diffusion.h"
+#include "imgprcs/halftone/noise_diffusion.h"
+#include "test_patterns.h"
+
+namespace imgprcs {
+namespace {
+
+constexpr int kLines = 14;
+constexpr int kResetAt = 9;
+constexpr int kGuard = 3;
+constexpr int kWidths[] = {613, 96};
+
+struct Digest {
+    std::uint64_t h = 1469598103934665603ull;
+    void Add(const std::vector<std::uint8_t>& bytes) {
+        for (std::uint8_t b : bytes) {
+            h = (h ^ b) * 1099511628211ull;
+        }
+    }
+};
+
+// Photographic planes with the values every rule singles out sprinkled in: blank and solid
+// pixels, runs of blanks, values past solid, the weight and value steps.
+std::vector<std::uint16_t> Content(int width, int line, int plane) {
+    static constexpr std::uint16_t kSpecial[] = {0,  0,  65280, 65535, 65281, 1,    31,
+                                                 32, 33, 320,   512,   513,   65279};
+    std::vector<std::uint16_t> row =
+        halftone_test::Photo(width, kLines, 3 + plane)[static_cast<std::size_t>(line)];
+    std::uint32_t s = static_cast<std::uint32_t>(line * 7919 + plane * 104729 + 1);
+    for (int x = 0; x < width; ++x) {
+        s = s * 1103515245u + 12345u;
+        const unsigned pick = (s >> 16) & 15;
+        if (pick < 13 && ((s >> 8) & 3) == 0) {
+            row[static_cast<std::size_t>(x)] = kSpecial[pick];
+        }
+    }
+    // A run of blanks and one of solids, somewhere else on every line.
+    for (int k = 0; k < 11; ++k) {
+        row[static_cast<std::size_t>((line * 37 + k) % width)] = 0;
+        row[static_cast<std::size_t>((line * 53 + 200 + k) % width)] = 65280;
+    }
+    return row;
+}
+
+struct Lines {
+    std::vector<std::uint16_t> in[kHalftonePlanes];
+    std::vector<std::uint8_t> out[kHalftonePlanes];
+    HalftoneRows rows;
+    Lines(int width, int line, int bytes) {
+        for (int p = 0; p < kHalftonePlanes; ++p) {
+            in[p] = Content(width, line, p);
+            out[p].assign(static_cast<std::size_t>(bytes + kGuard), 0xAA);
+            rows.in[p] = in[p].data();
+            rows.out[p] = out[p].data();
+        }
+        rows.pixels = width;
+        rows.outBytes = bytes;
+    }
+    void AddTo(Digest& d) const {
+        for (const auto& o : out) {
+            d.Add(o);
+        }
+    }
+};
+
+// Noise engines. Mode 0: the colour group then white; mode 1: the two colour halves then white.
+std::uint64_t NoiseDigest(NoiseKind kind, bool doubled, int mode) {
+    Digest d;
+    for (int width : kWidths) {
+        auto e = NoiseDiffusion::Create(kind, width, 5, doubled);
+        const int bytes = ((doubled ? 2 : 1) * width + 7) / 8;
+        for (int line = 0; line < kLines; ++line) {
+            if (line == kResetAt) {
+                e->Reset();
+            }
+            Lines l(width, line, bytes);
+            if (mode == 0) {
+                e->ColourLine(l.rows);
+            } else {
+                e->HalfALine(l.rows);
+                e->HalfBLine(l.rows);
+            }
+            e->WhiteLine(l.rows);
+            l.AddTo(d);
+        }
+    }
+    return d.h;
+}
+
+TEST(HalftoneDigest, NoiseEnginesKeepTheirExactOutput) {
+    struct Case {
+        NoiseKind kind;
+        std::uint64_t digest[2][2];  // [doubled][mode]
+    } cases[] = {
+        {NoiseKind::kEven,
+         {{0x53560dfb167b6ea2, 0xddd6dc82b562185d}, {0x9e87306b9cdb3568, 0x1b2b9583f879f80b}}},
+        {NoiseKind::kWeighted,
+         {{0x480add5c77c3c40e, 0x4f09850827d8465c}, {0xd8f2489da8b3702f, 0xcd6546689a64be33}}},
+    };
+    for (const Case& c : cases) {
+        for (int doubled = 0; doubled < 2; ++doubled) {
+            for (int mode = 0; mode < 2; ++mode) {
+                EXPECT_EQ(NoiseDigest(c.kind, doubled != 0, mode), c.digest[doubled][mode])
+                    << "kind " << static_cast<int>(c.kind) << " doubled " << doubled << " mode "
+                    << mode;
+            }
+        }
+    }
+}
+
+MatrixParams Params(int kind) {
+    if (kind == 0) {
+        return BuiltInParams();
+    }
+    // 1: ordered thresholds as the driver folder's files; 2: P2 above P1; 3: two equal
+    // thresholds, negative ones and a negative amount; 4 and 5: the ends of the 16-bit range,
+    // where thresholds plus the matrix leave it.
+    static constexpr int kSets[6][8] = {
+        {},
+        {682, 341, 0, 1023, 682, 341, 0, 388},
+        {300, 500, 40, 1023, 682, 341, 30, 388},
+        {250, 250, -120, 900, 470, -35, -20, 388},
+        {-32768, 32767, -32000, 32767, -32768, 20000, -32768, 32767},
+        {32767, 32767, 32767, -32768, -32768, -32768, 32767, -32768}};
+    MatrixParams p;
+    for (int r = 0; r < kMatrixRecords; ++r) {
+        for (int k = 0; k < 8; ++k) {
+            p.p[r][k] = static_cast<std::int16_t>(kSets[kind][k] + (k < 3 && kind < 4 ? 7 * r : 0));
+        }
+    }
+    p.g1 = 128;
+    p.g2 = 80;
+    p.g3 = 3;
+    p.g4 = 5;
+    return p;
+}
+
+// Matrix engine as types 2 (two levels), 3 (four) and 5 (four for colour, two for white).
+// Mode 0: the whole-line groups of the type; 1: colour then white; 2: halves then white.
+std::uint64_t MatrixDigest(int paramKind, int type, bool doubled, int mode) {
+    const int colourLevels = type == 2 ? 2 : 4;
+    const int whiteLevels = type == 3 ? 4 : 2;
+    Digest d;
+    for (int width : kWidths) {
+        auto e = MatrixDiffusion::Create(Params(paramKind), doubled, width);
+        const int bytes = ((doubled ? 2 : 1) * width * 2 + 7) / 8;
+        for (int line = 0; line < kLines; ++line) {
+            if (line == kResetAt) {
+                e->Reset();
+            }
+            Lines l(width, line, bytes);
+            if (mode == 0 && type != 5) {
+                e->ColourWhiteLine(l.rows, colourLevels);
+            } else {
+                if (mode == 2) {
+                    e->HalfALine(l.rows, colourLevels);
+                    e->HalfBLine(l.rows, colourLevels);
+                } else {
+                    e->ColourLine(l.rows, colourLevels);
+                }
+                e->WhiteLine(l.rows, whiteLevels);
+            }
+            l.AddTo(d);
+        }
+    }
+    return d.h;
+}
+
+TEST(HalftoneDigest, MatrixEngineKeepsItsExactOutput) {
+    struct Case {
+        int paramKind;
+        int type;
+        std::uint64_t digest[2];  // [doubled], the same in every mode
+    } cases[] = {
+        {0, 2, {0x15dc403ebb678216, 0x64cc285721506b5c}},
+        {0, 3, {0x2225c73885f35154, 0x0cf748d5009a9d49}},
+        {0, 5, {0xef7b2b6d6e567e57, 0x5a569204916388ec}},
+        {1, 2, {0x5229070a6599f6d5, 0x654acd61d989df1e}},
+        {1, 3, {0x820523fa59e471dd, 0x2c6a93ff2429e219}},
+        {1, 5, {0x07ce396c17af242b, 0x383d5043d917ff90}},
+        {2, 2, {0x4a2a2f25c24f4651, 0x25b44dc10f453103}},
+        {2, 3, {0x764f930f99d4641b, 0xeb80f6329fb928f5}},
+        {2, 5, {0xf5585d40852b4abf, 0x0b4df8428e494d73}},
+        {3, 2, {0x757c669529c06d36, 0x6e24eea606602095}},
+        {3, 3, {0xc9227189afb0ad33, 0x8037e4d781a9b97d}},
+        {3, 5, {0x146b41fc45690833, 0x8e4e882e1fee7c6c}},
+        {4, 2, {0xe1e05c8d4545f1f0, 0x3873a41e85236436}},
+        {4, 3, {0x26cf3ea0521de78e, 0x776e122a5a20e4a2}},
+        {4, 5, {0xcaa78706ce06a96d, 0x0a5a3cc7658d9b77}},
+        {5, 2, {0x15804e2f591412db, 0xd22d491a73ab5207}},
+        {5, 3, {0xca0a6687b04cc2ba, 0xa7eec070f2e04176}},
+        {5, 5, {0x05742e54bcf3b211, 0x16a27e748e1b9055}},
+    };
+    for (const Case& c : cases) {
+        for (int doubled = 0; doubled < 2; ++doubled) {
+            for (int mode = 0; mode < 3; ++mode) {
+                EXPECT_EQ(MatrixDigest(c.paramKind, c.type, doubled != 0, mode), c.digest[doubled])
+                    << "params " << c.paramKind << " type " << c.type << " doubled " << doubled
+                    << " mode " << mode;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace imgprcs
