@@ -93,12 +93,10 @@ void ClearOutside(LineOrderingData* line, std::int32_t start, std::int32_t count
     }
 }
 
-// Plane values of one pixel: K, Y, C, M and white. An array the interpolation writes into
-// directly, so that no copy field by field is made.
-using Ink = std::array<std::uint16_t, 5>;
 constexpr std::size_t kK = kPlaneK, kY = kPlaneY, kC = kPlaneC, kM = kPlaneM, kW = kPlaneWhite;
 
-void FixedRule(int r, int g, int b, Ink& o) {
+// The first values of one pixel by the fixed rule, plane order K, Y, C, M, white.
+void FixedRule(int r, int g, int b, std::uint16_t* o) {
     int c = 255 - r, m = 255 - g, y = 255 - b;
     const int k = std::min({c, m, y});
     c -= k, m -= k, y -= k;
@@ -107,7 +105,8 @@ void FixedRule(int r, int g, int b, Ink& o) {
     o[kW] = static_cast<std::uint16_t>(k < 128 ? 4080 : 0);
 }
 
-void BlackOnly(const ColorLut& lut, int r, int g, int b, Ink& o) {
+// Black ink alone: K from the adjusted grey, no colour inks (white untouched).
+void BlackOnly(const ColorLut& lut, int r, int g, int b, std::uint16_t* o) {
     int v[3] = {r, g, b};
     for (const auto* curve : {&lut.improveCurve(), &lut.toneCurve()}) {
         if (curve->has_value()) {
@@ -122,16 +121,7 @@ void BlackOnly(const ColorLut& lut, int r, int g, int b, Ink& o) {
     o[kY] = o[kC] = o[kM] = 0;
 }
 
-inline std::uint16_t MaskValue(std::uint32_t m, std::uint16_t v) {
-    return static_cast<std::uint16_t>(m * v / 255);
-}
-
-inline std::int64_t Distance2(const WhitePlaneMaker& mk, int r, int g, int b) {
-    const int dr = r - mk.key[0], dg = g - mk.key[1], db = b - mk.key[2];
-    return std::int64_t{dr} * dr + std::int64_t{dg} * dg + std::int64_t{db} * db;
-}
-
-// Everything the per-pixel work reads, gathered once per line.
+// Everything the steps read, gathered once per line.
 struct LineJob {
     const ColorLut* lut;
     const detail::InterpTables* tables;
@@ -149,25 +139,9 @@ struct LineJob {
     std::int32_t whiteMode;
 };
 
-inline void Calibrate4(const CalibrationCurves& cv, Ink& o) {
-    o[kK] = cv.table(kTableK)[std::min<std::uint16_t>(o[kK], 4080)];
-    o[kY] = cv.table(kTableY)[std::min<std::uint16_t>(o[kY], 4080)];
-    o[kC] = cv.table(kTableC)[std::min<std::uint16_t>(o[kC], 4080)];
-    o[kM] = cv.table(kTableM)[std::min<std::uint16_t>(o[kM], 4080)];
-}
-
 // The form of the ink limit on a line: none (solid separation or a limit that cannot bind),
 // divisor 1, or another divisor.
 enum class LimitForm { kNone, kPlain, kWeighted };
-
-template <LimitForm L>
-inline void ApplyLimit(const InkLimit& limit, Ink& o) {
-    if constexpr (L == LimitForm::kPlain) {
-        limit.ApplyPlainPixel(o[kK], o[kY], o[kC], o[kM]);
-    } else if constexpr (L == LimitForm::kWeighted) {
-        limit.ApplyPixel(o[kK], o[kY], o[kC], o[kM]);
-    }
-}
 
 // The line's choices that hold for every pixel, as template arguments: whether the colours come
 // from the LUT alone (neither the fixed rule nor black only) and the ink limit's form.
@@ -201,104 +175,6 @@ void WithForms(bool lut, LimitForm limit, Body body) {
     }
 }
 
-template <class F>
-__attribute__((always_inline)) inline void Pixel4(const LineJob& j, const std::uint8_t* p,
-                                                  const std::uint8_t* mask, Ink& o) {
-    if (!F::kLut && j.solid) {
-        FixedRule(p[0], p[1], p[2], o);
-    } else if (!F::kLut && j.blackOnly) {
-        BlackOnly(*j.lut, p[0], p[1], p[2], o);
-    } else {
-        detail::InterpolatePacked<4>(*j.tables, j.packed, p[0], p[1], p[2], o.data());
-    }
-    Calibrate4(*j.curves, o);
-    if (mask != nullptr && *mask != 255) {
-        const std::uint32_t m = *mask;
-        o[kK] = MaskValue(m, o[kK]), o[kY] = MaskValue(m, o[kY]), o[kC] = MaskValue(m, o[kC]),
-        o[kM] = MaskValue(m, o[kM]);
-    }
-    ApplyLimit<F::kLimit>(*j.limit, o);
-}
-
-template <class F>
-__attribute__((always_inline)) inline void Pixel5(const LineJob& j, const std::uint8_t* p,
-                                                  const std::uint8_t* wp, const std::uint8_t* mask,
-                                                  Ink& o) {
-    if (!F::kLut && j.solid) {
-        FixedRule(p[0], p[1], p[2], o);
-    } else {
-        if (p[0] == 254 && p[1] == 254 && p[2] == 254) {
-            o = {0, 0, 0, 0, kLutMaxValue};
-        } else {
-            detail::InterpolatePacked<5>(*j.tables, j.packed, p[0], p[1], p[2], o.data());
-        }
-        if (!F::kLut && j.blackOnly) {
-            const std::uint16_t w = o[kW];
-            BlackOnly(*j.lut, p[0], p[1], p[2], o);
-            o[kW] = w;
-        }
-    }
-    const int r = wp[0], g = wp[1], b = wp[2];
-    const bool pureWhite = r == 255 && g == 255 && b == 255;
-    const bool lutWhite = j.whiteMode == 1 || j.whiteMode == 2;
-    const WhitePlaneMaker* mk = j.maker;
-    std::int64_t d2 = 0;
-    // 1. White plane generation.
-    if (mk != nullptr) {
-        if (!lutWhite) {
-            o[kW] = pureWhite ? 0 : 4080;
-        } else if (pureWhite && !mk->keyOn) {
-            o[kW] = 0;
-        }
-        if (mk->keyOn) {
-            d2 = Distance2(*mk, r, g, b);
-            if (d2 < mk->colourThreshold) {
-                const std::uint32_t f = static_cast<std::uint32_t>(
-                    FalloffTable()[static_cast<std::size_t>(d2 * 255 / mk->colourThreshold)]);
-                o[kK] = static_cast<std::uint16_t>(f * o[kK] / 255);
-                o[kY] = static_cast<std::uint16_t>(f * o[kY] / 255);
-                o[kC] = static_cast<std::uint16_t>(f * o[kC] / 255);
-                o[kM] = static_cast<std::uint16_t>(f * o[kM] / 255);
-            }
-            if (mk->table4 != nullptr) {
-                o[kW] = (*mk->table4)[std::min<std::uint16_t>(o[kW], 4080)];
-            }
-            if (lutWhite && pureWhite) {
-                o[kW] = 0;
-            }
-        }
-    }
-    // 2. Calibration.
-    Calibrate4(*j.curves, o);
-    if (!j.keyColourOn) {
-        o[kW] = j.curves->table(kTableWhite1)[std::min<std::uint16_t>(o[kW], 4080)];
-        if (j.whiteMode == 2 && pureWhite) {
-            o[kW] = 0;
-        }
-    }
-    // 3. White amount table.
-    if (j.table != nullptr && !(r == 254 && g == 254 && b == 254)) {
-        const std::uint32_t aw = j.table->Amount(wp[0], wp[1], wp[2]) * o[kW];
-        o[kW] = static_cast<std::uint16_t>(aw < 6528001u ? aw / 100 : 65280u);
-    }
-    // 4. White scaling.
-    o[kW] = j.scaled[o[kW]];
-    // 5. White knock-out.
-    if (mk != nullptr && mk->keyOn && d2 < mk->whiteThreshold) {
-        const double f = FalloffTable()[static_cast<std::size_t>(d2 * 255 / mk->whiteThreshold)];
-        o[kW] = static_cast<std::uint16_t>(std::trunc(f * (o[kW] / 255.0) + 0.5));
-    }
-    // 6. Mask.
-    if (mask != nullptr && *mask != 255) {
-        const std::uint32_t m = *mask;
-        o[kK] = MaskValue(m, o[kK]), o[kY] = MaskValue(m, o[kY]), o[kC] = MaskValue(m, o[kC]),
-        o[kM] = MaskValue(m, o[kM]);
-        o[kW] = static_cast<std::uint16_t>(std::uint32_t{AlphaCurve()[m]} * o[kW] / 65535u);
-    }
-    // 7. Ink limit.
-    ApplyLimit<F::kLimit>(*j.limit, o);
-}
-
 inline bool Same3(const std::uint8_t* a, const std::uint8_t* b) {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
@@ -319,11 +195,227 @@ inline std::int32_t RunEnd(const std::uint8_t* rgb, const std::uint8_t* mask,
     return e;
 }
 
-// Separates `count` pixels into N planes from `start` on, run by run: a pixel equal to the
-// previous one (with the same mask and white colour) repeats its result, since page images
-// hold long runs of one colour. `white` is the white row when it is not the separated one.
-// The results are taken out of `o` before they are stored, so that the plane stores need not
-// be ordered with it.
+// A stretch of the line as its distinct pixels: the first pixel of each run (page images hold
+// long runs of one colour, and a run repeats its first pixel's result). The pixels go through
+// the steps of the separation one step at a time, each step a loop over the batch chosen once
+// per line, so that no pixel branches on the settings and each loop keeps its values in
+// registers.
+constexpr int kBatch = 128;
+
+struct Batch {
+    int n = 0;
+    std::int32_t at[kBatch];   // first pixel of each run
+    std::int32_t end[kBatch];  // one past its last
+    // The first values of each pixel, as the interpolation stores them: K, Y, C, M, white.
+    alignas(16) std::uint16_t first[kBatch][8];
+    // Plane values from calibration on.
+    alignas(16) std::uint16_t v[5][kBatch];
+    // The colour the white plane is judged by.
+    std::uint8_t wr[kBatch], wg[kBatch], wb[kBatch];
+    std::int64_t d2[kBatch];  // squared distance to the key colour
+};
+
+inline bool PureWhite(const Batch& b, int i) {
+    return (b.wr[i] & b.wg[i] & b.wb[i]) == 255;
+}
+
+inline bool Grey254(const Batch& b, int i) {
+    return b.wr[i] == 254 && b.wg[i] == 254 && b.wb[i] == 254;
+}
+
+// Fills the batch with the runs from x on; returns where the next batch starts.
+std::int32_t Collect(Batch& b, const std::uint8_t* rgb, const std::uint8_t* mask,
+                     const std::uint8_t* white, std::int32_t x, std::int32_t count) {
+    b.n = 0;
+    while (x < count && b.n < kBatch) {
+        const std::int32_t e = RunEnd(rgb, mask, white, x, count);
+        b.at[b.n] = x;
+        b.end[b.n] = e;
+        ++b.n;
+        x = e;
+    }
+    return x;
+}
+
+// First values: the fixed rule, black only, or the LUT (grey 254 is white alone on five planes).
+template <std::size_t N, class F>
+void FirstValues(const LineJob& j, const std::uint8_t* rgb, Batch& b) {
+    for (int i = 0; i < b.n; ++i) {
+        const std::uint8_t* p = rgb + 3 * static_cast<std::size_t>(b.at[i]);
+        std::uint16_t* o = b.first[i];
+        if (!F::kLut && j.solid) {
+            FixedRule(p[0], p[1], p[2], o);
+            continue;
+        }
+        if (N == 5 && p[0] == 254 && p[1] == 254 && p[2] == 254) {
+            o[kK] = o[kY] = o[kC] = o[kM] = 0;
+            o[kW] = kLutMaxValue;
+        } else if (N == 5 || F::kLut) {
+            detail::InterpolatePacked<static_cast<int>(N)>(*j.tables, j.packed, p[0], p[1], p[2],
+                                                           o);
+        }
+        if (!F::kLut) {
+            BlackOnly(*j.lut, p[0], p[1], p[2], o);
+        }
+    }
+}
+
+void GatherWhiteColour(const std::uint8_t* white, Batch& b) {
+    for (int i = 0; i < b.n; ++i) {
+        const std::uint8_t* p = white + 3 * static_cast<std::size_t>(b.at[i]);
+        b.wr[i] = p[0], b.wg[i] = p[1], b.wb[i] = p[2];
+    }
+}
+
+// White plane generation by the maker, before calibration.
+void MakeWhite(const LineJob& j, Batch& b) {
+    const WhitePlaneMaker& mk = *j.maker;
+    const bool lutWhite = j.whiteMode == 1 || j.whiteMode == 2;
+    if (!mk.keyOn) {
+        for (int i = 0; i < b.n; ++i) {
+            const bool pure = PureWhite(b, i);
+            if (!lutWhite) {
+                b.first[i][kW] = pure ? 0 : 4080;
+            } else if (pure) {
+                b.first[i][kW] = 0;
+            }
+        }
+        return;
+    }
+    const auto& falloff = FalloffTable();
+    for (int i = 0; i < b.n; ++i) {
+        std::uint16_t* o = b.first[i];
+        const bool pure = PureWhite(b, i);
+        if (!lutWhite) {
+            o[kW] = pure ? 0 : 4080;
+        }
+        const int dr = b.wr[i] - mk.key[0], dg = b.wg[i] - mk.key[1], db = b.wb[i] - mk.key[2];
+        const std::int64_t d2 =
+            std::int64_t{dr} * dr + std::int64_t{dg} * dg + std::int64_t{db} * db;
+        b.d2[i] = d2;
+        if (d2 < mk.colourThreshold) {
+            const auto f = static_cast<std::uint32_t>(
+                falloff[static_cast<std::size_t>(d2 * 255 / mk.colourThreshold)]);
+            for (std::size_t p : {kK, kY, kC, kM}) {
+                o[p] = static_cast<std::uint16_t>(f * o[p] / 255);
+            }
+        }
+        if (mk.table4 != nullptr) {
+            o[kW] = (*mk.table4)[std::min<std::uint16_t>(o[kW], 4080)];
+        }
+        if (lutWhite && pure) {
+            o[kW] = 0;
+        }
+    }
+}
+
+template <std::size_t N>
+void Calibrate(const LineJob& j, Batch& b) {
+    const CalibrationCurves& cv = *j.curves;
+    const std::uint16_t* tk = cv.table(kTableK).data();
+    const std::uint16_t* ty = cv.table(kTableY).data();
+    const std::uint16_t* tc = cv.table(kTableC).data();
+    const std::uint16_t* tm = cv.table(kTableM).data();
+    const auto at = [](std::uint16_t v) { return std::min<std::uint16_t>(v, 4080); };
+    for (int i = 0; i < b.n; ++i) {
+        const std::uint16_t* o = b.first[i];
+        b.v[kK][i] = tk[at(o[kK])];
+        b.v[kY][i] = ty[at(o[kY])];
+        b.v[kC][i] = tc[at(o[kC])];
+        b.v[kM][i] = tm[at(o[kM])];
+    }
+    if constexpr (N == 5) {
+        if (j.keyColourOn) {
+            for (int i = 0; i < b.n; ++i) {
+                b.v[kW][i] = b.first[i][kW];
+            }
+            return;
+        }
+        const std::uint16_t* tw = cv.table(kTableWhite1).data();
+        const bool pureNone = j.whiteMode == 2;
+        for (int i = 0; i < b.n; ++i) {
+            const std::uint16_t w = tw[at(b.first[i][kW])];
+            b.v[kW][i] = pureNone && PureWhite(b, i) ? std::uint16_t{0} : w;
+        }
+    }
+}
+
+// White amount by colour (none for grey 254), then the scaling, cap and floor.
+void AmountAndScale(const LineJob& j, Batch& b) {
+    std::uint16_t* w = b.v[kW];
+    if (j.table != nullptr) {
+        alignas(16) std::uint16_t amount[kBatch];
+        j.table->Amounts(b.wr, b.wg, b.wb, b.n, amount);
+        for (int i = 0; i < b.n; ++i) {
+            const std::uint32_t aw = std::uint32_t{amount[i]} * w[i];
+            const auto v = static_cast<std::uint16_t>(aw < 6528001u ? aw / 100 : 65280u);
+            w[i] = Grey254(b, i) ? w[i] : v;
+        }
+    }
+    const std::uint16_t* scaled = j.scaled;
+    for (int i = 0; i < b.n; ++i) {
+        w[i] = scaled[w[i]];
+    }
+}
+
+// White knock-out around the key colour, after scaling.
+void KnockOutWhite(const LineJob& j, Batch& b) {
+    const WhitePlaneMaker& mk = *j.maker;
+    const auto& falloff = FalloffTable();
+    for (int i = 0; i < b.n; ++i) {
+        if (b.d2[i] < mk.whiteThreshold) {
+            const double f = falloff[static_cast<std::size_t>(b.d2[i] * 255 / mk.whiteThreshold)];
+            b.v[kW][i] = static_cast<std::uint16_t>(std::trunc(f * (b.v[kW][i] / 255.0) + 0.5));
+        }
+    }
+}
+
+// Mask 255 keeps every value as it is (255 v / 255 and 65535 w / 65535).
+template <std::size_t N>
+void Mask(const std::uint8_t* mask, Batch& b) {
+    const auto& alpha = AlphaCurve();
+    for (int i = 0; i < b.n; ++i) {
+        const std::uint32_t m = mask[b.at[i]];
+        for (std::size_t p : {kK, kY, kC, kM}) {
+            b.v[p][i] = static_cast<std::uint16_t>(m * b.v[p][i] / 255);
+        }
+        if constexpr (N == 5) {
+            b.v[kW][i] = static_cast<std::uint16_t>(std::uint32_t{alpha[m]} * b.v[kW][i] / 65535u);
+        }
+    }
+}
+
+template <LimitForm L>
+void Limit(const InkLimit& limit, Batch& b) {
+    for (int i = 0; i < b.n; ++i) {
+        if constexpr (L == LimitForm::kPlain) {
+            limit.ApplyPlainPixel(b.v[kK][i], b.v[kY][i], b.v[kC][i], b.v[kM][i]);
+        } else {
+            limit.ApplyPixel(b.v[kK][i], b.v[kY][i], b.v[kC][i], b.v[kM][i]);
+        }
+    }
+}
+
+template <std::size_t N>
+void Store(const Batch& b, std::uint16_t* const* rows) {
+    for (int i = 0; i < b.n; ++i) {
+        const std::int32_t x = b.at[i], e = b.end[i];
+        if (e == x + 1) {
+#pragma GCC unroll 5
+            for (std::size_t p = 0; p < N; ++p) {
+                rows[p][x] = b.v[p][i];
+            }
+        } else {
+#pragma GCC unroll 5
+            for (std::size_t p = 0; p < N; ++p) {
+                std::fill(rows[p] + x, rows[p] + e, b.v[p][i]);
+            }
+        }
+    }
+}
+
+// Separates `count` pixels into N planes from `start` on. `white` is the white row when it is
+// not the separated one.
 template <std::size_t N, class F>
 void SeparateRuns(const LineJob& j, const std::uint8_t* rgb, const std::uint8_t* mask,
                   const std::uint8_t* white, std::int32_t count, std::uint16_t* const* planes,
@@ -332,33 +424,30 @@ void SeparateRuns(const LineJob& j, const std::uint8_t* rgb, const std::uint8_t*
     for (std::size_t i = 0; i < N; ++i) {
         rows[i] = planes[i] + start;
     }
-    Ink o{};
+    Batch b;
     for (std::int32_t x = 0; x < count;) {
-        const std::uint8_t* m = mask != nullptr ? mask + x : nullptr;
-        if constexpr (N == 4) {
-            Pixel4<F>(j, rgb + 3 * static_cast<std::size_t>(x), m, o);
-        } else {
-            Pixel5<F>(j, rgb + 3 * static_cast<std::size_t>(x),
-                      j.whiteRow + 3 * static_cast<std::size_t>(x), m, o);
-        }
-        std::uint16_t v[N];
-#pragma GCC unroll 5
-        for (std::size_t i = 0; i < N; ++i) {
-            v[i] = o[i];
-        }
-        const std::int32_t e = RunEnd(rgb, mask, white, x, count);
-        if (e == x + 1) {
-#pragma GCC unroll 5
-            for (std::size_t i = 0; i < N; ++i) {
-                rows[i][x] = v[i];
-            }
-        } else {
-#pragma GCC unroll 5
-            for (std::size_t i = 0; i < N; ++i) {
-                std::fill(rows[i] + x, rows[i] + e, v[i]);
+        x = Collect(b, rgb, mask, white, x, count);
+        FirstValues<N, F>(j, rgb, b);
+        if constexpr (N == 5) {
+            GatherWhiteColour(j.whiteRow, b);
+            if (j.maker != nullptr) {
+                MakeWhite(j, b);
             }
         }
-        x = e;
+        Calibrate<N>(j, b);
+        if constexpr (N == 5) {
+            AmountAndScale(j, b);
+            if (j.maker != nullptr && j.maker->keyOn) {
+                KnockOutWhite(j, b);
+            }
+        }
+        if (mask != nullptr) {
+            Mask<N>(mask, b);
+        }
+        if constexpr (F::kLimit != LimitForm::kNone) {
+            Limit<F::kLimit>(*j.limit, b);
+        }
+        Store<N>(b, rows);
     }
 }
 

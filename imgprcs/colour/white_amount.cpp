@@ -7,6 +7,10 @@
 #include <new>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "file_io.h"
 #include "imgprcs/colour/codes.h"
 #include "imgprcs/driver_files.h"
@@ -174,6 +178,78 @@ int WhiteAmountTable::ChromaticOf(const Interval& in, int h) const {
 
 int WhiteAmountTable::NeutralOf(const Interval& in) const {
     return (((in.f - in.e) * rows_.row[in.p][1] + in.e * rows_.row[in.q][1]) / in.f) & 255;
+}
+
+void WhiteAmountTable::Amounts(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b,
+                               int n, std::uint16_t* out) const {
+    int i = 0;
+#if defined(__SSE2__)
+    // Eight colours at once in 16-bit lanes; only the two table reads go lane by lane. The
+    // quotient 60 x num / s is taken in single precision: numerator and divisor are exact there
+    // and the rounded quotient never crosses an integer (its distance to one is at least 1/255).
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi16(-1);
+    alignas(16) std::int32_t index[8];
+    alignas(16) std::uint16_t light[8];
+    alignas(16) std::uint16_t chroma[8], neutral[8];
+    for (; i + 8 <= n; i += 8) {
+        const auto load = [zero](const std::uint8_t* p) {
+            return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+        };
+        const __m128i vr = load(r + i), vg = load(g + i), vb = load(b + i);
+        const __m128i mx = _mm_max_epi16(vr, _mm_max_epi16(vg, vb));
+        const __m128i mn = _mm_min_epi16(vr, _mm_min_epi16(vg, vb));
+        const __m128i s = _mm_sub_epi16(mx, mn);
+        const __m128i redMax = _mm_cmpeq_epi16(vr, mx);
+        const __m128i greenMax = _mm_andnot_si128(redMax, _mm_cmpeq_epi16(vg, mx));
+        const __m128i blueMax = _mm_andnot_si128(_mm_or_si128(redMax, greenMax), ones);
+        const __m128i num =
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_sub_epi16(vg, vb), redMax),
+                                      _mm_and_si128(_mm_sub_epi16(vb, vr), greenMax)),
+                         _mm_and_si128(_mm_sub_epi16(vr, vg), blueMax));
+        const __m128i sign = _mm_srai_epi16(num, 15);
+        const __m128i absNum = _mm_sub_epi16(_mm_xor_si128(num, sign), sign);
+        const __m128i base = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_and_si128(redMax, sign), _mm_set1_epi16(360)),
+                         _mm_and_si128(greenMax, _mm_set1_epi16(120))),
+            _mm_and_si128(blueMax, _mm_set1_epi16(240)));
+        // s = 0 only with num = 0: divide by 1 instead.
+        const __m128i den = _mm_max_epi16(s, _mm_set1_epi16(1));
+        const __m128i num60 = _mm_mullo_epi16(absNum, _mm_set1_epi16(60));
+        const auto quotient = [](__m128i a, __m128i d) {
+            return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(a), _mm_cvtepi32_ps(d)));
+        };
+        const __m128i q = _mm_packs_epi32(
+            quotient(_mm_unpacklo_epi16(num60, zero), _mm_unpacklo_epi16(den, zero)),
+            quotient(_mm_unpackhi_epi16(num60, zero), _mm_unpackhi_epi16(den, zero)));
+        const __m128i hue = _mm_add_epi16(base, _mm_sub_epi16(_mm_xor_si128(q, sign), sign));
+        const __m128i l = _mm_srli_epi16(_mm_add_epi16(mx, mn), 1);
+        // l x 361 + hue reaches 92415: 32-bit lanes.
+        const __m128i steps = _mm_set1_epi16(static_cast<short>(kHueSteps));
+        const __m128i lo = _mm_mullo_epi16(l, steps), hi = _mm_mulhi_epu16(l, steps);
+        _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                        _mm_add_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpacklo_epi16(hue, zero)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + 4),
+                        _mm_add_epi32(_mm_unpackhi_epi16(lo, hi), _mm_unpackhi_epi16(hue, zero)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(light), l);
+        for (int k = 0; k < 8; ++k) {
+            chroma[k] = chromatic_[static_cast<std::size_t>(index[k])];
+            neutral[k] = neutral_[light[k]];
+        }
+        // Both products are below 2^16 and so is their sum (255 x 255 at most); x / 255 is
+        // (x x 0x8081) >> 23 for every 16-bit x.
+        const __m128i sum = _mm_add_epi16(
+            _mm_mullo_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(chroma)), s),
+            _mm_mullo_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(neutral)),
+                            _mm_sub_epi16(_mm_set1_epi16(255), s)));
+        const __m128i amount =
+            _mm_srli_epi16(_mm_mulhi_epu16(sum, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), amount);
+    }
+#endif
+    for (; i < n; ++i) {
+        out[i] = static_cast<std::uint16_t>(Amount(r[i], g[i], b[i]));
+    }
 }
 
 std::uint32_t WhiteAmountTable::Compute(int r, int g, int b) const {

@@ -107,13 +107,27 @@ TEST(WhiteAmount, TabulatedAmountIsTheRuleForEveryColour) {
     };
     for (std::size_t n = 0; n < std::size(tables); ++n) {
         const auto t = Table(tables[n]);
+        // The batch form takes the blue axis as one row; a length of 253 leaves a tail that
+        // is not a whole group.
+        std::array<std::uint8_t, 256> rs{}, gs{}, bs{};
+        std::array<std::uint16_t, 256> batch{};
+        for (int b = 0; b < 256; ++b) {
+            bs[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
+        }
         for (int r = 0; r < 256; ++r) {
             for (int g = 0; g < 256; ++g) {
+                rs.fill(static_cast<std::uint8_t>(r));
+                gs.fill(static_cast<std::uint8_t>(g));
+                const int count = (r + g) % 2 == 0 ? 256 : 253;
+                batch.fill(0xFFFF);
+                t->Amounts(rs.data(), gs.data(), bs.data(), count, batch.data());
                 for (int b = 0; b < 256; ++b) {
+                    const auto want = t->Compute(r, g, b);
                     const auto amount =
                         t->Amount(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
                                   static_cast<std::uint8_t>(b));
-                    if (amount != t->Compute(r, g, b)) {
+                    const std::uint32_t batched = batch[static_cast<std::size_t>(b)];
+                    if (amount != want || (b < count ? batched != want : batched != 0xFFFF)) {
                         FAIL() << "table " << n << " colour " << r << "," << g << "," << b;
                     }
                 }

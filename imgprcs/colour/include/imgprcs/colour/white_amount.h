@@ -64,6 +64,10 @@ class WhiteAmountTable {
                255u;
     }
 
+    // Amounts of n colours given as separate red, green and blue bytes; equal to Amount.
+    void Amounts(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b, int n,
+                 std::uint16_t* out) const;
+
     // The amount by the rule itself, without the tables.
     std::uint32_t Compute(int r, int g, int b) const;
 
