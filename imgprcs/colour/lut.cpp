@@ -72,7 +72,8 @@ InterpTables Build() {
                         }
                     }
                     divisor += w[i];
-                    fast.weight[i] = w[i];
+                    fast.pair[i] = static_cast<std::uint32_t>(w[i] / 2) |
+                                   (static_cast<std::uint32_t>(w[i] - w[i] / 2) << 16);
                     fast.offset[i] = static_cast<std::uint16_t>(
                         NodeIndex(bits[i] >> 2, (bits[i] >> 1) & 1, bits[i] & 1));
                 }

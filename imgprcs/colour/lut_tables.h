@@ -15,10 +15,17 @@ namespace imgprcs::colour::detail {
 // A weight-table entry reduced to its four weighted corners, with the corners as node-index
 // offsets and the divisor as a multiplier: q = (n * magic) >> 44 equals n / divisor for every
 // n below 2^28, which a sum of 4080-valued nodes times weights summing to 43690 stays under.
+// Each weight w is kept as the 16-bit pair (w / 2, w - w / 2), both below 2^15, so that one
+// signed multiply-add of the value pair (n, n) gives n x w.
 struct FastWeights {
-    std::array<std::uint16_t, 4> weight;
+    std::array<std::uint32_t, 4> pair;
     std::array<std::uint16_t, 4> offset;
     std::uint32_t magic;
+
+    std::uint32_t weight(int i) const {
+        const std::uint32_t p = pair[static_cast<std::size_t>(i)];
+        return (p & 0xFFFFu) + (p >> 16);
+    }
 };
 
 inline constexpr int kMagicShift = 44;
@@ -48,46 +55,49 @@ constexpr int NodeStride(int outputs) {
 
 // Interpolates one pixel from a node array of NodeStride(N) values per node.
 template <int N>
-inline void InterpolatePacked(const InterpTables& t, const std::uint16_t* nodes, std::uint8_t r,
-                              std::uint8_t g, std::uint8_t b, std::uint16_t* out) {
+__attribute__((always_inline)) inline void InterpolatePacked(const InterpTables& t,
+                                                             const std::uint16_t* nodes,
+                                                             std::uint8_t r, std::uint8_t g,
+                                                             std::uint8_t b, std::uint16_t* out) {
     constexpr std::size_t kStride = NodeStride(N);
     const std::uint32_t at = t.axis[0][r] + t.axis[1][g] + t.axis[2][b];
     const FastWeights& e = t.fast[at >> 16];
     const std::uint16_t* cell = nodes + static_cast<std::size_t>(at & 0xFFFFu) * kStride;
 #if defined(__SSE2__)
-    // Four 16 x 16-bit products per corner at once, summed in 32-bit lanes.
+    // Per corner: the values doubled into pairs, one multiply-add with the weight's pair, one
+    // sum in 32-bit lanes.
+    const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e.pair.data()));
     __m128i lo = _mm_setzero_si128();
     __m128i hi = _mm_setzero_si128();
-#pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i) {
-        const std::uint16_t* n = cell + std::size_t{e.offset[i]} * kStride;
-        const __m128i w = _mm_set1_epi16(static_cast<short>(e.weight[i]));
-        const __m128i v = N == 4 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(n))
-                                 : _mm_loadu_si128(reinterpret_cast<const __m128i*>(n));
-        const __m128i pl = _mm_mullo_epi16(v, w);
-        const __m128i ph = _mm_mulhi_epu16(v, w);
-        lo = _mm_add_epi32(lo, _mm_unpacklo_epi16(pl, ph));
-        if constexpr (N == 5) {
-            hi = _mm_add_epi32(hi, _mm_unpackhi_epi16(pl, ph));
+    const auto corner = [&](const std::uint16_t* n, __m128i w) {
+        if constexpr (N == 4) {
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(n));
+            lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(v, v), w));
+        } else {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n));
+            lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(v, v), w));
+            hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(v, v), w));
         }
-    }
-    const __m128i m = _mm_set1_epi32(static_cast<int>(e.magic));
-    const auto divide = [&m](__m128i acc) {
-        const __m128i even = _mm_srli_epi64(_mm_mul_epu32(acc, m), kMagicShift);
-        const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(acc, 32), m), kMagicShift);
-        return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
     };
-    const __m128i q = divide(lo);
+    corner(cell + std::size_t{e.offset[0]} * kStride, _mm_shuffle_epi32(pairs, 0x00));
+    corner(cell + std::size_t{e.offset[1]} * kStride, _mm_shuffle_epi32(pairs, 0x55));
+    corner(cell + std::size_t{e.offset[2]} * kStride, _mm_shuffle_epi32(pairs, 0xAA));
+    corner(cell + std::size_t{e.offset[3]} * kStride, _mm_shuffle_epi32(pairs, 0xFF));
+    const __m128i m = _mm_set1_epi32(static_cast<int>(e.magic));
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(lo, m), kMagicShift);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(lo, 32), m), kMagicShift);
+    const __m128i q = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(q, q));
     if constexpr (N == 5) {
-        out[4] = static_cast<std::uint16_t>(_mm_cvtsi128_si32(divide(hi)));
+        out[4] = static_cast<std::uint16_t>(
+            DivideByMagic(static_cast<std::uint32_t>(_mm_cvtsi128_si32(hi)), e.magic));
     }
 #else
     std::uint32_t acc[N] = {};
     for (int i = 0; i < 4; ++i) {
         const std::uint16_t* n = cell + std::size_t{e.offset[i]} * kStride;
         for (int o = 0; o < N; ++o) {
-            acc[o] += std::uint32_t{e.weight[i]} * n[o];
+            acc[o] += e.weight(i) * n[o];
         }
     }
     for (int o = 0; o < N; ++o) {

@@ -133,7 +133,7 @@ TEST(WeightTable, MagicDivisionIsExactOverTheReachableRange) {
             }
         }
     }
-    EXPECT_EQ(t.fast[0].weight[0], 43690);
+    EXPECT_EQ(t.fast[0].weight(0), 43690u);
 }
 
 class Interpolation : public ::testing::TestWithParam<int> {};

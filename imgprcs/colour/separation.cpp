@@ -11,6 +11,10 @@
 #include "imgprcs/colour/lut_adjust.h"
 #include "lut_tables.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace imgprcs::colour {
 
 namespace {
@@ -121,6 +125,27 @@ void BlackOnly(const ColorLut& lut, int r, int g, int b, std::uint16_t* o) {
     o[kY] = o[kC] = o[kM] = 0;
 }
 
+// The white scaling: the amount scale, then the cap and, where the white mode has one, the floor
+// under any white at all.
+struct WhiteScale {
+    double scale;
+    std::int32_t cap;
+    std::int32_t floor;
+    bool floorOn;
+};
+
+inline std::uint16_t ScaleWhite(const WhiteScale& s, std::uint32_t v) {
+    const double x = static_cast<double>(v) * s.scale;  // never negative
+    const std::int32_t w = x >= 65535.0 ? 65535 : static_cast<std::int32_t>(x);
+    if (w > s.cap) {
+        return static_cast<std::uint16_t>(s.cap);
+    }
+    if (s.floorOn && w > 0 && w < s.floor) {
+        return static_cast<std::uint16_t>(s.floor);
+    }
+    return static_cast<std::uint16_t>(w);
+}
+
 // Everything the steps read, gathered once per line.
 struct LineJob {
     const ColorLut* lut;
@@ -134,7 +159,7 @@ struct LineJob {
     const WhitePlaneMaker* maker;
     const std::uint8_t* whiteRow;  // the maker's row, else the separated row
     const WhiteAmountTable* table;
-    const std::uint16_t* scaled;  // white scaling by white value
+    WhiteScale scale;
     bool keyColourOn;
     std::int32_t whiteMode;
 };
@@ -238,11 +263,16 @@ std::int32_t Collect(Batch& b, const std::uint8_t* rgb, const std::uint8_t* mask
 }
 
 // First values: the fixed rule, black only, or the LUT (grey 254 is white alone on five planes).
+// Five planes also take the colour of the white row.
 template <std::size_t N, class F>
 void FirstValues(const LineJob& j, const std::uint8_t* rgb, Batch& b) {
     for (int i = 0; i < b.n; ++i) {
         const std::uint8_t* p = rgb + 3 * static_cast<std::size_t>(b.at[i]);
         std::uint16_t* o = b.first[i];
+        if constexpr (N == 5) {
+            const std::uint8_t* wp = j.whiteRow + 3 * static_cast<std::size_t>(b.at[i]);
+            b.wr[i] = wp[0], b.wg[i] = wp[1], b.wb[i] = wp[2];
+        }
         if (!F::kLut && j.solid) {
             FixedRule(p[0], p[1], p[2], o);
             continue;
@@ -260,28 +290,11 @@ void FirstValues(const LineJob& j, const std::uint8_t* rgb, Batch& b) {
     }
 }
 
-void GatherWhiteColour(const std::uint8_t* white, Batch& b) {
-    for (int i = 0; i < b.n; ++i) {
-        const std::uint8_t* p = white + 3 * static_cast<std::size_t>(b.at[i]);
-        b.wr[i] = p[0], b.wg[i] = p[1], b.wb[i] = p[2];
-    }
-}
-
-// White plane generation by the maker, before calibration.
-void MakeWhite(const LineJob& j, Batch& b) {
+// White plane generation by the maker with the key colour on, before calibration (without it,
+// calibration takes the maker's part).
+void MakeWhiteAroundKey(const LineJob& j, Batch& b) {
     const WhitePlaneMaker& mk = *j.maker;
     const bool lutWhite = j.whiteMode == 1 || j.whiteMode == 2;
-    if (!mk.keyOn) {
-        for (int i = 0; i < b.n; ++i) {
-            const bool pure = PureWhite(b, i);
-            if (!lutWhite) {
-                b.first[i][kW] = pure ? 0 : 4080;
-            } else if (pure) {
-                b.first[i][kW] = 0;
-            }
-        }
-        return;
-    }
     const auto& falloff = FalloffTable();
     for (int i = 0; i < b.n; ++i) {
         std::uint16_t* o = b.first[i];
@@ -331,30 +344,100 @@ void Calibrate(const LineJob& j, Batch& b) {
             }
             return;
         }
+        // The maker gives pure white no white and, outside the LUT's white modes, full white
+        // to everything else.
         const std::uint16_t* tw = cv.table(kTableWhite1).data();
+        const bool maker = j.maker != nullptr;
+        const bool full = maker && j.whiteMode != 1 && j.whiteMode != 2;
         const bool pureNone = j.whiteMode == 2;
         for (int i = 0; i < b.n; ++i) {
-            const std::uint16_t w = tw[at(b.first[i][kW])];
-            b.v[kW][i] = pureNone && PureWhite(b, i) ? std::uint16_t{0} : w;
+            const bool pure = PureWhite(b, i);
+            std::uint16_t src = full ? std::uint16_t{4080} : at(b.first[i][kW]);
+            src = maker && pure ? std::uint16_t{0} : src;
+            const std::uint16_t w = tw[src];
+            b.v[kW][i] = pureNone && pure ? std::uint16_t{0} : w;
         }
     }
+}
+
+// White by amount: amount x white / 100, at most 65280.
+inline std::uint32_t ByAmount(std::uint32_t amount, std::uint32_t w) {
+    const std::uint32_t aw = amount * w;
+    return aw < 6528001u ? aw / 100 : 65280u;
 }
 
 // White amount by colour (none for grey 254), then the scaling, cap and floor.
 void AmountAndScale(const LineJob& j, Batch& b) {
     std::uint16_t* w = b.v[kW];
-    if (j.table != nullptr) {
-        alignas(16) std::uint16_t amount[kBatch];
+    alignas(16) std::uint16_t amount[kBatch];
+    const bool byAmount = j.table != nullptr;
+    if (byAmount) {
         j.table->Amounts(b.wr, b.wg, b.wb, b.n, amount);
-        for (int i = 0; i < b.n; ++i) {
-            const std::uint32_t aw = std::uint32_t{amount[i]} * w[i];
-            const auto v = static_cast<std::uint16_t>(aw < 6528001u ? aw / 100 : 65280u);
-            w[i] = Grey254(b, i) ? w[i] : v;
-        }
     }
-    const std::uint16_t* scaled = j.scaled;
-    for (int i = 0; i < b.n; ++i) {
-        w[i] = scaled[w[i]];
+    const WhiteScale& sc = j.scale;
+    int i = 0;
+#if defined(__SSE2__)
+    // Eight at once: the amount step in 32-bit lanes (amount x white passes 2^16; the quotient
+    // by 100 of at most 6528000 is exact in single precision), the scaling in double precision
+    // as the scalar form takes it.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i grey = _mm_set1_epi16(254);
+    const __m128i top = _mm_set1_epi32(6528000);
+    const __m128 hundred = _mm_set1_ps(100.0f);
+    const __m128d scale = _mm_set1_pd(sc.scale);
+    const __m128d most = _mm_set1_pd(65535.0);
+    const __m128i cap = _mm_set1_epi32(sc.cap);
+    const __m128i floor = _mm_set1_epi32(sc.floor);
+    const __m128i floorOn = _mm_set1_epi32(sc.floorOn ? -1 : 0);
+    const __m128i bias = _mm_set1_epi32(32768);
+    const auto bytes = [zero](const std::uint8_t* p) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    };
+    const auto scaleHalf = [&](__m128i v) {
+        const auto two = [&](__m128i x) {
+            return _mm_cvttpd_epi32(_mm_min_pd(_mm_mul_pd(_mm_cvtepi32_pd(x), scale), most));
+        };
+        const __m128i x = _mm_unpacklo_epi64(two(v), two(_mm_shuffle_epi32(v, 0x0E)));
+        const __m128i over = _mm_cmpgt_epi32(x, cap);
+        const __m128i under = _mm_and_si128(
+            floorOn, _mm_and_si128(_mm_cmpgt_epi32(x, zero), _mm_cmplt_epi32(x, floor)));
+        const __m128i kept = _mm_andnot_si128(_mm_or_si128(over, under), x);
+        return _mm_or_si128(kept,
+                            _mm_or_si128(_mm_and_si128(over, cap),
+                                         _mm_andnot_si128(over, _mm_and_si128(under, floor))));
+    };
+    for (; i + 8 <= b.n; i += 8) {
+        const __m128i wv = _mm_load_si128(reinterpret_cast<const __m128i*>(w + i));
+        __m128i lo = _mm_unpacklo_epi16(wv, zero), hi = _mm_unpackhi_epi16(wv, zero);
+        if (byAmount) {
+            const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(amount + i));
+            const __m128i pl = _mm_mullo_epi16(a, wv), ph = _mm_mulhi_epu16(a, wv);
+            const auto quotient = [&](__m128i aw) {
+                const __m128i big = _mm_cmpgt_epi32(aw, top);
+                aw = _mm_or_si128(_mm_and_si128(big, top), _mm_andnot_si128(big, aw));
+                return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(aw), hundred));
+            };
+            const __m128i keep =
+                _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi16(bytes(b.wr + i), grey),
+                                            _mm_cmpeq_epi16(bytes(b.wg + i), grey)),
+                              _mm_cmpeq_epi16(bytes(b.wb + i), grey));
+            const __m128i keepLo = _mm_unpacklo_epi16(keep, keep);
+            const __m128i keepHi = _mm_unpackhi_epi16(keep, keep);
+            lo = _mm_or_si128(_mm_and_si128(keepLo, lo),
+                              _mm_andnot_si128(keepLo, quotient(_mm_unpacklo_epi16(pl, ph))));
+            hi = _mm_or_si128(_mm_and_si128(keepHi, hi),
+                              _mm_andnot_si128(keepHi, quotient(_mm_unpackhi_epi16(pl, ph))));
+        }
+        // Values up to 65535 packed through the signed range.
+        const __m128i packed =
+            _mm_packs_epi32(_mm_sub_epi32(scaleHalf(lo), bias), _mm_sub_epi32(scaleHalf(hi), bias));
+        _mm_store_si128(reinterpret_cast<__m128i*>(w + i),
+                        _mm_xor_si128(packed, _mm_set1_epi16(static_cast<short>(0x8000))));
+    }
+#endif
+    for (; i < b.n; ++i) {
+        const std::uint32_t v = byAmount && !Grey254(b, i) ? ByAmount(amount[i], w[i]) : w[i];
+        w[i] = ScaleWhite(sc, v);
     }
 }
 
@@ -398,6 +481,13 @@ void Limit(const InkLimit& limit, Batch& b) {
 
 template <std::size_t N>
 void Store(const Batch& b, std::uint16_t* const* rows) {
+    if (b.n > 0 && b.end[b.n - 1] - b.at[0] == b.n) {
+        // Single pixels only, as in noisy content: whole rows of the batch at once.
+        for (std::size_t p = 0; p < N; ++p) {
+            std::memcpy(rows[p] + b.at[0], b.v[p], static_cast<std::size_t>(b.n) * 2);
+        }
+        return;
+    }
     for (int i = 0; i < b.n; ++i) {
         const std::int32_t x = b.at[i], e = b.end[i];
         if (e == x + 1) {
@@ -429,9 +519,8 @@ void SeparateRuns(const LineJob& j, const std::uint8_t* rgb, const std::uint8_t*
         x = Collect(b, rgb, mask, white, x, count);
         FirstValues<N, F>(j, rgb, b);
         if constexpr (N == 5) {
-            GatherWhiteColour(j.whiteRow, b);
-            if (j.maker != nullptr) {
-                MakeWhite(j, b);
+            if (j.maker != nullptr && j.maker->keyOn) {
+                MakeWhiteAroundKey(j, b);
             }
         }
         Calibrate<N>(j, b);
@@ -593,24 +682,6 @@ std::int32_t InkSeparator::Create(const ColourConfig& config, std::int32_t pageW
     };
     s->whiteCap_ = cap16(config.whiteAmountScaled);
     s->whiteFloor_ = cap16(config.maskFloor);
-    // The scaling depends on the white value alone: tabulated for all 2^16 of them.
-    try {
-        s->whiteScaled_.resize(std::size_t{1} << 16);
-    } catch (const std::bad_alloc&) {
-        return kErrSeparatorNoMemory;
-    }
-    for (std::size_t v = 0; v < s->whiteScaled_.size(); ++v) {
-        const double scaled = static_cast<double>(v) * s->whiteAmountScale_;  // never negative
-        const std::uint16_t w =
-            scaled >= 65535.0 ? std::uint16_t{65535} : static_cast<std::uint16_t>(scaled);
-        if (w > s->whiteCap_) {
-            s->whiteScaled_[v] = s->whiteCap_;
-        } else if (s->whiteMode_ != 1 && w > 0 && w < s->whiteFloor_) {
-            s->whiteScaled_[v] = s->whiteFloor_;
-        } else {
-            s->whiteScaled_[v] = w;
-        }
-    }
     out = std::move(s);
     return kOk;
 }
@@ -665,7 +736,8 @@ std::int32_t SeparateLine(const ColorConverter* converter, const std::uint8_t* r
                             : separator->inkLimit_.divisor() == 1.0f  ? LimitForm::kPlain
                                                                       : LimitForm::kWeighted;
     j.table = separator->whiteTable_.get();
-    j.scaled = separator->whiteScaled_.data();
+    j.scale = {separator->whiteAmountScale_, separator->whiteCap_, separator->whiteFloor_,
+               separator->whiteMode_ != 1};
     j.keyColourOn = separator->keyColourOn_;
     j.whiteMode = separator->whiteMode_;
     j.whiteRow = rgb;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -191,7 +192,6 @@ void WhiteAmountTable::Amounts(const std::uint8_t* r, const std::uint8_t* g, con
     const __m128i ones = _mm_set1_epi16(-1);
     alignas(16) std::int32_t index[8];
     alignas(16) std::uint16_t light[8];
-    alignas(16) std::uint16_t chroma[8], neutral[8];
     for (; i + 8 <= n; i += 8) {
         const auto load = [zero](const std::uint8_t* p) {
             return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
@@ -232,16 +232,29 @@ void WhiteAmountTable::Amounts(const std::uint8_t* r, const std::uint8_t* g, con
         _mm_store_si128(reinterpret_cast<__m128i*>(index + 4),
                         _mm_add_epi32(_mm_unpackhi_epi16(lo, hi), _mm_unpackhi_epi16(hue, zero)));
         _mm_store_si128(reinterpret_cast<__m128i*>(light), l);
-        for (int k = 0; k < 8; ++k) {
-            chroma[k] = chromatic_[static_cast<std::size_t>(index[k])];
-            neutral[k] = neutral_[light[k]];
-        }
+        // The table values go straight into lanes: a vector load of values stored one by one
+        // would wait for the stores.
+        __m128i chroma = zero, neutral = zero;
+        const std::uint8_t* ct = chromatic_.data();
+        const std::uint8_t* nt = neutral_.data();
+        const auto lane = [&](auto k) {
+            constexpr int kLane = decltype(k)::value;
+            chroma = _mm_insert_epi16(chroma, ct[index[kLane]], kLane);
+            neutral = _mm_insert_epi16(neutral, nt[light[kLane]], kLane);
+        };
+        lane(std::integral_constant<int, 0>{});
+        lane(std::integral_constant<int, 1>{});
+        lane(std::integral_constant<int, 2>{});
+        lane(std::integral_constant<int, 3>{});
+        lane(std::integral_constant<int, 4>{});
+        lane(std::integral_constant<int, 5>{});
+        lane(std::integral_constant<int, 6>{});
+        lane(std::integral_constant<int, 7>{});
         // Both products are below 2^16 and so is their sum (255 x 255 at most); x / 255 is
         // (x x 0x8081) >> 23 for every 16-bit x.
-        const __m128i sum = _mm_add_epi16(
-            _mm_mullo_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(chroma)), s),
-            _mm_mullo_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(neutral)),
-                            _mm_sub_epi16(_mm_set1_epi16(255), s)));
+        const __m128i sum =
+            _mm_add_epi16(_mm_mullo_epi16(chroma, s),
+                          _mm_mullo_epi16(neutral, _mm_sub_epi16(_mm_set1_epi16(255), s)));
         const __m128i amount =
             _mm_srli_epi16(_mm_mulhi_epu16(sum, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), amount);

@@ -95,7 +95,6 @@ class InkSeparator {
     double whiteAmountScale_ = 0;
     std::uint16_t whiteCap_ = 0;
     std::uint16_t whiteFloor_ = 0;
-    std::vector<std::uint16_t> whiteScaled_;  // white scaling, cap and floor by white value
     bool keyColourOn_ = false;
     std::int32_t whiteMode_ = 0;
     bool rasterCalibrate_ = false;
