@@ -145,7 +145,7 @@ MatrixParams Params(int kind) {
 }
 
 // Matrix engine as types 2 (two levels), 3 (four) and 5 (four for colour, two for white).
-// Mode 0: the whole-line groups of the type; 1: colour then white; 2: halves then white.
+// Mode 0: the whole line as the halftoner runs it; 1: colour then white; 2: halves then white.
 std::uint64_t MatrixDigest(int paramKind, int type, bool doubled, int mode) {
     const int colourLevels = type == 2 ? 2 : 4;
     const int whiteLevels = type == 3 ? 4 : 2;
@@ -160,6 +160,8 @@ std::uint64_t MatrixDigest(int paramKind, int type, bool doubled, int mode) {
             Lines l(width, line, bytes);
             if (mode == 0 && type != 5) {
                 e->ColourWhiteLine(l.rows, colourLevels);
+            } else if (mode == 0) {
+                e->ColourThenWhiteLine(l.rows, colourLevels, whiteLevels);
             } else {
                 if (mode == 2) {
                     e->HalfALine(l.rows, colourLevels);
@@ -206,6 +208,84 @@ TEST(HalftoneDigest, MatrixEngineKeepsItsExactOutput) {
                 EXPECT_EQ(MatrixDigest(c.paramKind, c.type, doubled != 0, mode), c.digest[doubled])
                     << "params " << c.paramKind << " type " << c.type << " doubled " << doubled
                     << " mode " << mode;
+            }
+        }
+    }
+}
+
+// The one-pass colour and white line gives what the two groups give one after the other, also
+// where it cannot be one pass: white a line ahead, or too few output bytes for four levels.
+TEST(HalftoneDigest, ColourThenWhiteIsTheTwoGroups) {
+    struct Case {
+        const char* name;
+        int whiteAhead;  // white lines run first
+        int bytes;       // output bytes of a row
+    } cases[] = {{"together", 0, 0}, {"white ahead", 1, 0}, {"short rows", 0, 100}};
+    for (const Case& c : cases) {
+        for (bool doubled : {false, true}) {
+            const int width = 300;
+            auto fused = MatrixDiffusion::Create(Params(1), doubled, width);
+            auto twin = MatrixDiffusion::Create(Params(1), doubled, width);
+            const int bytes = c.bytes != 0 ? c.bytes : ((doubled ? 2 : 1) * width * 2 + 7) / 8;
+            for (int line = 0; line < 6; ++line) {
+                Lines a(width, line, bytes), b(width, line, bytes);
+                if (line < c.whiteAhead) {
+                    fused->WhiteLine(a.rows, 2);
+                    twin->WhiteLine(b.rows, 2);
+                }
+                fused->ColourThenWhiteLine(a.rows, 4, 2);
+                twin->ColourLine(b.rows, 4);
+                twin->WhiteLine(b.rows, 2);
+                for (int p = 0; p < kHalftonePlanes; ++p) {
+                    ASSERT_EQ(a.out[p], b.out[p])
+                        << c.name << " doubled " << doubled << " line " << line << " plane " << p;
+                }
+            }
+            for (int r = 0; r < kMatrixRecords; ++r) {
+                EXPECT_EQ(fused->record(r).error, twin->record(r).error) << c.name << " " << r;
+                EXPECT_EQ(fused->record(r).lineCount, twin->record(r).lineCount) << c.name;
+                EXPECT_EQ(fused->record(r).column, twin->record(r).column) << c.name;
+            }
+        }
+    }
+}
+
+// Every input value, in an order that mixes them, gives the same dots when the records run side
+// by side as when they run in pairs and alone.
+TEST(HalftoneDigest, EveryInputValueGivesTheSameDotsInEveryGroupSplit) {
+    const int width = 65536 + 5;
+    std::vector<std::uint16_t> ramp(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        ramp[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(x * 40503u);
+    }
+    for (int levels : {2, 4}) {
+        for (bool doubled : {false, true}) {
+            auto together = MatrixDiffusion::Create(Params(1), doubled, width);
+            auto apart = MatrixDiffusion::Create(Params(1), doubled, width);
+            const int bytes = ((doubled ? 2 : 1) * width * 2 + 7) / 8;
+            for (int line = 0; line < 3; ++line) {
+                std::vector<std::uint8_t> a[kHalftonePlanes], b[kHalftonePlanes];
+                HalftoneRows ra, rb;
+                for (int p = 0; p < kHalftonePlanes; ++p) {
+                    a[p].assign(static_cast<std::size_t>(bytes), 0);
+                    b[p].assign(static_cast<std::size_t>(bytes), 0);
+                    ra.in[p] = rb.in[p] = ramp.data();
+                    ra.out[p] = a[p].data();
+                    rb.out[p] = b[p].data();
+                }
+                ra.pixels = rb.pixels = width;
+                ra.outBytes = rb.outBytes = bytes;
+                together->ColourWhiteLine(ra, levels);
+                apart->HalfALine(rb, levels);
+                apart->HalfBLine(rb, levels);
+                apart->WhiteLine(rb, levels);
+                for (int p = 0; p < kHalftonePlanes; ++p) {
+                    ASSERT_EQ(a[p], b[p]) << levels << " " << doubled << " " << line << " " << p;
+                }
+                for (int r = 0; r < kMatrixRecords; ++r) {
+                    ASSERT_EQ(together->record(r).error, apart->record(r).error)
+                        << levels << " " << doubled << " " << line << " " << r;
+                }
             }
         }
     }

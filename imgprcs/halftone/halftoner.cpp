@@ -90,6 +90,8 @@ std::int32_t Run(Halftoner& h, Group g, const HalftoneRows& r, std::int32_t line
             if (g == Group::kAll) {
                 if (colour && white && h.type != 5) {
                     h.matrix->ColourWhiteLine(r, colourLevels);
+                } else if (colour && white) {
+                    h.matrix->ColourThenWhiteLine(r, colourLevels, whiteLevels);
                 } else {
                     if (colour) {
                         h.matrix->ColourLine(r, colourLevels);

@@ -5,6 +5,10 @@
 #include <array>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "imgprcs/halftone/noise_diffusion.h"
 #include "tables/tables.h"
 
@@ -244,6 +248,355 @@ void RunRecords(const Kernel* ks, int x0, int y) {
     }
 }
 
+#ifdef __SSE2__
+// Four or five records side by side in the lanes of one vector: their error chains advance
+// together, one column per step, so the chain's latency is paid once for all of them. What does
+// not depend on the dot just stored (the previous rows' share of the sum, the value) is gathered
+// into lane order a chunk of columns ahead, and the line's thresholds by matrix column once.
+constexpr int kLanes = 8;
+constexpr int kChunk = 64;
+
+struct alignas(16) LaneThresholds {
+    __m128i a1, a2, a3;  // t above these reaches level 3, 2, 1 (two levels: a1 only)
+    __m128i a7;          // blank pixels: t above this gives up P8
+    __m128i seed;        // all ones on seed cells
+};
+
+// thr - 1 + p within 16 bits: the comparison t >= thr + p is then t > this, exact as long as
+// the sum does not fall below the range (see LanesFit).
+std::int16_t Above(int thr, int p) {
+    return static_cast<std::int16_t>(std::clamp(thr - 1 + p, -32768, 32767));
+}
+
+// Lane tables of one line: row y of each record's threshold and seed matrices.
+template <int R>
+void BuildLaneThresholds(const Kernel* ks, const int* levels, int y, LaneThresholds* tt) {
+    for (int x = 0; x < kSide; ++x) {
+        alignas(16) std::int16_t a[5][kLanes] = {};
+        for (int r = 0; r < R; ++r) {
+            const std::int16_t* p = ks[r].p;
+            const int thr = ks[r].threshold[y * kSide + x];
+            const bool four = levels[r] == 4;
+            a[0][r] = Above(thr, p[0]);
+            a[1][r] = four ? Above(thr, p[1]) : std::int16_t{32767};
+            a[2][r] = four ? Above(thr, p[2]) : std::int16_t{32767};
+            a[3][r] = Above(thr, p[6]);
+            a[4][r] = ks[r].seed[y * kSide + x] < (four ? 1 : 2) ? std::int16_t{-1} : 0;
+        }
+        __m128i* to = &tt[x].a1;
+        for (int i = 0; i < 5; ++i) {
+            _mm_store_si128(to + i, _mm_load_si128(reinterpret_cast<const __m128i*>(a[i])));
+        }
+    }
+}
+
+inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Two-level dots at the even bits of a 16-bit word, packed into its low byte.
+inline unsigned EvenBits(unsigned w) {
+    w = (w | (w >> 1)) & 0x3333u;
+    w = (w | (w >> 2)) & 0x0F0Fu;
+    return (w | (w >> 4)) & 0xFFu;
+}
+
+// Gathered lane j of the deinterleave holds column kGathered[j] of the eight.
+constexpr int kGathered[kLanes] = {0, 3, 6, 1, 4, 7, 2, 5};
+
+// Rows become columns.
+inline void Transpose(__m128i* a) {
+    const __m128i b0 = _mm_unpacklo_epi16(a[0], a[1]), b1 = _mm_unpackhi_epi16(a[0], a[1]);
+    const __m128i b2 = _mm_unpacklo_epi16(a[2], a[3]), b3 = _mm_unpackhi_epi16(a[2], a[3]);
+    const __m128i b4 = _mm_unpacklo_epi16(a[4], a[5]), b5 = _mm_unpackhi_epi16(a[4], a[5]);
+    const __m128i b6 = _mm_unpacklo_epi16(a[6], a[7]), b7 = _mm_unpackhi_epi16(a[6], a[7]);
+    const __m128i c0 = _mm_unpacklo_epi32(b0, b2), c1 = _mm_unpackhi_epi32(b0, b2);
+    const __m128i c2 = _mm_unpacklo_epi32(b1, b3), c3 = _mm_unpackhi_epi32(b1, b3);
+    const __m128i c4 = _mm_unpacklo_epi32(b4, b6), c5 = _mm_unpackhi_epi32(b4, b6);
+    const __m128i c6 = _mm_unpacklo_epi32(b5, b7), c7 = _mm_unpackhi_epi32(b5, b7);
+    a[0] = _mm_unpacklo_epi64(c0, c4);
+    a[1] = _mm_unpackhi_epi64(c0, c4);
+    a[2] = _mm_unpacklo_epi64(c1, c5);
+    a[3] = _mm_unpackhi_epi64(c1, c5);
+    a[4] = _mm_unpacklo_epi64(c2, c6);
+    a[5] = _mm_unpackhi_epi64(c2, c6);
+    a[6] = _mm_unpacklo_epi64(c3, c7);
+    a[7] = _mm_unpackhi_epi64(c3, c7);
+}
+
+// MatrixValue of four inputs in 32-bit lanes: with u = 1023x + 32640 for x up to 65280,
+// floor(u / 65280) is (u + u / 2^8 + u / 2^16 + 4) / 2^16 exactly.
+inline __m128i Values32(__m128i x) {
+    const __m128i u = _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(x, 10), x), _mm_set1_epi32(32640));
+    const __m128i s = _mm_add_epi32(_mm_add_epi32(u, _mm_srli_epi32(u, 8)),
+                                    _mm_add_epi32(_mm_srli_epi32(u, 16), _mm_set1_epi32(4)));
+    return _mm_srli_epi32(s, 16);
+}
+
+// MatrixValue of eight inputs, those above 65280 taken as 65280.
+inline __m128i Values(__m128i x) {
+    x = _mm_sub_epi16(x, _mm_subs_epu16(x, _mm_set1_epi16(static_cast<short>(65280))));
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_packs_epi32(Values32(_mm_unpacklo_epi16(x, zero)),
+                           Values32(_mm_unpackhi_epi16(x, zero)));
+}
+inline __m128i Values(const std::uint16_t* in) {
+    return Values(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+}
+// Four pixels, each for two dots.
+inline __m128i DoubledValues(const std::uint16_t* in) {
+    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+    return Values(_mm_unpacklo_epi16(x, x));
+}
+
+template <bool LeftToRight, bool Doubled, int R>
+void RunLanes(const Kernel* ks, const int* levels, int x0, int y, LaneThresholds* tt) {
+    constexpr int kStep = LeftToRight ? 3 : -3;
+    const int po = ks[0].previous;
+    const int ppo = ks[0].beforePrevious;
+    const std::int32_t dots = ks[0].dots;
+    const std::int16_t* __restrict values = ks[0].values->data();
+    BuildLaneThresholds<R>(ks, levels, y, tt);
+    std::int16_t* base[R];  // column 0 of each record's written row
+    alignas(16) std::int16_t c[8][kLanes] = {};
+    for (int r = 0; r < R; ++r) {
+        const std::int16_t* p = ks[r].p;
+        base[r] = ks[r].e - (LeftToRight ? 0 : 3 * (dots - 1));
+        c[0][r] = p[3];
+        c[1][r] = p[4];
+        c[2][r] = p[5];
+        c[3][r] = p[7];
+        c[4][r] = static_cast<std::int16_t>(-(p[7] / 4));
+        c[5][r] = static_cast<std::int16_t>(-(p[7] / 16));
+        c[6][r] = levels[r] == 4 ? 2 : 0;
+        c[7][r] = ks[r].e[-kStep];
+    }
+    const auto lane = [&](int i) { return _mm_load_si128(reinterpret_cast<const __m128i*>(c[i])); };
+    const __m128i take3 = lane(0), take2 = lane(1), take1 = lane(2), p8 = lane(3);
+    const __m128i release = lane(4), weak = lane(5), high = lane(6);
+    __m128i back = lane(7);
+    for (int r = 0; r < R; ++r) {
+        c[7][r] = ks[r].e[-2 * kStep];
+    }
+    __m128i back2 = lane(7);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    alignas(16) std::int16_t sp[kChunk][kLanes] = {};  // previous rows' share of the sum
+    alignas(16) std::int16_t sv[kChunk][kLanes] = {};  // values
+    alignas(16) std::int16_t st[kChunk][kLanes];       // errors stored
+    int x = x0;
+    __m128i acc = zero;
+    // One column k of the chunk, all lanes; the level joins `acc`.
+    auto step = [&](int k) __attribute__((always_inline)) {
+        const LaneThresholds& th = tt[x];
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(sv[k]));
+        const __m128i rest =
+            _mm_add_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(sp[k])), back2);
+        const __m128i sum = _mm_add_epi16(rest, _mm_add_epi16(back, back));
+        const __m128i t = _mm_add_epi16(v, _mm_srai_epi16(sum, 3));
+        const __m128i m1 = _mm_cmpgt_epi16(t, th.a1);
+        const __m128i m2 = _mm_cmpgt_epi16(t, th.a2);
+        const __m128i m3 = _mm_cmpgt_epi16(t, th.a3);
+        // Seed cells release negative error as an extra dot where no level was reached.
+        const __m128i none = _mm_andnot_si128(_mm_or_si128(m1, _mm_or_si128(m2, m3)), th.seed);
+        const __m128i r1 = _mm_and_si128(none, _mm_cmpgt_epi16(release, t));
+        const __m128i r2 = _mm_andnot_si128(r1, _mm_and_si128(none, _mm_cmpgt_epi16(weak, t)));
+        __m128i take = _mm_and_si128(m3, take1);
+        take = Select(m2, take2, take);
+        take = Select(m1, take3, take);
+        take = _mm_or_si128(take, _mm_or_si128(_mm_and_si128(r1, p8), _mm_and_si128(r2, take1)));
+        const __m128i printed = _mm_min_epi16(_mm_sub_epi16(t, take), v);
+        // Blank pixels: one more, and P8 off past the threshold; no dot.
+        const __m128i tb = _mm_add_epi16(t, one);
+        const __m128i blankT = _mm_sub_epi16(tb, _mm_and_si128(_mm_cmpgt_epi16(tb, th.a7), p8));
+        const __m128i blank = _mm_cmpeq_epi16(v, zero);
+        const __m128i stored = Select(blank, blankT, printed);
+        _mm_store_si128(reinterpret_cast<__m128i*>(st[k]), stored);
+        back2 = back;
+        back = stored;
+        const __m128i hi = _mm_or_si128(m1, m2);
+        const __m128i lo =
+            _mm_or_si128(_mm_or_si128(m1, _mm_andnot_si128(m2, m3)), _mm_or_si128(r1, r2));
+        const __m128i level = _mm_andnot_si128(blank, _mm_sub_epi16(_mm_and_si128(hi, high), lo));
+        acc = LeftToRight ? _mm_add_epi16(_mm_slli_epi16(acc, 2), level)
+                          : _mm_or_si128(_mm_srli_epi16(acc, 2), _mm_slli_epi16(level, 14));
+        x = (x + (LeftToRight ? 1 : 255)) & 255;
+    };
+    // The output of the eight (or `count`) columns from `col`.
+    auto emit = [&](std::int32_t col, int count) __attribute__((always_inline)) {
+        alignas(16) std::uint16_t w[kLanes];
+        _mm_store_si128(reinterpret_cast<__m128i*>(w), acc);
+        acc = zero;
+        const int shift = LeftToRight ? 2 * (8 - count) : 0;
+        for (int r = 0; r < R; ++r) {
+            const unsigned word = (static_cast<unsigned>(w[r]) << shift) & 0xFFFFu;
+            std::uint8_t* out = ks[r].out;
+            if (levels[r] == 4) {
+                out[col / 4] = static_cast<std::uint8_t>(word >> 8);
+                if (count > 4) {
+                    out[col / 4 + 1] = static_cast<std::uint8_t>(word);
+                }
+            } else {
+                out[col / 8] = static_cast<std::uint8_t>(EvenBits(word));
+            }
+        }
+    };
+    // Eight whole columns of one record through the interleaved rows: the deinterleave masks
+    // take entries 0, 3, 6 of the first vector, 9, 12, 15 of the second and 18, 21 of the third.
+    const __m128i pick0 = _mm_setr_epi16(-1, 0, 0, -1, 0, 0, -1, 0);
+    const __m128i pick1 = _mm_setr_epi16(0, -1, 0, 0, -1, 0, 0, -1);
+    const __m128i pick2 = _mm_setr_epi16(0, 0, -1, 0, 0, -1, 0, 0);
+    auto at = [](const std::int16_t* p) __attribute__((always_inline)) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    // The lanes of every record for eight whole columns from `col`, at chunk column k.
+    auto stageEight = [&](std::int32_t col, int k) __attribute__((always_inline)) {
+        __m128i share[kLanes], value[kLanes];
+#pragma GCC unroll 8
+        for (int r = 0; r < kLanes; ++r) {
+            if (r >= R) {
+                share[r] = zero;
+                value[r] = zero;
+                continue;
+            }
+            const std::int16_t* u = base[r] + 3 * col + po;
+            const std::int16_t* pp = base[r] + 3 * col + ppo;
+            __m128i q[3];
+#pragma GCC unroll 3
+            for (int j = 0; j < 3; ++j) {
+                const __m128i up = at(u + 8 * j);
+                q[j] = _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(up, up), at(pp + 8 * j)),
+                                     _mm_add_epi16(at(u + 8 * j - 3), at(u + 8 * j + 3)));
+            }
+            share[r] =
+                _mm_or_si128(_mm_or_si128(_mm_and_si128(q[0], pick0), _mm_and_si128(q[1], pick1)),
+                             _mm_and_si128(q[2], pick2));
+            value[r] = Doubled ? DoubledValues(ks[r].in + col / 2) : Values(ks[r].in + col);
+        }
+        Transpose(share);
+        Transpose(value);
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(sp[k + kGathered[j]]), share[j]);
+            _mm_store_si128(reinterpret_cast<__m128i*>(sv[k + j]), value[j]);
+        }
+    };
+    // The errors of eight whole columns from `col` (chunk column k) back into the rows.
+    auto storeEight = [&](std::int32_t col, int k) __attribute__((always_inline)) {
+        __m128i g[kLanes];
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j) {
+            g[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(st[k + kGathered[j]]));
+        }
+        Transpose(g);
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) {
+            std::int16_t* w = base[r] + 3 * col;
+            const __m128i* picks[3] = {&pick0, &pick1, &pick2};
+#pragma GCC unroll 3
+            for (int j = 0; j < 3; ++j) {
+                __m128i* to = reinterpret_cast<__m128i*>(w + 8 * j);
+                const __m128i m = *picks[j];
+                _mm_storeu_si128(to, _mm_or_si128(_mm_andnot_si128(m, _mm_loadu_si128(to)),
+                                                  _mm_and_si128(m, g[r])));
+            }
+        }
+    };
+    const std::int32_t chunks = (dots + kChunk - 1) / kChunk;
+    for (std::int32_t q = 0; q < chunks; ++q) {
+        const std::int32_t cb = (LeftToRight ? q : chunks - 1 - q) * kChunk;
+        const int n = static_cast<int>(std::min<std::int32_t>(kChunk, dots - cb));
+        const int whole = n & ~7;
+        for (int g = 0; g < whole; g += 8) {
+            stageEight(cb + g, g);
+        }
+        // The last few columns of the line one by one.
+        for (int r = 0; r < R; ++r) {
+            const std::int16_t* __restrict w = base[r] + 3 * cb;
+            const std::uint16_t* __restrict in = ks[r].in;
+            for (int k = whole; k < n; ++k) {
+                const std::int16_t* u = w + po + 3 * k;
+                sp[k][r] = W16(2 * u[0] + u[-3] + u[3] + w[ppo + 3 * k]);
+                const unsigned raw = in[(cb + k) >> (Doubled ? 1 : 0)];
+                sv[k][r] = values[std::min(raw, 65280u)];
+            }
+        }
+        auto finish = [&](int g, int count) __attribute__((always_inline)) {
+            emit(cb + g, count);
+            if (count == 8) {
+                storeEight(cb + g, g);
+                return;
+            }
+            for (int r = 0; r < R; ++r) {
+                std::int16_t* __restrict w = base[r] + 3 * cb;
+                for (int k = g; k < g + count; ++k) {
+                    w[3 * k] = st[k][r];
+                }
+            }
+        };
+        if (LeftToRight) {
+            for (int g = 0; g < n; g += 8) {
+                const int count = std::min(8, n - g);
+                if (count == 8) {
+#pragma GCC unroll 8
+                    for (int j = 0; j < 8; ++j) {
+                        step(g + j);
+                    }
+                } else {
+                    for (int j = 0; j < count; ++j) {
+                        step(g + j);
+                    }
+                }
+                finish(g, count);
+            }
+        } else {
+            for (int g = (n - 1) & ~7; g >= 0; g -= 8) {
+                const int count = std::min(8, n - g);
+                if (count == 8) {
+#pragma GCC unroll 8
+                    for (int j = 7; j >= 0; --j) {
+                        step(g + j);
+                    }
+                } else {
+                    for (int j = count - 1; j >= 0; --j) {
+                        step(g + j);
+                    }
+                }
+                finish(g, count);
+            }
+        }
+    }
+}
+
+// Whether every lane comparison is exact: thr - 1 + P1, P2, P3 and P7 must not fall below the
+// 16-bit range for the lowest threshold of the record's level count.
+bool LanesFit(const Kernel* ks, const int* levels, int count, int lowest2, int lowest4) {
+    for (int r = 0; r < count; ++r) {
+        const std::int16_t* p = ks[r].p;
+        const bool four = levels[r] == 4;
+        const int low = (four ? lowest4 : lowest2) - 1;
+        if (low + p[0] < -32768 || low + p[6] < -32768 ||
+            (four && (low + p[1] < -32768 || low + p[2] < -32768))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <int R>
+void RunLanesDispatch(const Kernel* ks, const int* levels, bool leftToRight, bool doubled, int x0,
+                      int y) {
+    alignas(16) LaneThresholds tt[kSide];
+    if (leftToRight) {
+        doubled ? RunLanes<true, true, R>(ks, levels, x0, y, tt)
+                : RunLanes<true, false, R>(ks, levels, x0, y, tt);
+    } else {
+        doubled ? RunLanes<false, true, R>(ks, levels, x0, y, tt)
+                : RunLanes<false, false, R>(ks, levels, x0, y, tt);
+    }
+}
+#endif
+
 template <int Levels, int R>
 void RunDispatch(const Kernel* ks, bool leftToRight, bool doubled, int x0, int y) {
     if (leftToRight) {
@@ -380,6 +733,8 @@ bool MatrixDiffusion::Prepare() {
                     four = 2;
                 }
                 t4[at] = static_cast<std::int16_t>(four);
+                lowest2_ = std::min<int>(lowest2_, t2[at]);
+                lowest4_ = std::min(lowest4_, four);
             }
         }
     }
@@ -393,7 +748,8 @@ void MatrixDiffusion::Reset() {
     }
 }
 
-void MatrixDiffusion::Group(const int* records, int count, const HalftoneRows& rows, int levels) {
+void MatrixDiffusion::Group(const int* records, int count, const HalftoneRows& rows, int levels,
+                            int whiteLevels) {
     Record& lead = records_[records[0]];
     const RowState& rs = kRowStates[lead.rowState];
     const bool leftToRight = (lead.lineCount & 1) == 0;
@@ -402,7 +758,9 @@ void MatrixDiffusion::Group(const int* records, int count, const HalftoneRows& r
     const std::int32_t dots = doubled_ ? 2 * pixels : pixels;
     const auto& seeds = SeedOrientations();
     Kernel kernels[kMatrixRecords];
+    int levelsOf[kMatrixRecords];
     int ready = 0;
+    int sameLevels = 0;  // the leading kernels of `levels`
     for (int i = 0; i < count && dots > 0; ++i) {
         Record& r = records_[records[i]];
         const std::uint16_t* in = rows.in[r.plane];
@@ -410,30 +768,72 @@ void MatrixDiffusion::Group(const int* records, int count, const HalftoneRows& r
         if (in == nullptr || out == nullptr) {
             continue;
         }
+        const int l = whiteLevels != 0 && records[i] == 4 ? whiteLevels : levels;
         const std::size_t first = static_cast<std::size_t>(6 + rs.written) +
                                   (leftToRight ? 0 : 3 * static_cast<std::size_t>(dots - 1));
+        levelsOf[ready] = l;
+        sameLevels += l == levels ? 1 : 0;
         kernels[ready++] = Kernel{r.error.data() + first,
                                   rs.previous,
                                   rs.beforePrevious,
                                   in,
                                   out,
                                   dots,
-                                  (levels == 2 ? threshold2_ : threshold4_)[r.orientation].data(),
+                                  (l == 2 ? threshold2_ : threshold4_)[r.orientation].data(),
                                   seeds[static_cast<std::size_t>(r.orientation)].data(),
                                   r.p,
                                   r.levelSteps.empty() ? nullptr : r.levelSteps.data(),
                                   &ValueTable()};
     }
-    if (levels == 2) {
-        RunKernels<2>(kernels, ready, leftToRight, doubled_, lead.column, lead.row);
-    } else {
-        RunKernels<4>(kernels, ready, leftToRight, doubled_, lead.column, lead.row);
+#ifdef __SSE2__
+    if (ready >= 4 && LanesFit(kernels, levelsOf, ready, lowest2_, lowest4_)) {
+        if (ready == 5) {
+            RunLanesDispatch<5>(kernels, levelsOf, leftToRight, doubled_, lead.column, lead.row);
+        } else {
+            RunLanesDispatch<4>(kernels, levelsOf, leftToRight, doubled_, lead.column, lead.row);
+        }
+    } else
+#endif
+    {
+        // White, when it has its own level count, comes last.
+        auto run = [&](const Kernel* ks, int n, int l) {
+            if (l == 2) {
+                RunKernels<2>(ks, n, leftToRight, doubled_, lead.column, lead.row);
+            } else {
+                RunKernels<4>(ks, n, leftToRight, doubled_, lead.column, lead.row);
+            }
+        };
+        run(kernels, sameLevels, levels);
+        run(kernels + sameLevels, ready - sameLevels, whiteLevels);
     }
     const int advance = static_cast<int>(dots & 255);
     lead.column = (lead.column + (leftToRight ? advance : 256 - advance)) & 255;
     lead.row = (lead.row + 1) & 255;
     lead.rowState = rs.next;
     lead.lineCount = (lead.lineCount + 1) & 0x7FFFFFFF;  // parity survives the wrap
+}
+
+void MatrixDiffusion::ColourThenWhiteLine(const HalftoneRows& rows, int colourLevels,
+                                          int whiteLevels) {
+    Record& colour = records_[0];
+    Record& white = records_[4];
+    const std::int32_t pixels = rows.pixels < lineWidth_ ? rows.pixels : lineWidth_;
+    const int bits = doubled_ ? 2 : 1;
+    // One pass when both groups stand at the same place and fit the same pixels.
+    if (colour.rowState != white.rowState || colour.lineCount != white.lineCount ||
+        colour.column != white.column || colour.row != white.row ||
+        FittingPixels(pixels, rows.outBytes, bits * (colourLevels == 2 ? 1 : 2)) !=
+            FittingPixels(pixels, rows.outBytes, bits * (whiteLevels == 2 ? 1 : 2))) {
+        ColourLine(rows, colourLevels);
+        WhiteLine(rows, whiteLevels);
+        return;
+    }
+    static constexpr int kList[] = {0, 1, 2, 3, 4};
+    Group(kList, 5, rows, colourLevels, whiteLevels);
+    white.rowState = colour.rowState;
+    white.lineCount = colour.lineCount;
+    white.column = colour.column;
+    white.row = colour.row;
 }
 
 void MatrixDiffusion::ColourLine(const HalftoneRows& rows, int levels) {

@@ -95,6 +95,8 @@ class MatrixDiffusion {
     void HalfALine(const HalftoneRows& rows, int levels);        // records 0, 1 (K, C)
     void HalfBLine(const HalftoneRows& rows, int levels);        // records 2, 3 (M, Y)
     void WhiteLine(const HalftoneRows& rows, int levels);        // record 4
+    // ColourLine then WhiteLine, in one pass where the two groups allow.
+    void ColourThenWhiteLine(const HalftoneRows& rows, int colourLevels, int whiteLevels);
     // Restarts the row rotation and line parity of every record.
     void Reset();
 
@@ -104,7 +106,9 @@ class MatrixDiffusion {
   private:
     MatrixDiffusion() = default;
     bool Prepare();
-    void Group(const int* records, int count, const HalftoneRows& rows, int levels);
+    // `whiteLevels`, when not 0, is record 4's level count.
+    void Group(const int* records, int count, const HalftoneRows& rows, int levels,
+               int whiteLevels = 0);
 
     MatrixParams params_;
     bool doubled_ = false;
@@ -114,6 +118,9 @@ class MatrixDiffusion {
     // Thresholds by orientation, 256 x 256 each, for two and four levels.
     std::vector<std::int16_t> threshold2_[4];
     std::vector<std::int16_t> threshold4_[4];
+    // Their lowest values.
+    int lowest2_ = 32767;
+    int lowest4_ = 32767;
 };
 
 // v = floor(x * 1023 / 65280 + 0.5), values above 65280 taken as 65280.
