@@ -1,0 +1,28 @@
+# Runs hvq9-demo --small into a fresh folder and checks its exit status and every output file.
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${DEMO} --small ${OUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                ERROR_VARIABLE err)
+message("${out}${err}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "hvq9-demo exited with ${rc}")
+endif()
+
+foreach(f page.prn preview.png status.json root/system/spool/drivers/x64/3)
+  if(NOT EXISTS ${OUT}/${f})
+    message(FATAL_ERROR "missing ${f}")
+  endif()
+endforeach()
+
+file(SIZE ${OUT}/page.prn prn_size)
+if(NOT out MATCHES "received all ${prn_size} bytes")
+  message(FATAL_ERROR "page.prn (${prn_size} bytes) is not what the printer was said to receive")
+endif()
+file(READ ${OUT}/preview.png sig LIMIT 8 HEX)
+if(NOT sig STREQUAL "89504e470d0a1a0a")
+  message(FATAL_ERROR "preview.png is not a PNG: ${sig}")
+endif()
+file(READ ${OUT}/status.json status)
+string(JSON machine ERROR_VARIABLE bad GET "${status}" machine_type)
+if(bad OR NOT machine EQUAL 1)
+  message(FATAL_ERROR "status.json is not the printer's status: ${status}")
+endif()
