@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "HVQ9ImgPrcs.h"
+#include "band/page_runner.h"
 #include "driverdata/driver_data.h"
 #include "hv/folders.h"
 #include "hv/spooler.h"
@@ -60,30 +61,6 @@ bool WriteBytes(const fs::path& file, const Bytes& bytes) {
               static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
-
-// Stream 0 as the spool receives it: padding on request, temporary streams copied in on flush.
-struct Streams {
-    Bytes s[4];
-    static std::int32_t Write(const void* data, std::uint32_t length, void* context,
-                              std::int32_t pad, std::int32_t stream, std::int32_t flush) {
-        if (stream < 0 || stream > 3) {
-            return -1;
-        }
-        auto* self = static_cast<Streams*>(context);
-        Bytes& out = self->s[stream];
-        if (flush != 0) {
-            self->s[0].insert(self->s[0].end(), out.begin(), out.end());
-            out.clear();
-            return 0;
-        }
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        out.insert(out.end(), p, p + length);
-        if (pad != 0) {
-            out.resize((out.size() + 3) & ~std::size_t{3}, 0);
-        }
-        return 0;
-    }
-};
 
 // Colour with a white under-base, as the engine's end-to-end test sets a page up.
 void MakeJob(ImgJobParams& job, ImgProcessSettings& s) {
@@ -129,9 +106,10 @@ Outcome Render(int width, int height, Bytes& stream) {
     ImgProcessSettings s;
     MakeJob(job, s);
     const Bytes page = demo::TestPage(width, height);
-    Streams out;
+    bandtest::Streams out;
     std::int32_t err = 1;
-    ImgProcessParam* h = OpenZNImgProcessParam(job, &s, width, &out, &Streams::Write, &err);
+    ImgProcessParam* h =
+        OpenZNImgProcessParam(job, &s, width, &out, &bandtest::Streams::Write, &err);
     if (h == nullptr || h == ZN_INVALID_HANDLE || err != 0) {
         return Failed(err, "OpenZNImgProcessParam");
     }
