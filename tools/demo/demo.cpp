@@ -91,16 +91,6 @@ void MakeJob(ImgJobParams& job, ImgProcessSettings& s) {
     s.printMode.whiteReduction = 1;
 }
 
-BandInfoHeader Header(int width, int rows) {
-    BandInfoHeader h{};
-    h.biSize = 40;
-    h.biWidth = width;
-    h.biHeight = rows;
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    return h;
-}
-
 Outcome Render(int width, int height, Bytes& stream) {
     ImgJobParams job;
     ImgProcessSettings s;
@@ -115,7 +105,7 @@ Outcome Render(int width, int height, Bytes& stream) {
     }
     const auto rowBytes = static_cast<std::size_t>(width) * 3;
     for (int y = 0; y < height; y += kBandRows) {
-        const auto header = Header(width, std::min(kBandRows, height - y));
+        const auto header = bandtest::Header(width, std::min(kBandRows, height - y));
         const std::int32_t r =
             ZNImgProcess(h, page.data() + static_cast<std::size_t>(y) * rowBytes, &header, y, 0, 0);
         if (r != 0) {
