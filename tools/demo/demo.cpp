@@ -22,6 +22,7 @@
 #include "HVQ9ImgPrcs.h"
 #include "band/page_runner.h"
 #include "driverdata/driver_data.h"
+#include "hv/bytes.h"
 #include "hv/folders.h"
 #include "hv/spooler.h"
 #include "hvbidi.h"
@@ -125,10 +126,6 @@ Outcome Render(int width, int height, Bytes& stream) {
                 std::to_string(stream.size()) + " bytes");
 }
 
-std::uint32_t BE32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
-
 // The PNG inside the preview record, from its signature through its IEND chunk; empty if none.
 Bytes FindPreview(const Bytes& stream) {
     static const std::uint8_t kSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -138,7 +135,7 @@ Bytes FindPreview(const Bytes& stream) {
     }
     std::size_t at = static_cast<std::size_t>(start - stream.begin()) + 8;
     while (at + 12 <= stream.size()) {
-        const std::uint32_t length = BE32(&stream[at]);
+        const std::uint32_t length = hv::bytes::LoadBE32(&stream[at]);
         const bool end = std::memcmp(&stream[at + 4], "IEND", 4) == 0;
         if (length > stream.size() - at - 12) {
             break;
