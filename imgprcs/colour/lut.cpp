@@ -195,6 +195,9 @@ void ColorLut::Pack() {
         std::copy_n(
             nodes_.begin() + static_cast<std::ptrdiff_t>(n * static_cast<std::size_t>(outputs_)),
             outputs_, packed_.begin() + static_cast<std::ptrdiff_t>(n * stride));
+        if (outputs_ == 5) {
+            packed_[n * stride + 5] = packed_[n * stride + 4];
+        }
     }
 }
 

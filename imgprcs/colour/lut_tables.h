@@ -48,17 +48,21 @@ inline std::uint32_t DivideByMagic(std::uint64_t n, std::uint32_t magic) {
     return static_cast<std::uint32_t>((n * magic) >> kMagicShift);
 }
 
-// Node stride of the interpolation's node array: four outputs in 8 bytes, five in 16.
+// Node stride of the interpolation's node array: four outputs in 8 bytes; five in 16, as
+// K, Y, C, M, white, white, 0, 0 (white doubled so that a multiply-add of the whole node with
+// the weight's pair gives white x weight in the third 32-bit lane).
 constexpr int NodeStride(int outputs) {
     return outputs == 4 ? 4 : 8;
 }
 
-// Interpolates one pixel from a node array of NodeStride(N) values per node.
+// Interpolates one pixel from a node array of NodeStride(N) values per node: the first four
+// outputs into out[0] to out[3], the fifth into *white.
 template <int N>
 __attribute__((always_inline)) inline void InterpolatePacked(const InterpTables& t,
                                                              const std::uint16_t* nodes,
                                                              std::uint8_t r, std::uint8_t g,
-                                                             std::uint8_t b, std::uint16_t* out) {
+                                                             std::uint8_t b, std::uint16_t* out,
+                                                             std::uint16_t* white) {
     constexpr std::size_t kStride = NodeStride(N);
     const std::uint32_t at = t.axis[0][r] + t.axis[1][g] + t.axis[2][b];
     const FastWeights& e = t.fast[at >> 16];
@@ -76,7 +80,7 @@ __attribute__((always_inline)) inline void InterpolatePacked(const InterpTables&
         } else {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(n));
             lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(v, v), w));
-            hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(v, v), w));
+            hi = _mm_add_epi32(hi, _mm_madd_epi16(v, w));
         }
     };
     corner(cell + std::size_t{e.offset[0]} * kStride, _mm_shuffle_epi32(pairs, 0x00));
@@ -89,8 +93,9 @@ __attribute__((always_inline)) inline void InterpolatePacked(const InterpTables&
     const __m128i q = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(q, q));
     if constexpr (N == 5) {
-        out[4] = static_cast<std::uint16_t>(
-            DivideByMagic(static_cast<std::uint32_t>(_mm_cvtsi128_si32(hi)), e.magic));
+        *white = static_cast<std::uint16_t>(
+            DivideByMagic(static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(hi, 8))),
+                          e.magic));
     }
 #else
     std::uint32_t acc[N] = {};
@@ -100,10 +105,22 @@ __attribute__((always_inline)) inline void InterpolatePacked(const InterpTables&
             acc[o] += e.weight(i) * n[o];
         }
     }
-    for (int o = 0; o < N; ++o) {
+    for (int o = 0; o < 4; ++o) {
         out[o] = static_cast<std::uint16_t>(DivideByMagic(acc[o], e.magic));
     }
+    if constexpr (N == 5) {
+        *white = static_cast<std::uint16_t>(DivideByMagic(acc[4], e.magic));
+    }
 #endif
+}
+
+// The same with all N outputs in out.
+template <int N>
+__attribute__((always_inline)) inline void InterpolatePacked(const InterpTables& t,
+                                                             const std::uint16_t* nodes,
+                                                             std::uint8_t r, std::uint8_t g,
+                                                             std::uint8_t b, std::uint16_t* out) {
+    InterpolatePacked<N>(t, nodes, r, g, b, out, out + 4);
 }
 
 }  // namespace imgprcs::colour::detail

@@ -99,14 +99,14 @@ void ClearOutside(LineOrderingData* line, std::int32_t start, std::int32_t count
 
 constexpr std::size_t kK = kPlaneK, kY = kPlaneY, kC = kPlaneC, kM = kPlaneM, kW = kPlaneWhite;
 
-// The first values of one pixel by the fixed rule, plane order K, Y, C, M, white.
-void FixedRule(int r, int g, int b, std::uint16_t* o) {
+// The first values of one pixel by the fixed rule, plane order K, Y, C, M, and its white.
+void FixedRule(int r, int g, int b, std::uint16_t* o, std::uint16_t* white) {
     int c = 255 - r, m = 255 - g, y = 255 - b;
     const int k = std::min({c, m, y});
     c -= k, m -= k, y -= k;
     const auto solid = [](int v) { return static_cast<std::uint16_t>(v >= 128 ? 4080 : 0); };
     o[kC] = solid(c), o[kM] = solid(m), o[kY] = solid(y), o[kK] = solid(k);
-    o[kW] = static_cast<std::uint16_t>(k < 128 ? 4080 : 0);
+    *white = static_cast<std::uint16_t>(k < 128 ? 4080 : 0);
 }
 
 // Black ink alone: K from the adjusted grey, no colour inks (white untouched).
@@ -231,8 +231,9 @@ struct Batch {
     int n = 0;
     std::int32_t at[kBatch];   // first pixel of each run
     std::int32_t end[kBatch];  // one past its last
-    // The first values of each pixel, as the interpolation stores them: K, Y, C, M, white.
-    alignas(16) std::uint16_t first[kBatch][8];
+    // The first values of each pixel, as the interpolation stores them: K, Y, C, M; and white.
+    alignas(16) std::uint16_t first[kBatch][4];
+    alignas(16) std::uint16_t fw[kBatch];
     // Plane values from calibration on.
     alignas(16) std::uint16_t v[5][kBatch];
     // The colour the white plane is judged by.
@@ -262,31 +263,85 @@ std::int32_t Collect(Batch& b, const std::uint8_t* rgb, const std::uint8_t* mask
     return x;
 }
 
+// Grey 254 is white alone on five planes.
+inline void WhiteAlone(Batch& b, int i) {
+    std::uint16_t* o = b.first[i];
+    o[kK] = o[kY] = o[kC] = o[kM] = 0;
+    b.fw[i] = kLutMaxValue;
+}
+
+// The grey-254 pixels of a batch whose white colours are its own: found sixteen at a time.
+void WhiteAloneForGrey254(Batch& b) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i grey = _mm_set1_epi8(static_cast<char>(254));
+    for (; i + 16 <= b.n; i += 16) {
+        const auto is = [&](const std::uint8_t* p) {
+            return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), grey);
+        };
+        for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(
+                 _mm_and_si128(_mm_and_si128(is(b.wr), is(b.wg)), is(b.wb))));
+             m != 0; m &= m - 1) {
+            WhiteAlone(b, i + __builtin_ctz(m));
+        }
+    }
+#endif
+    for (; i < b.n; ++i) {
+        if (Grey254(b, i)) {
+            WhiteAlone(b, i);
+        }
+    }
+}
+
 // First values: the fixed rule, black only, or the LUT (grey 254 is white alone on five planes).
 // Five planes also take the colour of the white row.
 template <std::size_t N, class F>
 void FirstValues(const LineJob& j, const std::uint8_t* rgb, Batch& b) {
-    for (int i = 0; i < b.n; ++i) {
-        const std::uint8_t* p = rgb + 3 * static_cast<std::size_t>(b.at[i]);
-        std::uint16_t* o = b.first[i];
-        if constexpr (N == 5) {
-            const std::uint8_t* wp = j.whiteRow + 3 * static_cast<std::size_t>(b.at[i]);
-            b.wr[i] = wp[0], b.wg[i] = wp[1], b.wb[i] = wp[2];
+    const detail::InterpTables& tables = *j.tables;
+    const std::uint16_t* const packed = j.packed;
+    const std::uint8_t* const whiteRow = j.whiteRow;
+    const bool solid = !F::kLut && j.solid;
+    const auto pixels = [&](auto ownWhiteRow) {
+        constexpr bool kOwnWhiteRow = decltype(ownWhiteRow)::value;
+        for (int i = 0; i < b.n; ++i) {
+            const std::uint8_t* p = rgb + 3 * static_cast<std::size_t>(b.at[i]);
+            const std::uint8_t r = p[0], g = p[1], bl = p[2];
+            std::uint16_t* o = b.first[i];
+            std::uint16_t* w = b.fw + i;
+            if constexpr (N == 5) {
+                if constexpr (kOwnWhiteRow) {
+                    const std::uint8_t* wp = whiteRow + 3 * static_cast<std::size_t>(b.at[i]);
+                    b.wr[i] = wp[0], b.wg[i] = wp[1], b.wb[i] = wp[2];
+                } else {
+                    b.wr[i] = r, b.wg[i] = g, b.wb[i] = bl;
+                }
+            }
+            if (solid) {
+                FixedRule(r, g, bl, o, w);
+                continue;
+            }
+            // Black only takes K from the grey after this.
+            if (N == 5 && (kOwnWhiteRow || !F::kLut) && r == 254 && g == 254 && bl == 254) {
+                WhiteAlone(b, i);
+            } else if (N == 5 || F::kLut) {
+                detail::InterpolatePacked<static_cast<int>(N)>(tables, packed, r, g, bl, o, w);
+            }
+            if (!F::kLut) {
+                BlackOnly(*j.lut, r, g, bl, o);
+            }
         }
-        if (!F::kLut && j.solid) {
-            FixedRule(p[0], p[1], p[2], o);
-            continue;
+    };
+    if constexpr (N == 5) {
+        if (whiteRow != rgb) {
+            pixels(std::true_type{});
+            return;
         }
-        if (N == 5 && p[0] == 254 && p[1] == 254 && p[2] == 254) {
-            o[kK] = o[kY] = o[kC] = o[kM] = 0;
-            o[kW] = kLutMaxValue;
-        } else if (N == 5 || F::kLut) {
-            detail::InterpolatePacked<static_cast<int>(N)>(*j.tables, j.packed, p[0], p[1], p[2],
-                                                           o);
+        pixels(std::false_type{});
+        if constexpr (F::kLut) {
+            WhiteAloneForGrey254(b);
         }
-        if (!F::kLut) {
-            BlackOnly(*j.lut, p[0], p[1], p[2], o);
-        }
+    } else {
+        pixels(std::false_type{});
     }
 }
 
@@ -298,9 +353,10 @@ void MakeWhiteAroundKey(const LineJob& j, Batch& b) {
     const auto& falloff = FalloffTable();
     for (int i = 0; i < b.n; ++i) {
         std::uint16_t* o = b.first[i];
+        std::uint16_t& w = b.fw[i];
         const bool pure = PureWhite(b, i);
         if (!lutWhite) {
-            o[kW] = pure ? 0 : 4080;
+            w = pure ? 0 : 4080;
         }
         const int dr = b.wr[i] - mk.key[0], dg = b.wg[i] - mk.key[1], db = b.wb[i] - mk.key[2];
         const std::int64_t d2 =
@@ -314,15 +370,15 @@ void MakeWhiteAroundKey(const LineJob& j, Batch& b) {
             }
         }
         if (mk.table4 != nullptr) {
-            o[kW] = (*mk.table4)[std::min<std::uint16_t>(o[kW], 4080)];
+            w = (*mk.table4)[std::min<std::uint16_t>(w, 4080)];
         }
         if (lutWhite && pure) {
-            o[kW] = 0;
+            w = 0;
         }
     }
 }
 
-template <std::size_t N>
+// The colour planes' calibration (white has its own, with the white steps).
 void Calibrate(const LineJob& j, Batch& b) {
     const CalibrationCurves& cv = *j.curves;
     const std::uint16_t* tk = cv.table(kTableK).data();
@@ -337,27 +393,6 @@ void Calibrate(const LineJob& j, Batch& b) {
         b.v[kC][i] = tc[at(o[kC])];
         b.v[kM][i] = tm[at(o[kM])];
     }
-    if constexpr (N == 5) {
-        if (j.keyColourOn) {
-            for (int i = 0; i < b.n; ++i) {
-                b.v[kW][i] = b.first[i][kW];
-            }
-            return;
-        }
-        // The maker gives pure white no white and, outside the LUT's white modes, full white
-        // to everything else.
-        const std::uint16_t* tw = cv.table(kTableWhite1).data();
-        const bool maker = j.maker != nullptr;
-        const bool full = maker && j.whiteMode != 1 && j.whiteMode != 2;
-        const bool pureNone = j.whiteMode == 2;
-        for (int i = 0; i < b.n; ++i) {
-            const bool pure = PureWhite(b, i);
-            std::uint16_t src = full ? std::uint16_t{4080} : at(b.first[i][kW]);
-            src = maker && pure ? std::uint16_t{0} : src;
-            const std::uint16_t w = tw[src];
-            b.v[kW][i] = pureNone && pure ? std::uint16_t{0} : w;
-        }
-    }
 }
 
 // White by amount: amount x white / 100, at most 65280.
@@ -366,20 +401,47 @@ inline std::uint32_t ByAmount(std::uint32_t amount, std::uint32_t w) {
     return aw < 6528001u ? aw / 100 : 65280u;
 }
 
-// White amount by colour (none for grey 254), then the scaling, cap and floor.
-void AmountAndScale(const LineJob& j, Batch& b) {
+// The white calibration of one pixel, unless the key colour's maker has done it: the maker
+// gives pure white no white and, outside the LUT's white modes, full white to everything else.
+struct WhiteCalibration {
+    const std::uint16_t* table;  // null: the first white is kept
+    bool maker;
+    bool full;
+    bool pureNone;
+
+    explicit WhiteCalibration(const LineJob& j)
+        : table(j.keyColourOn ? nullptr : j.curves->table(kTableWhite1).data()),
+          maker(j.maker != nullptr),
+          full(maker && j.whiteMode != 1 && j.whiteMode != 2),
+          pureNone(j.whiteMode == 2) {}
+
+    std::uint16_t operator()(std::uint16_t first, bool pure) const {
+        if (table == nullptr) {
+            return first;
+        }
+        std::uint16_t src = full ? std::uint16_t{4080} : std::min<std::uint16_t>(first, 4080);
+        src = maker && pure ? std::uint16_t{0} : src;
+        return pureNone && pure ? std::uint16_t{0} : table[src];
+    }
+};
+
+// The white plane from the first white: calibration, the amount by colour (none for grey 254),
+// then the scaling, cap and floor.
+void WhitePlane(const LineJob& j, Batch& b) {
     std::uint16_t* w = b.v[kW];
     alignas(16) std::uint16_t amount[kBatch];
     const bool byAmount = j.table != nullptr;
     if (byAmount) {
         j.table->Amounts(b.wr, b.wg, b.wb, b.n, amount);
     }
+    const WhiteCalibration calibrate(j);
     const WhiteScale& sc = j.scale;
     int i = 0;
 #if defined(__SSE2__)
-    // Eight at once: the amount step in 32-bit lanes (amount x white passes 2^16; the quotient
-    // by 100 of at most 6528000 is exact in single precision), the scaling in double precision
-    // as the scalar form takes it.
+    // Eight at once: the calibration's choices as lane masks with the table read lane by lane,
+    // the amount step in 32-bit lanes (amount x white passes 2^16; the quotient by 100 of at
+    // most 6528000 is exact in single precision), the scaling in double precision as the scalar
+    // form takes it.
     const __m128i zero = _mm_setzero_si128();
     const __m128i grey = _mm_set1_epi16(254);
     const __m128i top = _mm_set1_epi32(6528000);
@@ -390,6 +452,11 @@ void AmountAndScale(const LineJob& j, Batch& b) {
     const __m128i floor = _mm_set1_epi32(sc.floor);
     const __m128i floorOn = _mm_set1_epi32(sc.floorOn ? -1 : 0);
     const __m128i bias = _mm_set1_epi32(32768);
+    const __m128i lutMax = _mm_set1_epi16(static_cast<short>(4080));
+    const __m128i full = _mm_set1_epi16(calibrate.full ? -1 : 0);
+    const __m128i makerPure = _mm_set1_epi16(calibrate.maker ? -1 : 0);
+    const __m128i pureNone = _mm_set1_epi16(calibrate.pureNone ? -1 : 0);
+    const std::uint16_t* tw = calibrate.table;
     const auto bytes = [zero](const std::uint8_t* p) {
         return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
     };
@@ -407,7 +474,29 @@ void AmountAndScale(const LineJob& j, Batch& b) {
                                          _mm_andnot_si128(over, _mm_and_si128(under, floor))));
     };
     for (; i + 8 <= b.n; i += 8) {
-        const __m128i wv = _mm_load_si128(reinterpret_cast<const __m128i*>(w + i));
+        const __m128i r = bytes(b.wr + i), g = bytes(b.wg + i), bl = bytes(b.wb + i);
+        __m128i wv = _mm_load_si128(reinterpret_cast<const __m128i*>(b.fw + i));
+        if (tw != nullptr) {
+            const __m128i pure =
+                _mm_cmpeq_epi16(_mm_and_si128(_mm_and_si128(r, g), bl), _mm_set1_epi16(255));
+            // Unsigned minimum with 4080.
+            const __m128i first = _mm_sub_epi16(wv, _mm_subs_epu16(wv, lutMax));
+            __m128i src = _mm_or_si128(_mm_and_si128(full, lutMax), _mm_andnot_si128(full, first));
+            src = _mm_andnot_si128(_mm_and_si128(makerPure, pure), src);
+            const auto lane = [&](auto k) {
+                constexpr int kLane = decltype(k)::value;
+                wv = _mm_insert_epi16(wv, tw[_mm_extract_epi16(src, kLane)], kLane);
+            };
+            lane(std::integral_constant<int, 0>{});
+            lane(std::integral_constant<int, 1>{});
+            lane(std::integral_constant<int, 2>{});
+            lane(std::integral_constant<int, 3>{});
+            lane(std::integral_constant<int, 4>{});
+            lane(std::integral_constant<int, 5>{});
+            lane(std::integral_constant<int, 6>{});
+            lane(std::integral_constant<int, 7>{});
+            wv = _mm_andnot_si128(_mm_and_si128(pureNone, pure), wv);
+        }
         __m128i lo = _mm_unpacklo_epi16(wv, zero), hi = _mm_unpackhi_epi16(wv, zero);
         if (byAmount) {
             const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(amount + i));
@@ -417,10 +506,9 @@ void AmountAndScale(const LineJob& j, Batch& b) {
                 aw = _mm_or_si128(_mm_and_si128(big, top), _mm_andnot_si128(big, aw));
                 return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(aw), hundred));
             };
-            const __m128i keep =
-                _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi16(bytes(b.wr + i), grey),
-                                            _mm_cmpeq_epi16(bytes(b.wg + i), grey)),
-                              _mm_cmpeq_epi16(bytes(b.wb + i), grey));
+            const __m128i keep = _mm_and_si128(
+                _mm_and_si128(_mm_cmpeq_epi16(r, grey), _mm_cmpeq_epi16(g, grey)),
+                _mm_cmpeq_epi16(bl, grey));
             const __m128i keepLo = _mm_unpacklo_epi16(keep, keep);
             const __m128i keepHi = _mm_unpackhi_epi16(keep, keep);
             lo = _mm_or_si128(_mm_and_si128(keepLo, lo),
@@ -436,7 +524,8 @@ void AmountAndScale(const LineJob& j, Batch& b) {
     }
 #endif
     for (; i < b.n; ++i) {
-        const std::uint32_t v = byAmount && !Grey254(b, i) ? ByAmount(amount[i], w[i]) : w[i];
+        const std::uint16_t c = calibrate(b.fw[i], PureWhite(b, i));
+        const std::uint32_t v = byAmount && !Grey254(b, i) ? ByAmount(amount[i], c) : c;
         w[i] = ScaleWhite(sc, v);
     }
 }
@@ -523,9 +612,9 @@ void SeparateRuns(const LineJob& j, const std::uint8_t* rgb, const std::uint8_t*
                 MakeWhiteAroundKey(j, b);
             }
         }
-        Calibrate<N>(j, b);
+        Calibrate(j, b);
         if constexpr (N == 5) {
-            AmountAndScale(j, b);
+            WhitePlane(j, b);
             if (j.maker != nullptr && j.maker->keyOn) {
                 KnockOutWhite(j, b);
             }

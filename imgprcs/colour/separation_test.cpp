@@ -102,6 +102,27 @@ TEST_F(Separation, BlackOnlyRule) {
     EXPECT_EQ(l2.at(kPlaneK, 0), (255 - (10 * v) / 10) * 16);
 }
 
+TEST_F(Separation, BlackOnlyOnFivePlanesTakesGrey254ItsKey) {
+    // Grey 254 is white alone, then black only gives it K from the grey like any other colour.
+    ColourConfig c = BasicConfig(true);
+    c.calibrationPath = "id10.znc";
+    c.inkMode = 3;
+    c.whiteLayers = 0;
+    constexpr int kCount = 41;
+    std::vector<std::uint8_t> rgb;
+    for (int x = 0; x < kCount; ++x) {
+        const std::uint8_t v = x % 3 == 0 ? 254 : static_cast<std::uint8_t>(x);
+        rgb.insert(rgb.end(), {v, v, v});
+    }
+    auto s = MakeStage(c, kCount);
+    Line line(kCount);
+    Run(s, rgb, line);
+    for (int x = 0; x < kCount; x += 3) {
+        EXPECT_EQ(line.at(kPlaneK, x), 16) << x;
+        EXPECT_GT(line.at(kPlaneWhite, x), 0) << x;
+    }
+}
+
 TEST_F(Separation, WhiteUnderLightColoursNoneUnderBlack) {
     auto s = MakeStage(BasicConfig(true), 6);
     Line line(6);
