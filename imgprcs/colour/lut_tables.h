@@ -93,9 +93,8 @@ __attribute__((always_inline)) inline void InterpolatePacked(const InterpTables&
     const __m128i q = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(q, q));
     if constexpr (N == 5) {
-        *white = static_cast<std::uint16_t>(
-            DivideByMagic(static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(hi, 8))),
-                          e.magic));
+        *white = static_cast<std::uint16_t>(DivideByMagic(
+            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(hi, 8))), e.magic));
     }
 #else
     std::uint32_t acc[N] = {};

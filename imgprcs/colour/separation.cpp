@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <type_traits>
 
 #include "imgprcs/colour/codes.h"
 #include "imgprcs/colour/lut_adjust.h"
 #include "lut_tables.h"
+#include "white_scale.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -132,11 +134,11 @@ struct WhiteScale {
     std::int32_t cap;
     std::int32_t floor;
     bool floorOn;
+    std::uint64_t fraction;  // m of the exact m / 2^32 form, 0 if none (m itself is below 2^32)
 };
 
 inline std::uint16_t ScaleWhite(const WhiteScale& s, std::uint32_t v) {
-    const double x = static_cast<double>(v) * s.scale;  // never negative
-    const std::int32_t w = x >= 65535.0 ? 65535 : static_cast<std::int32_t>(x);
+    const auto w = static_cast<std::int32_t>(detail::ScaledByDouble(s.scale, v));
     if (w > s.cap) {
         return static_cast<std::uint16_t>(s.cap);
     }
@@ -279,8 +281,8 @@ void WhiteAloneForGrey254(Batch& b) {
         const auto is = [&](const std::uint8_t* p) {
             return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), grey);
         };
-        for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(
-                 _mm_and_si128(_mm_and_si128(is(b.wr), is(b.wg)), is(b.wb))));
+        for (unsigned m = static_cast<unsigned>(
+                 _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(is(b.wr), is(b.wg)), is(b.wb))));
              m != 0; m &= m - 1) {
             WhiteAlone(b, i + __builtin_ctz(m));
         }
@@ -438,20 +440,20 @@ void WhitePlane(const LineJob& j, Batch& b) {
     const WhiteScale& sc = j.scale;
     int i = 0;
 #if defined(__SSE2__)
-    // Eight at once: the calibration's choices as lane masks with the table read lane by lane,
-    // the amount step in 32-bit lanes (amount x white passes 2^16; the quotient by 100 of at
-    // most 6528000 is exact in single precision), the scaling in double precision as the scalar
-    // form takes it.
+    // Eight at once in 16-bit lanes: the calibration's choices as lane masks with the table read
+    // lane by lane; the amount step in single precision (amount x white < 2^24 is exact there
+    // and so is the truncated quotient by 100 below 2^16, where the cap at 65280 lies); the
+    // scaling as the exact fraction, else in double precision as the scalar form takes it.
     const __m128i zero = _mm_setzero_si128();
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
     const __m128i grey = _mm_set1_epi16(254);
-    const __m128i top = _mm_set1_epi32(6528000);
     const __m128 hundred = _mm_set1_ps(100.0f);
-    const __m128d scale = _mm_set1_pd(sc.scale);
-    const __m128d most = _mm_set1_pd(65535.0);
-    const __m128i cap = _mm_set1_epi32(sc.cap);
-    const __m128i floor = _mm_set1_epi32(sc.floor);
-    const __m128i floorOn = _mm_set1_epi32(sc.floorOn ? -1 : 0);
-    const __m128i bias = _mm_set1_epi32(32768);
+    const __m128 top = _mm_set1_ps(65280.0f);
+    const __m128i cap = _mm_set1_epi16(static_cast<short>(sc.cap));
+    const __m128i floor = _mm_set1_epi16(static_cast<short>(sc.floor));
+    const __m128i floorOn = _mm_set1_epi16(sc.floorOn ? -1 : 0);
+    const __m128i fracHigh = _mm_set1_epi16(static_cast<short>(sc.fraction >> 16));
+    const __m128i fracLow = _mm_set1_epi16(static_cast<short>(sc.fraction & 0xFFFFu));
     const __m128i lutMax = _mm_set1_epi16(static_cast<short>(4080));
     const __m128i full = _mm_set1_epi16(calibrate.full ? -1 : 0);
     const __m128i makerPure = _mm_set1_epi16(calibrate.maker ? -1 : 0);
@@ -460,18 +462,22 @@ void WhitePlane(const LineJob& j, Batch& b) {
     const auto bytes = [zero](const std::uint8_t* p) {
         return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
     };
-    const auto scaleHalf = [&](__m128i v) {
+    // 32-bit lanes of at most 65535 into 16-bit lanes, through the signed range.
+    const auto pack = [flip](__m128i lo, __m128i hi) {
+        const __m128i bias = _mm_set1_epi32(32768);
+        return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(lo, bias), _mm_sub_epi32(hi, bias)),
+                             flip);
+    };
+    const auto byDouble = [&](__m128i v) {
+        const __m128d scale = _mm_set1_pd(sc.scale);
+        const __m128d most = _mm_set1_pd(65535.0);
         const auto two = [&](__m128i x) {
             return _mm_cvttpd_epi32(_mm_min_pd(_mm_mul_pd(_mm_cvtepi32_pd(x), scale), most));
         };
-        const __m128i x = _mm_unpacklo_epi64(two(v), two(_mm_shuffle_epi32(v, 0x0E)));
-        const __m128i over = _mm_cmpgt_epi32(x, cap);
-        const __m128i under = _mm_and_si128(
-            floorOn, _mm_and_si128(_mm_cmpgt_epi32(x, zero), _mm_cmplt_epi32(x, floor)));
-        const __m128i kept = _mm_andnot_si128(_mm_or_si128(over, under), x);
-        return _mm_or_si128(kept,
-                            _mm_or_si128(_mm_and_si128(over, cap),
-                                         _mm_andnot_si128(over, _mm_and_si128(under, floor))));
+        const auto four = [&](__m128i x) {
+            return _mm_unpacklo_epi64(two(x), two(_mm_shuffle_epi32(x, 0x0E)));
+        };
+        return pack(four(_mm_unpacklo_epi16(v, zero)), four(_mm_unpackhi_epi16(v, zero)));
     };
     for (; i + 8 <= b.n; i += 8) {
         const __m128i r = bytes(b.wr + i), g = bytes(b.wg + i), bl = bytes(b.wb + i);
@@ -497,30 +503,31 @@ void WhitePlane(const LineJob& j, Batch& b) {
             lane(std::integral_constant<int, 7>{});
             wv = _mm_andnot_si128(_mm_and_si128(pureNone, pure), wv);
         }
-        __m128i lo = _mm_unpacklo_epi16(wv, zero), hi = _mm_unpackhi_epi16(wv, zero);
         if (byAmount) {
             const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(amount + i));
             const __m128i pl = _mm_mullo_epi16(a, wv), ph = _mm_mulhi_epu16(a, wv);
             const auto quotient = [&](__m128i aw) {
-                const __m128i big = _mm_cmpgt_epi32(aw, top);
-                aw = _mm_or_si128(_mm_and_si128(big, top), _mm_andnot_si128(big, aw));
-                return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(aw), hundred));
+                return _mm_cvttps_epi32(_mm_min_ps(_mm_div_ps(_mm_cvtepi32_ps(aw), hundred), top));
             };
-            const __m128i keep = _mm_and_si128(
-                _mm_and_si128(_mm_cmpeq_epi16(r, grey), _mm_cmpeq_epi16(g, grey)),
-                _mm_cmpeq_epi16(bl, grey));
-            const __m128i keepLo = _mm_unpacklo_epi16(keep, keep);
-            const __m128i keepHi = _mm_unpackhi_epi16(keep, keep);
-            lo = _mm_or_si128(_mm_and_si128(keepLo, lo),
-                              _mm_andnot_si128(keepLo, quotient(_mm_unpacklo_epi16(pl, ph))));
-            hi = _mm_or_si128(_mm_and_si128(keepHi, hi),
-                              _mm_andnot_si128(keepHi, quotient(_mm_unpackhi_epi16(pl, ph))));
+            const __m128i q =
+                pack(quotient(_mm_unpacklo_epi16(pl, ph)), quotient(_mm_unpackhi_epi16(pl, ph)));
+            const __m128i keep =
+                _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi16(r, grey), _mm_cmpeq_epi16(g, grey)),
+                              _mm_cmpeq_epi16(bl, grey));
+            wv = _mm_or_si128(_mm_and_si128(keep, wv), _mm_andnot_si128(keep, q));
         }
-        // Values up to 65535 packed through the signed range.
-        const __m128i packed =
-            _mm_packs_epi32(_mm_sub_epi32(scaleHalf(lo), bias), _mm_sub_epi32(scaleHalf(hi), bias));
+        const __m128i x =
+            sc.fraction != 0 ? detail::ScaleByFraction(wv, fracHigh, fracLow) : byDouble(wv);
+        // Above the cap: the cap; else under the floor but not 0, where there is a floor: the
+        // floor.
+        const __m128i within = _mm_cmpeq_epi16(_mm_subs_epu16(x, cap), zero);
+        const __m128i under = _mm_andnot_si128(
+            _mm_cmpeq_epi16(x, zero),
+            _mm_and_si128(floorOn,
+                          _mm_cmpeq_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(floor, x), zero), zero)));
+        const __m128i kept = _mm_or_si128(_mm_and_si128(under, floor), _mm_andnot_si128(under, x));
         _mm_store_si128(reinterpret_cast<__m128i*>(w + i),
-                        _mm_xor_si128(packed, _mm_set1_epi16(static_cast<short>(0x8000))));
+                        _mm_or_si128(_mm_and_si128(within, kept), _mm_andnot_si128(within, cap)));
     }
 #endif
     for (; i < b.n; ++i) {
@@ -630,6 +637,26 @@ void SeparateRuns(const LineJob& j, const std::uint8_t* rgb, const std::uint8_t*
 }
 
 }  // namespace
+
+std::uint64_t detail::ExactFraction(double scale) {
+    if (!(scale > 0.0 && scale < 1.0)) {
+        return 0;
+    }
+    const auto nearest = static_cast<std::uint64_t>(std::ceil(std::ldexp(scale, 32)));
+    for (const std::uint64_t m : {nearest, nearest - 1, nearest + 1}) {
+        if (m == 0 || m >= (std::uint64_t{1} << 32)) {
+            continue;
+        }
+        std::uint32_t v = 0;
+        while (v <= 65535u && ((v * m) >> 32) == ScaledByDouble(scale, v)) {
+            ++v;
+        }
+        if (v > 65535u) {
+            return m;
+        }
+    }
+    return 0;
+}
 
 const std::array<std::int32_t, 256>& FalloffTable() {
     static const std::array<std::int32_t, 256> table = BuildFalloff();
@@ -769,6 +796,7 @@ std::int32_t InkSeparator::Create(const ColourConfig& config, std::int32_t pageW
         const double x = reduce ? std::trunc(v * 0.95) : static_cast<double>(v);
         return static_cast<std::uint16_t>(std::clamp(x, 0.0, 65535.0));
     };
+    s->whiteScaleFraction_ = detail::ExactFraction(s->whiteAmountScale_);
     s->whiteCap_ = cap16(config.whiteAmountScaled);
     s->whiteFloor_ = cap16(config.maskFloor);
     out = std::move(s);
@@ -826,7 +854,7 @@ std::int32_t SeparateLine(const ColorConverter* converter, const std::uint8_t* r
                                                                       : LimitForm::kWeighted;
     j.table = separator->whiteTable_.get();
     j.scale = {separator->whiteAmountScale_, separator->whiteCap_, separator->whiteFloor_,
-               separator->whiteMode_ != 1};
+               separator->whiteMode_ != 1, separator->whiteScaleFraction_};
     j.keyColourOn = separator->keyColourOn_;
     j.whiteMode = separator->whiteMode_;
     j.whiteRow = rgb;

@@ -1,7 +1,7 @@
 // Separation checked value for value against a pixel-by-pixel model of its rules, over the
 // settings that change its steps: five planes or four, fixed and black-only rules, white modes,
-// key colour, white amount table, mask, the ink limit's forms, a white row of its own and a
-// start past the line's beginning. Rows mix runs and single pixels and cross many batches.
+// key colour, white amount table, white scale, mask, the ink limit's forms, a white row of its own
+// and a start past the line's beginning. Rows mix runs and single pixels and cross many batches.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -211,7 +211,19 @@ struct Settings {
 
 class SeparationModel : public ::testing::Test {
   protected:
-    void SetUp() override { colourtest::WriteBasicSet(hv::folders::DriverDir()); }
+    void SetUp() override {
+        colourtest::WriteBasicSet(hv::folders::DriverDir());
+        // Amounts well past 100 % for highlight level 9, so that amount x white passes the cap.
+        std::vector<std::array<int, 14>> rows;
+        for (int t = 0; t <= 240; t += 60) {
+            std::array<int, 14> r{t, 255};
+            for (std::size_t i = 2; i < 14; ++i) {
+                r[i] = 150 + static_cast<int>(i) * 8;
+            }
+            rows.push_back(r);
+        }
+        colourtest::Write(hv::folders::DriverDir() / "HVQ9.znw9", colourtest::WhiteTableText(rows));
+    }
     hvtest::TempRoot root_;
 };
 
@@ -236,8 +248,25 @@ TEST_F(SeparationModel, EveryPixelAsTheModelGivesIt) {
     }
     std::mt19937 rng(2024);
     std::uniform_int_distribution<int> m(0, 255);
-    for (const Settings& st : grid) {
+    // White scales taken in turn: 1 (in double precision), 0.95 and 0.75 (as exact fractions,
+    // the second under a lower cap and over a high floor) and 1.25 (above 1, saturating); the
+    // second and fourth with amounts past 100 %.
+    struct Scale {
+        int whiteness, capacity, reduction, cap, floor, highlight;
+    };
+    static constexpr Scale kScales[] = {{400, 400, 0, 65280, 1500, 6},
+                                        {400, 400, 1, 65280, 1500, 9},
+                                        {300, 400, 0, 50000, 30000, 6},
+                                        {500, 400, 0, 65280, 1500, 9}};
+    for (std::size_t g = 0; g < grid.size(); ++g) {
+        const Settings& st = grid[g];
+        const Scale& scale = kScales[g % std::size(kScales)];
         ColourConfig c = colourtest::BasicConfig(st.white);
+        c.whiteness = scale.whiteness;
+        c.channelCapacity = scale.capacity;
+        c.whiteReduction = scale.reduction;
+        c.whiteAmountScaled = scale.cap;
+        c.highlightLevel = scale.highlight;
         c.inkMode = st.inkMode;
         c.whiteMode = st.white ? st.whiteMode : 0;
         c.keyColourOn = st.key;
@@ -246,7 +275,7 @@ TEST_F(SeparationModel, EveryPixelAsTheModelGivesIt) {
         c.whiteLayers = st.layers;
         c.inkLimitPercent = st.limitPercent;
         c.inkLimitDivisor = st.divisor;
-        c.maskFloor = 1500;
+        c.maskFloor = scale.floor;
         auto s = colourtest::MakeStage(c, kWidth);
         ASSERT_TRUE(s.converter && s.separator);
         const Model model(c, *s.converter, *s.separator);
@@ -278,9 +307,9 @@ TEST_F(SeparationModel, EveryPixelAsTheModelGivesIt) {
                                   want[static_cast<std::size_t>(p)])
                             << "white " << st.white << " solid " << st.solid << " ink "
                             << st.inkMode << " mode " << st.whiteMode << " key " << st.key
-                            << " layers " << st.layers << " limit " << st.limitPercent << "/"
-                            << st.divisor << " mask " << masked << " own row " << ownWhiteRow
-                            << " x " << x << " plane " << p;
+                            << " layers " << st.layers << " scale " << g % std::size(kScales)
+                            << " limit " << st.limitPercent << "/" << st.divisor << " mask "
+                            << masked << " own row " << ownWhiteRow << " x " << x << " plane " << p;
                     }
                 }
                 for (int x = 0; x < kWidth; ++x) {

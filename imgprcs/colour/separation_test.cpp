@@ -2,6 +2,7 @@
 // colours and none under black, key-colour knock-out, mask, ink limit and raw raster rows.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "colour_files.h"
@@ -10,6 +11,7 @@
 #include "hvtest/temp_root.h"
 #include "imgprcs/colour/codes.h"
 #include "imgprcs/colour/lut_adjust.h"
+#include "white_scale.h"
 
 namespace imgprcs::colour {
 namespace {
@@ -372,6 +374,47 @@ TEST_F(Separation, SettingsOutOfRange) {
     c = BasicConfig(false);
     c.balance = {0, 0, 0, 7};
     EXPECT_EQ(InkSeparator::Create(c, 4, 0, false, sep), kErrCalibrationData);
+}
+
+}  // namespace
+}  // namespace imgprcs::colour
+
+namespace imgprcs::colour {
+namespace {
+
+TEST(WhiteScaleFraction, ScalesEverySixteenBitValueAsTheDouble) {
+    struct Case {
+        double scale;
+        bool fraction;  // whether an exact fraction is expected
+    };
+    const Case cases[] = {{0.95, true}, {0.75, true},     {1.0 / 3.0, true},    {0.5 * 0.95, true},
+                          {1e-9, true}, {0.999999, true}, {1.0, false},         {1.25, false},
+                          {0.0, false}, {-0.5, false},    {std::nan(""), false}};
+    for (const Case& c : cases) {
+        const std::uint64_t m = detail::ExactFraction(c.scale);
+        EXPECT_EQ(m != 0, c.fraction) << c.scale;
+        if (m == 0) {
+            continue;
+        }
+        ASSERT_LT(m, std::uint64_t{1} << 32);
+#if defined(__SSE2__)
+        const __m128i high = _mm_set1_epi16(static_cast<short>(m >> 16));
+        const __m128i low = _mm_set1_epi16(static_cast<short>(m & 0xFFFFu));
+        for (std::uint32_t v = 0; v < 65536; v += 8) {
+            alignas(16) std::uint16_t in[8], out[8];
+            for (std::uint32_t k = 0; k < 8; ++k) {
+                in[k] = static_cast<std::uint16_t>(v + k);
+            }
+            _mm_store_si128(reinterpret_cast<__m128i*>(out),
+                            detail::ScaleByFraction(
+                                _mm_load_si128(reinterpret_cast<const __m128i*>(in)), high, low));
+            for (std::uint32_t k = 0; k < 8; ++k) {
+                ASSERT_EQ(out[k], detail::ScaledByDouble(c.scale, v + k))
+                    << c.scale << " " << v + k;
+            }
+        }
+#endif
+    }
 }
 
 }  // namespace

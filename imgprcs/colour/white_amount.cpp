@@ -132,17 +132,17 @@ std::int32_t WhiteAmountTable::FromRows(const WhiteRows& rows,
     }
     t->rows_ = rows;
     try {
-        t->chromatic_.resize(256 * kHueSteps);
+        t->parts_.resize(256 * kHueSteps);
     } catch (const std::bad_alloc&) {
         return kErrWhiteTableNoMemory;
     }
     for (int l = 0; l < 256; ++l) {
         const Interval in = t->IntervalOf(l);
         const std::size_t at = static_cast<std::size_t>(l);
-        t->neutral_[at] = static_cast<std::uint8_t>(t->NeutralOf(in));
+        const auto neutral = static_cast<std::uint16_t>(t->NeutralOf(in) << 8);
         for (std::size_t d = 0; d < kHueSteps; ++d) {
-            t->chromatic_[at * kHueSteps + d] =
-                static_cast<std::uint8_t>(t->ChromaticOf(in, static_cast<int>(d % 360) + 45));
+            t->parts_[at * kHueSteps + d] = static_cast<std::uint16_t>(
+                neutral | t->ChromaticOf(in, static_cast<int>(d % 360) + 45));
         }
     }
     out = std::move(t);
@@ -191,7 +191,6 @@ void WhiteAmountTable::Amounts(const std::uint8_t* r, const std::uint8_t* g, con
     const __m128i zero = _mm_setzero_si128();
     const __m128i ones = _mm_set1_epi16(-1);
     alignas(16) std::int32_t index[8];
-    alignas(16) std::uint16_t light[8];
     for (; i + 8 <= n; i += 8) {
         const auto load = [zero](const std::uint8_t* p) {
             return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
@@ -231,16 +230,13 @@ void WhiteAmountTable::Amounts(const std::uint8_t* r, const std::uint8_t* g, con
                         _mm_add_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpacklo_epi16(hue, zero)));
         _mm_store_si128(reinterpret_cast<__m128i*>(index + 4),
                         _mm_add_epi32(_mm_unpackhi_epi16(lo, hi), _mm_unpackhi_epi16(hue, zero)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(light), l);
         // The table values go straight into lanes: a vector load of values stored one by one
         // would wait for the stores.
-        __m128i chroma = zero, neutral = zero;
-        const std::uint8_t* ct = chromatic_.data();
-        const std::uint8_t* nt = neutral_.data();
+        __m128i parts = zero;
+        const std::uint16_t* pt = parts_.data();
         const auto lane = [&](auto k) {
             constexpr int kLane = decltype(k)::value;
-            chroma = _mm_insert_epi16(chroma, ct[index[kLane]], kLane);
-            neutral = _mm_insert_epi16(neutral, nt[light[kLane]], kLane);
+            parts = _mm_insert_epi16(parts, pt[index[kLane]], kLane);
         };
         lane(std::integral_constant<int, 0>{});
         lane(std::integral_constant<int, 1>{});
@@ -250,6 +246,8 @@ void WhiteAmountTable::Amounts(const std::uint8_t* r, const std::uint8_t* g, con
         lane(std::integral_constant<int, 5>{});
         lane(std::integral_constant<int, 6>{});
         lane(std::integral_constant<int, 7>{});
+        const __m128i chroma = _mm_and_si128(parts, _mm_set1_epi16(0xFF));
+        const __m128i neutral = _mm_srli_epi16(parts, 8);
         // Both products are below 2^16 and so is their sum (255 x 255 at most); x / 255 is
         // (x x 0x8081) >> 23 for every 16-bit x.
         const __m128i sum =

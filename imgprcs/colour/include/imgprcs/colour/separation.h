@@ -93,6 +93,9 @@ class InkSeparator {
     std::vector<WhitePlaneMaker> makers_;
     std::unique_ptr<WhiteAmountTable> whiteTable_;
     double whiteAmountScale_ = 0;
+    // The scale as a 32-bit fraction m / 2^32 where that gives the same whole numbers for
+    // every 16-bit value; 0 when no fraction does.
+    std::uint64_t whiteScaleFraction_ = 0;
     std::uint16_t whiteCap_ = 0;
     std::uint16_t whiteFloor_ = 0;
     bool keyColourOn_ = false;

@@ -58,9 +58,9 @@ class WhiteAmountTable {
                                         kReciprocalShift);
         const int hue = base + ((q ^ sign) - sign);
         const auto l = static_cast<std::size_t>(mx + mn) >> 1;
-        return (std::uint32_t{chromatic_[l * kHueSteps + static_cast<std::size_t>(hue)]} *
-                    static_cast<std::uint32_t>(s) +
-                std::uint32_t{neutral_[l]} * static_cast<std::uint32_t>(255 - s)) /
+        const std::uint32_t parts = parts_[l * kHueSteps + static_cast<std::size_t>(hue)];
+        return ((parts & 0xFFu) * static_cast<std::uint32_t>(s) +
+                (parts >> 8) * static_cast<std::uint32_t>(255 - s)) /
                255u;
     }
 
@@ -98,8 +98,9 @@ class WhiteAmountTable {
     int NeutralOf(const Interval& in) const;
 
     WhiteRows rows_;
-    std::vector<std::uint8_t> chromatic_;  // by lightness, then hue less 45
-    std::array<std::uint8_t, 256> neutral_{};
+    // By lightness, then hue less 45: the chromatic part in the low byte, the neutral part
+    // (of the lightness alone) in the high byte, so that one read gives both.
+    std::vector<std::uint16_t> parts_;
 };
 
 }  // namespace imgprcs::colour
