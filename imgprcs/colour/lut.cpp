@@ -190,7 +190,7 @@ void ColorLut::SetNodes(std::span<const std::uint16_t> nodes) {
 
 void ColorLut::Pack() {
     const std::size_t stride = static_cast<std::size_t>(detail::NodeStride(outputs_));
-    packed_.assign(static_cast<std::size_t>(kLutNodes) * stride, 0);
+    packed_.assign(static_cast<std::size_t>(kLutNodes) * stride + detail::kNodePadding, 0);
     for (std::size_t n = 0; n < static_cast<std::size_t>(kLutNodes); ++n) {
         std::copy_n(
             nodes_.begin() + static_cast<std::ptrdiff_t>(n * static_cast<std::size_t>(outputs_)),

@@ -48,12 +48,15 @@ inline std::uint32_t DivideByMagic(std::uint64_t n, std::uint32_t magic) {
     return static_cast<std::uint32_t>((n * magic) >> kMagicShift);
 }
 
-// Node stride of the interpolation's node array: four outputs in 8 bytes; five in 16, as
-// K, Y, C, M, white, white, 0, 0 (white doubled so that a multiply-add of the whole node with
-// the weight's pair gives white x weight in the third 32-bit lane).
+// Node stride of the interpolation's node array: four outputs in 8 bytes; five in 12, as
+// K, Y, C, M, white, white (white doubled so that a multiply-add of a 16-byte read at the
+// node with the weight's pair gives white x weight in its third 32-bit lane; the fourth lane
+// holds the next node's part and is not used). The array holds kNodePadding values more, so
+// that the read at the last node stays inside.
 constexpr int NodeStride(int outputs) {
-    return outputs == 4 ? 4 : 8;
+    return outputs == 4 ? 4 : 6;
 }
+inline constexpr int kNodePadding = 2;
 
 // Interpolates one pixel from a node array of NodeStride(N) values per node: the first four
 // outputs into out[0] to out[3], the fifth into *white.

@@ -12,6 +12,7 @@
 #include "imgprcs/colour/lut_adjust.h"
 #include "lut_tables.h"
 #include "white_scale.h"
+#include "wide_vectors.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -338,9 +339,22 @@ void FirstValues(const LineJob& j, const std::uint8_t* rgb, Batch& b) {
             pixels(std::true_type{});
             return;
         }
-        pixels(std::false_type{});
         if constexpr (F::kLut) {
+            if (detail::WideVectors()) {
+                const int done = detail::InterpolateFiveWide(tables, packed, rgb, b.at, b.n,
+                                                             b.first, b.fw, b.wr, b.wg, b.wb);
+                for (int i = done; i < b.n; ++i) {
+                    const std::uint8_t* p = rgb + 3 * static_cast<std::size_t>(b.at[i]);
+                    b.wr[i] = p[0], b.wg[i] = p[1], b.wb[i] = p[2];
+                    detail::InterpolatePacked<5>(tables, packed, p[0], p[1], p[2], b.first[i],
+                                                 b.fw + i);
+                }
+            } else {
+                pixels(std::false_type{});
+            }
             WhiteAloneForGrey254(b);
+        } else {
+            pixels(std::false_type{});
         }
     } else {
         pixels(std::false_type{});
@@ -439,6 +453,18 @@ void WhitePlane(const LineJob& j, Batch& b) {
     const WhiteCalibration calibrate(j);
     const WhiteScale& sc = j.scale;
     int i = 0;
+    if (sc.fraction != 0 && detail::WideVectors()) {
+        const detail::WhiteStepsWide wide{calibrate.table,
+                                          calibrate.full,
+                                          calibrate.maker,
+                                          calibrate.pureNone,
+                                          byAmount ? amount : nullptr,
+                                          static_cast<std::uint32_t>(sc.fraction),
+                                          static_cast<std::uint16_t>(sc.cap),
+                                          static_cast<std::uint16_t>(sc.floor),
+                                          sc.floorOn};
+        i = detail::WhitePlaneWide(wide, b.fw, b.wr, b.wg, b.wb, b.n, w);
+    }
 #if defined(__SSE2__)
     // Eight at once in 16-bit lanes: the calibration's choices as lane masks with the table read
     // lane by lane; the amount step in single precision (amount x white < 2^24 is exact there

@@ -11,6 +11,7 @@
 #include "colour_stage.h"
 #include "hv/folders.h"
 #include "hvtest/temp_root.h"
+#include "wide_vectors.h"
 
 namespace imgprcs::colour {
 namespace {
@@ -227,7 +228,20 @@ class SeparationModel : public ::testing::Test {
     hvtest::TempRoot root_;
 };
 
-TEST_F(SeparationModel, EveryPixelAsTheModelGivesIt) {
+class SeparationModelKernels : public SeparationModel, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        SeparationModel::SetUp();
+        detail::SetWideVectors(GetParam());
+    }
+    void TearDown() override { detail::SetWideVectors(true); }
+};
+
+// With the wide kernels (where the processor has them) and without.
+INSTANTIATE_TEST_SUITE_P(Kernels, SeparationModelKernels, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "Wide" : "Narrow"; });
+
+TEST_P(SeparationModelKernels, EveryPixelAsTheModelGivesIt) {
     constexpr int kCount = 333, kWidth = kCount + 9;
     std::vector<Settings> grid;
     for (const auto& [percent, divisor] :
@@ -248,16 +262,17 @@ TEST_F(SeparationModel, EveryPixelAsTheModelGivesIt) {
     }
     std::mt19937 rng(2024);
     std::uniform_int_distribution<int> m(0, 255);
-    // White scales taken in turn: 1 (in double precision), 0.95 and 0.75 (as exact fractions,
-    // the second under a lower cap and over a high floor) and 1.25 (above 1, saturating); the
-    // second and fourth with amounts past 100 %.
+    // White scales taken in turn: 1 (in double precision); 0.95, 0.75 and 0.7125 (as exact
+    // fractions; 0.75 under a lower cap and over a high floor, 0.7125 with its cap below its
+    // floor); 1.25 (above 1, saturating). Highlight level 9 has amounts past 100 %.
     struct Scale {
         int whiteness, capacity, reduction, cap, floor, highlight;
     };
     static constexpr Scale kScales[] = {{400, 400, 0, 65280, 1500, 6},
                                         {400, 400, 1, 65280, 1500, 9},
                                         {300, 400, 0, 50000, 30000, 6},
-                                        {500, 400, 0, 65280, 1500, 9}};
+                                        {500, 400, 0, 65280, 1500, 9},
+                                        {300, 400, 1, 20000, 30000, 9}};
     for (std::size_t g = 0; g < grid.size(); ++g) {
         const Settings& st = grid[g];
         const Scale& scale = kScales[g % std::size(kScales)];

@@ -15,6 +15,7 @@
 #include "file_io.h"
 #include "imgprcs/colour/codes.h"
 #include "imgprcs/driver_files.h"
+#include "wide_vectors.h"
 
 namespace imgprcs::colour {
 
@@ -132,7 +133,7 @@ std::int32_t WhiteAmountTable::FromRows(const WhiteRows& rows,
     }
     t->rows_ = rows;
     try {
-        t->parts_.resize(256 * kHueSteps);
+        t->parts_.resize(256 * kHueSteps + 1);  // the wide kernel reads 32 bits at an entry
     } catch (const std::bad_alloc&) {
         return kErrWhiteTableNoMemory;
     }
@@ -183,7 +184,7 @@ int WhiteAmountTable::NeutralOf(const Interval& in) const {
 
 void WhiteAmountTable::Amounts(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b,
                                int n, std::uint16_t* out) const {
-    int i = 0;
+    int i = detail::WideVectors() ? detail::AmountsWide(parts_.data(), r, g, b, n, out) : 0;
 #if defined(__SSE2__)
     // Eight colours at once in 16-bit lanes; only the two table reads go lane by lane. The
     // quotient 60 x num / s is taken in single precision: numerator and divisor are exact there

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "imgprcs/colour/white_amount.h"
+#include "wide_vectors.h"
 
 namespace imgprcs::colour {
 namespace {
@@ -105,7 +106,10 @@ TEST(WhiteAmount, TabulatedAmountIsTheRuleForEveryColour) {
               {239, 200, 13, 97, 181, 44, 255, 250, 19, 230, 2, 87, 140, 255}}),
         Rows({std::array<int, 14>{}}),
     };
-    for (std::size_t n = 0; n < std::size(tables); ++n) {
+    // With the wide kernels (where the processor has them) and without.
+    for (std::size_t run = 0; run < 2 * std::size(tables); ++run) {
+        const std::size_t n = run % std::size(tables);
+        detail::SetWideVectors(run < std::size(tables));
         const auto t = Table(tables[n]);
         // The batch form takes the blue axis as one row; a length of 253 leaves a tail that
         // is not a whole group.
@@ -128,12 +132,15 @@ TEST(WhiteAmount, TabulatedAmountIsTheRuleForEveryColour) {
                                   static_cast<std::uint8_t>(b));
                     const std::uint32_t batched = batch[static_cast<std::size_t>(b)];
                     if (amount != want || (b < count ? batched != want : batched != 0xFFFF)) {
-                        FAIL() << "table " << n << " colour " << r << "," << g << "," << b;
+                        detail::SetWideVectors(true);
+                        FAIL() << "table " << n << " wide " << detail::WideVectors() << " colour "
+                               << r << "," << g << "," << b;
                     }
                 }
             }
         }
     }
+    detail::SetWideVectors(true);
 }
 
 }  // namespace

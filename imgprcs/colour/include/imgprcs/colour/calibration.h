@@ -69,6 +69,7 @@ class CalibrationCurves {
 
   private:
     std::array<CurveTable, 6> tables_{};
+    std::uint16_t pastLast_ = 0;  // the wide kernels read 32 bits at a table's last entry
 };
 
 // Total ink limit of planes 0 to 3 (K, Y, C, M), in units of 65280 per 100 %.

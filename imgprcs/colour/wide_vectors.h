@@ -1,0 +1,45 @@
+// 256-bit kernels of the white steps, for processors with AVX2. Each does whole groups of 16
+// and returns how many it did; the callers finish the rest with their own loops, which give
+// the same values.
+#pragma once
+
+#include <cstdint>
+
+namespace imgprcs::colour::detail {
+
+// Whether the kernels run: where the processor has AVX2, unless turned off.
+bool WideVectors();
+// Turns the kernels off, or back on where the processor has AVX2 (tests take both paths).
+void SetWideVectors(bool on);
+
+// White amounts as WhiteAmountTable::Amounts gives them, from its table of both parts by
+// lightness x 361 + hue, which must hold one entry more than it is read at.
+int AmountsWide(const std::uint16_t* parts, const std::uint8_t* r, const std::uint8_t* g,
+                const std::uint8_t* b, int n, std::uint16_t* out);
+
+// The white steps after the first white: calibration, amount, scaling by an exact fraction,
+// cap and floor.
+struct WhiteStepsWide {
+    const std::uint16_t* table;   // calibration table, readable one entry past 4080; null: none
+    bool full;                    // every colour but pure white is calibrated from 4080
+    bool makerPure;               // pure white is calibrated from 0
+    bool pureNone;                // pure white has no white
+    const std::uint16_t* amount;  // amount per colour in percent; null: no amount step
+    std::uint32_t fraction;       // the scale as fraction / 2^32, not 0
+    std::uint16_t cap;
+    std::uint16_t floor;
+    bool floorOn;
+};
+int WhitePlaneWide(const WhiteStepsWide& s, const std::uint16_t* first, const std::uint8_t* r,
+                   const std::uint8_t* g, const std::uint8_t* b, int n, std::uint16_t* out);
+
+struct InterpTables;
+
+// The first values of n pixels of a five-output LUT, two pixels at a time: pixel i is
+// rgb[3 at[i]]; its K, Y, C, M go to first[i], its white to white[i] and its colour to r[i],
+// g[i], b[i]. Values as InterpolatePacked<5> gives them.
+int InterpolateFiveWide(const InterpTables& t, const std::uint16_t* nodes, const std::uint8_t* rgb,
+                        const std::int32_t* at, int n, std::uint16_t (*first)[4],
+                        std::uint16_t* white, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b);
+
+}  // namespace imgprcs::colour::detail
