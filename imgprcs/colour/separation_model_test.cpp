@@ -299,7 +299,10 @@ TEST_P(SeparationModelKernels, EveryPixelAsTheModelGivesIt) {
             for (const bool ownWhiteRow : {false, true}) {
                 const int start = ownWhiteRow ? 9 : 0;
                 const auto row = MakeRow(kCount, rng);
-                const auto whiteRow = ownWhiteRow ? MakeRow(kCount, rng) : row;
+                // Without a row of its own the white row is the separated row itself, as the
+                // band core gives it.
+                const auto otherRow = MakeRow(kCount, rng);
+                const std::vector<std::uint8_t>& whiteRow = ownWhiteRow ? otherRow : row;
                 std::vector<std::uint8_t> mask(kCount, 255);
                 for (std::size_t x = 0; masked && x < mask.size(); ++x) {
                     // Held over runs of the row now and then, varied elsewhere.
