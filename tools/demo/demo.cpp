@@ -157,7 +157,7 @@ Outcome Check(const Bytes& stream) {
         std::to_string(stream.size()) + " bytes, " + std::to_string(r.pages.size()) + " page(s)";
     for (const auto& p : r.pages) {
         text += "; width " + std::to_string(p.width) + " px, " + std::to_string(p.channels.size()) +
-                " planes (";
+                (p.channels.size() == 1 ? " print channel (" : " print channels (");
         for (std::size_t c = 0; c < p.channels.size(); ++c) {
             text += (c ? ", " : "") + std::to_string(p.channels[c].rows) + " rows to line " +
                     std::to_string(p.channels[c].lastLine);
