@@ -18,6 +18,7 @@ namespace imgprcs::colour::detail {
 namespace {
 
 bool Supported() {
+    __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }
 
