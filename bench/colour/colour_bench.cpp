@@ -1,6 +1,7 @@
 // Megapixels per second per core of the colour separation for 9600-pixel rows, four-plane and
 // five-plane, on random, photographic and flat content, with one and three threads; and
-// LittleCMS transforming the same rows to CMYK through a 17-node 16-bit table.
+// LittleCMS transforming the same rows to CMYK through a 17-node 16-bit table. With --narrow
+// the separation takes its 128-bit kernels only, as on processors without AVX2.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "hv/folders.h"
 #include "imgprcs/colour/auto_setting.h"
 #include "imgprcs/colour/separation.h"
+#include "wide_vectors.h"
 
 #ifdef HVQ9_BENCH_LCMS
 #include <lcms2.h>
@@ -148,6 +150,7 @@ void BM_Separate(benchmark::State& state, bool white, const std::string& content
         benchmark::DoNotOptimize((*lines)[0].planes16[0][17]);
     }
     Report(state, threads);
+    state.SetLabel(detail::WideVectors() ? "AVX2 kernels" : "128-bit kernels");
 }
 
 #ifdef HVQ9_BENCH_LCMS
@@ -224,6 +227,16 @@ void RegisterAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--narrow") {
+            imgprcs::colour::detail::SetWideVectors(false);
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argv[kept] = nullptr;
+    argc = kept;
     RegisterAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
