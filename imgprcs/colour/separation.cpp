@@ -10,6 +10,7 @@
 
 #include "imgprcs/colour/codes.h"
 #include "imgprcs/colour/lut_adjust.h"
+#include "lanes.h"
 #include "lut_tables.h"
 #include "white_scale.h"
 #include "wide_vectors.h"
@@ -515,18 +516,8 @@ void WhitePlane(const LineJob& j, Batch& b) {
             const __m128i first = _mm_sub_epi16(wv, _mm_subs_epu16(wv, lutMax));
             __m128i src = _mm_or_si128(_mm_and_si128(full, lutMax), _mm_andnot_si128(full, first));
             src = _mm_andnot_si128(_mm_and_si128(makerPure, pure), src);
-            const auto lane = [&](auto k) {
-                constexpr int kLane = decltype(k)::value;
-                wv = _mm_insert_epi16(wv, tw[_mm_extract_epi16(src, kLane)], kLane);
-            };
-            lane(std::integral_constant<int, 0>{});
-            lane(std::integral_constant<int, 1>{});
-            lane(std::integral_constant<int, 2>{});
-            lane(std::integral_constant<int, 3>{});
-            lane(std::integral_constant<int, 4>{});
-            lane(std::integral_constant<int, 5>{});
-            lane(std::integral_constant<int, 6>{});
-            lane(std::integral_constant<int, 7>{});
+            wv = detail::Lookup8(
+                tw, [&](auto k) { return _mm_extract_epi16(src, decltype(k)::value); });
             wv = _mm_andnot_si128(_mm_and_si128(pureNone, pure), wv);
         }
         if (byAmount) {

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <new>
 #include <string>
-#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,6 +14,7 @@
 #include "file_io.h"
 #include "imgprcs/colour/codes.h"
 #include "imgprcs/driver_files.h"
+#include "lanes.h"
 #include "wide_vectors.h"
 
 namespace imgprcs::colour {
@@ -231,22 +231,8 @@ void WhiteAmountTable::Amounts(const std::uint8_t* r, const std::uint8_t* g, con
                         _mm_add_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpacklo_epi16(hue, zero)));
         _mm_store_si128(reinterpret_cast<__m128i*>(index + 4),
                         _mm_add_epi32(_mm_unpackhi_epi16(lo, hi), _mm_unpackhi_epi16(hue, zero)));
-        // The table values go straight into lanes: a vector load of values stored one by one
-        // would wait for the stores.
-        __m128i parts = zero;
-        const std::uint16_t* pt = parts_.data();
-        const auto lane = [&](auto k) {
-            constexpr int kLane = decltype(k)::value;
-            parts = _mm_insert_epi16(parts, pt[index[kLane]], kLane);
-        };
-        lane(std::integral_constant<int, 0>{});
-        lane(std::integral_constant<int, 1>{});
-        lane(std::integral_constant<int, 2>{});
-        lane(std::integral_constant<int, 3>{});
-        lane(std::integral_constant<int, 4>{});
-        lane(std::integral_constant<int, 5>{});
-        lane(std::integral_constant<int, 6>{});
-        lane(std::integral_constant<int, 7>{});
+        const __m128i parts =
+            detail::Lookup8(parts_.data(), [&](auto k) { return index[decltype(k)::value]; });
         const __m128i chroma = _mm_and_si128(parts, _mm_set1_epi16(0xFF));
         const __m128i neutral = _mm_srli_epi16(parts, 8);
         // Both products are below 2^16 and so is their sum (255 x 255 at most); x / 255 is
