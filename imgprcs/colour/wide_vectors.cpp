@@ -204,10 +204,13 @@ __attribute__((target("avx2"))) int InterpolateFiveWide(
     for (; i + 2 <= n; i += 2) {
         const std::uint8_t* pa = rgb + 3 * static_cast<std::size_t>(at[i]);
         const std::uint8_t* pb = rgb + 3 * static_cast<std::size_t>(at[i + 1]);
-        r[i] = pa[0], g[i] = pa[1], b[i] = pa[2];
-        r[i + 1] = pb[0], g[i + 1] = pb[1], b[i + 1] = pb[2];
-        const std::uint32_t ia = t.axis[0][pa[0]] + t.axis[1][pa[1]] + t.axis[2][pa[2]];
-        const std::uint32_t ib = t.axis[0][pb[0]] + t.axis[1][pb[1]] + t.axis[2][pb[2]];
+        // Read once: the stores below may alias the row as far as the compiler knows.
+        const std::uint8_t ra = pa[0], ga = pa[1], ba = pa[2];
+        const std::uint8_t rb = pb[0], gb = pb[1], bb = pb[2];
+        r[i] = ra, g[i] = ga, b[i] = ba;
+        r[i + 1] = rb, g[i + 1] = gb, b[i + 1] = bb;
+        const std::uint32_t ia = t.axis[0][ra] + t.axis[1][ga] + t.axis[2][ba];
+        const std::uint32_t ib = t.axis[0][rb] + t.axis[1][gb] + t.axis[2][bb];
         const FastWeights& ea = t.fast[ia >> 16];
         const FastWeights& eb = t.fast[ib >> 16];
         const std::uint16_t* ca = nodes + static_cast<std::size_t>(ia & 0xFFFFu) * kStride;
