@@ -4,6 +4,7 @@
 
 #include "hv/named_objects.h"
 #include "hv/registry.h"
+#include "hvcommon/setup.h"
 
 namespace hvuni {
 
@@ -89,25 +90,16 @@ std::uint32_t MessageIdForCode(std::int32_t code) {
 LANGID ReadDriverLangId() {
     const auto v = hv::registry::GetValue(kToolsKey, "SetupLangID");
     const auto id = v && v->type == hv::registry::Type::Dword ? v->AsDword() : std::nullopt;
-    switch (id.value_or(0)) {
-        case 4:
+    const LANGID lang = hvcommon::MapSetupLangId(id.value_or(0));
+    // The driver knows six of the ten languages the desktop helpers map.
+    switch (lang) {
         case 2052:
-            return 2052;
-        case 7:
         case 1031:
-            return 1031;
-        case 10:
-        case 1034:
-            return 3082;
-        case 12:
+        case 3082:
         case 1036:
-            return 1036;
-        case 16:
         case 1040:
-            return 1040;
-        case 17:
         case 1041:
-            return 1041;
+            return lang;
         default:
             return 1033;
     }
