@@ -182,7 +182,9 @@ TEST_F(MessengerLoop, RecordFilesTheSenderDidNotWriteAloneAreRefused) {
 TEST_F(MessengerLoop, PrintFileFlowForEachViewerAnswer) {
     struct Case {
         const char* what;
-        int viewer;  // 0: no viewer library loads; 9: the library has no entry
+        // 0: no viewer library loads; 9: the library has no entry; 10: the viewer answers 2
+        // and removes the file itself
+        int viewer;
         std::vector<std::optional<std::u16string>> answers;  // save dialog, in order
         std::vector<std::string> dialogs;
         std::string saved;  // relative to the documents folder; empty: nothing saved
@@ -200,6 +202,7 @@ TEST_F(MessengerLoop, PrintFileFlowForEachViewerAnswer) {
         {"not shown", -1, {}, {}, ""},
         {"no viewer", 0, {u"/out/c.znx9"}, {"no viewer"}, "out/c.znx9"},
         {"no entry", 9, {}, {}, ""},
+        {"deletion fails", 10, {}, {"delete failed"}, ""},
     };
     Start();
     for (const Case& c : cases) {
@@ -210,7 +213,10 @@ TEST_F(MessengerLoop, PrintFileFlowForEachViewerAnswer) {
         fs::remove(root_.path() / "viewer.log");
         dialogs_.clear();
         const std::size_t dialogsBefore = prompts_.fileDialogs().size();
-        ViewerAnswers(c.viewer);
+        ViewerAnswers(c.viewer == 10 ? 2 : c.viewer);
+        if (c.viewer == 10) {
+            ::setenv("HVQ9_STUB_VIEWER_REMOVE", "1", 1);
+        }
         options_.viewerPaths = {c.viewer == 0   ? fs::path("/nonexistent/HVQ9QDlg.so")
                                 : c.viewer == 9 ? fs::path(HVQ9_NO_ENTRY_VIEWER)
                                                 : fs::path(HVQ9_STUB_VIEWER)};
@@ -223,10 +229,11 @@ TEST_F(MessengerLoop, PrintFileFlowForEachViewerAnswer) {
         const fs::path file = PrintFile();
         EXPECT_EQ(PostMessengerRecord(PrintFileRecord(file)), PostResult::Delivered);
 
+        ::unsetenv("HVQ9_STUB_VIEWER_REMOVE");
         EXPECT_FALSE(fs::exists(file));  // deleted in every case
         EXPECT_EQ(dialogs_, c.dialogs);
         EXPECT_EQ(prompts_.fileDialogs().size() - dialogsBefore, c.answers.size());
-        if (c.viewer == 1 || c.viewer == 2 || c.viewer == -1) {
+        if (c.viewer == 1 || c.viewer == 2 || c.viewer == -1 || c.viewer == 10) {
             EXPECT_EQ(ViewerLog(), "1 1 " + file.string() + "\n");
         }
         if (!c.saved.empty()) {
