@@ -1,12 +1,20 @@
 // Dialog 129 as a real window under Xvfb: it shows its text and OK, ends on OK, and is
-// photographed.
+// photographed. And the program itself: it serves until the terminal event, alone.
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
 #include <wx/window.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
+
+#include "hv/named_objects.h"
+#include "hvtest/temp_root.h"
 
 #include "hv/ui/wx_host.h"
 #include "messenger.h"
@@ -77,6 +85,42 @@ TEST(MessengerWindows, MessageDialogOpensEndsOnOkAndIsPhotographed) {
         EXPECT_GT(std::filesystem::file_size(dialog.shot), 0u);
     }
     StopWindowSystem();
+}
+
+extern "C" char** environ;
+
+pid_t StartMessenger() {
+    pid_t pid = -1;
+    char program[] = HVQ9MSG;
+    char* argv[] = {program, nullptr};
+    return ::posix_spawn(&pid, program, nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+}
+
+int ExitCode(pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(MessengerProgram, ServesUntilTheTerminalEventAndRunsOnce) {
+    hvtest::TempRoot root;
+    const pid_t first = StartMessenger();
+    ASSERT_GT(first, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!hv::kernel::PresenceLock::Probe(hvuni::kPresenceMutexName) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(hv::kernel::PresenceLock::Probe(hvuni::kPresenceMutexName));
+
+    const pid_t second = StartMessenger();
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(ExitCode(second), 0);  // ends at once, the first one still serves
+    EXPECT_TRUE(hv::kernel::PresenceLock::Probe(hvuni::kPresenceMutexName));
+
+    std::error_code ec;
+    hv::kernel::NamedEvent::Open(hvuni::kTerminalEventName, ec).Set();
+    EXPECT_EQ(ExitCode(first), 0);
+    EXPECT_FALSE(hv::kernel::PresenceLock::Probe(hvuni::kPresenceMutexName));
 }
 
 }  // namespace
