@@ -40,8 +40,6 @@ constexpr CodeRange kCodeMessages[] = {
     {-496, -496, kMsgTransferFileMissing},
 };
 
-constexpr std::string_view kToolsKey = "HKLM\\SOFTWARE\\Orvanta\\HVQ-9 Tools";
-
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text) {
     std::string out;
@@ -88,7 +86,7 @@ std::uint32_t MessageIdForCode(std::int32_t code) {
 }
 
 LANGID ReadDriverLangId() {
-    const auto v = hv::registry::GetValue(kToolsKey, "SetupLangID");
+    const auto v = hv::registry::GetValue(kSettingsKey, "SetupLangID");
     const auto id = v && v->type == hv::registry::Type::Dword ? v->AsDword() : std::nullopt;
     const LANGID lang = hvcommon::MapSetupLangId(id.value_or(0));
     // The driver knows six of the ten languages the desktop helpers map.

@@ -66,7 +66,8 @@ std::filesystem::path RecordFilePath();
 // followed). False when nothing could be written.
 bool WriteRecordFile(const MessageRecord& record);
 
-// Where the bounds of the protocol's waits are set (DWORD milliseconds; 0 or missing: default).
+// The HVQ-9 tools key, where the bounds of the protocol's waits are set (DWORD milliseconds; 0
+// or missing: the default).
 inline constexpr std::string_view kSettingsKey = "HKLM\\SOFTWARE\\Orvanta\\HVQ-9 Tools";
 inline constexpr std::string_view kReturnTimeoutValue = "MessengerReturnTimeout";
 inline constexpr std::string_view kMutexTimeoutValue = "MessengerMutexTimeout";
