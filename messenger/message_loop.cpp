@@ -94,10 +94,10 @@ int ReadMessageRecord(hvuni::MessageRecord& record) {
 int RunMessageLoop(const MessengerOptions& options) {
     std::error_code ec;
     // Starting under the senders' exchange lock: no sender is between its resets and its
-    // message while this one takes the presence lock and resets the events.
+    // message while this one takes the presence lock and resets the events. A sender stuck
+    // waiting for a messenger that died does not hold the start up for long.
     const NamedMutex exchange = NamedMutex::Open(hvuni::kExchangeMutexName, ec);
-    hv::kernel::FileLock starting =
-        exchange.Acquire(hvuni::ReturnTimeout() + 2 * hvuni::MutexTimeout(), ec);
+    hv::kernel::FileLock starting = exchange.Acquire(hvuni::MutexTimeout(), ec);
     const PresenceLock presence = PresenceLock::Hold(hvuni::kPresenceMutexName, ec);
     if (presence.state() == PresenceLock::State::AlreadyHeld) {
         return 0;  // another messenger serves: its events are left alone
