@@ -85,6 +85,18 @@ TEST_F(DevMode, DefaultsAreTheRecordsTable) {
     EXPECT_EQ(d.I32(dm::kInkVolumeInverted), 0);
     EXPECT_EQ(d.Text(dm::kTransferPath), "");
     EXPECT_FALSE(AdvancedBlockValid(d));
+
+    // Over an old record: the reserved bytes 270, 271 and 2513 on and the port flag are kept,
+    // everything else not in the table becomes zero.
+    Bytes old = Pattern(kDevModeSize);
+    const Bytes before = old;
+    WriteDevModeDefaults(std::span<std::uint8_t, kDevModeSize>(old.data(), kDevModeSize));
+    EXPECT_EQ(old[270], before[270]);
+    EXPECT_EQ(old[271], before[271]);
+    EXPECT_TRUE(std::equal(old.begin() + 2513, old.end(), before.begin() + 2513));
+    EXPECT_EQ(At(old, dm::kFilePort), At(before, dm::kFilePort));
+    EXPECT_TRUE(std::all_of(old.begin() + 12, old.begin() + 270, [](auto v) { return v == 0; }));
+    EXPECT_TRUE(std::all_of(old.begin() + 748, old.begin() + 2504, [](auto v) { return v == 0; }));
 }
 
 TEST_F(DevMode, OperationsOfTheCore) {

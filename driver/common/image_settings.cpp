@@ -46,20 +46,6 @@ std::uint8_t Byte(std::int32_t v) {
     return static_cast<std::uint8_t>(v);
 }
 
-template <std::size_t N>
-std::string_view ArrayText(const std::array<char, N>& a, std::size_t max) {
-    const std::size_t limit = std::min(max, N);
-    const void* nul = std::memchr(a.data(), 0, limit);
-    return {a.data(), nul != nullptr
-                          ? static_cast<std::size_t>(static_cast<const char*>(nul) - a.data())
-                          : limit};
-}
-template <std::size_t N>
-void SetArrayText(std::array<char, N>& a, std::string_view text, std::size_t max) {
-    a.fill(0);
-    std::memcpy(a.data(), text.data(), std::min({text.size(), max, N}));
-}
-
 void FillFromDevMode(ImageSettingsRecord& r, std::string_view documentName,
                      const OemPrivateDevMode& d) {
     r.SetDocumentName(documentName);

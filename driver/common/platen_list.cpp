@@ -119,10 +119,7 @@ std::int32_t Parse(std::string_view text, PlatenList& out) {
 }  // namespace
 
 std::string_view PlatenEntry::Name() const {
-    const void* nul = std::memchr(name.data(), 0, name.size());
-    return {name.data(), nul != nullptr
-                             ? static_cast<std::size_t>(static_cast<const char*>(nul) - name.data())
-                             : name.size()};
+    return ArrayText(name);
 }
 
 std::int32_t ParsePlatenList(std::string_view text, PlatenList& out) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -88,6 +89,23 @@ inline void StoreText(std::span<std::uint8_t> record, Field f, std::string_view 
     std::memset(p, 0, f.size);
     const std::size_t n = std::min(text.size(), f.size - 1);
     std::memcpy(p, text.data(), n);
+}
+
+// The text of a char array up to its first NUL, looking at most at `max` characters.
+template <std::size_t N>
+std::string_view ArrayText(const std::array<char, N>& a, std::size_t max = N) {
+    const std::size_t limit = std::min(max, N);
+    const void* nul = std::memchr(a.data(), 0, limit);
+    return {a.data(), nul != nullptr
+                          ? static_cast<std::size_t>(static_cast<const char*>(nul) - a.data())
+                          : limit};
+}
+
+// Writes a text cut to `max` characters, the rest of the array zero.
+template <std::size_t N>
+void SetArrayText(std::array<char, N>& a, std::string_view text, std::size_t max = N - 1) {
+    a.fill(0);
+    std::memcpy(a.data(), text.data(), std::min({text.size(), max, N}));
 }
 
 }  // namespace drvcommon
