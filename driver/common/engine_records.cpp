@@ -46,9 +46,6 @@ constexpr std::int32_t kVerticalCode[] = {0, 3, 4, 0, 3, 3};
 bool WhiteInkUsed(const ImageSettingsRecord& r) {
     return r.inkMode == kWhiteInkOnly || r.inkMode == kColourWhiteInk;
 }
-bool HighResolution(std::uint8_t code) {
-    return code == 1 || code == 4 || code == 5;
-}
 std::size_t ResolutionRow(std::uint8_t code) {
     return code < std::size(kHorizontalClass) ? code : 1;
 }

@@ -39,9 +39,6 @@ std::int32_t InRange(std::int32_t value, std::int32_t low, std::int32_t high,
 bool Film(const ImageSettingsRecord& r) {
     return r.film != 0;
 }
-bool HighResolution(std::uint8_t code) {
-    return code == 1 || code == 4 || code == 5;
-}
 std::uint8_t Byte(std::int32_t v) {
     return static_cast<std::uint8_t>(v);
 }

@@ -160,6 +160,11 @@ void NormaliseImageSettings(ImageSettingsRecord& r);
 // code above 5 or a highlight above 13 is read as the default (1, 5).
 std::int32_t PrintTimeFactor(const ImageSettingsRecord& r);
 std::int32_t WhitenessPercent(const ImageSettingsRecord& r);
+// Resolution codes 1, 4 and 5 (1200 lines per inch) allow two-layer white, the pause, multiple
+// passes, uni-directional and double printing.
+constexpr bool HighResolution(std::uint8_t code) {
+    return code == 1 || code == 4 || code == 5;
+}
 // Mask percent of a mask level 0 to 5 (the default level 3 for any other).
 std::int32_t MaskPercent(std::int32_t maskLevel);
 
