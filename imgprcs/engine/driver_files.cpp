@@ -47,6 +47,19 @@ std::optional<fs::path> ResolveDriverFile(std::string_view name) {
     return resolved;
 }
 
+std::optional<fs::path> ResolveTransferFile(std::string_view name) {
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    const fs::path given{std::string(name)};
+    const fs::path file = given.is_absolute() ? given : hv::folders::DriverDir() / given;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        return std::nullopt;  // also a folder, a device or a pipe, which would block the reader
+    }
+    return file;
+}
+
 UniqueFile OpenDriverFile(std::string_view name, std::int32_t errorCode, std::int32_t& code) {
     code = errorCode;
     const std::optional<fs::path> path = ResolveDriverFile(name);

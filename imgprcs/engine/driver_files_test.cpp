@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "hv/folders.h"
 #include "hvtest/temp_root.h"
@@ -58,6 +59,32 @@ TEST_F(DriverFiles, NamesAndPathsAreConfinedToTheDriverFolder) {
 TEST_F(DriverFiles, LinkLeadingOutOfTheFolderIsRefused) {
     fs::create_symlink(root_.path() / "outside.znc", dir_ / "link.znc");
     EXPECT_FALSE(imgprcs::ResolveDriverFile("link.znc").has_value());
+}
+
+TEST_F(DriverFiles, TransferFilesMayLieAnywhereButMustBeRegularFiles) {
+    hvtest::WriteFile(dir_ / "mask.zntr", "mask");
+    hvtest::WriteFile(root_.path() / "saved" / "job.zntr", "mask");
+    const fs::path saved = root_.path() / "saved" / "job.zntr";
+    struct Case {
+        std::string name;
+        std::optional<fs::path> resolved;
+    };
+    const Case cases[] = {
+        {"mask.zntr", dir_ / "mask.zntr"},
+        {saved.string(), saved},
+        {(root_.path() / "saved" / ".." / "saved" / "job.zntr").string(),
+         root_.path() / "saved" / ".." / "saved" / "job.zntr"},
+        {(root_.path() / "saved" / "missing.zntr").string(), std::nullopt},
+        {(root_.path() / "saved").string(), std::nullopt},  // a folder
+        {"/dev/null", std::nullopt},                        // a device would block or lie
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(imgprcs::ResolveTransferFile(c.name), c.resolved) << c.name;
+    }
+    char field[8];
+    std::memset(field, 'a', sizeof field);  // no NUL inside the field
+    EXPECT_FALSE(imgprcs::ResolveTransferFileField(field));
 }
 
 TEST_F(DriverFiles, OpenGivesTheCallersCodeOnRefusal) {

@@ -222,7 +222,7 @@ std::int32_t SetUpPage(const Stages& stages, ImgProcessParam& h, void* context,
         }
     }
     if (s.transferMode == 2) {
-        const auto file = ResolveDriverFileField(s.transferPath);
+        const auto file = ResolveTransferFileField(s.transferPath);
         if (!file || !stages.openMask) {
             return kErrMissingTransferReader;
         }

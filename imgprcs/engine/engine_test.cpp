@@ -312,10 +312,10 @@ TEST_F(Engine, OpenFailsWithTheCodeOfTheMissingOrRefusingStage) {
              SetText(e.settings_.transferPath, "mask.zntr");
          },
          kErrMissingTransferReader},
-        {"mask outside the driver folder",
+        {"no mask file",
          [](Engine& e) {
              e.settings_.transferMode = 2;
-             SetText(e.settings_.transferPath, "/tmp/mask.zntr");
+             SetText(e.settings_.transferPath, "/nonexistent/mask.zntr");
              e.stages_.openMask = [](const PageContext&, const std::filesystem::path&,
                                      std::int32_t& code) {
                  code = 0;

@@ -1,6 +1,6 @@
-// The files a print job's settings name (calibration, LUT, improve, transfer, raster, halftone
-// parameters) are looked up in the driver folder only: the render process never reads arbitrary
-// files into print data.
+// The files a print job's settings name (calibration, LUT, improve, raster, halftone parameters)
+// are looked up in the driver folder only: the render process never reads arbitrary files into
+// print data. Transfer files are the one exception (below).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,20 @@ std::optional<std::filesystem::path> ResolveDriverFileField(const char (&field)[
         return std::nullopt;
     }
     return ResolveDriverFile(*text);
+}
+
+// A transfer file may lie anywhere (the viewer saves them where the user chooses, and a later
+// job names them); its reader's format checks guard it. A relative name is taken from the driver
+// folder. Nothing for an empty or unterminated field or for anything but a regular file.
+std::optional<std::filesystem::path> ResolveTransferFile(std::string_view name);
+
+template <std::size_t N>
+std::optional<std::filesystem::path> ResolveTransferFileField(const char (&field)[N]) {
+    const std::optional<std::string_view> text = TerminatedText(field);
+    if (!text) {
+        return std::nullopt;
+    }
+    return ResolveTransferFile(*text);
 }
 
 struct FileCloser {

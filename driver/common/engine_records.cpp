@@ -1,0 +1,266 @@
+#include "drvcommon/engine_records.h"
+
+#include <dlfcn.h>
+
+#include <bit>
+#include <cstring>
+#include <system_error>
+
+#include "hv/folders.h"
+#include "hvcommon/sysinfo.h"
+#include "imgprcs/records.h"
+
+namespace drvcommon {
+
+namespace {
+
+constexpr std::string_view kUiPluginFile = "HVQ9Ui.so";
+constexpr std::string_view kCalibrationHighRes = "HVQ9C_HR_SP.znc";
+constexpr std::string_view kCalibration = "HVQ9C_SP.znc";
+constexpr std::string_view kLut = "HVQ9N_WCMYK.znl";
+
+constexpr PlatenEntry Platen(const char (&name)[6], std::int32_t w, std::int32_t h, std::int32_t x,
+                             std::int32_t y) {
+    PlatenEntry e;
+    for (std::size_t i = 0; i < 5; ++i) {
+        e.name[i] = name[i];
+    }
+    e.width = w;
+    e.height = h;
+    e.xOffset = x;
+    e.yOffset = y;
+    return e;
+}
+
+constexpr PlatenEntry kBuiltInPlatens[kBuiltInPlatenCount] = {
+    Platen("16x21", 9600, 12600, -600, -591),   Platen("16x18", 9600, 10800, -600, -600),
+    Platen("14x16", 8400, 9600, 0, 0),          Platen("10x12", 6000, 7200, 1200, 1200),
+    Platen("7 x 8", 4200, 4800, 2100, 1800),    Platen("24x24", 14400, 14400, -3000, -1169),
+    Platen("18x22", 10800, 13200, -1200, -694), Platen("24x34", 14400, 20400, -3000, -1169),
+};
+
+// Resolution code 0 to 5 as the engine's resolution pair and quality variant.
+constexpr std::int32_t kHorizontalClass[] = {0, 3, 3, 3, 3, 3};
+constexpr std::int32_t kVerticalCode[] = {0, 3, 4, 0, 3, 3};
+
+bool WhiteInkUsed(const ImageSettingsRecord& r) {
+    return r.inkMode == kWhiteInkOnly || r.inkMode == kColourWhiteInk;
+}
+std::size_t ResolutionRow(std::uint8_t code) {
+    return code < std::size(kHorizontalClass) ? code : 1;
+}
+
+void SetPlaten(ImgJobParams& job, const PlatenEntry& p) {
+    imgprcs::SetText(job.platenName, p.Name());
+    job.platenValues[0] = p.width;
+    job.platenValues[1] = p.height;
+    job.platenValues[2] = p.xOffset;
+    job.platenValues[3] = p.yOffset;
+}
+
+template <std::size_t N>
+void CopyPath(char (&field)[N], const OemPrivateDevMode& d, Field from) {
+    imgprcs::SetText(field, d.Text(from));
+}
+
+}  // namespace
+
+const PlatenEntry& BuiltInPlaten(std::size_t index) {
+    return kBuiltInPlatens[index < kBuiltInPlatenCount ? index : 0];
+}
+
+ImgJobParams BuildJobParams(const ImageSettingsRecord& r) {
+    ImgJobParams job{};
+    job.inkMode = r.inkMode;
+    SetPlaten(job, BuiltInPlaten(r.platenIndex));
+    job.platenHeightSet = r.platenHeightSet;
+    job.platenHeightIndex = r.platenHeightIndex;
+    job.compressMode = 1;
+    job.rleThreshold = 99;
+    job.copies = r.copies;
+    std::memcpy(job.jobName, r.documentName.data(), sizeof job.jobName);
+    job.headMove = 1;
+    job.uniDirectional = r.uniDirectional;
+    job.whitePrinting = 1;
+    job.blackBackground = r.blackBackground;
+    job.colourMultiPass = r.multiPass;
+    job.doublePrinting = r.doublePrinting;
+    job.filmMode = r.film != 0 ? 2 : 0;
+    return job;
+}
+
+PrintModeRecord BuildPrintModeRecord(const ImageSettingsRecord& r) {
+    PrintModeRecord m{};
+    const bool white = WhiteInkUsed(r);
+    m.whiteInk = white ? 1 : 0;
+    m.whiteInkVersion = r.whiteInkVersion;
+    if (r.inkMode == kColourWhiteInk) {
+        m.whiteMode = r.blackBackground != 0 ? 1 : 2;
+    } else {
+        m.whiteMode = 3;
+    }
+    m.outlineRadius1 = r.chokeWidth;
+    m.outlineRadius2 = r.chokeWidth;
+    m.modeValue48 = 1;
+    m.whiteBlendLevel = MaskPercent(r.maskLevel);
+    m.maskIndex = r.maskLevel;
+    m.headerValue60 = PrintTimeFactor(r);
+    m.highlightLevel = r.highlight;
+    m.whiteness = WhitenessPercent(r);
+    m.maskCeilingIndex = r.minWhiteness;
+    const bool fullVariant =
+        r.multiPass == 0 || r.pause != 0 || (r.twoLayerWhite != 0 && HighResolution(r.resolution));
+    m.whiteVariant = white && fullVariant ? 4 : 2;
+    m.whiteReduction = 1;
+    m.ecoMode = r.eco;
+    m.shortMaskList = r.film != 0 ? 1 : 0;
+    return m;
+}
+
+SystemInfoBlock BuildSystemInfoBlock(const ImageSettingsRecord& /*r*/) {
+    SystemInfoBlock b{};
+    b.kind = 4;
+    b.version1 = 0;
+    b.version2 = static_cast<std::int32_t>(0xFFFFFFFFu);
+    b.version3 = static_cast<std::int32_t>(
+        hvcommon::GetPackedFileVersion(hv::folders::DriverDir() / kUiPluginFile));
+    hvcommon::FillSystemInfoBlock(b, hvcommon::ReadHostSystem());
+    return b;
+}
+
+ImgProcessSettings BuildProcessSettings(const ImageSettingsRecord& r, bool filePort) {
+    ImgProcessSettings s{};
+    const std::size_t row = ResolutionRow(r.resolution);
+    s.horizontalClass = kHorizontalClass[row];
+    s.verticalCode = kVerticalCode[row];
+    s.qualityVariant = r.resolution == 5 ? 2 : (r.resolution == 4 ? 0 : 1);
+    s.outputArrangement = r.transferMode == 1 ? 0 : (filePort ? 1 : 2);
+    s.applyAutoSetting = 1;
+    s.printMode = BuildPrintModeRecord(r);
+    s.keyColourOn = r.transparentOn;
+    hv::bytes::StoreLE32(s.keyColour, r.transparentColour);
+    s.keyTolerance = r.tolerance + 1;
+    s.chromaLevel = r.saturation;
+    s.toneLevel = r.brightness;
+    s.improveLevel = r.contrast;
+    s.whiteColourPause = r.pause;
+    s.headerValue136 = r.pauseInterval;
+    s.twoLayerWhite = r.twoLayerWhite;
+    s.headerValue144 = r.twoLayerInterval;
+    s.balanceC = r.balance[0];
+    s.balanceM = r.balance[1];
+    s.balanceY = r.balance[2];
+    s.balanceK = r.balance[3];
+    s.inkVolumeComplement = 10 - r.inkVolume;
+    s.inkLimitPercent = 180;
+    s.reserved968 = 1;
+    s.transferMode = r.transferMode;
+    imgprcs::SetText(s.transferPath, r.TransferPath());
+    s.systemInfo = BuildSystemInfoBlock(r);
+    return s;
+}
+
+void ApplyAdvancedBlock(const OemPrivateDevMode& d, ImgJobParams& job, ImgProcessSettings& s) {
+    if (!AdvancedBlockValid(d)) {
+        s.applyAutoSetting = 1;
+        return;
+    }
+    s.applyAutoSetting = 0;
+    s.halftoneType = d.I32(adv::kHalftoneType);
+    s.rasterCalibrate = d.I32(adv::kRasterCalibrate);
+    s.reserved952 = d.I32(adv::kReserved952);
+    job.headMove = d.I32(adv::kHeadMove);
+    job.compressMode = d.I32(adv::kCompressMode);
+    job.rleThreshold = d.I32(adv::kRleThreshold);
+    if (d.I32(adv::kInkLimitPercent) != 0) {
+        s.inkLimitPercent = d.I32(adv::kInkLimitPercent);
+    }
+    s.inkLimitDivisor = std::bit_cast<float>(d.U32(adv::kInkLimitDivisor));
+    CopyPath(s.calibrationPath, d, adv::kCalibrationPath);
+    CopyPath(s.lutPath, d, adv::kLutPath);
+    CopyPath(s.improvePath, d, adv::kImprovePath);
+    job.dumpEnabled = d.I32(adv::kDumpEnabled);
+    job.writerFlag2 = d.I32(adv::kWriterFlag2);
+    PrintModeRecord& m = s.printMode;
+    m.whiteInk = d.I32(adv::kWhiteInk);
+    m.whiteMode = d.I32(adv::kWhiteMode);
+    m.reserved36 = d.I32(adv::kReserved36);
+    m.outlineRadius1 = d.I32(adv::kOutlineRadius1);
+    m.outlineRadius2 = d.I32(adv::kOutlineRadius2);
+    m.modeValue48 = d.I32(adv::kModeValue48);
+    m.whiteness = d.I32(adv::kWhiteness);
+    m.whiteVariant = d.I32(adv::kWhiteVariant);
+    s.keyColourOn = d.I32(adv::kKeyColourOn);
+    s.keyColour[0] = d.U8(adv::kKeyRed);
+    s.keyColour[1] = d.U8(adv::kKeyGreen);
+    s.keyColour[2] = d.U8(adv::kKeyBlue);
+    s.keyColour[3] = 0;
+    s.keyTolerance = d.I32(adv::kKeyTolerance);
+    s.solidSeparation = d.I32(adv::kSolidSeparation);
+    s.rasterMode = d.I32(adv::kRasterMode);
+    s.rasterWidth = d.I32(adv::kRasterWidth);
+    s.rasterRows = d.I32(adv::kRasterRows);
+    CopyPath(s.rasterPath, d, adv::kRasterPath);
+    job.lineOption = d.I32(adv::kLineOption);
+    s.customHalftone = d.I32(adv::kCustomHalftone);
+    CopyPath(s.customHalftonePath, d, adv::kCustomHalftonePath);
+    s.channelValue1 = d.I32(adv::kChannelValue1);
+    s.channelValue2 = d.I32(adv::kChannelValue2);
+    const std::int32_t mask = d.I32(dm::kMaskLevel);
+    if (mask >= 0 && mask <= 5) {
+        m.whiteBlendLevel = MaskPercent(mask);
+    }
+}
+
+std::int32_t PrepareEngineRecords(const OemPrivateDevMode& devmode, std::string_view documentName,
+                                  std::int32_t platenId, EngineRecords& out) {
+    out.record = BuildImageSettingsRecordFromDevMode(documentName, devmode);
+    out.job = BuildJobParams(out.record);
+    out.settings = BuildProcessSettings(out.record, devmode.I32(dm::kFilePort) != 0);
+    ApplyAdvancedBlock(devmode, out.job, out.settings);
+    out.job.platenHeightSet = devmode.I32(dm::kPlatenHeightSet);
+    out.job.platenHeightIndex = devmode.I32(dm::kPlatenHeightIndex);
+
+    PlatenList list;
+    const std::int32_t r = ReadPlatenList(list);
+    if (r < 0) {
+        return r;
+    }
+    for (std::size_t i = 0; i < list.ids.size(); ++i) {
+        if (list.ids[i] == platenId) {
+            SetPlaten(out.job, list.entries[i]);
+            break;
+        }
+    }
+    return 0;
+}
+
+void ApplyDefaultColourPaths(ImgProcessSettings& s, const std::filesystem::path& folder) {
+    if (s.applyAutoSetting != 0) {
+        return;  // standard settings: the engine chooses its tables
+    }
+    auto fill = [&folder](auto& field, std::string_view name) {
+        if (field[0] != '\0') {
+            return;
+        }
+        const std::string path = folder.empty() ? std::string(name) : (folder / name).string();
+        if (path.size() < sizeof field) {
+            imgprcs::SetText(field, path);
+        }
+    };
+    fill(s.calibrationPath, s.horizontalClass == 3 ? kCalibrationHighRes : kCalibration);
+    fill(s.lutPath, kLut);
+}
+
+std::filesystem::path ModuleFolder(const void* address) {
+    Dl_info info{};
+    if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr ||
+        info.dli_fname[0] == '\0') {
+        return {};
+    }
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::absolute(info.dli_fname, ec);
+    return ec ? std::filesystem::path{} : file.parent_path();
+}
+
+}  // namespace drvcommon
