@@ -16,7 +16,7 @@ template <class Fetch>
 hvbidi_bytes BytesExport(hvbidi_printer_tag* printer, hvbidi_error_tag* error, Fetch fetch) {
     return WithPrinter(printer, error, kNoBytes, [&](Printer& p) {
         NetworkControl control(p);
-        return CopyBytes((control.*fetch)());
+        return CopyBytes(fetch(control));
     });
 }
 
