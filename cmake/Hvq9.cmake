@@ -127,3 +127,24 @@ function(hvq9_module_version target)
   target_sources(${target} PRIVATE ${out})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/base/include)
 endfunction()
+
+# hvq9_program(target): a program people run; the conventions test checks its command line
+# (help, version, unknown options, bad values).
+function(hvq9_program target)
+  set_property(GLOBAL APPEND PROPERTY HVQ9_PROGRAMS ${target})
+endfunction()
+
+# Called once at the end of the top-level list file, when every program is known.
+function(hvq9_programs_test)
+  get_property(programs GLOBAL PROPERTY HVQ9_PROGRAMS)
+  if(NOT programs OR NOT TARGET tools_programs_test)
+    return()
+  endif()
+  set(paths "")
+  foreach(p ${programs})
+    list(APPEND paths "$<TARGET_FILE:${p}>")
+  endforeach()
+  add_test(NAME tools.programs COMMAND $<TARGET_FILE:tools_programs_test> ${paths})
+  set_tests_properties(tools.programs PROPERTIES TIMEOUT 120)
+  add_dependencies(tools_programs_test ${programs})
+endfunction()

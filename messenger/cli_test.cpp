@@ -39,8 +39,8 @@ TEST(MessengerCommandLine, HelpVersionAndBadArguments) {
         {"--help", 0, "Usage: hvq9msg"},
         {"-h", 0, "Usage: hvq9msg"},
         {"--version", 0, std::string("hvq9msg ") + HVQ9_VERSION + "\n"},
-        {"--bogus", 2, "hvq9msg: unknown argument '--bogus'"},
-        {"extra", 2, "hvq9msg: unknown argument 'extra'"},
+        {"--bogus", 2, "hvq9msg: unknown option '--bogus'"},
+        {"extra", 2, "hvq9msg: unexpected argument 'extra'"},
     };
     for (const Case& c : cases) {
         const Output r = RunMessenger(c.args, c.code == 0 ? 1 : 2);

@@ -1,22 +1,12 @@
 // hvq9msg: the resident messenger of the HVQ-9 driver, run in the user's session.
 #include <cstdio>
-#include <cstring>
-#include <string_view>
 
+#include "hv/cli.h"
 #include "hv/ui/app.h"
 #include "hv/ui/wx_host.h"
 #include "messenger.h"
 
-#ifndef HVQ9_VERSION
-#define HVQ9_VERSION "0"
-#endif
-
 namespace {
-
-constexpr const char* kUsage =
-    "Usage: hvq9msg [-h | --help] [--version]\n"
-    "Shows the HVQ-9 printer driver's messages in this session until it is told to end.\n"
-    "It serves the root folder in HVQ9_ROOT (default: the user's data folder).\n";
 
 class CHVMsgApp : public hv::ui::App {
   public:
@@ -34,18 +24,11 @@ class CHVMsgApp : public hv::ui::App {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            std::printf("hvq9msg %s\n", HVQ9_VERSION);
-            return 0;
-        }
-        std::fprintf(stderr, "hvq9msg: unknown argument '%s'\n%s", argv[i], kUsage);
-        return 2;
+    hv::cli::Parser args("hvq9msg",
+                         "Shows the HVQ-9 printer driver's messages in this session until it is "
+                         "told to end; it serves the root folder in HVQ9_ROOT.");
+    if (const auto stop = args.Parse(argc, argv)) {
+        return *stop;
     }
     CHVMsgApp app;
     return hv::ui::RunWithWindows(app, argc, argv, &hvmsg::MessengerAssets());

@@ -16,7 +16,7 @@ template <class Fetch>
 hvbidi_bytes BytesExport(hvbidi_printer_tag* printer, hvbidi_error_tag* error, Fetch fetch) {
     return WithPrinter(printer, error, kNoBytes, [&](Printer& p) {
         NetworkControl control(p);
-        return CopyBytes(std::invoke(fetch, control));
+        return CopyBytes(fetch(control));
     });
 }
 
@@ -24,10 +24,12 @@ hvbidi_bytes BytesExport(hvbidi_printer_tag* printer, hvbidi_error_tag* error, F
 
 #define HVBIDICTRL_STATUS_EXPORTS(name, JsonMethod, RawMethod)                          \
     const char* name(hvbidi_printer_tag* printer, hvbidi_error_tag* error) {            \
-        return TextExport<NetworkControl>(printer, error, &NetworkControl::JsonMethod); \
+        return TextExport<NetworkControl>(                                              \
+            printer, error, [](NetworkControl& c) { return c.JsonMethod(); });          \
     }                                                                                   \
     hvbidi_bytes name##_raw(hvbidi_printer_tag* printer, hvbidi_error_tag* error) {     \
-        return BytesExport(printer, error, &NetworkControl::RawMethod);                 \
+        return BytesExport(printer, error,                                              \
+                           [](NetworkControl& c) { return c.RawMethod(); });            \
     }
 
 extern "C" {

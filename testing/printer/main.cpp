@@ -1,8 +1,9 @@
-// hvq9-fake-printer ADDRESS [SCRIPT.json]: serves the fake printer on ADDRESS until SIGINT or
+// hvq9-fake-printer ADDRESS [SCRIPT]: serves the fake printer on ADDRESS until SIGINT or
 // SIGTERM. Without a script every request tag is answered with result code 0, every control
 // request with its code + 256 and four zero bytes.
 //
 // The script's form is that of hvtest::LoadScriptJson.
+#include "hv/cli.h"
 #include "hvtest/fake_printer.h"
 
 #include <csignal>
@@ -12,9 +13,12 @@
 #include <stdexcept>
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s ADDRESS [SCRIPT.json]\n", argv[0]);
-        return 2;
+    hv::cli::Parser args("hvq9-fake-printer",
+                         "Serves a fake HVQ-9 printer on a loopback address until interrupted.");
+    args.Positional("ADDRESS", "the IPv4 address to listen on, e.g. 127.0.0.2")
+        .OptionalPositional("SCRIPT", "a JSON file of scripted replies and faults");
+    if (const auto stop = args.Parse(argc, argv)) {
+        return *stop;
     }
     sigset_t signals;
     sigemptyset(&signals);
@@ -23,11 +27,11 @@ int main(int argc, char** argv) {
     // Blocked before the listener threads start, so that only sigwait below sees them.
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     try {
-        hvtest::FakePrinter printer{std::string(argv[1])};
-        if (argc == 3) {
-            std::ifstream in(argv[2]);
+        hvtest::FakePrinter printer{args.Arg("ADDRESS")};
+        if (const std::string script = args.Arg("SCRIPT"); !script.empty()) {
+            std::ifstream in(script);
             if (!in) {
-                throw std::runtime_error(std::string("cannot read ") + argv[2]);
+                throw std::runtime_error("cannot read " + script);
             }
             hvtest::LoadScriptJson(printer.script(), printer.control_script(),
                                    std::string(std::istreambuf_iterator<char>(in), {}));

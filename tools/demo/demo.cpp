@@ -1,7 +1,8 @@
-// hvq9-demo [--small] [OUTPUT_DIR]: the main job end to end on built-in defaults. In a fresh root
-// folder OUTPUT_DIR/root it writes the driver folder, renders the built-in page with a white
-// under-base through the engine's exports, checks the stream, prints it through a spooler printer
-// on a fake printer over loopback and writes the printer's status as the library returns it.
+// hvq9-demo [--small] [--force] [OUTPUT_DIR]: the main job end to end on built-in defaults. In a
+// fresh root folder OUTPUT_DIR/root it writes the driver folder, renders the built-in page with a
+// white under-base through the engine's exports, checks the stream, prints it through a spooler
+// printer on a fake printer over loopback and writes the printer's status as the library returns
+// it.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,10 +20,13 @@
 #include <system_error>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "HVQ9ImgPrcs.h"
 #include "band/page_runner.h"
 #include "driverdata/driver_data.h"
 #include "hv/bytes.h"
+#include "hv/cli.h"
 #include "hv/folders.h"
 #include "hv/spooler.h"
 #include "hvbidi.h"
@@ -153,18 +157,25 @@ Outcome Check(const Bytes& stream) {
     if (!r.ok) {
         return Failed(static_cast<long>(r.offset), "checker: " + r.Describe());
     }
-    std::string text =
-        std::to_string(stream.size()) + " bytes, " + std::to_string(r.pages.size()) + " page(s)";
+    const auto plural = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string text = "every record of " + plural(r.pages.size(), "page", "pages") + " (" +
+                       std::to_string(stream.size()) + " bytes) is well formed";
     for (const auto& p : r.pages) {
-        text += "; width " + std::to_string(p.width) + " px, " + std::to_string(p.channels.size()) +
-                (p.channels.size() == 1 ? " print channel (" : " print channels (");
-        for (std::size_t c = 0; c < p.channels.size(); ++c) {
-            text += (c ? ", " : "") + std::to_string(p.channels[c].rows) + " rows to line " +
-                    std::to_string(p.channels[c].lastLine);
+        std::size_t rows = 0;
+        std::size_t lines = 0;
+        for (const auto& c : p.channels) {
+            rows += c.rows;
+            lines = std::max<std::size_t>(lines, c.lastLine + 1u);
         }
-        text += "), preview " + std::to_string(p.previewBytes) + " bytes";
+        text += "; " + std::to_string(p.width) + " pixels wide, " +
+                plural(p.channels.size(), "print channel", "print channels") + ", " +
+                plural(rows, "raster row", "raster rows") + " on " +
+                plural(lines, "line", "lines") + ", every row decoded to its full width, a " +
+                std::to_string(p.previewBytes) + "-byte preview";
     }
-    return Done(text + "; checker: ok");
+    return Done(text);
 }
 
 // The printer's raw print port: every connection's bytes, kept whole.
@@ -292,28 +303,50 @@ Outcome FetchStatus(const fs::path& file) {
         return Failed(error.code, std::string("hvbidi_fetch_printer_status") +
                                       (error.detail ? std::string(": ") + error.detail : ""));
     }
-    if (!WriteBytes(file, Bytes(json.begin(), json.end()))) {
+    // Written indented for a reader; the library's own text is one line.
+    const auto parsed = nlohmann::json::parse(json, nullptr, false);
+    const std::string pretty = parsed.is_discarded() ? json : parsed.dump(2) + "\n";
+    if (!WriteBytes(file, Bytes(pretty.begin(), pretty.end()))) {
         return Failed(errno, "cannot write " + file.string());
     }
-    return Done(std::to_string(json.size()) + " bytes of JSON to " + file.string());
+    return Done(std::to_string(pretty.size()) + " bytes of JSON to " + file.string());
+}
+
+// The demo's outputs carry this file; a folder without it holds someone else's files.
+constexpr const char* kMarker = ".hvq9-demo";
+
+// Whether OUTPUT_DIR may be used: missing, empty, or made by an earlier run.
+bool OursOrEmpty(const fs::path& dir) {
+    std::error_code ec;
+    if (!fs::exists(dir, ec)) {
+        return true;
+    }
+    if (!fs::is_directory(dir, ec)) {
+        return false;
+    }
+    return fs::is_empty(dir, ec) || fs::is_regular_file(dir / kMarker, ec);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool small = false;
-    fs::path outDir = "demo-out";
-    int positional = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--small") {
-            small = true;
-        } else if (a == "-h" || a == "--help" || a.starts_with("-") || ++positional > 1) {
-            std::fprintf(stderr, "usage: %s [--small] [OUTPUT_DIR]\n", argv[0]);
-            return a == "-h" || a == "--help" ? 0 : 2;
-        } else {
-            outDir = a;
-        }
+    hv::cli::Parser args("hvq9-demo",
+                         "Prints the built-in page through the engine, the spooler and a fake "
+                         "printer on a loopback address.");
+    args.Flag("small", "a 480 x 600 page in place of 2400 x 3000 (quick)")
+        .Flag("force", "use OUTPUT_DIR even when it holds files the demo did not make")
+        .OptionalPositional("OUTPUT_DIR", "where the outputs go (default demo-out)");
+    if (const auto stop = args.Parse(argc, argv)) {
+        return *stop;
+    }
+    const bool small = args.Has("small");
+    if (!args.Args().empty() && args.Arg("OUTPUT_DIR").empty()) {
+        return args.Fail("OUTPUT_DIR '': must name a folder");
+    }
+    fs::path outDir = args.Args().empty() ? fs::path("demo-out") : fs::path(args.Arg("OUTPUT_DIR"));
+    if (!args.Has("force") && !OursOrEmpty(outDir)) {
+        return args.Fail("OUTPUT_DIR '" + outDir.string() +
+                         "' holds files the demo did not make; give --force to use it anyway");
     }
     std::error_code ec;
     outDir = fs::absolute(outDir, ec);
@@ -335,6 +368,9 @@ int main(int argc, char** argv) {
              fs::remove_all(root, ec);
              if (ec || !fs::create_directories(root, ec)) {
                  return Failed(ec.value(), "cannot make " + root.string() + ": " + ec.message());
+             }
+             if (!WriteBytes(outDir / kMarker, Bytes{})) {
+                 return Failed(errno, "cannot write " + (outDir / kMarker).string());
              }
              return Done(root.string());
          }},

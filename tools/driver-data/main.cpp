@@ -1,22 +1,31 @@
-// hvq9-driver-data: writes a complete driver folder (default: the root folder's driver folder).
+// hvq9-driver-data: writes a complete driver folder of generated colour and setting files.
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
 #include "driverdata/driver_data.h"
+#include "hv/cli.h"
 #include "hv/folders.h"
 
 int main(int argc, char** argv) {
-    if (argc > 2 ||
-        (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0))) {
-        std::fprintf(stderr, "usage: %s [driver-folder]\n", argv[0]);
-        return argc > 2 ? 2 : 0;
+    hv::cli::Parser args("hvq9-driver-data",
+                         "Writes a complete driver folder of generated colour and setting files.");
+    args.OptionalPositional("FOLDER",
+                            "where to write (default: the driver folder under $HVQ9_ROOT)");
+    if (const auto stop = args.Parse(argc, argv)) {
+        return *stop;
     }
-    const std::filesystem::path folder =
-        argc == 2 ? std::filesystem::path(argv[1]) : hv::folders::DriverDir();
+    // The user's real data folder is written only when asked for by HVQ9_ROOT.
+    const char* root = std::getenv("HVQ9_ROOT");
+    if (args.Arg("FOLDER").empty() && (root == nullptr || *root == '\0')) {
+        return args.Fail("missing FOLDER (or set HVQ9_ROOT to write its driver folder)");
+    }
+    const std::filesystem::path folder = args.Arg("FOLDER").empty()
+                                             ? hv::folders::DriverDir()
+                                             : std::filesystem::path(args.Arg("FOLDER"));
     std::string error;
     if (!driverdata::WriteDriverFolder(folder, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "hvq9-driver-data: %s\n", error.c_str());
         return 1;
     }
     std::printf("driver folder written: %s\n", folder.string().c_str());

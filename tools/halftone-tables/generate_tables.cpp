@@ -24,11 +24,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <numeric>
 #include <string>
 #include <vector>
+
+#include "hv/cli.h"
 
 namespace {
 
@@ -354,11 +357,16 @@ void WriteMatrices(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: hvq9_halftone_tables <output folder>\n";
-        return 2;
+    hv::cli::Parser args("hvq9_halftone_tables",
+                         "Writes the halftone screens, noise tables and matrices as C++ sources.");
+    args.Positional("FOLDER", "an existing folder to write the sources into");
+    if (const auto stop = args.Parse(argc, argv)) {
+        return *stop;
     }
-    const std::string folder = argv[1];
+    const std::string folder = args.Arg("FOLDER");
+    if (!std::filesystem::is_directory(folder)) {
+        return args.Fail("FOLDER '" + folder + "': not a folder");
+    }
     WriteScreens(folder);
     WriteNoise(folder);
     WriteMatrices(folder);

@@ -1,6 +1,7 @@
 // hvq9-spooler: the printer folder of the spooler stand-in, for administrators, the demo and the
 // installer: add and remove printers, ports, monitors and drivers, set printer data, list and
 // delete jobs, print a file as a raw job.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,48 +11,15 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "../state.h"
+#include "hv/cli.h"
 #include "hv/spooler.h"
 
 namespace {
 
 using namespace hv::spooler;
-
-constexpr const char* kUsage =
-    "usage: hvq9-spooler COMMAND [ARGS]\n"
-    "  printers\n"
-    "  add-printer NAME --port PORT --driver DRIVER [--access full|use|none]\n"
-    "  set-printer NAME [--port PORT] [--driver DRIVER]\n"
-    "  remove-printer NAME\n"
-    "  ports\n"
-    "  add-port NAME --monitor MONITOR [--host HOST [--port-number N] [--protocol raw|lpr]]\n"
-    "           [--usb-instance ID] [--file PATH] [--description TEXT]\n"
-    "  remove-port NAME\n"
-    "  monitors | add-monitor NAME [--library FILE] | remove-monitor NAME\n"
-    "  drivers | add-driver NAME [--environment ENV] | remove-driver NAME\n"
-    "  get-data PRINTER VALUE\n"
-    "  set-data PRINTER VALUE (--dword N | --string TEXT | --binary HEX)\n"
-    "  jobs [PRINTER]\n"
-    "  delete-job PRINTER ID\n"
-    "  print PRINTER FILE [--document NAME]\n";
-
-struct Args {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> options;
-};
-
-bool Parse(int argc, char** argv, Args& args) {
-    for (int i = 2; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a.rfind("--", 0) == 0) {
-            if (i + 1 >= argc)
-                return false;
-            args.options[a.substr(2)] = argv[++i];
-        } else {
-            args.positional.push_back(std::move(a));
-        }
-    }
-    return true;
-}
 
 int Report(std::uint32_t error) {
     if (error == 0)
@@ -63,11 +31,6 @@ int Report(std::uint32_t error) {
 template <typename T>
 int Report(const Result<T>& r) {
     return Report(r.error());
-}
-
-std::string Option(const Args& a, const std::string& key, const std::string& fallback = {}) {
-    const auto it = a.options.find(key);
-    return it == a.options.end() ? fallback : it->second;
 }
 
 std::string Hex(const std::vector<std::uint8_t>& b) {
@@ -94,31 +57,8 @@ bool Unhex(const std::string& s, std::vector<std::uint8_t>& out) {
     return true;
 }
 
-bool ParseNumber(const std::string& s, unsigned long long max, unsigned long long& out) {
-    if (s.empty())
-        return false;
-    char* end = nullptr;
-    out = std::strtoull(s.c_str(), &end, 0);
-    return *end == '\0' && out <= max && s[0] != '-';
-}
-
 const char* AccessName(PrinterAccess a) {
     return a == PrinterAccess::Full ? "full" : a == PrinterAccess::Use ? "use" : "none";
-}
-
-int ListJobs(Api& api, const std::string& printer) {
-    auto h = api.OpenPrinter(printer, Access::Use);
-    if (!h)
-        return Report(h);
-    auto jobs = api.EnumJobs(*h);
-    if (!jobs)
-        return Report(jobs);
-    for (const JobInfo& j : jobs.value()) {
-        std::printf("%u\t%s\t%s\t%s\t0x%x\t%llu\t%s\n", j.id, j.printer.c_str(), j.document.c_str(),
-                    j.datatype.c_str(), j.status, static_cast<unsigned long long>(j.size),
-                    j.error.c_str());
-    }
-    return 0;
 }
 
 int Print(Api& api, const std::string& printer, const std::string& file, const std::string& doc) {
@@ -153,192 +93,331 @@ int Print(Api& api, const std::string& printer, const std::string& file, const s
     return 0;
 }
 
-int Run(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << kUsage;
-        return 2;
-    }
-    const std::string cmd = argv[1];
-    Args a;
-    if (!Parse(argc, argv, a)) {
-        std::cerr << kUsage;
-        return 2;
-    }
-    const auto& p = a.positional;
-    Api& api = System();
-    auto need = [&](std::size_t n) { return p.size() == n; };
+// A listing: a header line and tab-separated rows, or one JSON array of objects.
+class Listing {
+  public:
+    Listing(std::vector<std::string> columns, bool json)
+        : columns_(std::move(columns)), json_(json), rows_(nlohmann::json::array()) {}
 
-    if (cmd == "printers" && need(0)) {
+    void Row(const std::vector<std::string>& cells) {
+        if (!json_) {
+            text_.push_back(cells);
+            return;
+        }
+        nlohmann::json row = nlohmann::json::object();
+        for (std::size_t i = 0; i < columns_.size() && i < cells.size(); ++i) {
+            row[columns_[i]] = cells[i];
+        }
+        rows_.push_back(std::move(row));
+    }
+
+    void Print() const {
+        if (json_) {
+            std::printf("%s\n", rows_.dump(2).c_str());
+            return;
+        }
+        std::vector<std::string> header;
+        for (const auto& c : columns_) {
+            std::string upper = c;
+            for (char& ch : upper) {
+                ch = ch == '_' ? ' '
+                               : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            }
+            header.push_back(upper);
+        }
+        PrintLine(header);
+        for (const auto& row : text_) {
+            PrintLine(row);
+        }
+    }
+
+  private:
+    static void PrintLine(const std::vector<std::string>& cells) {
+        std::string line;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            line += (i ? "\t" : "") + cells[i];
+        }
+        std::printf("%s\n", line.c_str());
+    }
+
+    std::vector<std::string> columns_;
+    bool json_;
+    nlohmann::json rows_;
+    std::vector<std::vector<std::string>> text_;
+};
+
+int AddJobs(Api& api, const std::string& printer, Listing& out) {
+    auto h = api.OpenPrinter(printer, Access::Use);
+    if (!h)
+        return Report(h);
+    auto jobs = api.EnumJobs(*h);
+    if (!jobs)
+        return Report(jobs);
+    for (const JobInfo& j : jobs.value()) {
+        char status[16];
+        std::snprintf(status, sizeof status, "0x%x", j.status);
+        out.Row({std::to_string(j.id), j.printer, j.document, j.datatype, status,
+                 std::to_string(j.size), j.error});
+    }
+    return 0;
+}
+
+std::string PortWhere(const PortInfo& port) {
+    if (port.tcp) {
+        return port.tcp->host + ":" + std::to_string(port.tcp->port_number) +
+               (port.tcp->protocol == PortProtocol::Lpr ? " lpr" : " raw");
+    }
+    if (port.usb_instance)
+        return "usb " + *port.usb_instance;
+    if (port.file)
+        return "file " + *port.file;
+    return {};
+}
+
+void Declare(hv::cli::CommandSet& set) {
+    const auto json = [](hv::cli::Parser& p) -> hv::cli::Parser& {
+        return p.Flag("json", "print the list as a JSON array");
+    };
+    json(set.Add("printers", "lists the printers"));
+    set.Add("add-printer", "adds a printer")
+        .Option("port", "PORT", "the port it prints to")
+        .Required()
+        .Option("driver", "DRIVER", "its installed driver")
+        .Required()
+        .Option("access", "LEVEL", "what the caller may do with it (default full)")
+        .Choices({"full", "use", "none"})
+        .Positional("NAME", "the printer's name");
+    set.Add("set-printer", "changes a printer's port or driver")
+        .Option("port", "PORT", "the new port")
+        .Option("driver", "DRIVER", "the new driver")
+        .Positional("NAME", "the printer's name");
+    set.Add("remove-printer", "removes a printer").Positional("NAME", "the printer's name");
+    json(set.Add("ports", "lists the ports"));
+    set.Add("add-port", "adds a port")
+        .Option("monitor", "MONITOR", "its monitor, e.g. TCPMON.DLL or \"Local Port\"")
+        .Required()
+        .Option("host", "HOST", "a TCP/IP port's printer address")
+        .Option("port-number", "N", "a TCP/IP port's number (default 9100)")
+        .Range(1, 65535)
+        .Option("protocol", "NAME", "a TCP/IP port's protocol (default raw)")
+        .Choices({"raw", "lpr"})
+        .Option("usb-instance", "ID", "a USB port's device instance id")
+        .Option("file", "PATH", "a file port's output file")
+        .Option("description", "TEXT", "shown in lists")
+        .Positional("NAME", "the port's name");
+    set.Add("remove-port", "removes a port no printer uses").Positional("NAME", "the port's name");
+    json(set.Add("monitors", "lists the port monitors"));
+    set.Add("add-monitor", "adds a port monitor")
+        .Option("library", "FILE", "its library")
+        .Positional("NAME", "the monitor's name");
+    set.Add("remove-monitor", "removes a port monitor no printer uses")
+        .Positional("NAME", "the monitor's name");
+    json(set.Add("drivers", "lists the installed drivers"));
+    set.Add("add-driver", "installs a driver, or updates an installed one")
+        .Option("environment", "ENV", "its environment (default \"Windows x64\")")
+        .Positional("NAME", "the driver's name");
+    set.Add("remove-driver", "removes a driver no printer uses")
+        .Positional("NAME", "the driver's name");
+    set.Add("get-data", "prints a printer data value as its type and hex bytes")
+        .Positional("PRINTER", "the printer's name")
+        .Positional("VALUE", "the value's name");
+    set.Add("set-data", "sets a printer data value (give one of the three kinds)")
+        .Option("dword", "N", "a 32-bit number")
+        .Range(0, 0xffffffffu)
+        .Option("string", "TEXT", "a text")
+        .Option("binary", "HEX", "bytes as hex digits")
+        .Positional("PRINTER", "the printer's name")
+        .Positional("VALUE", "the value's name");
+    json(set.Add("jobs", "lists the queued jobs of one printer or of all"))
+        .OptionalPositional("PRINTER", "the printer's name");
+    set.Add("delete-job", "deletes a queued job")
+        .Positional("PRINTER", "the printer's name")
+        .Positional("ID", "the job's id");
+    set.Add("print", "prints a file as a raw job and waits for its delivery")
+        .Option("document", "NAME", "the job's document name (default the file's name)")
+        .Positional("PRINTER", "the printer's name")
+        .Positional("FILE", "the file to print");
+}
+
+int Run(int argc, char** argv) {
+    hv::cli::CommandSet set(
+        "hvq9-spooler", "Administers the spooler's printers, ports, monitors, drivers and jobs.");
+    Declare(set);
+    const auto choice = set.Parse(argc, argv);
+    if (choice.exit)
+        return *choice.exit;
+    const hv::cli::Parser& a = *choice.parser;
+    const std::string& cmd = choice.name;
+    Api& api = System();
+    const bool json = a.Has("json");
+
+    if (cmd == "printers") {
+        auto list = api.EnumPrinters();
+        if (!list)
+            return Report(list);
+        Listing out({"name", "port", "driver", "access"}, json);
+        for (const auto& pr : list.value())
+            out.Row({pr.name, pr.port, pr.driver, AccessName(pr.access)});
+        out.Print();
+        return 0;
+    }
+    if (cmd == "add-printer") {
+        PrinterInfo info;
+        info.name = a.Arg("NAME");
+        info.port = a.Value("port");
+        info.driver = a.Value("driver");
+        const std::string access = a.Value("access", "full");
+        info.access = access == "use"    ? PrinterAccess::Use
+                      : access == "none" ? PrinterAccess::None
+                                         : PrinterAccess::Full;
+        return Report(api.AddPrinter(info));
+    }
+    if (cmd == "set-printer") {
+        auto h = api.OpenPrinter(a.Arg("NAME"), Access::Administer);
+        if (!h)
+            return Report(h);
+        PrinterChanges changes;
+        if (a.Has("port"))
+            changes.port = a.Value("port");
+        if (a.Has("driver"))
+            changes.driver = a.Value("driver");
+        return Report(api.SetPrinter(*h, changes));
+    }
+    if (cmd == "remove-printer")
+        return Report(api.DeletePrinter(a.Arg("NAME")));
+    if (cmd == "ports") {
+        auto list = api.EnumPorts();
+        if (!list)
+            return Report(list);
+        Listing out({"name", "monitor", "where"}, json);
+        for (const auto& port : list.value())
+            out.Row({port.name, port.monitor, PortWhere(port)});
+        out.Print();
+        return 0;
+    }
+    if (cmd == "add-port") {
+        PortInfo port;
+        port.name = a.Arg("NAME");
+        port.monitor = a.Value("monitor");
+        port.description = a.Value("description");
+        if (a.Has("host")) {
+            TcpPortConfig tcp;
+            tcp.host = a.Value("host");
+            tcp.port_number =
+                static_cast<std::uint16_t>(a.Number("port-number", kDefaultRawPortNumber));
+            tcp.protocol = a.Value("protocol") == "lpr" ? PortProtocol::Lpr : PortProtocol::Raw;
+            port.tcp = tcp;
+        } else if (a.Has("port-number") || a.Has("protocol")) {
+            return a.Fail("--port-number and --protocol need --host");
+        }
+        if (a.Has("usb-instance"))
+            port.usb_instance = a.Value("usb-instance");
+        if (a.Has("file"))
+            port.file = a.Value("file");
+        return Report(api.AddPort(port));
+    }
+    if (cmd == "remove-port") {
+        // A printer left on a removed port fails its next job: refuse, as remove-driver does.
         auto list = api.EnumPrinters();
         if (!list)
             return Report(list);
         for (const auto& pr : list.value()) {
-            std::printf("%s\t%s\t%s\t%s\n", pr.name.c_str(), pr.port.c_str(), pr.driver.c_str(),
-                        AccessName(pr.access));
-        }
-        return 0;
-    }
-    if (cmd == "add-printer" && need(1)) {
-        PrinterInfo info;
-        info.name = p[0];
-        info.port = Option(a, "port");
-        info.driver = Option(a, "driver");
-        const std::string access = Option(a, "access", "full");
-        if (access == "use") {
-            info.access = PrinterAccess::Use;
-        } else if (access == "none") {
-            info.access = PrinterAccess::None;
-        } else if (access != "full") {
-            std::cerr << kUsage;
-            return 2;
-        }
-        return Report(api.AddPrinter(info));
-    }
-    if (cmd == "set-printer" && need(1)) {
-        auto h = api.OpenPrinter(p[0], Access::Administer);
-        if (!h)
-            return Report(h);
-        PrinterChanges changes;
-        if (a.options.count("port"))
-            changes.port = Option(a, "port");
-        if (a.options.count("driver"))
-            changes.driver = Option(a, "driver");
-        return Report(api.SetPrinter(*h, changes));
-    }
-    if (cmd == "remove-printer" && need(1))
-        return Report(api.DeletePrinter(p[0]));
-    if (cmd == "ports" && need(0)) {
-        auto list = api.EnumPorts();
-        if (!list)
-            return Report(list);
-        for (const auto& port : list.value()) {
-            std::string where;
-            if (port.tcp) {
-                where = port.tcp->host + ":" + std::to_string(port.tcp->port_number) +
-                        (port.tcp->protocol == PortProtocol::Lpr ? " lpr" : " raw");
-            } else if (port.usb_instance) {
-                where = "usb " + *port.usb_instance;
-            } else if (port.file) {
-                where = "file " + *port.file;
+            if (detail::SameName(pr.port, a.Arg("NAME"))) {
+                std::fprintf(stderr, "hvq9-spooler: port %s is in use by printer %s\n",
+                             a.Arg("NAME").c_str(), pr.name.c_str());
+                return 1;
             }
-            std::printf("%s\t%s\t%s\n", port.name.c_str(), port.monitor.c_str(), where.c_str());
         }
-        return 0;
+        return Report(api.DeletePort(a.Arg("NAME")));
     }
-    if (cmd == "add-port" && need(1)) {
-        PortInfo port;
-        port.name = p[0];
-        port.monitor = Option(a, "monitor");
-        port.description = Option(a, "description");
-        if (a.options.count("host")) {
-            TcpPortConfig tcp;
-            tcp.host = Option(a, "host");
-            unsigned long long number = kDefaultRawPortNumber;
-            if (a.options.count("port-number") &&
-                !ParseNumber(Option(a, "port-number"), 65535, number)) {
-                std::cerr << kUsage;
-                return 2;
-            }
-            tcp.port_number = static_cast<std::uint16_t>(number);
-            const std::string protocol = Option(a, "protocol", "raw");
-            if (protocol != "raw" && protocol != "lpr") {
-                std::cerr << kUsage;
-                return 2;
-            }
-            tcp.protocol = protocol == "lpr" ? PortProtocol::Lpr : PortProtocol::Raw;
-            port.tcp = tcp;
-        }
-        if (a.options.count("usb-instance"))
-            port.usb_instance = Option(a, "usb-instance");
-        if (a.options.count("file"))
-            port.file = Option(a, "file");
-        return Report(api.AddPort(port));
-    }
-    if (cmd == "remove-port" && need(1))
-        return Report(api.DeletePort(p[0]));
-    if (cmd == "monitors" && need(0)) {
+    if (cmd == "monitors") {
         auto list = api.EnumMonitors();
         if (!list)
             return Report(list);
+        Listing out({"name", "library"}, json);
         for (const auto& m : list.value())
-            std::printf("%s\t%s\n", m.name.c_str(), m.library.c_str());
+            out.Row({m.name, m.library});
+        out.Print();
         return 0;
     }
-    if (cmd == "add-monitor" && need(1))
-        return Report(api.AddMonitor({p[0], Option(a, "library")}));
-    if (cmd == "remove-monitor" && need(1))
-        return Report(api.DeleteMonitor(p[0]));
-    if (cmd == "drivers" && need(0)) {
+    if (cmd == "add-monitor")
+        return Report(api.AddMonitor({a.Arg("NAME"), a.Value("library")}));
+    if (cmd == "remove-monitor")
+        return Report(api.DeleteMonitor(a.Arg("NAME")));
+    if (cmd == "drivers") {
         auto list = api.EnumDrivers();
         if (!list)
             return Report(list);
-        for (const auto& d : list.value()) {
-            std::printf("%s\t%s\n", d.name.c_str(), d.environment.c_str());
-        }
+        Listing out({"name", "environment"}, json);
+        for (const auto& d : list.value())
+            out.Row({d.name, d.environment});
+        out.Print();
         return 0;
     }
-    if (cmd == "add-driver" && need(1)) {
-        return Report(api.AddDriver({p[0], Option(a, "environment", "Windows x64")}));
-    }
-    if (cmd == "remove-driver" && need(1))
-        return Report(api.DeleteDriver(p[0]));
-    if (cmd == "get-data" && need(2)) {
-        auto h = api.OpenPrinter(p[0], Access::Use);
+    if (cmd == "add-driver")
+        return Report(api.AddDriver({a.Arg("NAME"), a.Value("environment", "Windows x64")}));
+    if (cmd == "remove-driver")
+        return Report(api.DeleteDriver(a.Arg("NAME")));
+    if (cmd == "get-data") {
+        auto h = api.OpenPrinter(a.Arg("PRINTER"), Access::Use);
         if (!h)
             return Report(h);
-        auto v = api.GetPrinterData(*h, p[1]);
+        auto v = api.GetPrinterData(*h, a.Arg("VALUE"));
         if (!v)
             return Report(v);
         std::printf("%u\t%s\n", v->type, Hex(v->bytes).c_str());
         return 0;
     }
-    if (cmd == "set-data" && need(2)) {
+    if (cmd == "set-data") {
+        const int kinds = int{a.Has("dword")} + int{a.Has("string")} + int{a.Has("binary")};
+        if (kinds != 1)
+            return a.Fail(kinds == 0 ? "missing --dword, --string or --binary"
+                                     : "give only one of --dword, --string and --binary");
         DataValue value;
-        unsigned long long number = 0;
-        if (a.options.count("dword") && ParseNumber(Option(a, "dword"), 0xffffffffu, number)) {
-            value = DataValue::Dword(static_cast<std::uint32_t>(number));
-        } else if (a.options.count("string")) {
-            value = DataValue::String(Option(a, "string"));
-        } else if (a.options.count("binary") && Unhex(Option(a, "binary"), value.bytes)) {
+        if (a.Has("dword")) {
+            value = DataValue::Dword(static_cast<std::uint32_t>(a.Number("dword")));
+        } else if (a.Has("string")) {
+            value = DataValue::String(a.Value("string"));
+        } else if (Unhex(a.Value("binary"), value.bytes)) {
             value.type = kDataBinary;
         } else {
-            std::cerr << kUsage;
-            return 2;
+            return a.Fail("--binary '" + a.Value("binary") + "': must be pairs of hex digits");
         }
-        auto h = api.OpenPrinter(p[0], Access::Administer);
+        auto h = api.OpenPrinter(a.Arg("PRINTER"), Access::Administer);
         if (!h)
             return Report(h);
-        return Report(api.SetPrinterData(*h, p[1], value));
+        return Report(api.SetPrinterData(*h, a.Arg("VALUE"), value));
     }
-    if (cmd == "jobs" && p.size() <= 1) {
-        if (p.size() == 1)
-            return ListJobs(api, p[0]);
-        auto list = api.EnumPrinters();
-        if (!list)
-            return Report(list);
-        for (const auto& pr : list.value()) {
-            if (const int rc = ListJobs(api, pr.name);
-                rc != 0 && pr.access != PrinterAccess::None) {
+    if (cmd == "jobs") {
+        Listing out({"id", "printer", "document", "datatype", "status", "size", "error"}, json);
+        if (!a.Arg("PRINTER").empty()) {
+            if (const int rc = AddJobs(api, a.Arg("PRINTER"), out); rc != 0)
                 return rc;
+        } else {
+            auto list = api.EnumPrinters();
+            if (!list)
+                return Report(list);
+            for (const auto& pr : list.value()) {
+                // Printers the caller may not open are left out of the whole list.
+                if (pr.access == PrinterAccess::None)
+                    continue;
+                if (const int rc = AddJobs(api, pr.name, out); rc != 0)
+                    return rc;
             }
         }
+        out.Print();
         return 0;
     }
-    if (cmd == "delete-job" && need(2)) {
-        unsigned long long id = 0;
-        if (!ParseNumber(p[1], 0xffffffffu, id)) {
-            std::cerr << kUsage;
-            return 2;
-        }
-        auto h = api.OpenPrinter(p[0], Access::Use);
+    if (cmd == "delete-job") {
+        const auto id = hv::cli::ParseNumber(a.Arg("ID"));
+        if (!id || *id > 0xffffffffu)
+            return a.Fail("ID '" + a.Arg("ID") + "': must be a job id");
+        auto h = api.OpenPrinter(a.Arg("PRINTER"), Access::Use);
         if (!h)
             return Report(h);
-        return Report(api.DeleteJob(*h, static_cast<std::uint32_t>(id)));
+        return Report(api.DeleteJob(*h, static_cast<std::uint32_t>(*id)));
     }
-    if (cmd == "print" && need(2))
-        return Print(api, p[0], p[1], Option(a, "document"));
-    std::cerr << kUsage;
-    return 2;
+    return Print(api, a.Arg("PRINTER"), a.Arg("FILE"), a.Value("document"));
 }
 
 }  // namespace
