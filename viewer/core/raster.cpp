@@ -178,9 +178,8 @@ int CZnpFile::AllocatePlanes(Scan& s, bool white) {
         if (!s.row) {
             return Fail(kErrRowBuffer, "alloc DIB memory");
         }
-        try {
-            bitmap_.assign(Pixels() * 3, 0);
-        } catch (const std::bad_alloc&) {
+        if (!ClaimPlaneBytes(Pixels() * 3) ||
+            !(bitmap_ = Buffer<std::uint8_t>(Zeroed<std::uint8_t>(Pixels() * 3)))) {
             return Fail(kErrBitmap, "alloc DIB memory");
         }
     }

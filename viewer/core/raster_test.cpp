@@ -378,7 +378,7 @@ TEST(Raster, PlaneSizesAreCappedAndTheWidthIsFixedByTheFirstBlock) {
             .code,
         -61);
     CZnpFile capped(u"job.znx9");
-    capped.SetPlaneLimit(1 << 20);
+    capped.SetPlaneLimit(8 << 20);  // the bitmap fits, the first colour plane does not
     EXPECT_EQ(
         viewertest::Load(
             capped,

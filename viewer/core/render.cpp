@@ -269,7 +269,7 @@ void ComposePreviewRow(PreviewVariant variant, std::uint8_t* out, const std::uin
 }
 
 int CZnpFile::RenderLayer(int i, bool whiteOnly, std::uint32_t background) {
-    if (i < 0 || static_cast<std::size_t>(i) >= layerPlanes_.size() || bitmap_.empty()) {
+    if (i < 0 || static_cast<std::size_t>(i) >= layerPlanes_.size() || !bitmap_) {
         return 0;
     }
     const auto p = static_cast<std::size_t>(layerPlanes_[static_cast<std::size_t>(i)]);
@@ -305,7 +305,7 @@ int CZnpFile::RenderLayer(int i, bool whiteOnly, std::uint32_t background) {
                 whiteLevels[k] = InkLevel(white[at + k]);
             }
         }
-        ComposePreviewRow(variant, bitmap_.data() + at * 3, colourLevels.data(),
+        ComposePreviewRow(variant, bitmap_.get() + at * 3, colourLevels.data(),
                           white != nullptr ? whiteLevels.data() : nullptr, n, whiteOnly,
                           background);
     }

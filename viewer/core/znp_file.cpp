@@ -142,7 +142,7 @@ int CZnpFile::Run(Source& source, std::u16string& diagnostic, int whiteChannel,
 void CZnpFile::ResetState() {
     job_ = JobSettings{};
     diagnostic_.clear();
-    bitmap_.clear();
+    bitmap_.reset();
     width_ = height_ = rowCapacity_ = 0;
     layerPlanes_.clear();
     layerKinds_.clear();
@@ -532,7 +532,8 @@ int CZnpFile::GetLayerKind(int i) const {
 }
 
 std::span<const std::uint8_t> CZnpFile::PreviewBitmap() const {
-    return bitmap_;
+    return bitmap_ ? std::span<const std::uint8_t>(bitmap_.get(), Pixels() * 3)
+                   : std::span<const std::uint8_t>();
 }
 
 std::span<const std::uint16_t> CZnpFile::LayerColourPlane(int i) const {

@@ -116,7 +116,7 @@ class CZnpFile {
     std::span<const std::uint16_t> LayerColourPlane(int i) const;
     std::span<const std::uint16_t> LayerWhitePlane(int i) const;
 
-    // Cap on the bytes of all planes of one job (2 GiB unless lowered).
+    // Cap on the bytes of all planes and the bitmap of one job (2 GiB unless lowered).
     void SetPlaneLimit(std::size_t bytes) { planeLimit_ = bytes; }
 
     // Where the job's bytes come from (a file or memory).
@@ -156,7 +156,7 @@ class CZnpFile {
     std::u16string path_;
     JobSettings job_;
     std::string diagnostic_;
-    std::vector<std::uint8_t> bitmap_;
+    Buffer<std::uint8_t> bitmap_;
     std::size_t width_ = 0;
     std::size_t height_ = 0;
     std::size_t rowCapacity_ = 0;
