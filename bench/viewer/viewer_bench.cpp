@@ -11,9 +11,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "HVQ9ImgPrcs.h"
-#include "band/page_runner.h"
 #include "driverdata/driver_data.h"
+#include "engine_job.h"
 #include "hv/folders.h"
 #include "viewer/znp_file.h"
 
@@ -44,55 +43,22 @@ const Job& HeavyJob() {
         if (!driverdata::WriteDriverFolder(hv::folders::DriverDir())) {
             std::abort();
         }
-        ImgJobParams p{};
-        ImgProcessSettings s{};
-        p.inkMode = 2;
-        p.compressMode = 1;
-        p.rleThreshold = 99;
-        p.copies = 1;
-        p.whitePrinting = 1;
-        p.blackBackground = 1;
-        std::memcpy(p.platenName, "16x21", 5);
-        p.platenValues[0] = 9600;
-        p.platenValues[1] = 12600;
-        std::memcpy(p.jobName, "viewer bench", 12);
-        s.horizontalClass = 3;
-        s.verticalCode = 3;
-        s.halftoneType = 3;
-        s.outputArrangement = 2;
-        s.applyAutoSetting = 1;
-        s.inkLimitPercent = 180;
-        s.inkLimitDivisor = 1.0f;
-        s.printMode.whiteInk = 1;
-        s.printMode.whiteMode = 2;
-        s.printMode.highlightLevel = 6;
-        s.printMode.whiteness = 400;
-        s.printMode.whiteVariant = 4;
-        s.printMode.modeValue48 = 1;
-        s.printMode.outlineRadius1 = 2;
-        s.printMode.outlineRadius2 = 2;
-        bandtest::Streams out;
-        std::int32_t err = 0;
-        ImgProcessParam* h =
-            OpenZNImgProcessParam(p, &s, kWidth, &out, &bandtest::Streams::Write, &err);
-        if (err != 0 || h == nullptr || h == ZN_INVALID_HANDLE) {
-            std::abort();
-        }
+        viewertest::EnginePage page = viewertest::BasePage(true, 16 * 600, 21 * 600);
+        viewertest::SetText(page.job.platenName, sizeof page.job.platenName, "16x21");
+        viewertest::SetText(page.job.jobName, sizeof page.job.jobName, "viewer bench");
+        page.s.horizontalClass = 3;
+        page.s.halftoneType = 3;
         const auto band = bandtest::TestImage(kWidth, kBand);
-        for (int y = 0; y < kHeight; y += kBand) {
-            const auto header = bandtest::Header(kWidth, std::min(kBand, kHeight - y));
-            if (ZNImgProcess(h, band.data(), &header, y, 0, 0) != 0) {
-                std::abort();
-            }
-        }
-        if (ZNEndPage(h, 0) != 0 || CloseZNImgProcessParam(h) != 0) {
+        const auto stream = viewertest::PrintPage(page, kWidth, kHeight, kBand,
+                                                  [&](int, int) { return band.data(); });
+        if (stream.empty()) {
             std::abort();
         }
         j.file = std::filesystem::path(dir) / "heavy.znx9";
         std::ofstream(j.file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(out.s[0].data()),
-                   static_cast<std::streamsize>(out.s[0].size()));
-        j.bytes = out.s[0].size();
+            .write(reinterpret_cast<const char*>(stream.data()),
+                   static_cast<std::streamsize>(stream.size()));
+        j.bytes = stream.size();
         std::cerr << "job: " << j.bytes << " bytes in " << j.file << "\n";
         return j;
     }();

@@ -6,9 +6,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "HVQ9ImgPrcs.h"
-#include "band/page_runner.h"
 #include "driverdata/driver_data.h"
+#include "engine_job.h"
 #include "hv/folders.h"
 #include "hvtest/printdata_check.h"
 #include "hvtest/temp_root.h"
@@ -22,42 +21,16 @@ constexpr int kHeight = 120;
 
 enum class Config { kColour, kWhiteUnder, kWhiteOnly, kFilm, kTwoBitAcross, kBlackGarment };
 
-struct Page {
-    ImgJobParams job{};
-    ImgProcessSettings s{};
-};
+using Page = viewertest::EnginePage;
 
 Page MakePage(Config c) {
-    Page p;
+    Page p = viewertest::BasePage(c != Config::kColour, 4200, 4800);
     ImgJobParams& job = p.job;
     ImgProcessSettings& s = p.s;
-    job.compressMode = 1;
-    job.rleThreshold = 99;
     job.copies = 3;
-    std::memcpy(job.platenName, "roundtrip", 9);
-    job.platenValues[0] = 4200;
-    job.platenValues[1] = 4800;
-    std::memcpy(job.jobName, "viewer job", 10);
-    job.blackBackground = 1;
-    s.verticalCode = 3;
-    s.outputArrangement = 2;
-    s.applyAutoSetting = 1;
-    s.inkLimitPercent = 180;
-    s.inkLimitDivisor = 1.0f;
+    viewertest::SetText(job.platenName, sizeof job.platenName, "roundtrip");
+    viewertest::SetText(job.jobName, sizeof job.jobName, "viewer job");
     s.chromaLevel = 4;
-    s.printMode.highlightLevel = 6;
-    s.printMode.whiteness = 400;
-    s.printMode.whiteVariant = 4;
-    s.printMode.modeValue48 = 1;
-    s.printMode.whiteReduction = 1;
-    if (c != Config::kColour) {
-        s.printMode.whiteInk = 1;
-        job.whitePrinting = 1;
-        job.inkMode = 2;
-        s.printMode.whiteMode = 2;
-        s.printMode.outlineRadius1 = 2;
-        s.printMode.outlineRadius2 = 2;
-    }
     switch (c) {
         case Config::kColour:
         case Config::kWhiteUnder:
@@ -90,23 +63,11 @@ class RoundTrip : public ::testing::Test {
 
     static std::vector<std::uint8_t> Print(const Page& page,
                                            const std::vector<std::uint8_t>& image) {
-        bandtest::Streams out;
-        std::int32_t err = 1;
-        ImgProcessParam* h =
-            OpenZNImgProcessParam(page.job, &page.s, kWidth, &out, &bandtest::Streams::Write, &err);
-        EXPECT_EQ(err, 0);
-        if (h == ZN_INVALID_HANDLE || h == nullptr) {
-            return {};
-        }
-        for (int y = 0; y < kHeight; y += 40) {
-            const auto header = bandtest::Header(kWidth, 40);
-            EXPECT_EQ(ZNImgProcess(h, image.data() + static_cast<std::size_t>(y * kWidth * 3),
-                                   &header, y, 0, 0),
-                      0);
-        }
-        EXPECT_EQ(ZNEndPage(h, 0), 0);
-        EXPECT_EQ(CloseZNImgProcessParam(h), 0);
-        return out.s[0];
+        auto stream = viewertest::PrintPage(page, kWidth, kHeight, 40, [&](int y, int) {
+            return image.data() + static_cast<std::size_t>(y * kWidth * 3);
+        });
+        EXPECT_FALSE(stream.empty());
+        return stream;
     }
 
     hvtest::TempRoot root_;

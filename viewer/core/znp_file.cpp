@@ -537,22 +537,20 @@ std::span<const std::uint8_t> CZnpFile::PreviewBitmap() const {
 }
 
 std::span<const std::uint16_t> CZnpFile::LayerColourPlane(int i) const {
-    if (i < 0 || static_cast<std::size_t>(i) >= layerPlanes_.size()) {
-        return {};
-    }
-    const auto& plane =
-        colourPlanes_[static_cast<std::size_t>(layerPlanes_[static_cast<std::size_t>(i)])];
-    return plane ? std::span<const std::uint16_t>(plane.get(), Pixels() * 4)
-                 : std::span<const std::uint16_t>();
+    return LayerPlane(colourPlanes_, i, 4);
 }
 
 std::span<const std::uint16_t> CZnpFile::LayerWhitePlane(int i) const {
+    return LayerPlane(whitePlanes_, i, 1);
+}
+
+std::span<const std::uint16_t> CZnpFile::LayerPlane(
+    const std::vector<Buffer<std::uint16_t>>& planes, int i, std::size_t values) const {
     if (i < 0 || static_cast<std::size_t>(i) >= layerPlanes_.size()) {
         return {};
     }
-    const auto& plane =
-        whitePlanes_[static_cast<std::size_t>(layerPlanes_[static_cast<std::size_t>(i)])];
-    return plane ? std::span<const std::uint16_t>(plane.get(), Pixels())
+    const auto& plane = planes[static_cast<std::size_t>(layerPlanes_[static_cast<std::size_t>(i)])];
+    return plane ? std::span<const std::uint16_t>(plane.get(), Pixels() * values)
                  : std::span<const std::uint16_t>();
 }
 

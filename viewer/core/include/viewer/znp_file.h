@@ -149,6 +149,8 @@ class CZnpFile {
     int BuildTotalLayer();
     int AppendChannelSuffix(int command, int code);
 
+    std::span<const std::uint16_t> LayerPlane(const std::vector<Buffer<std::uint16_t>>& planes,
+                                              int i, std::size_t values) const;
     int Fail(int code, std::string text);
     bool ClaimPlaneBytes(std::size_t bytes);
     std::size_t Pixels() const { return width_ * height_; }
