@@ -1,7 +1,8 @@
 // Loading and rendering the heaviest job the engine writes: a 16 x 21 inch platen, white under
 // colour, 1200 dpi across with two-bit dots. The job is made once through the engine over a
 // generated driver folder in a private root folder; the benchmarks then time the reader alone,
-// the renderer alone and both, per job and per megabyte of job.
+// the renderer alone and both, per job and per megabyte of job. HVQ9_VIEWER_BENCH_JOB=<file>
+// times that job file instead.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -30,6 +31,12 @@ struct Job {
 const Job& HeavyJob() {
     static const Job job = [] {
         Job j;
+        // HVQ9_VIEWER_BENCH_JOB names a job file to time instead of making one.
+        if (const char* given = std::getenv("HVQ9_VIEWER_BENCH_JOB")) {
+            j.file = given;
+            j.bytes = std::filesystem::file_size(j.file);
+            return j;
+        }
         char dir[] = "/tmp/hvq9-viewer-bench-XXXXXX";
         if (mkdtemp(dir) == nullptr) {
             std::abort();

@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
         {"B4 black", {0}, 4.5},
         {"B5 white (the same as A8)", {}, 0},
         {"B6 white, second curve of the white base", {0}, 13.0},
-        {"B7 cyan and magenta, shared part", {0}, 5.0},
+        {"B7 cyan and magenta, common curve", {0}, 5.0},
         {"B8 yellow and the white base's colour", {0}, 5.5},
         {"B9 cyan and magenta", {0}, 6.0},
     };

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codes.h"
 #include "hv/bytes.h"
 #include "scan.h"
@@ -68,6 +72,26 @@ constexpr auto kTwoBit = Weights(true);
 inline void AddSaturated(std::uint16_t& v, std::uint16_t w) {
     const unsigned sum = unsigned{v} + w;
     v = static_cast<std::uint16_t>(sum > 0xFFFF ? 0xFFFF : sum);
+}
+
+// into[i] = min(16384, into[i] + from[i]); eight values at a time where the processor has SSE2
+// (min(x, c) is x - saturating(x - c) there, as it has no unsigned 16-bit minimum).
+void AddClamped(std::uint16_t* into, const std::uint16_t* from, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i full = _mm_set1_epi16(static_cast<short>(kFullCoverage));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(into + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i sum = _mm_adds_epu16(a, b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(into + i),
+                         _mm_sub_epi16(sum, _mm_subs_epu16(sum, full)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const unsigned sum = unsigned{into[i]} + from[i];
+        into[i] = static_cast<std::uint16_t>(sum > kFullCoverage ? kFullCoverage : sum);
+    }
 }
 
 template <class T>
@@ -407,19 +431,13 @@ int CZnpFile::BuildTotalLayer() {
              !(whitePlanes_[index] = Buffer<std::uint16_t>(Zeroed<std::uint16_t>(Pixels()))))) {
             return Fail(kErrWhitePlane, "alloc DIB memory");
         }
-        const auto add = [](std::uint16_t* into, const std::uint16_t* from, std::size_t n) {
-            for (std::size_t i = 0; i < n; ++i) {
-                const unsigned sum = unsigned{into[i]} + from[i];
-                into[i] = static_cast<std::uint16_t>(sum > kFullCoverage ? kFullCoverage : sum);
-            }
-        };
         for (const int plane : layerPlanes_) {
             const auto p = static_cast<std::size_t>(plane);
             if (colourPlanes_[p]) {
-                add(colourPlanes_[index].get(), colourPlanes_[p].get(), Pixels() * 4);
+                AddClamped(colourPlanes_[index].get(), colourPlanes_[p].get(), Pixels() * 4);
             }
             if (whitePlanes_[p] && whitePlanes_[index]) {
-                add(whitePlanes_[index].get(), whitePlanes_[p].get(), Pixels());
+                AddClamped(whitePlanes_[index].get(), whitePlanes_[p].get(), Pixels());
             }
         }
     }

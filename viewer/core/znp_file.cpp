@@ -175,9 +175,6 @@ int CZnpFile::ScanJob(Scan& s, std::uint32_t& background) {
             rc = Fail(kErrIllegalCommand, text);
         }
     }
-    if (rc == 0 && s.inBlock) {
-        rc = Fail(kErrOpenBlock, "graphics start without graphics end");
-    }
     if (job_.transparentColourOn != 0) {
         const auto& t = job_.transparentColour;
         background = std::uint32_t{t[0]} | std::uint32_t{t[1]} << 8 | std::uint32_t{t[2]} << 16;
