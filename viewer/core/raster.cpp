@@ -406,11 +406,13 @@ int CZnpFile::EndGraphics(Scan& s) {
         if (job_.whiteAmountIndex > 0) {
             scale *= AmountFactor(job_.whiteAmountIndex);
         }
+        // Values 2 and 3 are clamped before the scale, which may be below 1.
         const bool doubled = job_.blockWhiteValue == 2;
+        const bool clamped = doubled || job_.blockWhiteValue == 3;
         for (std::size_t i = 0; i < Pixels(); ++i) {
-            double v = white[i];
-            if (doubled) {
-                v = std::min(2 * v, double{kFullCoverage});
+            double v = doubled ? 2.0 * white[i] : white[i];
+            if (clamped) {
+                v = std::min(v, double{kFullCoverage});
             }
             white[i] = static_cast<std::uint16_t>(std::min(double{kFullCoverage}, v * scale));
         }

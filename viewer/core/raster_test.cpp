@@ -245,6 +245,9 @@ TEST(Raster, WhiteValueDoublingScaleAndHorizontalStretch) {
         {"doubled full dots", 2, 0, 0, false, 0, 0xFF, {4096, 0}},
         {"doubled and scaled", 2, 0, 13 << 1, true, 10, 0xFF, {13204, 0}},
         {"doubled to the top", 2, 0, 0, false, 0, 0xFF, {16384, 0}, 5},
+        // 10 rows of full dots: clamped to 16384 first, then a quarter of it.
+        {"clamped before a scale below 1", 3, 0, 9 << 1, false, 0, 0xFF, {4096, 0}, 10},
+        {"unclamped value 1 scaled down", 1, 0, 9 << 1, false, 0, 0xFF, {5120, 0}, 10},
         {"boost", 1, 0, 0, true, 0, 0x0F, {1077, 0}},
         {"amount index 8 doubles", 1, 0, 8 << 1, false, 0, 0x0F, {2048, 0}},
         {"amount index 15 has no factor", 1, 0, 15 << 1, false, 0, 0x0F, {1024, 0}},

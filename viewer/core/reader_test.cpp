@@ -146,6 +146,7 @@ TEST(Reader, ErrorCategoriesAndFileFailures) {
     const auto dir = std::filesystem::temp_directory_path() / "hvq9-viewer-reader-test";
     std::filesystem::create_directories(dir);
     EXPECT_EQ(CZnpFile((dir / "missing.znx9").u16string()).Load(diag, 0, bg), -20);
+    EXPECT_EQ(CZnpFile(dir.u16string()).Load(diag, 0, bg), -20);  // a folder
 
     // A file read through the file path gives what the same bytes in memory give.
     auto job = Minimal().End().bytes;

@@ -1,5 +1,6 @@
 // The job-file reader: framing, settings records and ink amounts.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -101,8 +102,17 @@ int CZnpFile::Load(std::u16string& diagnostic, int whiteChannel, std::uint32_t& 
         diagnostic = u"no file name";
         return kErrNoPath;
     }
-    const std::filesystem::path path(path_);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = -1;
+    try {
+        fd = ::open(std::filesystem::path(path_).c_str(), O_RDONLY | O_CLOEXEC);
+    } catch (const std::exception&) {
+        fd = -1;  // a name that is not valid UTF-16
+    }
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);  // only plain files: a folder or a device is no job
+        fd = -1;
+    }
     if (fd < 0) {
         diagnostic = u"cannot open file";
         return kErrOpen;
