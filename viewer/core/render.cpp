@@ -101,8 +101,8 @@ Set SetB() {
     return s;
 }
 
-void ColourOnly(const Set& s, std::uint8_t* out, const std::uint8_t* colour, std::size_t count,
-                bool whiteOnly, const Background& bg) {
+void ComposeColourOnlyRow(const Set& s, std::uint8_t* out, const std::uint8_t* colour,
+                          std::size_t count, bool whiteOnly, const Background& bg) {
     for (std::size_t i = 0; i < count; ++i, out += 3, colour += 4) {
         if (whiteOnly) {
             Put(out, bg.rgb[0], bg.rgb[1], bg.rgb[2]);
@@ -150,8 +150,9 @@ inline Channels ChannelsB(const Set& s, const std::uint8_t* colour) {
 }
 
 template <bool kSetA, bool kKnockOut, bool kAttenuate>
-void Layered(const Set& s, std::uint8_t* out, const std::uint8_t* colour, const std::uint8_t* white,
-             std::size_t count, bool whiteOnly, const Background& bg) {
+void ComposeLayeredRow(const Set& s, std::uint8_t* out, const std::uint8_t* colour,
+                       const std::uint8_t* white, std::size_t count, bool whiteOnly,
+                       const Background& bg) {
     const auto& index = WhiteCurveIndex();
     for (std::size_t i = 0; i < count; ++i, out += 3, colour += 4) {
         const int w = white != nullptr ? white[i] : 0;
@@ -185,8 +186,9 @@ void Layered(const Set& s, std::uint8_t* out, const std::uint8_t* colour, const 
     }
 }
 
-void WhiteBase(const Set& s, std::uint8_t* out, const std::uint8_t* colour,
-               const std::uint8_t* white, std::size_t count, bool whiteOnly, const Background& bg) {
+void ComposeWhiteBaseRow(const Set& s, std::uint8_t* out, const std::uint8_t* colour,
+                         const std::uint8_t* white, std::size_t count, bool whiteOnly,
+                         const Background& bg) {
     const auto& index = WhiteCurveIndex();
     Row b3 = s.row[3], b5 = s.row[5], b6 = s.row[6], b8 = s.row[8], b9 = s.row[9];
     for (std::size_t i = 0; i < count; ++i, out += 3, colour += 4) {
@@ -250,21 +252,25 @@ void ComposePreviewRow(PreviewVariant variant, std::uint8_t* out, const std::uin
     const Background bg(background);
     switch (variant) {
         case PreviewVariant::kColourOnlyA:
-            return ColourOnly(a, out, colour, count, whiteOnly, bg);
+            return ComposeColourOnlyRow(a, out, colour, count, whiteOnly, bg);
         case PreviewVariant::kColourOnlyB:
-            return ColourOnly(b, out, colour, count, whiteOnly, bg);
+            return ComposeColourOnlyRow(b, out, colour, count, whiteOnly, bg);
         case PreviewVariant::kNormalA:
-            return Layered<true, false, false>(a, out, colour, white, count, whiteOnly, bg);
+            return ComposeLayeredRow<true, false, false>(a, out, colour, white, count, whiteOnly,
+                                                         bg);
         case PreviewVariant::kNormalB:
-            return Layered<false, false, false>(b, out, colour, white, count, whiteOnly, bg);
+            return ComposeLayeredRow<false, false, false>(b, out, colour, white, count, whiteOnly,
+                                                          bg);
         case PreviewVariant::kKnockOutA:
-            return Layered<true, true, false>(a, out, colour, white, count, whiteOnly, bg);
+            return ComposeLayeredRow<true, true, false>(a, out, colour, white, count, whiteOnly,
+                                                        bg);
         case PreviewVariant::kKnockOutAttenuatedA:
-            return Layered<true, true, true>(a, out, colour, white, count, whiteOnly, bg);
+            return ComposeLayeredRow<true, true, true>(a, out, colour, white, count, whiteOnly, bg);
         case PreviewVariant::kKnockOutB:
-            return Layered<false, true, false>(b, out, colour, white, count, whiteOnly, bg);
+            return ComposeLayeredRow<false, true, false>(b, out, colour, white, count, whiteOnly,
+                                                         bg);
         case PreviewVariant::kKnockOutWhiteBaseB:
-            return WhiteBase(b, out, colour, white, count, whiteOnly, bg);
+            return ComposeWhiteBaseRow(b, out, colour, white, count, whiteOnly, bg);
     }
 }
 
