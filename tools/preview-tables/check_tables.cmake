@@ -1,0 +1,12 @@
+# Runs the preview table generator into OUT and compares its file with the committed copy.
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${GENERATOR} ${OUT} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "generator failed: ${rc}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/preview_tables.cpp
+                        ${COMMITTED}/preview_tables.cpp RESULT_VARIABLE diff)
+if(NOT diff EQUAL 0)
+  message(FATAL_ERROR "preview_tables.cpp differs from the generator's output")
+endif()

@@ -1,0 +1,176 @@
+// Reader of saved print jobs: one forward pass over the print-data stream that keeps the job's
+// settings and accumulates every graphics block into layer planes at preview resolution.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace viewer {
+
+// What a job says about itself, for the information texts.
+struct JobSettings {
+    int inkLayout = 0;  // 1 colour ink only, 2 white ink present, 3 white ink printed on roll
+    int whiteChannel = 0;
+    int blockWhiteValue = 0;
+    int xResolution = 1200;
+    int yResolution = 1200;
+    float platenWidth = 14;  // whole inches
+    float platenHeight = 16;
+    int whiteDepth = 1;  // 0 one-bit dots, 1..3 two-bit dots
+    int colourDepth = 1;
+    std::string jobName;     // at most 128 bytes
+    std::tm date{};          // local time
+    std::string jobComment;  // at most 128 bytes
+    std::string platenName;  // at most 32 bytes
+    int platenHeightSet = 0;
+    int platenHeightValue = 0;
+    int cutSheetValue = 0;
+    int rollValue = 0;
+    int inkFlags = 0;
+    int whiteInkVersion = 0;
+    int backgroundBlack = 0;  // 0: the garment's black is the background
+    int resolutionIndex = 0;  // 0..5
+    int mask = 0;
+    int highlight = 0;
+    int printTimeByte = 0;
+    int whiteness = 0;  // percent
+    int whiteBoost = 0;
+    int eco = 0;
+    int fastMode = 0;
+    int whiteModeCharacter = 0;
+    int printQuality = 1;
+    int whiteAmountIndex = 0;
+    int saturation = 0;
+    int brightness = 0;
+    int contrast = 0;
+    int cyanBalance = 0;
+    int magentaBalance = 0;
+    int yellowBalance = 0;
+    int blackBalance = 0;
+    int transparentColourOn = 0;
+    std::array<std::uint8_t, 3> transparentColour{};  // red, green, blue
+    int tolerance = 0;
+    int minimumWhiteness = 0;
+    int chokeWidth = 0;
+    int colourModeBit0 = 0;
+    int colourModeBit1 = 0;  // black ink only
+    int colourInkVolume = 0;
+    int doublePrintingLevel = 0;
+    int uniDirectional = 0;
+    int colourInkAmount = 0;  // 1/100 cc
+    int whiteInkAmount = 0;
+    int printCount = 0;
+    int multiplePass = 0;
+    int twoLayerWhite = 0;
+    int twoLayerWhiteInterval = 0;
+    int whiteColourPause = 0;
+    int whiteColourPauseInterval = 0;
+    int skipBlock = 0;
+};
+
+// Result categories of a failed load, for the main dialog's message.
+inline constexpr int kCategoryData = 1;
+inline constexpr int kCategoryInternal = 2;
+inline constexpr int kCategoryOpen = 3;
+inline constexpr int kCategoryBlank = 5;
+
+// Plane values are ink coverage; 16384 is a fully covered pixel.
+inline constexpr std::uint16_t kFullCoverage = 16384;
+
+class CZnpFile {
+  public:
+    explicit CZnpFile(std::u16string path);
+    virtual ~CZnpFile();
+    CZnpFile(const CZnpFile&) = delete;
+    CZnpFile& operator=(const CZnpFile&) = delete;
+
+    // Reads the whole job. 0 or a negative code; on failure `diagnostic` holds an English text.
+    // `background` (0x00BBGGRR) becomes the job's transparent colour when it has one, white
+    // when the job has no white ink.
+    int Load(std::u16string& diagnostic, int whiteChannel, std::uint32_t& background);
+    // The same over a job held in memory (a built-in job, a test).
+    int LoadBytes(std::span<const std::uint8_t> bytes, std::u16string& diagnostic, int whiteChannel,
+                  std::uint32_t& background);
+
+    // Layer entries, less the Total layer when there are two or more.
+    int GetLayerCount() const;
+    // Kind code of entry i: low nibble 1 CMYK, 2 W, 3 W+CMYK; -1 outside the list.
+    int GetLayerKind(int i) const;
+    // Renders layer i into the preview bitmap: 1 when rendered, 0 when there is nothing to show.
+    int RenderLayer(int i, bool whiteOnly, std::uint32_t background);
+    static int ErrorCategory(int code);
+
+    const JobSettings& Settings() const { return job_; }
+    // 24-bit blue-green-red pixels, rows bottom-up, Width() x Height().
+    std::span<const std::uint8_t> PreviewBitmap() const;
+    int Width() const { return static_cast<int>(width_); }
+    int Height() const { return static_cast<int>(height_); }
+    // Planes of layer i: C, M, Y, K per pixel and the white plane (empty when it has none).
+    std::span<const std::uint16_t> LayerColourPlane(int i) const;
+    std::span<const std::uint16_t> LayerWhitePlane(int i) const;
+
+    // Cap on the bytes of all planes and the bitmap of one job (2 GiB unless lowered).
+    void SetPlaneLimit(std::size_t bytes) { planeLimit_ = bytes; }
+
+    // Where the job's bytes come from (a file or memory).
+    class Source;
+
+  private:
+    struct Free {
+        void operator()(void* p) const { std::free(p); }
+    };
+    template <class T>
+    using Buffer = std::unique_ptr<T[], Free>;
+    struct Scan;
+
+    int Run(Source& source, std::u16string& diagnostic, int whiteChannel,
+            std::uint32_t& background);
+    void ResetState();
+    int ScanJob(Scan& s, std::uint32_t& background);
+    int ReadEscapeRecord(Scan& s);
+    int DispatchRecord(Scan& s);
+    int ReadText(Scan& s, std::uint32_t length, std::size_t keep, std::string& into, int incomplete,
+                 const char* incompleteText);
+    void ReadDriverSettings(const std::uint8_t* p);
+    int ReadDotCount(Scan& s, std::uint32_t length);
+
+    int BeginGraphics(Scan& s, const std::uint8_t* p);
+    int AllocatePlanes(Scan& s, bool white);
+    int ReadRasterRow(Scan& s, int command, std::uint32_t length);
+    int DecodePackBits(Scan& s, std::size_t n, std::size_t& pos);
+    int EndGraphics(Scan& s);
+    int BuildTotalLayer();
+    int AppendChannelSuffix(int command, int code);
+
+    std::span<const std::uint16_t> LayerPlane(const std::vector<Buffer<std::uint16_t>>& planes,
+                                              int i, std::size_t values) const;
+    int Fail(int code, std::string text);
+    bool ClaimPlaneBytes(std::size_t bytes);
+    std::size_t Pixels() const { return width_ * height_; }
+
+    std::u16string path_;
+    JobSettings job_;
+    std::string diagnostic_;
+    Buffer<std::uint8_t> bitmap_;
+    std::size_t width_ = 0;
+    std::size_t height_ = 0;
+    std::size_t rowCapacity_ = 0;
+    std::vector<int> layerPlanes_;
+    std::vector<int> layerKinds_;
+    std::size_t layerCapacity_ = 0;
+    std::size_t planeCapacity_ = 0;
+    int planeCount_ = 0;
+    std::vector<Buffer<std::uint16_t>> colourPlanes_;
+    std::vector<Buffer<std::uint16_t>> whitePlanes_;
+    std::size_t planeBytes_ = 0;
+    std::size_t planeLimit_ = std::size_t{2} << 30;
+};
+
+}  // namespace viewer

@@ -1,0 +1,248 @@
+// The preview renderer: the generated tables' properties, the invariants of every composition
+// variant, the choice of variant and the rendering of a loaded layer.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "job_builder.h"
+#include "tables/preview_tables.h"
+#include "viewer/compose.h"
+#include "viewer/znp_file.h"
+
+namespace {
+
+namespace t = viewer::preview_tables;
+using viewer::PreviewVariant;
+
+const std::uint8_t* CubeAt(const std::uint8_t* cube, int c, int m, int y) {
+    return cube + ((c * 33 + m) * 33 + y) * 3;
+}
+
+TEST(PreviewTables, CurveRowsRiseToFullAndKeepTheirGivenValues) {
+    std::vector<const std::int32_t*> rows;
+    for (const auto& r : t::kCurvesA) {
+        rows.push_back(r);
+    }
+    for (const auto& r : t::kCurvesB) {
+        rows.push_back(r);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::int32_t* r = rows[i];
+        EXPECT_EQ(r[0], 0);
+        EXPECT_EQ(r[64], 255);
+        for (int l = 1; l <= 64; ++l) {
+            EXPECT_LE(r[l - 1], r[l]) << l;
+        }
+        EXPECT_EQ(r[65], 0);
+        EXPECT_EQ(r[66], 0);
+        EXPECT_EQ(r[67], 0);
+    }
+    for (int l = 0; l < 64; ++l) {
+        EXPECT_EQ(t::kCurvesA[3][l], 4 * l);
+        EXPECT_EQ(t::kCurvesA[7][l], 4 * l);
+    }
+    const std::vector<std::pair<const std::int32_t*, std::vector<int>>> starts = {
+        {t::kCurvesA[0], {0, 9, 18, 27, 36, 45}},
+        {t::kCurvesA[8], {0, 17, 33, 47, 60, 71}},
+        {t::kCurvesB[3], {0, 7, 14, 21, 28, 34}},
+    };
+    for (const auto& [row, given] : starts) {
+        for (std::size_t l = 0; l < given.size(); ++l) {
+            EXPECT_EQ(row[l], given[l]) << l;
+        }
+    }
+    for (int l = 0; l < t::kCurveLength; ++l) {
+        EXPECT_EQ(t::kCurvesB[5][l], t::kCurvesA[8][l]);
+    }
+    const int tone[8] = {0, 0, 1, 2, 3, 4, 4, 5};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(t::kToneCurve[i], tone[i]);
+    }
+    for (int i = 1; i < 256; ++i) {
+        EXPECT_LE(t::kToneCurve[i - 1], t::kToneCurve[i]);
+    }
+    EXPECT_EQ(t::kToneCurve[255], 255);
+}
+
+TEST(PreviewTables, CubesAreSubtractive) {
+    for (const std::uint8_t* cube : {t::kCubeA, t::kCubeB}) {
+        const std::uint8_t* paper = CubeAt(cube, 0, 0, 0);
+        EXPECT_EQ(paper[0], 255);
+        EXPECT_EQ(paper[1], 255);
+        EXPECT_EQ(paper[2], 255);
+        // Every channel falls with every ink.
+        for (int c = 0; c < 33; ++c) {
+            for (int m = 0; m < 33; ++m) {
+                for (int y = 0; y < 33; ++y) {
+                    const std::uint8_t* e = CubeAt(cube, c, m, y);
+                    for (int ch = 0; ch < 3; ++ch) {
+                        if (c > 0) {
+                            ASSERT_LE(e[ch], CubeAt(cube, c - 1, m, y)[ch]);
+                        }
+                        if (m > 0) {
+                            ASSERT_LE(e[ch], CubeAt(cube, c, m - 1, y)[ch]);
+                        }
+                        if (y > 0) {
+                            ASSERT_LE(e[ch], CubeAt(cube, c, m, y - 1)[ch]);
+                        }
+                    }
+                }
+            }
+        }
+        // Each ink absorbs mostly its own channel; all three together are dark.
+        for (int ink = 0; ink < 3; ++ink) {
+            const int s[3] = {ink == 0 ? 32 : 0, ink == 1 ? 32 : 0, ink == 2 ? 32 : 0};
+            const std::uint8_t* e = CubeAt(cube, s[0], s[1], s[2]);
+            for (int ch = 0; ch < 3; ++ch) {
+                if (ch != ink) {
+                    EXPECT_LT(e[ink] + 100, e[ch]);
+                }
+            }
+        }
+        const std::uint8_t* full = CubeAt(cube, 32, 32, 32);
+        EXPECT_LT(full[0] + full[1] + full[2], 60);
+    }
+}
+
+constexpr PreviewVariant kAll[] = {
+    PreviewVariant::kColourOnlyA, PreviewVariant::kColourOnlyB,
+    PreviewVariant::kNormalA,     PreviewVariant::kNormalB,
+    PreviewVariant::kKnockOutA,   PreviewVariant::kKnockOutAttenuatedA,
+    PreviewVariant::kKnockOutB,   PreviewVariant::kKnockOutWhiteBaseB,
+};
+
+bool ColourOnly(PreviewVariant v) {
+    return v == PreviewVariant::kColourOnlyA || v == PreviewVariant::kColourOnlyB;
+}
+
+// One pixel: blue, green, red.
+std::array<std::uint8_t, 3> Pixel(PreviewVariant v, std::array<std::uint8_t, 4> cmyk,
+                                  std::uint8_t white, bool whiteOnly, std::uint32_t bg) {
+    std::array<std::uint8_t, 3> out{};
+    ComposePreviewRow(v, out.data(), cmyk.data(), &white, 1, whiteOnly, bg);
+    return out;
+}
+
+std::array<std::uint8_t, 3> Bgr(std::uint32_t bg) {
+    return {static_cast<std::uint8_t>(bg >> 16), static_cast<std::uint8_t>(bg >> 8),
+            static_cast<std::uint8_t>(bg)};
+}
+
+TEST(PreviewCompose, InvariantsOfEveryVariant) {
+    const std::uint32_t backgrounds[] = {0x000000, 0xFFFFFF, 0x2050A0};
+    for (const PreviewVariant v : kAll) {
+        SCOPED_TRACE(static_cast<int>(v));
+        for (const std::uint32_t bg : backgrounds) {
+            SCOPED_TRACE(bg);
+            // No ink at all shows the garment, with and without the white-only flag.
+            EXPECT_EQ(Pixel(v, {0, 0, 0, 0}, 0, false, bg), Bgr(bg));
+            EXPECT_EQ(Pixel(v, {0, 0, 0, 0}, 0, true, bg), Bgr(bg));
+            if (ColourOnly(v)) {
+                // The white-only flag hides colour ink.
+                EXPECT_EQ(Pixel(v, {40, 30, 20, 10}, 0, true, bg), Bgr(bg));
+            } else {
+                // Full white lifts any garment to white; the flag hides colour ink.
+                EXPECT_EQ(Pixel(v, {0, 0, 0, 0}, 64, false, bg), Bgr(0xFFFFFF));
+                EXPECT_EQ(Pixel(v, {40, 30, 20, 10}, 64, true, bg), Bgr(0xFFFFFF));
+                EXPECT_EQ(Pixel(v, {40, 30, 20, 10}, 0, true, bg), Bgr(bg));
+            }
+            // Levels past the top all take the out-of-range value.
+            EXPECT_EQ(Pixel(v, {64, 0, 0, 64}, 64, false, bg),
+                      Pixel(v, {255, 0, 0, 64}, 64, false, bg));
+            EXPECT_EQ(Pixel(v, {0, 65, 0, 0}, 64, false, bg),
+                      Pixel(v, {0, 255, 0, 0}, 64, false, bg));
+            EXPECT_EQ(Pixel(v, {0, 0, 0, 0}, 65, false, bg),
+                      Pixel(v, {0, 0, 0, 0}, 255, false, bg));
+        }
+        // More cyan never brightens red (over full white, on a white or black garment), and
+        // solid cyan is visibly cyan.
+        const std::uint32_t bg = ColourOnly(v) ? 0xFFFFFF : 0x000000;
+        int last = 256;
+        for (std::uint8_t c = 0; c <= 64; ++c) {
+            const auto p = Pixel(v, {c, 0, 0, 0}, 64, false, bg);
+            EXPECT_LE(p[2], last) << int{c};
+            last = p[2];
+        }
+        const auto cyan = Pixel(v, {64, 0, 0, 0}, 64, false, bg);
+        EXPECT_LT(cyan[2] + 60, cyan[0]);
+    }
+}
+
+TEST(PreviewCompose, VariantByInkLayoutResolutionAndBackground) {
+    struct Case {
+        int layout, index;
+        bool garmentBlack, bit0;
+        PreviewVariant want;
+    } cases[] = {
+        {1, 0, true, true, PreviewVariant::kColourOnlyA},
+        {1, 3, false, false, PreviewVariant::kColourOnlyB},
+        {2, 0, false, true, PreviewVariant::kNormalA},
+        {3, 5, false, true, PreviewVariant::kNormalB},
+        {2, 0, true, false, PreviewVariant::kKnockOutA},
+        {2, 0, true, true, PreviewVariant::kKnockOutAttenuatedA},
+        {2, 1, true, false, PreviewVariant::kKnockOutB},
+        {3, 4, true, true, PreviewVariant::kKnockOutWhiteBaseB},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(viewer::ChoosePreviewVariant(c.layout, c.index, c.garmentBlack, c.bit0), c.want);
+    }
+    // Magenta and yellow are attenuated only in the attenuated knock-out.
+    const auto plain = Pixel(PreviewVariant::kKnockOutA, {0, 40, 40, 0}, 64, false, 0);
+    const auto attenuated =
+        Pixel(PreviewVariant::kKnockOutAttenuatedA, {0, 40, 40, 0}, 64, false, 0);
+    EXPECT_GT(attenuated[1], plain[1]);
+}
+
+using viewertest::Block;
+using viewertest::JobBuilder;
+
+// A job on a one-inch platen with a white block of white in its left half.
+std::vector<std::uint8_t> WhiteJob(std::uint8_t inkFlags, int backgroundBlack) {
+    std::vector<std::uint8_t> ds(32, 0);
+    ds[11] = static_cast<std::uint8_t>(backgroundBlack);
+    Block k;
+    k.white = 1;
+    JobBuilder b;
+    b.Start(inkFlags, 1, 1).Platen(600, 600).Record(45, ds).Graphics(k).Compress(0);
+    for (int line = 0; line < 1200; ++line) {
+        b.Lf(line).Row(99, 0, 0, std::vector<std::uint8_t>(76, 0xFF));
+    }
+    return b.GraphicsEnd().End().bytes;
+}
+
+TEST(PreviewRender, ANewBackgroundChangesEveryUninkedPixel) {
+    viewer::CZnpFile f(u"job.znx9");
+    ASSERT_EQ(viewertest::Load(f, WhiteJob(0x14, 1)).code, 0);
+    ASSERT_EQ(f.Width(), 152);
+    for (const std::uint32_t bg : {0x000000u, 0x3366CCu}) {
+        ASSERT_EQ(f.RenderLayer(0, false, bg), 1);
+        const auto bmp = f.PreviewBitmap();
+        for (int y = 0; y < f.Height(); ++y) {
+            for (int x = 0; x < f.Width(); ++x) {
+                const std::uint8_t* p = &bmp[(static_cast<std::size_t>(y) * 152 + x) * 3];
+                const std::array<std::uint8_t, 3> px{p[0], p[1], p[2]};
+                ASSERT_EQ(px, x < 76 ? Bgr(0xFFFFFF) : Bgr(bg)) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(f.RenderLayer(2, false, 0), 0);
+    EXPECT_EQ(f.RenderLayer(-1, false, 0), 0);
+}
+
+TEST(PreviewRender, AJobWithoutWhiteInkRendersOverWhite) {
+    viewer::CZnpFile f(u"job.znx9");
+    JobBuilder b;
+    b.Start(0x10, 1, 1).Platen(600, 600).Graphics(Block{}).GraphicsEnd().End();
+    ASSERT_EQ(viewertest::Load(f, b.bytes).code, 0);
+    ASSERT_EQ(f.RenderLayer(0, true, 0x000000), 1);
+    for (const std::uint8_t v : f.PreviewBitmap()) {
+        ASSERT_EQ(v, 255);
+    }
+    // A job without graphics has nothing to render.
+    viewer::CZnpFile empty(u"job.znx9");
+    ASSERT_EQ(viewertest::Load(empty, JobBuilder().Start().End().bytes).code, 0);
+    EXPECT_EQ(empty.RenderLayer(0, false, 0), 0);
+}
+
+}  // namespace
