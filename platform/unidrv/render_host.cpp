@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "HVQ9ImgPrcs.h"
+#include "hv/bytes.h"
 #include "hv/com/loader.h"
 #include "hv/folders.h"
 #include "hv/unidrv/devmode.h"
@@ -124,8 +125,6 @@ struct Job {
     std::vector<std::uint32_t> coreCalls;
     bool spoolFailed = false;
 
-    Job* Self() { return this; }
-
     com::HRESULT Spool(const void* buffer, std::uint32_t size, std::uint32_t* written) {
         std::uint32_t took = 0;
         com::HRESULT hr = S_OK;
@@ -232,12 +231,8 @@ std::u16string Utf16(std::string_view text) {
 void ClampOwnSize(std::vector<std::uint8_t>& record) {
     if (record.size() < 4)
         return;
-    std::uint32_t own = 0;
-    std::memcpy(&own, record.data(), 4);
-    if (own > record.size()) {
-        own = static_cast<std::uint32_t>(record.size());
-        std::memcpy(record.data(), &own, 4);
-    }
+    if (bytes::LoadLE32(record.data()) > record.size())
+        bytes::StoreLE32(record.data(), static_cast<std::uint32_t>(record.size()));
 }
 
 }  // namespace
@@ -515,7 +510,7 @@ HostStatus RenderDriver::State::RunJob(Job& job, PageSource& source, const JobRe
     api.StartPagePrinter(handle);
 
     DevObj& devobj = job.devobj;
-    devobj.core = job.Self();
+    devobj.core = &job;
     devobj.printer = &printer;
     devobj.publicDevMode = &job.publicDevMode;
     devobj.privateDevMode = job.privateDevMode.empty() ? nullptr : job.privateDevMode.data();
