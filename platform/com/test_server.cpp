@@ -8,24 +8,13 @@ using namespace hv::com;
 
 ModuleCount gObjects;
 
-class Counter final : public ICounter {
+class Counter final : public Unknown<ICounter, kIID_Counter> {
   public:
     Counter() { gObjects.Increment(); }
-    HRESULT QueryInterface(const Guid& iid, void** out) override {
-        return QueryFor<Counter, ICounter>(this, iid, kIID_Counter, out);
-    }
-    std::uint32_t AddRef() override { return refs_.Increment(); }
-    std::uint32_t Release() override {
-        const std::uint32_t left = refs_.Decrement();
-        if (left == 0)
-            delete this;
-        return left;
-    }
     int Next() override { return ++value_; }
 
   private:
-    ~Counter() { gObjects.Decrement(); }
-    RefCount refs_;
+    ~Counter() override { gObjects.Decrement(); }
     int value_ = 0;
 };
 

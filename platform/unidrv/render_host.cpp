@@ -88,19 +88,9 @@ struct Job;
 
 // The core's helper object; it outlives the job if a plug-in keeps a reference too long, and
 // then refuses every call.
-class Helper final : public DriverHelper {
+class Helper final : public com::Unknown<DriverHelper, kIID_DriverHelper> {
   public:
     explicit Helper(Job* job) : job_(job) {}
-    com::HRESULT QueryInterface(const Guid& iid, void** out) override {
-        return com::QueryFor<Helper, DriverHelper>(this, iid, kIID_DriverHelper, out);
-    }
-    std::uint32_t AddRef() override { return refs_.Increment(); }
-    std::uint32_t Release() override {
-        const std::uint32_t left = refs_.Decrement();
-        if (left == 0)
-            delete this;
-        return left;
-    }
     com::HRESULT DrvWriteSpoolBuf(DevObj* devobj, const void* buffer, std::uint32_t size,
                                   std::uint32_t* written) override;
     com::HRESULT DrvGetStandardVariable(DevObj* devobj, std::uint32_t variable, void* buffer,
@@ -108,8 +98,7 @@ class Helper final : public DriverHelper {
     void Detach() { job_ = nullptr; }
 
   private:
-    ~Helper() = default;
-    com::RefCount refs_;
+    ~Helper() override = default;
     Job* job_;
 };
 

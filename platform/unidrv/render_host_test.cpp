@@ -13,6 +13,7 @@
 #include "hv/unidrv/render_plugin.h"
 #include "hvtest/temp_root.h"
 #include "test_plugin.h"
+#include "test_plugin_output.h"
 
 namespace {
 
@@ -43,50 +44,12 @@ class Pattern final : public PageSource {
     }
 };
 
-struct Band {
-    std::int32_t top, height, width;
-    bool blank;
-    std::string rows;
-};
-
-// The test plug-in's output: its text lines and the bands with their rows.
-struct Output {
-    std::vector<std::string> lines;
-    std::vector<Band> bands;
-};
-
 hv::spooler::Status AddPrinter(const std::string& name, const std::string& driver) {
     hv::spooler::PrinterInfo p;
     p.name = name;
     p.port = "FILE1:";
     p.driver = driver;
     return hv::spooler::System().AddPrinter(p);
-}
-
-Output ParseOutput(const std::string& bytes) {
-    Output out;
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const std::size_t nl = bytes.find('\n', at);
-        if (nl == std::string::npos)
-            break;
-        const std::string line = bytes.substr(at, nl - at);
-        at = nl + 1;
-        out.lines.push_back(line);
-        if (line.rfind("BAND ", 0) == 0) {
-            Band b{};
-            char kind[8] = {};
-            std::sscanf(line.c_str(), "BAND %d %d %d %7s", &b.top, &b.height, &b.width, kind);
-            b.blank = std::strcmp(kind, "blank") == 0;
-            if (!b.blank) {
-                const std::size_t n = static_cast<std::size_t>(b.width) * 3 * b.height;
-                b.rows = bytes.substr(at, n);
-                at += n;
-            }
-            out.bands.push_back(b);
-        }
-    }
-    return out;
 }
 
 class RenderHost : public ::testing::Test {
@@ -186,12 +149,12 @@ TEST_F(RenderHost, RunsTheJobScriptAndCoversEveryLineOnceForEachBandHeight) {
         EXPECT_EQ(std::count(report.coreDdiCalls.begin(), report.coreDdiCalls.end(), kDrvStartDoc),
                   1);
 
-        const Output out = ParseOutput(Delivered());
+        const TestOutput out = ParseTestPluginOutput(Delivered());
         ASSERT_EQ(out.lines.size() >= 6, true);
         EXPECT_EQ(out.lines[0], "DOC page one");
         EXPECT_EQ(out.lines[1], "CMD 10");
         std::int32_t next = 0;
-        for (const Band& b : out.bands) {
+        for (const TestBand& b : out.bands) {
             EXPECT_EQ(b.top, next);
             EXPECT_EQ(b.width, 32);
             bool white = true;
@@ -284,7 +247,7 @@ TEST_F(RenderHost, StoredPrivateDevModeReachesThePluginThroughItsMergeOnly) {
         // What the stored record did not hold keeps the default.
         EXPECT_TRUE(std::all_of(report.privateDevMode.begin() + 20, report.privateDevMode.end(),
                                 [](std::uint8_t v) { return v == 0; }));
-        const Output out = ParseOutput(Delivered());
+        const TestOutput out = ParseTestPluginOutput(Delivered());
         EXPECT_NE(
             std::find(out.lines.begin(), out.lines.end(), "DEVMODE " + std::to_string(c.value)),
             out.lines.end());
@@ -308,7 +271,7 @@ TEST_F(RenderHost, PublicDevModeChoosesFormResolutionAndCopies) {
     JobRequest request{"copies", 3, nullptr};
     ASSERT_TRUE(Print(report, 7, request).ok());
     EXPECT_EQ(report.commands, (std::vector<std::uint32_t>{10, 105, 204, 21, 11}));
-    const Output out = ParseOutput(Delivered());
+    const TestOutput out = ParseTestPluginOutput(Delivered());
     EXPECT_NE(std::find(out.lines.begin(), out.lines.end(), "COPIES 3"), out.lines.end());
 
     // Values the model does not know fall back to its defaults.

@@ -106,22 +106,9 @@ void Defaults(std::uint8_t* out) {
     std::memcpy(out, fields, sizeof fields);
 }
 
-class Plugin final : public RenderPlugin {
+class Plugin final : public Unknown<RenderPlugin, kIID_RenderPlugin> {
   public:
     Plugin() : options_(gOptions) { gObjects.Increment(); }
-
-    HRESULT QueryInterface(const Guid& iid, void** out) override {
-        return QueryFor<Plugin, RenderPlugin>(this, iid, kIID_RenderPlugin, out);
-    }
-    std::uint32_t AddRef() override { return refs_.Increment(); }
-    std::uint32_t Release() override {
-        const std::uint32_t left = refs_.Decrement();
-        if (left == 0) {
-            Log("Destroyed");
-            delete this;
-        }
-        return left;
-    }
 
     HRESULT GetInfo(std::uint32_t, void*, std::uint32_t, std::uint32_t*) override {
         return E_NOTIMPL;
@@ -283,7 +270,8 @@ class Plugin final : public RenderPlugin {
     }
 
   private:
-    ~Plugin() {
+    ~Plugin() override {
+        Log("Destroyed");
         ReleaseHelper();
         gObjects.Decrement();
     }
@@ -295,24 +283,13 @@ class Plugin final : public RenderPlugin {
             helper_ = nullptr;
         }
     }
-    RefCount refs_;
     TestPluginOptions options_;
     DriverHelper* helper_ = nullptr;
 };
 
-class Control final : public TestPluginControl {
+class Control final : public Unknown<TestPluginControl, kIID_TestPluginControl> {
   public:
     Control() { gObjects.Increment(); }
-    HRESULT QueryInterface(const Guid& iid, void** out) override {
-        return QueryFor<Control, TestPluginControl>(this, iid, kIID_TestPluginControl, out);
-    }
-    std::uint32_t AddRef() override { return refs_.Increment(); }
-    std::uint32_t Release() override {
-        const std::uint32_t left = refs_.Decrement();
-        if (left == 0)
-            delete this;
-        return left;
-    }
     std::vector<std::string> Calls() override {
         std::lock_guard lock(gMutex);
         return gCalls;
@@ -324,19 +301,8 @@ class Control final : public TestPluginControl {
     void SetOptions(const TestPluginOptions& options) override { gOptions = options; }
 
   private:
-    ~Control() { gObjects.Decrement(); }
-    RefCount refs_;
+    ~Control() override { gObjects.Decrement(); }
 };
-
-template <class T>
-HRESULT Serve(const Guid& iid, void** out) {
-    auto* factory = new (std::nothrow) ClassFactory<T, gObjects>();
-    if (factory == nullptr)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(iid, out);
-    factory->Release();
-    return hr;
-}
 
 }  // namespace
 
@@ -347,9 +313,9 @@ extern "C" HRESULT DllGetClassObject(const Guid* clsid, const Guid* iid, void** 
     if (clsid == nullptr || iid == nullptr)
         return E_INVALIDARG;
     if (*clsid == kCLSID_OemRenderPlugin)
-        return Serve<Plugin>(*iid, out);
+        return ServeClass<Plugin, gObjects>(*iid, out);
     if (*clsid == kCLSID_TestPluginControl)
-        return Serve<Control>(*iid, out);
+        return ServeClass<Control, gObjects>(*iid, out);
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 

@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace hv::unidrv;
 using namespace hv::unidrv::print;
-using pngtest::PngSpec;
+using pngtest::PngImage;
 using Rgb = std::array<std::uint8_t, 3>;
 
 Rgb PixelAt(const Picture& p, std::int32_t x, std::int32_t y) {
@@ -24,9 +24,9 @@ Rgb PixelAt(const Picture& p, std::int32_t x, std::int32_t y) {
 
 class Png : public ::testing::Test {
   protected:
-    fs::path Write(const PngSpec& spec, const char* name = "p.png") {
+    fs::path Write(const PngImage& image, const char* name = "p.png") {
         const fs::path file = root_.path() / name;
-        pngtest::WritePng(file, spec);
+        pngtest::WritePng(file, image);
         return file;
     }
     hvtest::TempRoot root_;
@@ -37,7 +37,7 @@ class Png : public ::testing::Test {
 TEST_F(Png, ReadsEveryColourTypeAndDepthOverWhite) {
     const struct {
         const char* what;
-        PngSpec spec;
+        PngImage image;
         Rgb first, second;
     } cases[] = {
         {"RGB 8",
@@ -78,7 +78,7 @@ TEST_F(Png, ReadsEveryColourTypeAndDepthOverWhite) {
         SCOPED_TRACE(c.what);
         Picture p;
         std::string why;
-        ASSERT_TRUE(ReadPng(Write(c.spec), p, &why)) << why;
+        ASSERT_TRUE(ReadPng(Write(c.image), p, &why)) << why;
         ASSERT_EQ(p.width, 2);
         ASSERT_EQ(p.height, 1);
         EXPECT_EQ(PixelAt(p, 0, 0), c.first);
@@ -87,14 +87,14 @@ TEST_F(Png, ReadsEveryColourTypeAndDepthOverWhite) {
 }
 
 TEST_F(Png, InterlacedPicturesReadWhole) {
-    auto spec = pngtest::Rgba(13, 11, [](std::uint32_t x, std::uint32_t y) {
+    auto image = pngtest::Rgba(13, 11, [](std::uint32_t x, std::uint32_t y) {
         return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(x * 19),
                                            static_cast<std::uint8_t>(y * 23), 7, 255};
     });
-    spec.interlaced = true;
+    image.interlaced = true;
     Picture p;
     std::string why;
-    ASSERT_TRUE(ReadPng(Write(spec), p, &why)) << why;
+    ASSERT_TRUE(ReadPng(Write(image), p, &why)) << why;
     for (std::int32_t y = 0; y < 11; ++y)
         for (std::int32_t x = 0; x < 13; ++x)
             ASSERT_EQ(PixelAt(p, x, y), (Rgb{static_cast<std::uint8_t>(x * 19),

@@ -7,7 +7,7 @@
 
 namespace pngtest {
 
-void WritePng(const std::filesystem::path& file, const PngSpec& s) {
+void WritePng(const std::filesystem::path& file, const PngImage& s) {
     FILE* f = std::fopen(file.c_str(), "wb");
     if (!f)
         throw std::runtime_error("cannot write " + file.string());

@@ -18,6 +18,7 @@
 #include "hvtest/loopback.h"
 #include "hvtest/temp_root.h"
 #include "png_fixture.h"
+#include "test_plugin_output.h"
 
 extern char** environ;
 
@@ -71,30 +72,17 @@ struct Page {
 };
 
 Page ParsePage(const std::string& bytes) {
+    const TestOutput out = ParseTestPluginOutput(bytes);
     Page page;
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const std::size_t nl = bytes.find('\n', at);
-        if (nl == std::string::npos)
-            break;
-        const std::string line = bytes.substr(at, nl - at);
-        at = nl + 1;
-        page.lines.push_back(line);
-        std::int32_t top = 0, height = 0, width = 0;
-        char kind[8] = {};
-        if (std::sscanf(line.c_str(), "BAND %d %d %d %7s", &top, &height, &width, kind) != 4)
-            continue;
-        page.width = width;
-        page.height = top + height;
-        page.rgb.resize(static_cast<std::size_t>(width) * 3 * static_cast<std::size_t>(page.height),
-                        0xFF);
-        if (std::strcmp(kind, "rows") == 0) {
-            const std::size_t n =
-                static_cast<std::size_t>(width) * 3 * static_cast<std::size_t>(height);
-            std::memcpy(page.rgb.data() + static_cast<std::size_t>(top) * width * 3,
-                        bytes.data() + at, std::min(n, bytes.size() - at));
-            at += n;
-        }
+    page.lines = out.lines;
+    for (const TestBand& b : out.bands) {
+        page.width = b.width;
+        page.height = b.top + b.height;
+        page.rgb.resize(
+            static_cast<std::size_t>(b.width) * 3 * static_cast<std::size_t>(page.height), 0xFF);
+        std::memcpy(page.rgb.data() +
+                        static_cast<std::size_t>(b.top) * 3 * static_cast<std::size_t>(b.width),
+                    b.rows.data(), b.rows.size());
     }
     return page;
 }
@@ -146,12 +134,12 @@ class PrintProgram : public ::testing::Test {
         return hv::spooler::System().AddPrinter(p);
     }
 
-    fs::path Picture(const char* name, const pngtest::PngSpec& spec) {
+    fs::path Picture(const char* name, const pngtest::PngImage& image) {
         const fs::path f = root_.path() / name;
-        pngtest::WritePng(f, spec);
+        pngtest::WritePng(f, image);
         return f;
     }
-    static pngtest::PngSpec Solid(std::uint32_t w, std::uint32_t h, Rgb c) {
+    static pngtest::PngImage Solid(std::uint32_t w, std::uint32_t h, Rgb c) {
         return pngtest::Rgba(w, h, [c](auto, auto) {
             return std::array<std::uint8_t, 4>{c[0], c[1], c[2], 255};
         });

@@ -190,14 +190,13 @@ HRESULT QueryFor(Self* self, const Guid& asked, const Guid& offered, void** out)
     return E_NOINTERFACE;
 }
 
-// A class factory for the objects of T (made with `new T()`, reference count one), counted in the
-// module's counter `objects` while it lives; aggregation is refused.
-template <class T, ModuleCount& objects>
-class ClassFactory final : public IClassFactory {
+// IUnknown for a class that offers one interface `Interface` (ids kIid and IUnknown): the count
+// starts at one and the object deletes itself at zero.
+template <class Interface, const Guid& kIid>
+class Unknown : public Interface {
   public:
-    ClassFactory() { objects.Increment(); }
     HRESULT QueryInterface(const Guid& iid, void** out) override {
-        return QueryFor<ClassFactory, IClassFactory>(this, iid, IID_IClassFactory, out);
+        return QueryFor<Unknown, Interface>(this, iid, kIid, out);
     }
     std::uint32_t AddRef() override { return refs_.Increment(); }
     std::uint32_t Release() override {
@@ -206,6 +205,20 @@ class ClassFactory final : public IClassFactory {
             delete this;
         return left;
     }
+
+  protected:
+    virtual ~Unknown() = default;
+
+  private:
+    RefCount refs_;
+};
+
+// A class factory for the objects of T (made with `new T()`, reference count one), counted in the
+// module's counter `objects` while it lives; aggregation is refused.
+template <class T, ModuleCount& objects>
+class ClassFactory final : public Unknown<IClassFactory, IID_IClassFactory> {
+  public:
+    ClassFactory() { objects.Increment(); }
     HRESULT CreateInstance(IUnknown* outer, const Guid& iid, void** out) override {
         if (out == nullptr)
             return E_POINTER;
@@ -225,9 +238,19 @@ class ClassFactory final : public IClassFactory {
     }
 
   private:
-    ~ClassFactory() { objects.Decrement(); }
-    RefCount refs_;
+    ~ClassFactory() override { objects.Decrement(); }
 };
+
+// DllGetClassObject's answer for class T: a new factory asked for `iid`.
+template <class T, ModuleCount& objects>
+HRESULT ServeClass(const Guid& iid, void** out) {
+    auto* factory = new (std::nothrow) ClassFactory<T, objects>();
+    if (factory == nullptr)
+        return E_OUTOFMEMORY;
+    const HRESULT hr = factory->QueryInterface(iid, out);
+    factory->Release();
+    return hr;
+}
 
 // The two functions every plug-in module exports (C linkage, names as written).
 using DllGetClassObjectFn = HRESULT (*)(const Guid* clsid, const Guid* iid, void** out);
