@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "hv/folders.h"
@@ -163,7 +165,9 @@ int main(int argc, char** argv) {
 
     // Never the user's own data folder unless they name it.
     if (!o.root.empty()) {
-        setenv("HVQ9_ROOT", o.root.c_str(), 1);
+        std::error_code ec;
+        const std::filesystem::path root = std::filesystem::absolute(o.root, ec);
+        setenv("HVQ9_ROOT", (ec ? std::filesystem::path(o.root) : root).c_str(), 1);
     } else if (const char* r = std::getenv("HVQ9_ROOT"); r == nullptr || *r == '\0') {
         return Usage("no root folder: set HVQ9_ROOT or give --root DIR");
     }

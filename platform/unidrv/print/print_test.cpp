@@ -145,8 +145,9 @@ class PrintProgram : public ::testing::Test {
         });
     }
 
+    // Runs the program; with `terminal`, standard error is a pseudo-terminal.
     Outcome Print(std::vector<std::string> args, std::vector<std::string> env = {},
-                  bool withRoot = true) {
+                  bool withRoot = true, bool terminal = false) {
         args.insert(args.begin(), HVQ9_PRINT);
         std::vector<char*> argv;
         for (auto& a : args)
@@ -167,8 +168,18 @@ class PrintProgram : public ::testing::Test {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        int master = -1;
+        std::string slave;
+        if (terminal) {
+            master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ::grantpt(master);
+            ::unlockpt(master);
+            slave = ::ptsname(master);
+            posix_spawn_file_actions_addopen(&actions, 2, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
+        }
         pid_t pid = 0;
         Outcome r;
         if (posix_spawn(&pid, HVQ9_PRINT, &actions, nullptr, argv.data(), envp.data()) == 0) {
@@ -178,7 +189,16 @@ class PrintProgram : public ::testing::Test {
         }
         posix_spawn_file_actions_destroy(&actions);
         r.out = hvtest::ReadFile(out);
-        r.err = hvtest::ReadFile(err);
+        if (master >= 0) {
+            // What the child wrote waits in the terminal; it has exited, so nothing more comes.
+            ::fcntl(master, F_SETFL, O_NONBLOCK);
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+                r.err.append(buffer, static_cast<std::size_t>(n));
+            ::close(master);
+        } else {
+            r.err = hvtest::ReadFile(err);
+        }
         return r;
     }
 
@@ -287,6 +307,20 @@ TEST_F(PrintProgram, JobsArriveWholeAtThePrinterOnePerPicture) {
     EXPECT_EQ(second.lines[0], "DOC doc");
     EXPECT_EQ(second.height, kPlatenH);
     EXPECT_EQ(second.At(30, 20), (Rgb{9, 8, 7}));
+}
+
+TEST_F(PrintProgram, ShowsProgressPerPageOnlyOnATerminal) {
+    const fs::path a = Picture("a.png", Solid(8, 8, {1, 2, 3}));
+    const Outcome shown =
+        Print({"--printer", "File Printer", a.string(), a.string()}, {}, true, true);
+    ASSERT_EQ(shown.code, 0) << shown.err;
+    // Bands of 16 lines: 40 lines make three bands per page.
+    for (const char* text :
+         {"page 1 of 2:  33 %", "page 1 of 2: 100 %", "page 2 of 2:  66 %", "page 2 of 2: 100 %"})
+        EXPECT_NE(shown.err.find(text), std::string::npos) << shown.err;
+    const Outcome quiet = Print({"--printer", "File Printer", a.string()});
+    ASSERT_EQ(quiet.code, 0);
+    EXPECT_EQ(quiet.err, "");
 }
 
 TEST_F(PrintProgram, ReportsEachFailureWithItsExitCode) {
