@@ -103,7 +103,7 @@ class Helper final : public com::Unknown<DriverHelper, kIID_DriverHelper> {
 };
 
 // One device context: one page, one spooler job.
-struct Job {
+struct Job : DdiRecorder {
     DevObj devobj;
     PublicDevMode publicDevMode;
     std::vector<std::uint8_t> privateDevMode;
@@ -111,7 +111,6 @@ struct Job {
     RenderPlugin* plugin = nullptr;
     bool pluginWrites = false;  // the plug-in implements WritePrinter
     std::array<DdiFunction, kDdiIndexLimit> hooks{};
-    std::vector<std::uint32_t> coreCalls;
     bool spoolFailed = false;
 
     com::HRESULT Spool(const void* buffer, std::uint32_t size, std::uint32_t* written) {
@@ -132,10 +131,6 @@ struct Job {
         return S_OK;
     }
 };
-
-Job* JobOf(DevObj* devobj) {
-    return devobj ? static_cast<Job*>(devobj->core) : nullptr;
-}
 
 com::HRESULT Helper::DrvWriteSpoolBuf(DevObj* devobj, const void* buffer, std::uint32_t size,
                                       std::uint32_t* written) {
@@ -185,8 +180,8 @@ struct CoreDdi<Index, R (*)(A...)> {
     static R Call(A... args) {
         DevObj* devobj = nullptr;
         ((devobj = devobj ? devobj : AsDevObj(args)), ...);
-        if (Job* job = JobOf(devobj))
-            job->coreCalls.push_back(Index);
+        if (devobj && devobj->core)
+            static_cast<DdiRecorder*>(devobj->core)->calls.push_back(Index);
         if constexpr (std::is_pointer_v<R>) {
             return nullptr;
         } else {
@@ -200,6 +195,14 @@ struct CoreDdi<Index, R (*)(A...)> {
 const DrvFnEntry kCoreEntries[] = {HVQ9_DDI_FUNCTIONS(HVQ9_CORE_ENTRY)};
 #undef HVQ9_CORE_ENTRY
 const DrvEnableData kCoreTable{kDdiEngineVersion, kDdiFunctionCount, kCoreEntries};
+
+}  // namespace
+
+const DrvEnableData& CoreDdiFunctions() {
+    return kCoreTable;
+}
+
+namespace {
 
 // The plug-in's hook for `index`, else the core's own function.
 template <class F>
@@ -355,7 +358,7 @@ HostStatus RenderDriver::PrintPage(PageSource& source, const JobRequest& request
         job.publicDevMode.copies = *request.copies;
     }
     HostStatus s = state_->RunJob(job, source, request, r);
-    r.coreDdiCalls = std::move(job.coreCalls);
+    r.coreDdiCalls = std::move(job.calls);
     r.privateDevMode = std::move(job.privateDevMode);
     return s;
 }
@@ -499,7 +502,7 @@ HostStatus RenderDriver::State::RunJob(Job& job, PageSource& source, const JobRe
     api.StartPagePrinter(handle);
 
     DevObj& devobj = job.devobj;
-    devobj.core = &job;
+    devobj.core = static_cast<DdiRecorder*>(&job);
     devobj.printer = &printer;
     devobj.publicDevMode = &job.publicDevMode;
     devobj.privateDevMode = job.privateDevMode.empty() ? nullptr : job.privateDevMode.data();

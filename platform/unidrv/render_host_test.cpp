@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 
 #include "hv/com/loader.h"
 #include "hv/folders.h"
@@ -125,6 +126,37 @@ class RenderHost : public ::testing::Test {
     std::unique_ptr<hv::com::Module> module_;
     ComPtr<TestPluginControl> control_;
 };
+
+// Calls a DDI function with the device for its Surface* and DevObj* parameters, zeros elsewhere.
+template <class R, class... A>
+R CallWith(R (*f)(A...), DevObj* devobj, Surface* surface) {
+    const auto arg = [&]<class T>(std::type_identity<T>) -> T {
+        if constexpr (std::is_same_v<T, Surface*>) {
+            return surface;
+        } else if constexpr (std::is_same_v<T, DevObj*>) {
+            return devobj;
+        } else {
+            return T{};
+        }
+    };
+    return f(arg(std::type_identity<A>{})...);
+}
+
+TEST(CoreDdi, EveryIndexHasAFunctionThatRecordsItsCall) {
+    const DrvEnableData& core = CoreDdiFunctions();
+    ASSERT_EQ(core.count, kDdiFunctionCount);
+    EXPECT_EQ(core.count, 29u);
+    DdiRecorder recorder;
+    DevObj devobj;
+    devobj.core = &recorder;
+    Surface surface{&devobj, 8, 8};
+#define HVQ9_CALL_CORE(index, name, result, params)                        \
+    recorder.calls.clear();                                                \
+    CallWith(FromDdi<Pfn##name>(FindDdi(core, index)), &devobj, &surface); \
+    EXPECT_EQ(recorder.calls, std::vector<std::uint32_t>{index}) << #name;
+    HVQ9_DDI_FUNCTIONS(HVQ9_CALL_CORE)
+#undef HVQ9_CALL_CORE
+}
 
 TEST_F(RenderHost, RunsTheJobScriptAndCoversEveryLineOnceForEachBandHeight) {
     for (const std::int32_t height : {1, 7, 128}) {

@@ -13,6 +13,7 @@
 
 #include "hv/com/com.h"
 #include "hv/spooler.h"
+#include "hv/unidrv/ddi.h"
 #include "hv/unidrv/device.h"
 #include "hv/unidrv/model_file.h"
 
@@ -75,6 +76,14 @@ struct JobReport {
     std::vector<std::uint32_t> coreDdiCalls;  // indexes of the core's DDI functions reached
     std::vector<std::uint8_t> privateDevMode;
 };
+
+// What the core's own DDI functions note: the index of every call made for a device whose
+// DevObj::core points at the recorder (the host's jobs do; a plug-in's tests may make their own).
+struct DdiRecorder {
+    std::vector<std::uint32_t> calls;
+};
+// The core's own function for every DDI index of the list, as EnablePDEV receives them.
+const DrvEnableData& CoreDdiFunctions();
 
 class RenderDriver {
   public:
