@@ -28,8 +28,6 @@ inline constexpr HRESULT E_OUTOFMEMORY = MakeFailure(0x8007000Eu);
 inline constexpr HRESULT E_INVALIDARG = MakeFailure(0x80070057u);
 inline constexpr HRESULT CLASS_E_NOAGGREGATION = MakeFailure(0x80040110u);
 inline constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = MakeFailure(0x80040111u);
-// The module could not be loaded or lacks its entry points (our own code, facility 4).
-inline constexpr HRESULT E_MODULE_NOT_LOADED = MakeFailure(0x80040200u);
 
 constexpr bool Succeeded(HRESULT hr) {
     return hr >= 0;
