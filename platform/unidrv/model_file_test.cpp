@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "hv/unidrv/devmode.h"
+#include "hv/unidrv/model_file.h"
+
+namespace {
+
+using namespace hv::unidrv;
+
+TEST(ModelFile, DefaultModelDescribesThePlatensAndResolutions) {
+    std::string why;
+    const auto m = ParseModelFile(DefaultModelText("HVQ9Uni.so"), &why);
+    ASSERT_TRUE(m) << why;
+    EXPECT_EQ(m->renderPlugin, "HVQ9Uni.so");
+    EXPECT_EQ(m->bandHeight, 128);
+    EXPECT_EQ(m->forms.size(), 8u);
+    ASSERT_TRUE(m->Form(m->defaultForm));
+    EXPECT_EQ(m->Form(m->defaultForm)->name, "14x16");
+    EXPECT_EQ(m->Form(5)->name, "7 x 8");
+    EXPECT_EQ(m->Form(5)->width, 4200);
+    std::vector<std::uint32_t> commands;
+    for (const auto& r : m->resolutions)
+        commands.push_back(r.command);
+    EXPECT_EQ(commands, (std::vector<std::uint32_t>{100, 105, 108, 110, 111}));
+    EXPECT_EQ(m->Resolution(2)->yDpi, 900);
+}
+
+TEST(ModelFile, RefusesMalformedStatementsWithTheirLine) {
+    const std::string head = "render-plugin a.so\nresolution 1 100 1200 1200\nform 0 8 8 x\n";
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"render-plugin a/b.so\n", "line 1: render-plugin needs"},
+        {head + "band-height 0\n", "line 4: band-height: \"0\" is not a number from 1 to 4096"},
+        {head + "band-height 12x\n", "line 4: band-height"},
+        {head + "resolution 1 101 600 600\n", "line 4: resolution 1 given twice"},
+        {head + "form 0 8 8 again\n", "line 4: form 0 given twice"},
+        {head + "form 1 28801 8 big\n", "line 4: form"},
+        {head + "form 1 8 8\n", "line 4: form needs a name"},
+        {head + "form 1 8 8 " + std::string(32, 'n') + "\n", "line 4: form needs a name"},
+        {head + "band-height 8 9\n", "line 4: band-height: too many values"},
+        {head + "colour 3\n", "line 4: unknown statement \"colour\""},
+        {head + "default-form 5\n", "default-form is not a form"},
+        {head + std::string(300, '#') + "\n", "line 4: line longer than 255"},
+        {"resolution 1 100 1200 1200\nform 0 8 8 x\n", "no render-plugin"},
+        {"render-plugin a.so\nform 0 8 8 x\n", "no resolution"},
+        {std::string(70000, '\n'), "larger than 64 KiB"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_FALSE(ParseModelFile(c.text, &why)) << c.error;
+        EXPECT_EQ(why.rfind(c.error, 0), 0u) << why;
+    }
+    std::string why;
+    const auto m = ParseModelFile(head + "  # a comment\r\nform 2 16 9  wide platen  \n", &why);
+    ASSERT_TRUE(m) << why;
+    EXPECT_EQ(m->Form(2)->name, "wide platen");
+}
+
+TEST(ModelFile, DriverNamesThatLeaveTheFolderHaveNoModelFile) {
+    EXPECT_EQ(ModelFileName("Orvanta HVQ-9"), "Orvanta HVQ-9.model");
+    for (const char* bad : {"", ".", "..", "../x", "a/b", "tab\tname"})
+        EXPECT_EQ(ModelFileName(bad), "") << bad;
+}
+
+TEST(DevModeRecord, RoundTripsAndRefusesRecordsThatOverrunTheirBytes) {
+    PublicDevMode p;
+    p.copies = 3;
+    p.formIndex = 6;
+    p.resolutionOption = 2;
+    const std::vector<std::uint8_t> priv = {1, 2, 3, 4, 5};
+    const auto bytes = EncodeDevMode(p, priv);
+    ASSERT_EQ(bytes.size(), kPublicDevModeBytes + priv.size());
+    std::string why;
+    const auto d = DecodeDevMode(bytes, &why);
+    ASSERT_TRUE(d) << why;
+    EXPECT_EQ(d->publicPart.copies, 3);
+    EXPECT_EQ(d->publicPart.formIndex, 6);
+    EXPECT_EQ(d->publicPart.resolutionOption, 2);
+    EXPECT_EQ(d->privatePart, priv);
+
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+        EXPECT_FALSE(DecodeDevMode(std::span(bytes).first(cut), nullptr)) << cut;
+    }
+    auto wrong = bytes;
+    wrong[0] ^= 1;
+    EXPECT_FALSE(DecodeDevMode(wrong, &why));
+    EXPECT_EQ(why, "not a DEVMODE record");
+}
+
+}  // namespace

@@ -1,0 +1,359 @@
+// hvq9-print end to end with the test plug-in: into a file port and over the fake printer's raw
+// port, with the pictures fitted and composited as the plug-in's bands show them.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <array>
+#include <cstring>
+#include <mutex>
+
+#include "hv/folders.h"
+#include "hv/spooler.h"
+#include "hvtest/fake_printer.h"
+#include "hvtest/loopback.h"
+#include "hvtest/temp_root.h"
+#include "png_fixture.h"
+#include "test_plugin_output.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using Rgb = std::array<std::uint8_t, 3>;
+
+constexpr const char* kDriver = "Test Driver";
+constexpr std::int32_t kPlatenW = 60, kPlatenH = 40;
+
+// The printer's raw print port: every connection's bytes, kept whole.
+class RawPort : public hvtest::PortHandler {
+  public:
+    void Serve(hvtest::PeerConnection& connection) override {
+        Bytes got;
+        std::vector<std::uint8_t> buffer(64 * 1024);
+        while (const std::size_t n = connection.ReadSome(buffer.data(), buffer.size()))
+            got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(got));
+    }
+    std::vector<Bytes> jobs() const {
+        std::lock_guard lock(mutex_);
+        return jobs_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<Bytes> jobs_;
+};
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+// The page as the test plug-in's bands carried it, with its text lines.
+struct Page {
+    std::vector<std::string> lines;
+    std::int32_t width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;  // white where a band was blank
+
+    Rgb At(std::int32_t x, std::int32_t y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                               static_cast<std::size_t>(x)) *
+                              3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+};
+
+Page ParsePage(const std::string& bytes) {
+    const TestOutput out = ParseTestPluginOutput(bytes);
+    Page page;
+    page.lines = out.lines;
+    for (const TestBand& b : out.bands) {
+        page.width = b.width;
+        page.height = b.top + b.height;
+        page.rgb.resize(
+            static_cast<std::size_t>(b.width) * 3 * static_cast<std::size_t>(page.height), 0xFF);
+        std::memcpy(page.rgb.data() +
+                        static_cast<std::size_t>(b.top) * 3 * static_cast<std::size_t>(b.width),
+                    b.rows.data(), b.rows.size());
+    }
+    return page;
+}
+
+bool Has(const Page& p, const std::string& line) {
+    return std::find(p.lines.begin(), p.lines.end(), line) != p.lines.end();
+}
+
+class PrintProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const fs::path dir = hv::folders::DriverDir();
+        fs::create_directories(dir);
+        fs::copy_file(HVQ9_TEST_PLUGIN, dir / "TestRender.so");
+        hvtest::WriteFile(dir / (std::string(kDriver) + ".model"),
+                          "render-plugin TestRender.so\nband-height 16\n"
+                          "resolution 1 100 1200 1200\nform 0 60 40 small\n");
+        auto& api = hv::spooler::System();
+        ASSERT_TRUE(api.AddDriver({kDriver}));
+        ASSERT_TRUE(api.AddDriver({"Bare Driver"}));
+        hv::spooler::PortInfo file;
+        file.name = "FILE1:";
+        file.monitor = "Local Port";
+        file.file = out_.string();
+        ASSERT_TRUE(api.AddPort(file));
+        ASSERT_TRUE(Add("File Printer", file.name, kDriver));
+        ASSERT_TRUE(Add("Bare Printer", file.name, "Bare Driver"));
+
+        const int fd =
+            hvtest::BindTcp(printer_.address(), hv::spooler::kDefaultRawPortNumber, true);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::listen(fd, 4), 0);
+        listener_ = std::make_unique<hvtest::Listener>(fd, raw_);
+        hv::spooler::PortInfo tcp;
+        tcp.name = "IP_" + printer_.address();
+        tcp.monitor = "TCPMON.DLL";
+        tcp.tcp = hv::spooler::TcpPortConfig{printer_.address(), hv::spooler::kDefaultRawPortNumber,
+                                             hv::spooler::PortProtocol::Raw};
+        ASSERT_TRUE(api.AddPort(tcp));
+        ASSERT_TRUE(Add("Net Printer", tcp.name, kDriver));
+    }
+
+    static hv::spooler::Status Add(const std::string& name, const std::string& port,
+                                   const std::string& driver) {
+        hv::spooler::PrinterInfo p;
+        p.name = name;
+        p.port = port;
+        p.driver = driver;
+        return hv::spooler::System().AddPrinter(p);
+    }
+
+    fs::path Picture(const char* name, const pngtest::PngImage& image) {
+        const fs::path f = root_.path() / name;
+        pngtest::WritePng(f, image);
+        return f;
+    }
+    static pngtest::PngImage Solid(std::uint32_t w, std::uint32_t h, Rgb c) {
+        return pngtest::Rgba(w, h, [c](auto, auto) {
+            return std::array<std::uint8_t, 4>{c[0], c[1], c[2], 255};
+        });
+    }
+
+    // Runs the program; with `terminal`, standard error is a pseudo-terminal.
+    Outcome Print(std::vector<std::string> args, std::vector<std::string> env = {},
+                  bool withRoot = true, bool terminal = false) {
+        args.insert(args.begin(), HVQ9_PRINT);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> vars;
+        for (char** e = environ; *e; ++e) {
+            if (withRoot || std::strncmp(*e, "HVQ9_ROOT=", 10) != 0)
+                vars.emplace_back(*e);
+        }
+        vars.insert(vars.end(), env.begin(), env.end());
+        std::vector<char*> envp;
+        for (auto& v : vars)
+            envp.push_back(v.data());
+        envp.push_back(nullptr);
+        const fs::path out = root_.path() / "stdout", err = root_.path() / "stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        int master = -1;
+        std::string slave;
+        if (terminal) {
+            master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            ::grantpt(master);
+            ::unlockpt(master);
+            slave = ::ptsname(master);
+            posix_spawn_file_actions_addopen(&actions, 2, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
+        }
+        pid_t pid = 0;
+        Outcome r;
+        if (posix_spawn(&pid, HVQ9_PRINT, &actions, nullptr, argv.data(), envp.data()) == 0) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        r.out = hvtest::ReadFile(out);
+        if (master >= 0) {
+            // What the child wrote waits in the terminal; it has exited, so nothing more comes.
+            ::fcntl(master, F_SETFL, O_NONBLOCK);
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+                r.err.append(buffer, static_cast<std::size_t>(n));
+            ::close(master);
+        } else {
+            r.err = hvtest::ReadFile(err);
+        }
+        return r;
+    }
+
+    Page FilePage() const { return ParsePage(hvtest::ReadFile(out_)); }
+
+    hvtest::TempRoot root_;
+    fs::path out_ = root_.path() / "job.prn";
+    hvtest::FakePrinter printer_;
+    RawPort raw_;
+    std::unique_ptr<hvtest::Listener> listener_;
+};
+
+TEST_F(PrintProgram, NamesBadArgumentsAndExitsTwo) {
+    const fs::path pic = Picture("p.png", Solid(2, 2, {0, 0, 0}));
+    const struct {
+        std::vector<std::string> args;
+        bool root;
+        int code;
+        const char* text;  // in stdout for 0, else in stderr
+    } cases[] = {
+        {{"--help"}, true, 0, "usage: hvq9-print --printer NAME"},
+        {{"-h"}, true, 0, "--copies N"},
+        {{"--version"}, true, 0, "hvq9-print "},
+        {{"--bogus", pic}, true, 2, "unknown option '--bogus'"},
+        {{"--printer", "File Printer", "--copies", "0", pic},
+         true,
+         2,
+         "invalid value '0' for --copies"},
+        {{"--printer=File Printer", "--band-height=x", pic},
+         true,
+         2,
+         "invalid value 'x' for --band-height"},
+        {{"--printer"}, true, 2, "option '--printer' needs a value"},
+        {{pic}, true, 2, "no printer given"},
+        {{"--printer", "File Printer"}, true, 2, "no picture given"},
+        {{"--printer", "File Printer", pic}, false, 2, "no root folder"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = Print(c.args, {}, c.root);
+        EXPECT_EQ(r.code, c.code) << c.text << "\n" << r.err;
+        EXPECT_NE((c.code == 0 ? r.out : r.err).find(c.text), std::string::npos) << r.out << r.err;
+    }
+    EXPECT_FALSE(fs::exists(out_));
+}
+
+TEST_F(PrintProgram, FitsWideAndTallPicturesCentredOnThePlaten) {
+    const struct {
+        const char* name;
+        std::uint32_t w, h;
+        std::int32_t x0, y0, x1, y1;  // the picture's place on the 60 x 40 platen
+    } cases[] = {
+        {"wide.png", 40, 10, 0, 12, 60, 27},  // 60 x 15
+        {"tall.png", 10, 40, 25, 0, 35, 40},  // 10 x 40
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path pic = Picture(c.name, Solid(c.w, c.h, {200, 10, 60}));
+        const Outcome r = Print({"--printer", "File Printer", "--copies", "3", pic.string()});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const Page page = FilePage();
+        EXPECT_EQ(page.lines[0], std::string("DOC ") + c.name);
+        EXPECT_TRUE(Has(page, "COPIES 3"));
+        EXPECT_TRUE(Has(page, "CMD 200") && Has(page, "CMD 21") && Has(page, "CMD 11"));
+        ASSERT_EQ(page.width, kPlatenW);
+        ASSERT_EQ(page.height, kPlatenH);
+        for (std::int32_t y = 0; y < kPlatenH; ++y)
+            for (std::int32_t x = 0; x < kPlatenW; ++x) {
+                const bool inside = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
+                const Rgb want = inside ? Rgb{200, 10, 60} : Rgb{255, 255, 255};
+                ASSERT_EQ(page.At(x, y), want) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(PrintProgram, TransparentPixelsAreWhite) {
+    // Black on the left half, black with alpha 0 on the right: 20 x 20 becomes 40 x 40 at x 10.
+    const fs::path pic = Picture("alpha.png", pngtest::Rgba(20, 20, [](auto x, auto) {
+                                     return std::array<std::uint8_t, 4>{
+                                         0, 0, 0, static_cast<std::uint8_t>(x < 10 ? 255 : 0)};
+                                 }));
+    const Outcome r = Print({"--printer", "File Printer", pic.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Page page = FilePage();
+    ASSERT_EQ(page.height, kPlatenH);
+    for (std::int32_t y = 0; y < kPlatenH; ++y) {
+        EXPECT_EQ(page.At(12, y), (Rgb{0, 0, 0})) << y;
+        EXPECT_EQ(page.At(27, y), (Rgb{0, 0, 0})) << y;
+        EXPECT_EQ(page.At(33, y), (Rgb{255, 255, 255})) << y;
+        EXPECT_EQ(page.At(48, y), (Rgb{255, 255, 255})) << y;
+    }
+}
+
+TEST_F(PrintProgram, JobsArriveWholeAtThePrinterOnePerPicture) {
+    const fs::path a = Picture("a.png", Solid(30, 20, {1, 2, 3}));
+    const fs::path b = Picture("b.png", Solid(20, 30, {9, 8, 7}));
+    ASSERT_EQ(Print({"--printer", "File Printer", "--document", "doc", a.string()}).code, 0);
+    const std::string viaFile = hvtest::ReadFile(out_);
+
+    const Outcome r =
+        Print({"--printer", "Net Printer", "--document", "doc", a.string(), b.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto jobs = raw_.jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(std::string(jobs[0].begin(), jobs[0].end()), viaFile);
+    const Page second = ParsePage(std::string(jobs[1].begin(), jobs[1].end()));
+    EXPECT_EQ(second.lines[0], "DOC doc");
+    EXPECT_EQ(second.height, kPlatenH);
+    EXPECT_EQ(second.At(30, 20), (Rgb{9, 8, 7}));
+}
+
+TEST_F(PrintProgram, ShowsProgressPerPageOnlyOnATerminal) {
+    const fs::path a = Picture("a.png", Solid(8, 8, {1, 2, 3}));
+    const Outcome shown =
+        Print({"--printer", "File Printer", a.string(), a.string()}, {}, true, true);
+    ASSERT_EQ(shown.code, 0) << shown.err;
+    // Bands of 16 lines: 40 lines make three bands per page.
+    for (const char* text :
+         {"page 1 of 2:  33 %", "page 1 of 2: 100 %", "page 2 of 2:  66 %", "page 2 of 2: 100 %"})
+        EXPECT_NE(shown.err.find(text), std::string::npos) << shown.err;
+    const Outcome quiet = Print({"--printer", "File Printer", a.string()});
+    ASSERT_EQ(quiet.code, 0);
+    EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(PrintProgram, ReportsEachFailureWithItsExitCode) {
+    const fs::path good = Picture("good.png", Solid(4, 4, {0, 0, 0}));
+    hvtest::WriteFile(root_.path() / "bad.png", "GIF89a not a png");
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        int code;
+        const char* text;
+        std::size_t jobs;
+    } cases[] = {
+        {{"--printer", "Nobody", good}, {}, 3, "printer \"Nobody\"", 0},
+        {{"--printer", "Bare Printer", good}, {}, 4, "Bare Driver.model: no such file", 0},
+        {{"--printer", "Net Printer", (root_.path() / "bad.png").string(), good},
+         {},
+         5,
+         "bad.png: not a PNG file",
+         1},
+        {{"--printer", "Net Printer", good},
+         {"HVQ9_TEST_PLUGIN=fail-band=1"},
+         6,
+         "ImageProcessing at line 16",
+         0},
+    };
+    std::size_t before = 0;
+    for (const auto& c : cases) {
+        const Outcome r = Print(c.args, c.env);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+        EXPECT_EQ(raw_.jobs().size(), before + c.jobs) << c.text;
+        before = raw_.jobs().size();
+    }
+}
+
+}  // namespace

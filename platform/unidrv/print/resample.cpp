@@ -1,0 +1,155 @@
+#include <algorithm>
+#include <cmath>
+
+#include "picture.h"
+
+namespace hv::unidrv::print {
+
+namespace {
+
+// Catmull-Rom: interpolating, sharp, and with small lobes.
+float Cubic(float x) {
+    x = std::fabs(x);
+    if (x < 1.0f)
+        return (1.5f * x - 2.5f) * x * x + 1.0f;
+    if (x < 2.0f)
+        return ((-0.5f * x + 2.5f) * x - 4.0f) * x + 2.0f;
+    return 0.0f;
+}
+
+}  // namespace
+
+// The taps of one axis: for each output position a run of source positions and their weights.
+struct Resampler::Axis {
+    std::vector<std::int32_t> first;  // first source position of each output position
+    std::vector<std::int32_t> count;
+    std::vector<std::size_t> offset;  // into weights
+    std::vector<float> weights;
+    std::int32_t maxCount = 0;
+
+    Axis(std::int32_t source, std::int32_t target) {
+        const double scale = static_cast<double>(target) / source;
+        // Shrinking widens the filter so that every source pixel contributes (no aliasing).
+        const double stretch = std::min(1.0, scale);
+        const double radius = 2.0 / stretch;
+        first.resize(static_cast<std::size_t>(target));
+        count.resize(first.size());
+        offset.resize(first.size());
+        for (std::int32_t i = 0; i < target; ++i) {
+            const double centre = (i + 0.5) / scale - 0.5;
+            const auto lo = static_cast<std::int32_t>(std::floor(centre - radius)) + 1;
+            const auto hi = static_cast<std::int32_t>(std::floor(centre + radius));
+            // Positions outside the picture repeat its edge: their weight goes to the edge pixel.
+            const std::int32_t a = std::clamp(lo, 0, source - 1);
+            const std::int32_t b = std::clamp(hi, 0, source - 1);
+            const std::size_t at = weights.size();
+            weights.resize(at + static_cast<std::size_t>(b - a + 1), 0.0f);
+            double total = 0;
+            for (std::int32_t j = lo; j <= hi; ++j) {
+                const auto w =
+                    static_cast<float>(Cubic(static_cast<float>((j - centre) * stretch)));
+                weights[at + static_cast<std::size_t>(std::clamp(j, 0, source - 1) - a)] += w;
+                total += w;
+            }
+            for (std::size_t k = at; k < weights.size(); ++k)
+                weights[k] = static_cast<float>(weights[k] / total);
+            const auto u = static_cast<std::size_t>(i);
+            first[u] = a;
+            count[u] = b - a + 1;
+            offset[u] = at;
+            maxCount = std::max(maxCount, count[u]);
+        }
+    }
+};
+
+Resampler::Resampler(const Picture& source, std::int32_t width, std::int32_t height)
+    : source_(source),
+      width_(width),
+      height_(height),
+      x_(std::make_unique<Axis>(source.width, width)),
+      y_(std::make_unique<Axis>(source.height, height)) {
+    const auto slots = static_cast<std::size_t>(y_->maxCount);
+    ring_.resize(slots * static_cast<std::size_t>(width) * 3);
+    ringRow_.assign(slots, -1);
+    sum_.resize(static_cast<std::size_t>(width) * 3);
+}
+
+Resampler::~Resampler() = default;
+
+const float* Resampler::SourceRow(std::int32_t y) {
+    // Consecutive rows of one output row's window never share a slot.
+    const auto slot = static_cast<std::size_t>(y % y_->maxCount);
+    float* out = ring_.data() + slot * static_cast<std::size_t>(width_) * 3;
+    if (ringRow_[slot] == y)
+        return out;
+    ringRow_[slot] = y;
+    const std::uint8_t* src = source_.rgb.data() + static_cast<std::size_t>(y) *
+                                                       static_cast<std::size_t>(source_.width) * 3;
+    for (std::int32_t i = 0; i < width_; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        const float* w = x_->weights.data() + x_->offset[u];
+        const std::uint8_t* p = src + static_cast<std::size_t>(x_->first[u]) * 3;
+        float r = 0, g = 0, b = 0;
+        for (std::int32_t k = 0; k < x_->count[u]; ++k, p += 3) {
+            r += w[k] * p[0];
+            g += w[k] * p[1];
+            b += w[k] * p[2];
+        }
+        out[u * 3] = r;
+        out[u * 3 + 1] = g;
+        out[u * 3 + 2] = b;
+    }
+    return out;
+}
+
+void Resampler::Row(std::int32_t y, std::uint8_t* out) {
+    const auto u = static_cast<std::size_t>(std::clamp(y, 0, height_ - 1));
+    const float* w = y_->weights.data() + y_->offset[u];
+    std::fill(sum_.begin(), sum_.end(), 0.0f);
+    for (std::int32_t k = 0; k < y_->count[u]; ++k) {
+        const float* row = SourceRow(y_->first[u] + k);
+        const float wk = w[k];
+        for (std::size_t i = 0; i < sum_.size(); ++i)
+            sum_[i] += wk * row[i];
+    }
+    for (std::size_t i = 0; i < sum_.size(); ++i)
+        out[i] = static_cast<std::uint8_t>(std::clamp(sum_[i] + 0.5f, 0.0f, 255.0f));
+}
+
+Placement FitPicture(std::int32_t pw, std::int32_t ph, std::int32_t platenWidth,
+                     std::int32_t platenHeight) {
+    Placement p;
+    // Compare aspects exactly in integers: a picture wider than the platen fills its width.
+    if (std::int64_t{pw} * platenHeight >= std::int64_t{ph} * platenWidth) {
+        p.width = platenWidth;
+        p.height = static_cast<std::int32_t>((std::int64_t{ph} * platenWidth * 2 + pw) / (2 * pw));
+    } else {
+        p.height = platenHeight;
+        p.width = static_cast<std::int32_t>((std::int64_t{pw} * platenHeight * 2 + ph) / (2 * ph));
+    }
+    p.width = std::clamp(p.width, 1, platenWidth);
+    p.height = std::clamp(p.height, 1, platenHeight);
+    p.x = (platenWidth - p.width) / 2;
+    p.y = (platenHeight - p.height) / 2;
+    return p;
+}
+
+PicturePage::PicturePage(const Picture& picture, const PageGeometry& geometry)
+    : geometry_(geometry),
+      place_(FitPicture(picture.width, picture.height, geometry.form.width, geometry.form.height)),
+      resampler_(picture, place_.width, place_.height) {}
+
+bool PicturePage::Rows(std::int32_t top, std::int32_t count, std::uint8_t* out) {
+    if (top >= place_.y + place_.height || top + count <= place_.y)
+        return false;
+    const std::size_t rowBytes = static_cast<std::size_t>(geometry_.bandWidth) * 3;
+    std::fill(out, out + rowBytes * static_cast<std::size_t>(count), std::uint8_t{0xFF});
+    for (std::int32_t y = std::max(top, place_.y);
+         y < std::min(top + count, place_.y + place_.height); ++y) {
+        resampler_.Row(y - place_.y, out + static_cast<std::size_t>(y - top) * rowBytes +
+                                         static_cast<std::size_t>(place_.x) * 3);
+    }
+    return true;
+}
+
+}  // namespace hv::unidrv::print
