@@ -1,6 +1,7 @@
-# Runs a tool's probe and compares the global library functions defined in it with the tool's
-# list: none missing, none extra.
-execute_process(COMMAND ${PROGRAM} RESULT_VARIABLE run)
+# Runs a tool's program and compares the global library functions defined in it with the tool's
+# list: none missing and none extra, or with SUBSET set, none extra (a program holds only the
+# exports it calls so far).
+execute_process(COMMAND ${PROGRAM} ${ARGS} RESULT_VARIABLE run OUTPUT_QUIET)
 if(NOT run EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} failed: ${run}")
 endif()
@@ -17,7 +18,13 @@ endforeach()
 file(STRINGS ${LIST} wanted)
 list(SORT found)
 list(SORT wanted)
-if(NOT found STREQUAL wanted)
+if(SUBSET)
+  foreach(f ${found})
+    if(NOT f IN_LIST wanted)
+      message(FATAL_ERROR "${PROGRAM} holds ${f}, which is not in ${LIST}")
+    endif()
+  endforeach()
+elseif(NOT found STREQUAL wanted)
   message(FATAL_ERROR "global exports differ from ${LIST}:\n found: ${found}\n wanted: ${wanted}")
 endif()
 list(LENGTH found n)
