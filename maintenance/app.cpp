@@ -38,8 +38,10 @@ constexpr std::array<NameTag, 10> kNameTags{{{"eng", 1033},
                                              {"rus", 1049},
                                              {"tur", 1055}}};
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
+}  // namespace
+
+std::string LowerAscii(std::string_view text) {
+    std::string out(text);
     for (char& c : out) {
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
@@ -47,8 +49,6 @@ std::string Lower(std::string_view s) {
     }
     return out;
 }
-
-}  // namespace
 
 LANGID LangIdFromNameTag(std::string_view name) {
     for (const NameTag& t : kNameTags) {
@@ -105,7 +105,7 @@ CYuktToolApp* CYuktToolApp::Current() {
 
 void CYuktToolApp::Configure(const std::filesystem::path& program,
                              std::u16string_view commandLine) {
-    const std::string name = Lower(program.filename().string());
+    const std::string name = LowerAscii(program.filename().string());
     if (name.find("demo") != std::string::npos) {
         EnableDemoMode();
     }
@@ -113,7 +113,7 @@ void CYuktToolApp::Configure(const std::filesystem::path& program,
     SetLanguage(language_);
     hvcommon::SetStringModule(&MaintenanceStrings());
     hvcommon::SetUiLanguage(language_);
-    if (Lower(hv::ui::ToUtf8(commandLine)).find("-demo") != std::string::npos) {
+    if (LowerAscii(hv::ui::ToUtf8(commandLine)).find("-demo") != std::string::npos) {
         EnableDemoMode();
     }
 }

@@ -26,6 +26,9 @@ using LANGID = hv::resources::LangId;
 inline constexpr std::int32_t kStringMissing = -100;
 inline constexpr std::int32_t kNoControl = -101;
 
+// ASCII letters in lower case; other bytes as they are (names and arguments are UTF-8).
+std::string LowerAscii(std::string_view text);
+
 // The first of the tags "eng", "chi", "fre", "ger", "spa", "ita", "jpn", "kor", "rus", "tur"
 // (tested in that order) found anywhere in the name; 0 when none is.
 LANGID LangIdFromNameTag(std::string_view name);

@@ -16,16 +16,6 @@ constexpr char kUsage[] =
     "  -h, --help show this text\n"
     "  --version  show the version\n";
 
-std::string Lower(const char* s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,7 +29,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         // The tool looks for "-demo" anywhere in its arguments.
-        if (Lower(argv[i]).find("-demo") == std::string::npos) {
+        if (maintenance::LowerAscii(argv[i]).find("-demo") == std::string::npos) {
             std::fprintf(stderr, "HVQ9Maintenance: unknown argument '%s'\n%s", argv[i], kUsage);
             return 2;
         }

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app.h"
-#include "hv/spooler.h"
 #include "hv/ui/host.h"
 #include "hvtest/fake_printer.h"
+#include "hvtest/tcp_port_printer.h"
 #include "hvtest/temp_root.h"
 #include "sheet.h"
 
@@ -20,18 +20,7 @@ TEST(SheetOnTheFakePrinter, HostNameRoundTripAndIpConfiguration) {
     printer.On(74, {{hvtest::RecordBuilder(63).Result(0).Zeros(4)}, {}});
     printer.On(75, {{hvtest::RecordBuilder(64).Result(0).FixedText("Drucker-\xC3\x84", 32)}, {}});
     printer.On(77, {{hvtest::RecordBuilder(66).Result(0).BE32(1)}, {}});
-    hv::spooler::Api& spooler = hv::spooler::System();
-    hv::spooler::PortInfo port;
-    port.name = "IP_" + printer.address();
-    port.monitor = "TCPMON.DLL";
-    port.tcp = hv::spooler::TcpPortConfig{printer.address()};
-    ASSERT_TRUE(spooler.AddDriver({"Orvanta HVQ-9"}));
-    ASSERT_TRUE(spooler.AddPort(port));
-    hv::spooler::PrinterInfo info;
-    info.name = "HVQ-9 \xC3\x9C";
-    info.port = port.name;
-    info.driver = "Orvanta HVQ-9";
-    ASSERT_TRUE(spooler.AddPrinter(info));
+    ASSERT_TRUE(hvtest::AddSpoolerPrinter("HVQ-9 \xC3\x9C", hvtest::TcpPort(printer.address())));
 
     hv::ui::HeadlessHost host;
     hv::ui::ScopedHost scopedHost(host);

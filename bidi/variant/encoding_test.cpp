@@ -8,9 +8,9 @@
 #include <string>
 
 #include "commands/firmware.h"
-#include "hv/spooler.h"
 #include "hvbidi.h"
 #include "hvtest/fake_printer.h"
+#include "hvtest/tcp_port_printer.h"
 #include "hvtest/temp_root.h"
 #include "protocol/packet.h"
 #include "transport/connector.h"
@@ -110,21 +110,11 @@ TEST(ToolPadding, OnTheWireThroughTheExport) {
                           .FixedText("A1234567", 18)
                           .Append({0, 0x11, 0x22, 0x33, 0x44, 0x55})},
                      {}});
-    hv::spooler::Api& spooler = hv::spooler::System();
-    hv::spooler::PortInfo port;
-    port.name = "IP_" + printer.address();
-    port.monitor = "TCPMON.DLL";
-    port.tcp = hv::spooler::TcpPortConfig{printer.address()};
-    ASSERT_TRUE(spooler.AddDriver({"Orvanta HVQ-9"}));
-    ASSERT_TRUE(spooler.AddPort(port));
-    hv::spooler::PrinterInfo info;
-    info.name = "HVQ-9 on the network";
-    info.port = port.name;
-    info.driver = "Orvanta HVQ-9";
-    ASSERT_TRUE(spooler.AddPrinter(info));
+    ASSERT_TRUE(
+        hvtest::AddSpoolerPrinter("HVQ-9 on the network", hvtest::TcpPort(printer.address())));
 
     hvbidi_error_tag error{-5, "stale"};
-    hvbidi_printer_tag* handle = hvbidi_open_printer(info.name.c_str(), &error);
+    hvbidi_printer_tag* handle = hvbidi_open_printer("HVQ-9 on the network", &error);
     ASSERT_NE(handle, nullptr);
     const char* text = hvbidi_fetch_identifiers(handle, &error);
     hvbidi_close_printer(handle);

@@ -8,6 +8,7 @@
 #include "hv/spooler.h"
 #include "hvbidi.h"
 #include "hvtest/fake_printer.h"
+#include "hvtest/tcp_port_printer.h"
 #include "hvtest/temp_root.h"
 
 namespace {
@@ -213,16 +214,6 @@ TEST(ToolErrors, OpenCloseAndFreeAcceptNulls) {
 // printer's own refusal.
 class ToolFailures : public ::testing::Test {
   protected:
-    void AddPrinter(const std::string& name, const hv::spooler::PortInfo& port) {
-        hv::spooler::Api& spooler = hv::spooler::System();
-        ASSERT_TRUE(spooler.AddDriver({"Orvanta HVQ-9"}));
-        ASSERT_TRUE(spooler.AddPort(port));
-        hv::spooler::PrinterInfo info;
-        info.name = name;
-        info.port = port.name;
-        info.driver = "Orvanta HVQ-9";
-        ASSERT_TRUE(spooler.AddPrinter(info));
-    }
     // The code and detail of one host-name update on the named printer.
     std::pair<std::int32_t, std::string> Update(const char* name) {
         hvbidi_error_tag error{-5, "stale"};
@@ -241,12 +232,8 @@ TEST_F(ToolFailures, CodesOfTheLibraryAndOfThePrinter) {
     hv::spooler::PortInfo local;
     local.name = "LPT1:";
     local.monitor = "Local Port";
-    AddPrinter("On a local port", local);
-    hv::spooler::PortInfo tcp;
-    tcp.name = "IP_" + printer_.address();
-    tcp.monitor = "TCPMON.DLL";
-    tcp.tcp = hv::spooler::TcpPortConfig{printer_.address()};
-    AddPrinter("On the network", tcp);
+    ASSERT_TRUE(hvtest::AddSpoolerPrinter("On a local port", local));
+    ASSERT_TRUE(hvtest::AddSpoolerPrinter("On the network", hvtest::TcpPort(printer_.address())));
     printer_.On(22, {{hvtest::RecordBuilder(48).Result(0)}, {}});
     printer_.On(74, {{hvtest::RecordBuilder(63).Result(0).Zeros(4)}, {}});
     printer_.Once(74, {{hvtest::RecordBuilder(63).Result(7).Zeros(4)}, {}});
