@@ -13,6 +13,7 @@
 #include "hv/ui/dialog.h"
 #include "hv/ui/host.h"
 #include "hv/ui/prompts.h"
+#include "hv/ui/sheet.h"
 #include "hvtest/temp_root.h"
 
 namespace maintenance {
@@ -113,6 +114,34 @@ TEST_F(Messages, SecondStartShowsTheMessageWithoutACode) {
     ASSERT_EQ(prompts_.boxes().size(), 1u);
     EXPECT_EQ(prompts_.boxes()[0].text, u"HVQ9Maintenance.exe has already started.");
     EXPECT_EQ(prompts_.boxes()[0].caption, u"HVQ9Maintenance");
+}
+
+TEST_F(Messages, StartRunsTheWizardModallyAndKeepsTheLock) {
+    std::u16string caption;
+    int firstPage = 0;
+    bool wizard = false;
+    host_.SetIdleScript([&](hv::ui::Dialog& top) {
+        auto* sheet = dynamic_cast<hv::ui::PropertySheet*>(&top);
+        if (sheet == nullptr || sheet->ended()) {
+            return false;
+        }
+        caption = sheet->caption();
+        firstPage = sheet->activePage() != nullptr ? sheet->activePage()->templateId() : 0;
+        wizard = sheet->mode() == hv::ui::PropertySheet::Mode::Wizard;
+        sheet->UserClick(hv::ui::kIdCancel);
+        return true;
+    });
+    char name[] = "HVQ9Maintenance";
+    char* argv[] = {name, nullptr};
+    CYuktToolApp app;
+    EXPECT_EQ(app.Run(1, argv), 0);
+    EXPECT_EQ(caption, u"HVQ9Maintenance");
+    EXPECT_EQ(firstPage, 101);
+    EXPECT_TRUE(wizard);
+    EXPECT_TRUE(prompts_.boxes().empty());
+    // The lock stays with the process after the sheet closed.
+    EXPECT_EQ(InstanceLock::Acquire("HVQ9MAINTENANCE").state(),
+              InstanceLock::State::AlreadyRunning);
 }
 
 TEST_F(Messages, BoxesTextsAndPairs) {
