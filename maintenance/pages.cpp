@@ -8,6 +8,8 @@
 #include "hv/ui/host.h"
 #include "sheet.h"
 
+HV_DECLARE_BINARY_RESOURCES(MaintenanceBinaries);
+
 namespace maintenance {
 namespace {
 
@@ -72,7 +74,7 @@ constexpr rs::ControlTemplate kPlaceholderControls[] = {
 };
 
 constexpr rs::ControlTemplate kAboutControls[] = {
-    {kAboutPicture, rs::ControlKind::Picture, 7, 7, 21, 20, 0, nullptr, 0},
+    {kAboutPicture, rs::ControlKind::Picture, 7, 7, 21, 20, 0, nullptr, 166},
     {kAboutVersion, rs::ControlKind::Static, 40, 10, 160, 8, 0, u"HVQ-9 Maintenance"},
     {kAboutThirdLine, rs::ControlKind::Static, 40, 24, 160, 8, 0, u""},
     {hv::ui::kIdOk, rs::ControlKind::PushButton, 156, 40, 50, 14, rs::style::kDefault, u"OK"},
@@ -99,7 +101,7 @@ std::span<const PageEntry> PageTable() {
 }
 
 const rs::ModuleAssets& MaintenanceAssets() {
-    static const rs::ModuleAssets assets{"HVQ9Maintenance", Templates(), {}};
+    static const rs::ModuleAssets assets{"HVQ9Maintenance", Templates(), MaintenanceBinaries()};
     return assets;
 }
 

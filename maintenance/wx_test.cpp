@@ -69,11 +69,48 @@ class PhotographedSheet : public CYuktSheet {
     std::filesystem::path shot;
 };
 
-TEST(MaintenanceWindows, FirstPageIsShownAndPhotographed) {
-    int argc = 1;
-    static char name[] = "maintenance_wx_test";
-    char* argv[] = {name, nullptr};
-    ASSERT_TRUE(hv::ui::StartWindowSystem(argc, argv)) << "no display: run under xvfb-run";
+// The About box closes itself once it has been photographed.
+class PhotographedAbout : public CAboutDlg {
+  public:
+    bool OnInitDialog() override {
+        On(hv::ui::Msg::Timer, static_cast<int>(kStepTimer), [this](const hv::ui::Message&) {
+            if (ticks++ < 3) {
+                return;  // the window is painted first
+            }
+            KillTimer(kStepTimer);
+            auto& host = static_cast<hv::ui::WxHost&>(hv::ui::CurrentHost());
+            wxWindow* version = host.WidgetOf(*this, kAboutVersion);
+            EXPECT_NE(version, nullptr);
+            if (version != nullptr) {
+                EXPECT_EQ(version->GetLabel(), "HVQ-9 Maintenance  Version 4.0.0");
+                EXPECT_TRUE(version->IsShownOnScreen());
+            }
+            shot = ShotFolder() / "maintenance_about.png";
+            EXPECT_TRUE(hv::ui::SaveScreenshot(*this, shot));
+            EndDialog(hv::ui::kIdOk);
+        });
+        SetTimer(kStepTimer, 400);
+        return CAboutDlg::OnInitDialog();
+    }
+    int ticks = 0;
+    std::filesystem::path shot;
+};
+
+class MaintenanceWindows : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        int argc = 1;
+        static char name[] = "maintenance_wx_test";
+        char* argv[] = {name, nullptr};
+        started_ = hv::ui::StartWindowSystem(argc, argv);
+    }
+    static void TearDownTestSuite() { hv::ui::StopWindowSystem(); }
+    static bool started_;
+};
+bool MaintenanceWindows::started_ = false;
+
+TEST_F(MaintenanceWindows, SheetFirstPageIsShownAndPhotographed) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
     {
         hvtest::TempRoot root;
         hvtest::tool::ScopedDouble library;
@@ -93,7 +130,20 @@ TEST(MaintenanceWindows, FirstPageIsShownAndPhotographed) {
         EXPECT_GT(std::filesystem::file_size(sheet.shot), 0u);
         EXPECT_TRUE(library->calls().empty());  // the first page reads nothing from a printer
     }
-    hv::ui::StopWindowSystem();
+}
+
+TEST_F(MaintenanceWindows, AboutBoxIsPhotographed) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    hv::ui::WxHost host;
+    host.SetAssets(&MaintenanceAssets());
+    hv::ui::ScopedHost scopedHost(host);
+    CYuktToolApp app;
+    app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
+    PhotographedAbout about;
+    EXPECT_EQ(about.DoModal(), hv::ui::kIdOk);
+    EXPECT_EQ(about.caption(), u"HVQ9Maintenance");
+    ASSERT_FALSE(about.shot.empty());
+    EXPECT_TRUE(std::filesystem::exists(about.shot));
 }
 
 }  // namespace
