@@ -99,10 +99,6 @@ InstanceLock::~InstanceLock() {
     }
 }
 
-CYuktToolApp* CYuktToolApp::Current() {
-    return dynamic_cast<CYuktToolApp*>(hv::ui::App::Current());
-}
-
 void CYuktToolApp::Configure(const std::filesystem::path& program,
                              std::u16string_view commandLine) {
     const std::string name = LowerAscii(program.filename().string());

@@ -64,8 +64,6 @@ class CYuktToolApp : public hv::ui::App {
     // folder) and from the arguments, the language from the name's tag or the setup key.
     void Configure(const std::filesystem::path& program, std::u16string_view commandLine);
 
-    static CYuktToolApp* Current();
-
   private:
     std::int32_t demo_ = 0;
     LANGID language_ = 1033;
