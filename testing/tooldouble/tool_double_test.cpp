@@ -62,5 +62,24 @@ TEST(ToolDouble, NullHandleFailedOpenAndBlocks) {
     hvbidi_close_printer(p);
 }
 
+TEST(ToolDouble, FirmwareUpdaterFunctions) {
+    ScopedDouble d;
+    hvbidi_error_tag error{};
+    hvbidi_printer_tag* p = hvbidi_open_printer("HVQ-9 A", &error);
+    EXPECT_TRUE(hvbidi_is_maintenance_mode_acceptable(p, &error));
+    d->ScriptOnce("hvbidi_is_maintenance_mode_acceptable", {1009, std::nullopt, 0});
+    EXPECT_FALSE(hvbidi_is_maintenance_mode_acceptable(p, &error));
+    EXPECT_EQ(error.code, 1009);
+    const unsigned char a[] = {1, 2};
+    const unsigned char b[] = {3};
+    const hvbidi_firmware_part parts[] = {{1, 0, 0x01020003u, 2, a}, {6, 0, 0x00010000u, 1, b}};
+    hvbidi_update_firmware(p, parts, 2, &error);
+    hvbidi_close_printer(p);
+    const auto calls = d->calls("hvbidi_update_firmware");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].ints, (std::vector<std::int64_t>{2, 1, 0, 0x01020003, 2, 6, 0, 0x10000, 1}));
+    EXPECT_EQ(calls[0].bytes, (Bytes{1, 2, 3}));
+}
+
 }  // namespace
 }  // namespace hvtest::tool
