@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hv/bytes.h"
 #include "hv/ui/app.h"
 
 namespace maintenance {
@@ -41,15 +42,6 @@ std::uint8_t Hour(std::int32_t t) {
 }
 std::uint8_t Minute(std::int32_t t) {
     return t == kNoTime ? 0xFF : static_cast<std::uint8_t>(t);
-}
-
-std::uint32_t LoadBE32(std::span<const std::uint8_t> b, std::size_t at) {
-    return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 |
-           std::uint32_t{b[at + 2]} << 8 | std::uint32_t{b[at + 3]};
-}
-
-std::int16_t LoadBE16(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]));
 }
 
 }  // namespace
@@ -165,12 +157,9 @@ hvbidi_humidify_schedule_tag EncodeHumidifySchedule(
 
 std::array<std::uint8_t, 12> EncodeIpv4Settings(const Ipv4Settings& s) {
     std::array<std::uint8_t, 12> out{};
-    const std::uint32_t values[] = {s.address, s.mask, s.gateway};
-    for (std::size_t i = 0; i < 3; ++i) {
-        for (std::size_t k = 0; k < 4; ++k) {
-            out[i * 4 + k] = static_cast<std::uint8_t>(values[i] >> (24 - 8 * k));
-        }
-    }
+    hv::bytes::StoreBE32(&out[0], s.address);
+    hv::bytes::StoreBE32(&out[4], s.mask);
+    hv::bytes::StoreBE32(&out[8], s.gateway);
     return out;
 }
 
@@ -178,7 +167,8 @@ std::optional<Ipv4Settings> ReadIpv4Settings(std::span<const std::uint8_t> block
     if (block.size() < 72) {
         return std::nullopt;
     }
-    return Ipv4Settings{LoadBE32(block, 60), LoadBE32(block, 64), LoadBE32(block, 68)};
+    return Ipv4Settings{hv::bytes::LoadBE32(&block[60]), hv::bytes::LoadBE32(&block[64]),
+                        hv::bytes::LoadBE32(&block[68])};
 }
 
 std::optional<std::array<std::uint8_t, 6>> ReadVRatings(std::span<const std::uint8_t> block) {
@@ -195,7 +185,8 @@ std::optional<std::array<std::int16_t, 2>> ReadWhiteColorAlignment(
     if (block.size() < 52) {
         return std::nullopt;
     }
-    return std::array<std::int16_t, 2>{LoadBE16(block, 50), LoadBE16(block, 42)};
+    return std::array<std::int16_t, 2>{static_cast<std::int16_t>(hv::bytes::LoadBE16(&block[50])),
+                                       static_cast<std::int16_t>(hv::bytes::LoadBE16(&block[42]))};
 }
 
 std::uint32_t PrinterErrorMessageId(std::int32_t code) {
