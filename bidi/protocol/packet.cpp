@@ -93,7 +93,10 @@ std::uint64_t PaddedLength(std::uint64_t unpadded, const TransferSettings& s) {
 }
 
 std::vector<std::uint8_t> EncodePacket(const Packet& packet, PrinterModel model) {
-    const TransferSettings& settings = TransferSettingsFor(model);
+    return EncodePacket(packet, TransferSettingsFor(model));
+}
+
+std::vector<std::uint8_t> EncodePacket(const Packet& packet, const TransferSettings& settings) {
     // Every length is checked before a byte is written, so an oversized request is refused
     // without building it.
     std::uint64_t unpadded = kLeadInSize + kHeaderSize + kTrailerSize;
@@ -141,7 +144,13 @@ PrinterModel ModelOfConnector(communications::Connector& connector) {
 }
 
 std::vector<std::uint8_t> EncodePacket(const Packet& packet, communications::Connector& connector) {
+#ifdef HVBIDI_TOOL_VARIANT
+    // The desktop tools' build pads every packet alike and never asks which model it goes to.
+    static_cast<void>(connector);
+    return EncodePacket(packet, kToolPadding);
+#else
     return EncodePacket(packet, ModelOfConnector(connector));
+#endif
 }
 
 std::vector<std::uint8_t> WrapNetworkFrame(hv::bytes::Bytes packet) {

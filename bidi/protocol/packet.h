@@ -105,9 +105,16 @@ std::uint64_t PaddedLength(std::uint64_t unpadded, const TransferSettings& setti
 
 // The bytes to send for a packet to a printer of the given model.
 std::vector<std::uint8_t> EncodePacket(const Packet& packet, PrinterModel model);
+// The same with the padding given directly.
+std::vector<std::uint8_t> EncodePacket(const Packet& packet, const TransferSettings& settings);
+
+// The desktop tools' one rule for every printer: 2048 zero bytes after the end record, then 1 to
+// 10240 zero bytes up to the next multiple of 10240.
+inline constexpr TransferSettings kToolPadding{10240, 10240, 2048, true};
 
 // The bytes to send through a connector: the model comes from the printer's device id, else from
 // its spooler driver; a printer without a spooler name whose device id fails pads as code 0.
+// Built with HVBIDI_TOOL_VARIANT (the desktop tools' library), every packet takes kToolPadding.
 std::vector<std::uint8_t> EncodePacket(const Packet& packet, communications::Connector& connector);
 
 // The model code that decides the padding for this connector's printer.

@@ -1,0 +1,86 @@
+// The maintenance tool's application object: demonstration mode, the UI language, the one-copy
+// lock and the wizard sheet run modally; and the language and message helpers every page uses.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "hv/resources.h"
+#include "hv/ui/app.h"
+
+// The string tables compiled into the tool.
+HV_DECLARE_MODULE_RESOURCES(MaintenanceStrings);
+
+namespace hv::ui {
+class Control;
+class Dialog;
+}  // namespace hv::ui
+
+namespace maintenance {
+
+using LANGID = hv::resources::LangId;
+
+inline constexpr std::int32_t kStringMissing = -100;
+inline constexpr std::int32_t kNoControl = -101;
+
+// ASCII letters in lower case; other bytes as they are (names and arguments are UTF-8).
+std::string LowerAscii(std::string_view text);
+
+// The first of the tags "eng", "chi", "fre", "ger", "spa", "ita", "jpn", "kor", "rus", "tur"
+// (tested in that order) found anywhere in the name; 0 when none is.
+LANGID LangIdFromNameTag(std::string_view name);
+// The name's tag, else the setup key's "SetupLangID" when it is stored as a DWORD, else 1033.
+LANGID DetectUiLanguage(std::string_view name);
+
+// The tool's single-instance lock: a file under the run folder, opened without following a
+// link and readable by its owner only, held with flock until the process ends.
+class InstanceLock {
+  public:
+    enum class State { Acquired, AlreadyRunning, Failed };
+    static InstanceLock Acquire(std::string_view name);
+    InstanceLock(InstanceLock&& other) noexcept;
+    InstanceLock& operator=(InstanceLock&&) = delete;
+    ~InstanceLock();
+    State state() const { return state_; }
+
+  private:
+    InstanceLock(State state, int fd) : state_(state), fd_(fd) {}
+    State state_;
+    int fd_;
+};
+
+class CYuktToolApp : public hv::ui::App {
+  public:
+    bool InitInstance() override;
+
+    bool IsDemoMode() const { return demo_ != 0; }
+    void EnableDemoMode() { demo_ = 1; }
+    LANGID GetLanguageId() const { return language_; }
+
+    // Steps 2 to 5 of the start: demonstration mode from the program's file name (never its
+    // folder) and from the arguments, the language from the name's tag or the setup key.
+    void Configure(const std::filesystem::path& program, std::u16string_view commandLine);
+
+  private:
+    std::int32_t demo_ = 0;
+    LANGID language_ = 1033;
+    std::optional<InstanceLock> lock_;
+};
+
+// The text of string `id` in the application's language: 0, or -100 (out is then empty).
+std::int32_t LoadLangString(std::uint32_t id, std::u16string& out);
+// Shows the text with the caption "HVQ-9 Maintenance" and OK, owned by the page when one is
+// given; nothing is shown when the text is missing. The load result.
+std::int32_t ShowLangMessage(std::uint32_t id, hv::ui::Dialog* page);
+// Shows the text, followed by " (code)" unless code is 0, in the application's box.
+std::int32_t ShowLangMessageWithCode(std::uint32_t id, std::int32_t code);
+// The control's text from a string id: 0, -100 (unchanged) or -101 without a control.
+std::int32_t SetLangText(hv::ui::Control* control, std::uint32_t id);
+// The first text, a line break and the second; unchanged when either is missing.
+std::int32_t SetControlTextPair(hv::ui::Control* control, std::uint32_t first,
+                                std::uint32_t second);
+
+}  // namespace maintenance

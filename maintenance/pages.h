@@ -1,0 +1,74 @@
+// The wizard's pages: the table of all fifty in the order the sheet adds them, the base class
+// that carries the page conventions, and the placeholder that stands for a page not built yet.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "hv/dialog_resources.h"
+#include "hv/ui/sheet.h"
+
+namespace maintenance {
+
+class CYuktSheet;
+
+struct PageEntry {
+    const char* className;
+    std::uint16_t dialogId;
+};
+
+// Add order, which is also the wizard's page order.
+std::span<const PageEntry> PageTable();
+// The tool's dialog templates and bitmaps.
+const hv::resources::ModuleAssets& MaintenanceAssets();
+// The page of one table row; a page not built yet is a placeholder.
+std::unique_ptr<hv::ui::PropertyPage> MakePage(const PageEntry& entry, CYuktSheet& sheet);
+
+class CYuktPage : public hv::ui::PropertyPage {
+  public:
+    CYuktPage(CYuktSheet& sheet, std::uint16_t dialogId);
+    CYuktSheet& Sheet() const { return sheet_; }
+
+  protected:
+    // Texts from the string table in the tool's language (0, -100 or -101).
+    int SetText(int controlId, std::uint32_t stringId);
+    int SetTextPair(int controlId, std::uint32_t first, std::uint32_t second);
+    // The step heading in bold, a warning in the larger bold font and red, a description small.
+    void SetStepHeading(int controlId, std::uint32_t stringId);
+    void SetWarning(int controlId, std::uint32_t stringId);
+    void SetDescription(int controlId, std::uint32_t stringId);
+    void AskButtons(unsigned buttons);
+    // A printer operation's code: 0 goes on (0), any other is shown and the page stays.
+    int StayOnError(int code);
+    // The procedure's completion message, then back to the start page.
+    int FinishProcedure(std::uint32_t messageId);
+
+  private:
+    CYuktSheet& sheet_;
+};
+
+// Shows which page it stands for; Back and Next move as in the page order.
+class CPlaceholderPage : public CYuktPage {
+  public:
+    CPlaceholderPage(CYuktSheet& sheet, const PageEntry& entry);
+    bool OnInitDialog() override;
+    bool OnSetActive() override;
+
+  private:
+    const PageEntry& entry_;
+};
+
+class CAboutDlg : public hv::ui::Dialog {
+  public:
+    CAboutDlg();
+    bool OnInitDialog() override;
+};
+
+// Control ids of the shared templates.
+inline constexpr int kPlaceholderText = 1000;
+inline constexpr int kAboutVersion = 1039;
+inline constexpr int kAboutThirdLine = 1040;
+inline constexpr int kAboutPicture = 1041;
+
+}  // namespace maintenance

@@ -1,0 +1,150 @@
+// The maintenance wizard's first page as real windows under Xvfb, photographed, then closed
+// with its Cancel button.
+#include <gtest/gtest.h>
+
+#include <wx/window.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app.h"
+#include "hv/ui/prompts.h"
+#include "hv/ui/wx_host.h"
+#include "hvtest/temp_root.h"
+#include "hvtest/tool_double.h"
+#include "pages.h"
+#include "sheet.h"
+
+namespace maintenance {
+namespace {
+
+constexpr std::uintptr_t kStepTimer = 900;
+constexpr std::uintptr_t kWatchdog = 901;
+
+std::filesystem::path ShotFolder() {
+    const char* dir = std::getenv("HVQ9_UI_SHOTS");
+    return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+}
+
+class PhotographedSheet : public CYuktSheet {
+  public:
+    using CYuktSheet::CYuktSheet;
+    bool OnInitDialog() override {
+        On(hv::ui::Msg::Timer, static_cast<int>(kStepTimer),
+           [this](const hv::ui::Message&) { Step(); });
+        On(hv::ui::Msg::Timer, static_cast<int>(kWatchdog), [this](const hv::ui::Message&) {
+            ADD_FAILURE() << "the script did not finish";
+            EndDialog(hv::ui::kModalFailed);
+        });
+        SetTimer(kStepTimer, 300);
+        SetTimer(kWatchdog, 20000);
+        return CYuktSheet::OnInitDialog();
+    }
+    void Step() {
+        auto& host = static_cast<hv::ui::WxHost&>(hv::ui::CurrentHost());
+        const int now = step++;
+        if (now == 0) {
+            return;  // the windows settle and the deferred buttons arrive
+        }
+        if (now == 1) {
+            wxWindow* page = host.WindowOf(*pages()[0]);
+            ASSERT_NE(page, nullptr);
+            EXPECT_TRUE(page->IsShownOnScreen());
+            EXPECT_EQ(wizardButtons(), hv::ui::wizard::kNext);
+            EXPECT_TRUE(Item(hv::ui::kIdWizNext)->enabled());
+            EXPECT_TRUE(host.WidgetOf(*this, hv::ui::kIdWizNext)->IsEnabled());
+            EXPECT_FALSE(host.WidgetOf(*this, hv::ui::kIdWizBack)->IsEnabled());
+            shot = ShotFolder() / "maintenance_sheet.png";
+            EXPECT_TRUE(hv::ui::SaveScreenshot(*this, shot));
+            return;
+        }
+        KillTimer(kStepTimer);
+        wxWindow* cancel = host.WidgetOf(*this, hv::ui::kIdCancel);
+        ASSERT_NE(cancel, nullptr);
+        wxCommandEvent e(wxEVT_BUTTON, cancel->GetId());
+        e.SetEventObject(cancel);
+        cancel->ProcessWindowEvent(e);
+    }
+    int step = 0;
+    std::filesystem::path shot;
+};
+
+// The About box closes itself once it has been photographed.
+class PhotographedAbout : public CAboutDlg {
+  public:
+    bool OnInitDialog() override {
+        On(hv::ui::Msg::Timer, static_cast<int>(kStepTimer), [this](const hv::ui::Message&) {
+            if (ticks++ < 3) {
+                return;  // the window is painted first
+            }
+            KillTimer(kStepTimer);
+            auto& host = static_cast<hv::ui::WxHost&>(hv::ui::CurrentHost());
+            wxWindow* version = host.WidgetOf(*this, kAboutVersion);
+            EXPECT_NE(version, nullptr);
+            if (version != nullptr) {
+                EXPECT_EQ(version->GetLabel(), "HVQ-9 Maintenance  Version 4.0.0");
+                EXPECT_TRUE(version->IsShownOnScreen());
+            }
+            shot = ShotFolder() / "maintenance_about.png";
+            EXPECT_TRUE(hv::ui::SaveScreenshot(*this, shot));
+            EndDialog(hv::ui::kIdOk);
+        });
+        SetTimer(kStepTimer, 400);
+        return CAboutDlg::OnInitDialog();
+    }
+    int ticks = 0;
+    std::filesystem::path shot;
+};
+
+class MaintenanceWindows : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        int argc = 1;
+        static char name[] = "maintenance_wx_test";
+        char* argv[] = {name, nullptr};
+        started_ = hv::ui::StartWindowSystem(argc, argv);
+    }
+    static void TearDownTestSuite() { hv::ui::StopWindowSystem(); }
+    static bool started_;
+};
+bool MaintenanceWindows::started_ = false;
+
+TEST_F(MaintenanceWindows, SheetFirstPageIsShownAndPhotographed) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    {
+        hvtest::TempRoot root;
+        hvtest::tool::ScopedDouble library;
+        hv::ui::WxHost host;
+        host.SetAssets(&MaintenanceAssets());
+        hv::ui::ScopedHost scopedHost(host);
+        hv::ui::ScriptedPrompts prompts;
+        hv::ui::ScopedPrompts scopedPrompts(prompts);
+        CYuktToolApp app;
+        app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
+        std::u16string caption;
+        LoadLangString(258, caption);
+        PhotographedSheet sheet(app, caption);
+        sheet.DoModal();
+        ASSERT_FALSE(sheet.shot.empty());
+        EXPECT_TRUE(std::filesystem::exists(sheet.shot));
+        EXPECT_GT(std::filesystem::file_size(sheet.shot), 0u);
+        EXPECT_TRUE(library->calls().empty());  // the first page reads nothing from a printer
+    }
+}
+
+TEST_F(MaintenanceWindows, AboutBoxIsPhotographed) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    hv::ui::WxHost host;
+    host.SetAssets(&MaintenanceAssets());
+    hv::ui::ScopedHost scopedHost(host);
+    CYuktToolApp app;
+    app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
+    PhotographedAbout about;
+    EXPECT_EQ(about.DoModal(), hv::ui::kIdOk);
+    EXPECT_EQ(about.caption(), u"HVQ9Maintenance");
+    ASSERT_FALSE(about.shot.empty());
+    EXPECT_TRUE(std::filesystem::exists(about.shot));
+}
+
+}  // namespace
+}  // namespace maintenance
