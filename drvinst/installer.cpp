@@ -163,10 +163,9 @@ void ShowCopyingDlg(DriverSetup& setup) {
     if (setup.progress)
         return;
     auto dialog = std::make_unique<CCopyingDlg>(setup.language);
+    // It has no control that takes input, so it needs no disabling to stay out of the way.
     if (!dialog->Create())
         return;
-    dialog->EnableItem(kCopyingIconId, false);
-    dialog->EnableItem(kCopyingTextId, false);
     setup.progress = std::move(dialog);
 }
 
