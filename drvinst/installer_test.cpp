@@ -22,17 +22,6 @@ using namespace drvinst;
 using hv::spooler::PortInfo;
 using hv::spooler::PrinterInfo;
 
-class CurrentFolder {
-  public:
-    explicit CurrentFolder(const fs::path& dir) : previous_(fs::current_path()) {
-        fs::current_path(dir);
-    }
-    ~CurrentFolder() { fs::current_path(previous_); }
-
-  private:
-    fs::path previous_;
-};
-
 std::uint64_t Inode(const fs::path& file) {
     struct stat st {};
     return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -49,7 +38,7 @@ struct Machine {
     hv::ui::ScriptedPrompts prompts;
     hv::ui::ScopedPrompts scopedPrompts{prompts};
     InstallerServices services = DefaultServices();
-    std::optional<CurrentFolder> here;
+    std::optional<hvtest::CurrentFolder> here;
 
     Machine() {
         const fs::path build = root.path() / "build";

@@ -249,16 +249,6 @@ TEST(PackageState, OlderStateFilesReadWithDefaults) {
 }
 
 // The entry as the installer reaches it: the module by absolute path, then its program twin.
-class CurrentFolder {
-  public:
-    explicit CurrentFolder(const fs::path& dir) : previous_(fs::current_path()) {
-        fs::current_path(dir);
-    }
-    ~CurrentFolder() { fs::current_path(previous_); }
-
-  private:
-    fs::path previous_;
-};
 
 TEST_F(PackageTest, ModuleEntryInstallsFromTheCurrentFolder) {
     void* module = ::dlopen(HVQ9_PRINTUI_MODULE, RTLD_NOW | RTLD_LOCAL);
@@ -268,7 +258,7 @@ TEST_F(PackageTest, ModuleEntryInstallsFromTheCurrentFolder) {
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(::dlsym(module, "_ZN2hv7spooler6SystemEv"), nullptr);  // one export only
     {
-        CurrentFolder here(package);
+        hvtest::CurrentFolder here(package);
         EXPECT_EQ(
             entry(nullptr, nullptr, u"/ia /m \"Orvanta HVQ-9\" /f \".\\HVQ-9.inf\" /h \"x64\"", 5),
             0u);
@@ -281,7 +271,7 @@ TEST_F(PackageTest, ModuleEntryInstallsFromTheCurrentFolder) {
 }
 
 int RunTwin(const fs::path& dir, std::vector<std::string> args) {
-    CurrentFolder here(dir);
+    hvtest::CurrentFolder here(dir);
     args.insert(args.begin(), HVQ9_PRINTUI_PROGRAM);
     std::vector<char*> argv;
     for (std::string& a : args)
