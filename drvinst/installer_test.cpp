@@ -501,7 +501,7 @@ TEST(InstallerApp, ExitCodeOneAfterAFailureAndTheCommandLineLanguage) {
 
 TEST(InstallerApp, PrintUiArgumentsAreTheSequencesOwn) {
     EXPECT_EQ(PrintUiArguments(), R"(/ia /m "Orvanta HVQ-9" /f ".\HVQ-9.inf" /h "x64")");
-    // The fallback's whole line in the system it comes from was 82 characters.
+    // The fallback command line of the installer's table is 82 characters in all.
     EXPECT_EQ(("rundll32 printui.dll,PrintUIEntry " + PrintUiArguments()).size(), 82u);
 }
 
