@@ -42,6 +42,9 @@ bool IsFileOutput(const PrinterInfo& printer) {
     for (std::string_view port : kFileOutputPorts) {
         if (printer.port == port)
             return true;
+        // The installer creates the family's file ports without the colon ("HVQ9FPort").
+        if (port != "FILE:" && printer.port == port.substr(0, port.size() - 1))
+            return true;
     }
     return false;
 }

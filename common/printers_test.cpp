@@ -149,6 +149,10 @@ TEST_F(PrintersTest, ClassifiesByExactDriverNameAndPortKind) {
         {"P", kHvq9, "IP_UP", 8 | kPortTcpIp},
         {"P", kHvq9, "FILE:", 8 | kPortFileOutput},
         {"P", kHvq9, "HVQ9FPort:", 8 | kPortFileOutput},
+        {"P", kHvq9, "HVQ9FPort", 8 | kPortFileOutput},  // as the installer creates it
+        {"P", kHvq9, "HVQ500FPort", 8 | kPortFileOutput},
+        {"P", kHvq9, "FILE", 8 | kPortLocal},
+        {"P", kHvq9, "HVQ9FPort::", 8 | kPortLocal},
         {"P", kHvq9, "hvq9fport:", 8 | kPortLocal},  // port names compare exactly
         {"My FileOutput", kHvq9, "USB001", 8 | kPortFileOutput},
         {"My FileOutput", kHvq9, "IP_UP", 8 | kPortFileOutput},

@@ -73,7 +73,7 @@ std::optional<ElfLayout> ReadElfLayout(const detail::ReadOnlyFile& file) {
 }
 
 // The version words of our note within one note section's bytes.
-std::optional<std::uint32_t> VersionInNotes(Bytes notes) {
+std::optional<FixedFileVersion> VersionInNotes(Bytes notes) {
     hv::bytes::Reader r(notes);
     while (r.remaining() >= 12) {
         const std::uint32_t ownerSize = r.LE32();
@@ -92,8 +92,8 @@ std::optional<std::uint32_t> VersionInNotes(Bytes notes) {
         const std::string_view ownerText(reinterpret_cast<const char*>(owner.data()), owner.size());
         if (type == hv::kVersionNoteType && descSize == hv::kVersionNoteDescSize &&
             ownerText == std::string_view(hv::kVersionNoteOwner, sizeof(hv::kVersionNoteOwner))) {
-            return PackFileVersion(hv::bytes::LoadLE32(desc.data()),
-                                   hv::bytes::LoadLE32(desc.data() + 4));
+            return FixedFileVersion{hv::bytes::LoadLE32(desc.data()),
+                                    hv::bytes::LoadLE32(desc.data() + 4)};
         }
     }
     return std::nullopt;
@@ -175,21 +175,26 @@ std::uint32_t PackFileVersion(std::uint32_t mostSignificant, std::uint32_t least
 }
 
 std::uint32_t GetPackedFileVersion(const std::filesystem::path& file) {
+    const auto version = ReadFileVersion(file);
+    return version ? PackFileVersion(version->mostSignificant, version->leastSignificant) : 0;
+}
+
+std::optional<FixedFileVersion> ReadFileVersion(const std::filesystem::path& file) {
     const detail::ReadOnlyFile in(file);
     if (!in.RegularSize())
-        return 0;
+        return std::nullopt;
     const auto layout = ReadElfLayout(in);
     if (!layout)
-        return 0;
+        return std::nullopt;
     std::array<std::uint8_t, 64> entry{};
     std::array<std::uint8_t, kMaxNoteSection> notes{};
     const std::size_t entrySize = layout->wide ? 64 : 40;
     for (std::uint16_t i = 0; i < layout->sectionCount; ++i) {
         const std::uint64_t step = std::uint64_t{i} * layout->sectionEntrySize;
         if (layout->sectionTable > std::numeric_limits<std::uint64_t>::max() - step)
-            return 0;
+            return std::nullopt;
         if (!in.ReadAt(layout->sectionTable + step, std::span(entry).first(entrySize)))
-            return 0;
+            return std::nullopt;
         hv::bytes::Reader r(entry);
         r.Skip(4);
         const std::uint32_t type = r.LE32();
@@ -212,7 +217,7 @@ std::uint32_t GetPackedFileVersion(const std::filesystem::path& file) {
         if (const auto version = VersionInNotes(bytes))
             return *version;
     }
-    return 0;
+    return std::nullopt;
 }
 
 OsBytes OsBytesFromRelease(std::string_view release) {

@@ -142,6 +142,13 @@ TEST(FileVersion, VersionRecordIsFoundOnlyWhereItIsWhole) {
         const auto path = root.path() / "module.so";
         hvtest::WriteFile(path, std::string(c.file.begin(), c.file.end()));
         EXPECT_EQ(GetPackedFileVersion(path), c.expected) << c.what;
+        // The unpacked words keep what packing cuts to a byte (build 300).
+        const auto words = ReadFileVersion(path);
+        EXPECT_EQ(words.has_value(), c.expected != 0) << c.what;
+        if (words && c.expected != 0) {
+            EXPECT_EQ(words->mostSignificant, 1u << 16 | 2) << c.what;
+            EXPECT_EQ(words->leastSignificant, 300u << 16 | 4) << c.what;
+        }
     }
     EXPECT_EQ(GetPackedFileVersion(root.path() / "missing.so"), 0u);
     EXPECT_EQ(GetPackedFileVersion(root.path()), 0u);

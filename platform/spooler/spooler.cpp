@@ -482,7 +482,9 @@ class LocalSpooler final : public Api {
         return ModifyState([&](State& state) -> Status {
             // Adding an installed driver again updates it, as a driver update does.
             if (DriverInfo* existing = state.FindDriver(driver.name)) {
-                existing->environment = driver.environment;
+                const std::string name = existing->name;
+                *existing = driver;
+                existing->name = name;
             } else {
                 state.drivers.push_back(driver);
             }
@@ -703,8 +705,14 @@ std::string ErrorText(std::uint32_t error) {
         case kErrorFileNotFound:
             text = "the value does not exist";
             break;
+        case kErrorPathNotFound:
+            text = "the path does not exist";
+            break;
         case kErrorAccessDenied:
             text = "access denied";
+            break;
+        case kErrorInvalidData:
+            text = "the data is invalid";
             break;
         case kErrorInvalidHandle:
             text = "the handle is not open";
@@ -741,6 +749,9 @@ std::string ErrorText(std::uint32_t error) {
             break;
         case kErrorInvalidDatatype:
             text = "invalid data type";
+            break;
+        case kErrorInvalidEnvironment:
+            text = "the environment is not supported";
             break;
         case kErrorInvalidPrinterState:
             text = "a document is already open";

@@ -118,6 +118,19 @@ class Fields {
         return it == object_.end() ? nullptr : &*it;
     }
 
+    // An array of texts under `key`, or none.
+    std::vector<std::string> TextList(const char* key) {
+        std::vector<std::string> out;
+        for (const json& v : List(key)) {
+            if (!v.is_string()) {
+                bad_ = true;
+                return {};
+            }
+            out.push_back(v.get<std::string>());
+        }
+        return out;
+    }
+
     // The array under `key`, or an empty one; anything else is corrupt.
     const json& List(const char* key) {
         static const json kEmpty = json::array();
@@ -195,6 +208,18 @@ PortInfo ReadPort(const json& j, bool& bad) {
     if (p.name.empty())
         bad = true;
     return p;
+}
+
+// Fields added later default, so that older state files stay readable.
+MonitorInfo ReadMonitor(const json& j, bool& bad) {
+    Fields f(j, bad);
+    return {f.Text("name"), f.Text("library"), f.Text("environment", "Windows x64")};
+}
+
+DriverInfo ReadDriver(const json& j, bool& bad) {
+    Fields f(j, bad);
+    return {f.Text("name"), f.Text("environment", "Windows x64"), f.TextList("files"),
+            f.Text("inf")};
 }
 
 JobRecord ReadJob(const json& j, bool& bad) {
@@ -319,12 +344,14 @@ std::string Serialise(const State& state) {
     doc["ports"] = std::move(ports);
     json monitors = json::array();
     for (const MonitorInfo& m : state.monitors) {
-        monitors.push_back({{"name", m.name}, {"library", m.library}});
+        monitors.push_back(
+            {{"name", m.name}, {"library", m.library}, {"environment", m.environment}});
     }
     doc["monitors"] = std::move(monitors);
     json drivers = json::array();
     for (const DriverInfo& d : state.drivers) {
-        drivers.push_back({{"name", d.name}, {"environment", d.environment}});
+        drivers.push_back(
+            {{"name", d.name}, {"environment", d.environment}, {"files", d.files}, {"inf", d.inf}});
     }
     doc["drivers"] = std::move(drivers);
     json jobs = json::array();
@@ -355,14 +382,10 @@ Result<State> Parse(std::string_view text) {
         state.printers.push_back(ReadPrinter(p, bad));
     for (const json& p : f.List("ports"))
         state.ports.push_back(ReadPort(p, bad));
-    for (const json& m : f.List("monitors")) {
-        Fields mf(m, bad);
-        state.monitors.push_back({mf.Text("name"), mf.Text("library")});
-    }
-    for (const json& d : f.List("drivers")) {
-        Fields df(d, bad);
-        state.drivers.push_back({df.Text("name"), df.Text("environment", "Windows x64")});
-    }
+    for (const json& m : f.List("monitors"))
+        state.monitors.push_back(ReadMonitor(m, bad));
+    for (const json& d : f.List("drivers"))
+        state.drivers.push_back(ReadDriver(d, bad));
     for (const json& j : f.List("jobs"))
         state.jobs.push_back(ReadJob(j, bad));
     if (bad)

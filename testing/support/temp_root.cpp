@@ -31,6 +31,16 @@ TempRoot::~TempRoot() {
     std::filesystem::remove_all(path_, ec);
 }
 
+CurrentFolder::CurrentFolder(const std::filesystem::path& dir)
+    : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+}
+
+CurrentFolder::~CurrentFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(previous_, ec);
+}
+
 void WriteFile(const std::filesystem::path& file, std::string_view bytes) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);

@@ -22,6 +22,14 @@ std::uint32_t PackFileVersion(std::uint32_t mostSignificant, std::uint32_t least
 // cannot be read, is not an ELF file of ours or has no record.
 std::uint32_t GetPackedFileVersion(const std::filesystem::path& file);
 
+// The record's two words as stored: major << 16 | minor, build << 16 | revision.
+struct FixedFileVersion {
+    std::uint32_t mostSignificant = 0;
+    std::uint32_t leastSignificant = 0;
+};
+// Nothing when GetPackedFileVersion would give 0 for lack of a record.
+std::optional<FixedFileVersion> ReadFileVersion(const std::filesystem::path& file);
+
 // Product flag (0: Linux counts as a workstation), major, minor, 0.
 using OsBytes = std::array<std::uint8_t, 4>;
 // The kernel release ("6.1.0-18-amd64") as major and minor; zeros when it does not start so.

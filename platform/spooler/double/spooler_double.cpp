@@ -17,16 +17,25 @@ int CountingApi::calls(const std::string& operation) const {
 }
 
 void CountingApi::FailNext(const std::string& operation, std::uint32_t error, int times) {
-    failures_[operation] = {error, times};
+    FailAfter(operation, 0, error, times);
+}
+
+void CountingApi::FailAfter(const std::string& operation, int skip, std::uint32_t error,
+                            int times) {
+    failures_[operation] = {error, times, skip};
 }
 
 std::uint32_t CountingApi::Injected(const std::string& operation) {
     ++calls_[operation];
     const auto it = failures_.find(operation);
-    if (it == failures_.end() || it->second.second <= 0)
+    if (it == failures_.end() || it->second.times <= 0)
         return 0;
-    --it->second.second;
-    return it->second.first;
+    if (it->second.skip > 0) {
+        --it->second.skip;
+        return 0;
+    }
+    --it->second.times;
+    return it->second.error;
 }
 
 const Handle& CountingApi::Inner(const Handle& outer) const {

@@ -16,9 +16,11 @@ namespace hv::spooler {
 // Windows error numbers reported by the spooler operations.
 enum Win32Error : std::uint32_t {
     kErrorFileNotFound = 2,  // a printer data value that does not exist
+    kErrorPathNotFound = 3,  // a driver package or one of its files that is not there
     kErrorAccessDenied = 5,
     kErrorInvalidHandle = 6,
-    kErrorWriteFault = 29,  // the state could not be written
+    kErrorInvalidData = 13,  // a driver package whose manifest or file contents are wrong
+    kErrorWriteFault = 29,   // the state could not be written
     kErrorNotSupported = 50,
     kErrorInvalidParameter = 87,  // also an unknown job id
     kErrorAlreadyExists = 183,    // a port of that name exists
@@ -29,6 +31,7 @@ enum Win32Error : std::uint32_t {
     kErrorInvalidPrinterName = 1801,
     kErrorPrinterAlreadyExists = 1802,
     kErrorInvalidDatatype = 1804,
+    kErrorInvalidEnvironment = 1805,
     kErrorInvalidPrinterState = 1906,  // a document is already open on the handle
     kErrorUnknownPrintMonitor = 3000,
     kErrorPrinterDriverInUse = 3001,
@@ -149,12 +152,15 @@ struct PortInfo {
 
 struct MonitorInfo {
     std::string name;
-    std::string library;
+    std::string library;  // file name in the system folder
+    std::string environment = "Windows x64";
 };
 
 struct DriverInfo {
     std::string name;
     std::string environment = "Windows x64";
+    std::vector<std::string> files{};  // paths under the driver folder, as the package lists them
+    std::string inf{};                 // the "oem*.inf" copy it was installed from, empty when none
 };
 
 struct JobInfo {

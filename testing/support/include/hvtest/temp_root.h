@@ -21,6 +21,18 @@ private:
     std::optional<std::string> previous_;
 };
 
+// Makes a folder the process's current one while the object lives.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::filesystem::path& dir);
+    ~CurrentFolder();
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
 // Writes bytes to a file, creating its parent folders.
 void WriteFile(const std::filesystem::path& file, std::string_view bytes);
 std::string ReadFile(const std::filesystem::path& file);

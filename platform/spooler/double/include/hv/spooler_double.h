@@ -24,6 +24,8 @@ class CountingApi final : public Api {
     // The next `times` calls of `operation` fail with `error` without reaching the inner spooler.
     // Opening ",XcvPort ..." is the operation "OpenPortConfig"; other opens are "OpenPrinter".
     void FailNext(const std::string& operation, std::uint32_t error, int times = 1);
+    // The same after `skip` calls of `operation` went through.
+    void FailAfter(const std::string& operation, int skip, std::uint32_t error, int times = 1);
 
     Result<Handle> OpenPrinter(std::string_view name, Access access) override;
     Result<PrinterInfo> GetPrinter(const Handle& printer) override;
@@ -68,7 +70,12 @@ class CountingApi final : public Api {
     int closed_ = 0;
     std::uint64_t next_id_ = 1;
     std::map<std::uint64_t, Handle> handles_;
-    std::map<std::string, std::pair<std::uint32_t, int>> failures_;
+    struct Failure {
+        std::uint32_t error = 0;
+        int times = 0;
+        int skip = 0;
+    };
+    std::map<std::string, Failure> failures_;
     std::map<std::string, int> calls_;
 };
 

@@ -1,0 +1,89 @@
+// The program itself: its own options, a misspelt one, and a whole install from a package
+// folder into a fresh root, with the program's built-in paths to the installation entry.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driverpackage/package_writer.h"
+#include "hv/spooler.h"
+#include "hvtest/temp_root.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+};
+
+Outcome RunProgram(std::vector<std::string> args) {
+    args.insert(args.begin(), DRVINST9);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipe[0]);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, DRVINST9, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    Outcome o;
+    char buffer[512];
+    ssize_t n = 0;
+    while ((n = ::read(pipe[0], buffer, sizeof buffer)) > 0)
+        o.out.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe[0]);
+    if (spawned != 0)
+        return o;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return o;
+}
+
+TEST(InstallerProgram, OwnOptions) {
+    const Outcome help = RunProgram({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.out.rfind("Usage: DrvInst9", 0), 0u);
+    const Outcome version = RunProgram({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, std::string("DrvInst9 ") + HVQ9_VERSION + "\n");
+    EXPECT_EQ(RunProgram({"--quiet"}).code, 2);
+}
+
+TEST(InstallerProgram, InstallsThePackageOfTheCurrentFolder) {
+    hvtest::TempRoot root;
+    namespace pkg = hv::spooler::package;
+    hvtest::WriteFile(root.path() / "build/HVQ9.znpi", "platens");
+    const std::vector<driverpackage::PackageEntry> entries{
+        {pkg::Role::Driver, "HVQ9.znpi", root.path() / "build/HVQ9.znpi"},
+        {pkg::Role::Monitor, "FPort/HVQ9Fportmon.so", HVQ9_STAND_IN_MONITOR},
+        {pkg::Role::Monitor, "FPort/HVQ9Fportui.so", HVQ9_STAND_IN_MONITOR}};
+    const std::vector<std::string> models{"Orvanta HVQ-9"};
+    std::string error;
+    ASSERT_TRUE(driverpackage::WritePackage(root.path() / "package", models, entries, &error));
+    {
+        hvtest::CurrentFolder here(root.path() / "package");
+        EXPECT_EQ(RunProgram({}).code, 0);
+    }
+    auto printers = hv::spooler::System().EnumPrinters();
+    ASSERT_TRUE(printers);
+    ASSERT_EQ(printers->size(), 1u);
+    EXPECT_EQ(printers->front().name, "Orvanta HVQ-9 FileOutput");
+    EXPECT_EQ(printers->front().port, "HVQ9FPort");
+}
+
+}  // namespace

@@ -1,0 +1,434 @@
+#include "hv/driver_package.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "hv/folders.h"
+#include "state.h"
+
+namespace hv::spooler::package {
+
+namespace fs = std::filesystem;
+
+Sha256 HashBytes(std::span<const std::uint8_t> bytes) {
+    Sha256 out{};
+    unsigned int size = 0;
+    // One-shot digest; SHA-256 of any length cannot fail short of memory exhaustion.
+    EVP_Digest(bytes.data(), bytes.size(), out.data(), &size, EVP_sha256(), nullptr);
+    return out;
+}
+
+std::string HexOf(const Sha256& hash) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string s;
+    s.reserve(64);
+    for (std::uint8_t v : hash) {
+        s += kDigits[v >> 4];
+        s += kDigits[v & 15];
+    }
+    return s;
+}
+
+std::optional<Sha256> HashFromHex(std::string_view hex) {
+    if (hex.size() != 64)
+        return std::nullopt;
+    const auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    Sha256 out{};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const int hi = nibble(hex[2 * i]);
+        const int lo = nibble(hex[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        out[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+    }
+    return out;
+}
+
+const File* Manifest::Find(std::string_view path) const {
+    for (const File& f : files) {
+        if (f.path == path)
+            return &f;
+    }
+    return nullptr;
+}
+
+bool Manifest::HasModel(std::string_view model) const {
+    return std::find(models.begin(), models.end(), model) != models.end();
+}
+
+bool ValidPackagePath(std::string_view path) {
+    if (path.empty() || path.size() > kMaxPathBytes)
+        return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        for (char c : part) {
+            const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                               (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' ||
+                               c == '+';
+            if (!plain)
+                return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+namespace {
+
+bool Refuse(ManifestError* error, std::size_t line, std::string what) {
+    if (error)
+        *error = {line, std::move(what)};
+    return false;
+}
+
+std::string_view NextWord(std::string_view& rest) {
+    const std::size_t end = std::min(rest.find(' '), rest.size());
+    const std::string_view word = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    return word;
+}
+
+bool ParseLine(std::string_view line, std::size_t number, Manifest& out, ManifestError* error) {
+    std::string_view rest = line;
+    const std::string_view keyword = NextWord(rest);
+    if (keyword == "model") {
+        if (rest.empty() || rest.size() > 220)
+            return Refuse(error, number, "a model needs a name of at most 220 bytes");
+        out.models.emplace_back(rest);
+        return true;
+    }
+    if (keyword != "driver" && keyword != "monitor")
+        return Refuse(error, number, "unknown line \"" + std::string(keyword) + "\"");
+    const auto hash = HashFromHex(NextWord(rest));
+    if (!hash)
+        return Refuse(error, number, "the hash is not 64 hex digits");
+    if (!ValidPackagePath(rest))
+        return Refuse(error, number, "the path is not a plain relative path");
+    if (out.Find(rest))
+        return Refuse(error, number, "the file is listed twice");
+    if (out.files.size() >= kMaxFiles)
+        return Refuse(error, number, "too many files");
+    out.files.push_back(
+        {keyword == "driver" ? Role::Driver : Role::Monitor, std::string(rest), *hash});
+    return true;
+}
+
+}  // namespace
+
+std::optional<Manifest> ParseManifest(std::string_view text, ManifestError* error) {
+    if (text.size() > kMaxManifestBytes) {
+        Refuse(error, 0, "the manifest is too large");
+        return std::nullopt;
+    }
+    Manifest out;
+    std::size_t number = 0;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        ++number;
+        if (number == 1) {
+            if (line != kFirstLine) {
+                Refuse(error, 1, "the first line is not \"" + std::string(kFirstLine) + "\"");
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (line.empty() || line.front() == ';')
+            continue;
+        if (!ParseLine(line, number, out, error))
+            return std::nullopt;
+    }
+    if (number == 0) {
+        Refuse(error, 0, "the manifest is empty");
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::string FormatManifest(const Manifest& manifest) {
+    std::string s(kFirstLine);
+    s += '\n';
+    for (const std::string& m : manifest.models)
+        s += "model " + m + '\n';
+    for (const File& f : manifest.files) {
+        s += f.role == Role::Driver ? "driver " : "monitor ";
+        s += HexOf(f.hash) + ' ' + f.path + '\n';
+    }
+    return s;
+}
+
+namespace {
+
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// A regular file's bytes, at most `limit`; 0, 3 or 13 (too large).
+std::uint32_t ReadBounded(const fs::path& file, std::uint64_t limit,
+                          std::vector<std::uint8_t>& out) {
+    out.clear();
+    Fd in{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
+    struct stat st {};
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return kErrorPathNotFound;
+    if (static_cast<std::uint64_t>(st.st_size) > limit)
+        return kErrorInvalidData;
+    out.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::read(in.fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    // A file that shrank while read is not the file that was listed.
+    if (done != out.size())
+        return kErrorInvalidData;
+    std::uint8_t extra = 0;
+    if (::read(in.fd, &extra, 1) != 0)
+        return kErrorInvalidData;
+    return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadManifestText(const fs::path& file, ManifestError* error) {
+    std::vector<std::uint8_t> bytes;
+    const std::uint32_t r = ReadBounded(file, kMaxManifestBytes, bytes);
+    if (r != 0) {
+        Refuse(error, 0,
+               r == kErrorPathNotFound ? "the manifest is missing" : "the manifest is too large");
+        return std::nullopt;
+    }
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::uint32_t ReadVerified(const fs::path& file, const Sha256& expected,
+                           std::vector<std::uint8_t>& bytes) {
+    if (const std::uint32_t r = ReadBounded(file, kMaxFileBytes, bytes))
+        return r;
+    return HashBytes(bytes) == expected ? 0u : std::uint32_t{kErrorInvalidData};
+}
+
+std::uint32_t CopyVerified(const fs::path& source, const fs::path& target, const Sha256& expected) {
+    std::vector<std::uint8_t> bytes;
+    if (const std::uint32_t r = ReadVerified(source, expected, bytes))
+        return r;
+    if (!hv::folders::WriteFileAtomic(target, bytes.data(), bytes.size()))
+        return kErrorWriteFault;
+    return 0;
+}
+
+const File* FirstMismatch(const Manifest& manifest, const fs::path& folder,
+                          std::optional<Role> role) {
+    std::vector<std::uint8_t> bytes;
+    for (const File& f : manifest.files) {
+        if (role && f.role != *role)
+            continue;
+        if (ReadVerified(folder / f.path, f.hash, bytes) != 0)
+            return &f;
+    }
+    return nullptr;
+}
+
+fs::path InfDir() {
+    return hv::folders::WindowsDir() / "inf";
+}
+
+namespace {
+
+bool IsOemInfName(std::string_view name) {
+    if (name.size() < 7 || name.substr(0, 3) != "oem")
+        return false;
+    const std::string_view ext = name.substr(name.size() - 4);
+    return detail::SameName(ext, ".inf");
+}
+
+}  // namespace
+
+std::vector<fs::path> InstalledInfFiles() {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(InfDir(), ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->is_symlink(ec))
+            continue;
+        if (IsOemInfName(it->path().filename().string()))
+            out.push_back(it->path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+Result<std::string> StoreInf(std::string_view text) {
+    std::vector<std::uint8_t> existing;
+    for (const fs::path& inf : InstalledInfFiles()) {
+        if (ReadBounded(inf, kMaxManifestBytes, existing) == 0 &&
+            std::string_view(reinterpret_cast<const char*>(existing.data()), existing.size()) ==
+                text) {
+            return inf.filename().string();
+        }
+    }
+    const fs::path dir = InfDir();
+    if (!hv::folders::EnsureDir(dir))
+        return Fail<std::string>(kErrorWriteFault);
+    for (unsigned n = 0; n < 10000; ++n) {
+        const std::string name = "oem" + std::to_string(n) + ".inf";
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(dir / name, ec)))
+            continue;
+        if (!hv::folders::WriteFileAtomic(dir / name, text.data(), text.size()))
+            return Fail<std::string>(kErrorWriteFault);
+        return name;
+    }
+    return Fail<std::string>(kErrorWriteFault);
+}
+
+Status UninstallInf(Api& api, const fs::path& inf) {
+    std::error_code ec;
+    const fs::path dir = fs::weakly_canonical(InfDir(), ec);
+    const fs::path file = fs::weakly_canonical(inf, ec);
+    if (ec || file.parent_path() != dir || !IsOemInfName(file.filename().string()))
+        return Fail(kErrorInvalidParameter);
+    if (!fs::is_regular_file(fs::symlink_status(file, ec)))
+        return Fail(kErrorFileNotFound);
+    const std::string name = file.filename().string();
+    auto drivers = api.EnumDrivers();
+    if (!drivers)
+        return Fail(drivers.error());
+    for (DriverInfo d : drivers.value()) {
+        if (!detail::SameName(d.inf, name))
+            continue;
+        d.inf.clear();
+        if (auto s = api.AddDriver(d); !s)
+            return s;
+    }
+    if (!fs::remove(file, ec))
+        return Fail(kErrorAccessDenied);
+    return Ok();
+}
+
+std::optional<PrintUiRequest> ParsePrintUiTokens(std::span<const std::string_view> tokens) {
+    PrintUiRequest r;
+    bool install = false;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const std::string_view t = tokens[i];
+        if (t == "/ia") {
+            install = true;
+            continue;
+        }
+        std::string* value = t == "/m"   ? &r.model
+                             : t == "/f" ? &r.inf
+                             : t == "/h" ? &r.environment
+                                         : nullptr;
+        if (!value || i + 1 >= tokens.size() || tokens[i + 1].empty())
+            return std::nullopt;
+        *value = std::string(tokens[++i]);
+    }
+    if (!install || r.model.empty() || r.inf.empty())
+        return std::nullopt;
+    if (r.environment.empty())
+        r.environment = "x64";
+    return r;
+}
+
+std::optional<PrintUiRequest> ParsePrintUiArguments(std::string_view arguments) {
+    if (arguments.size() > kMaxPrintUiArguments)
+        return std::nullopt;
+    std::vector<std::string_view> tokens;
+    std::size_t i = 0;
+    while (i < arguments.size()) {
+        if (arguments[i] == ' ') {
+            ++i;
+            continue;
+        }
+        if (arguments[i] == '"') {
+            const std::size_t close = arguments.find('"', i + 1);
+            if (close == std::string_view::npos)
+                return std::nullopt;
+            tokens.push_back(arguments.substr(i + 1, close - i - 1));
+            i = close + 1;
+            continue;
+        }
+        const std::size_t end = std::min(arguments.find(' ', i), arguments.size());
+        tokens.push_back(arguments.substr(i, end - i));
+        i = end;
+    }
+    return ParsePrintUiTokens(tokens);
+}
+
+std::string FormatPrintUiArguments(const PrintUiRequest& request) {
+    return "/ia /m \"" + request.model + "\" /f \"" + request.inf + "\" /h \"" +
+           request.environment + "\"";
+}
+
+std::uint32_t InstallDriverPackage(Api& api, const PrintUiRequest& request, const fs::path& base) {
+    if (request.environment != "x64" && request.environment != "Windows x64")
+        return kErrorInvalidEnvironment;
+    std::string inf = request.inf;
+    std::replace(inf.begin(), inf.end(), '\\', '/');
+    const fs::path manifestFile = fs::path(inf).is_absolute() ? fs::path(inf) : base / inf;
+    ManifestError error;
+    const auto text = ReadManifestText(manifestFile, &error);
+    if (!text)
+        return kErrorPathNotFound;
+    const auto manifest = ParseManifest(*text, &error);
+    if (!manifest)
+        return kErrorInvalidData;
+    if (!manifest->HasModel(request.model))
+        return kErrorUnknownPrinterDriver;
+    const fs::path folder = manifestFile.parent_path();
+    // Nothing reaches the driver folder unless every file of it matches.
+    if (FirstMismatch(*manifest, folder, Role::Driver))
+        return kErrorInvalidData;
+    DriverInfo driver;
+    driver.name = request.model;
+    for (const File& f : manifest->files) {
+        if (f.role != Role::Driver)
+            continue;
+        if (const std::uint32_t r =
+                CopyVerified(folder / f.path, hv::folders::DriverDir() / f.path, f.hash))
+            return r;
+        driver.files.push_back(f.path);
+    }
+    auto stored = StoreInf(*text);
+    if (!stored)
+        return stored.error();
+    driver.inf = stored.value();
+    return api.AddDriver(driver).error();
+}
+
+std::uint32_t RunPrintUi(Api& api, std::string_view arguments, const fs::path& base) {
+    const auto request = ParsePrintUiArguments(arguments);
+    if (!request)
+        return kErrorInvalidParameter;
+    return InstallDriverPackage(api, *request, base);
+}
+
+}  // namespace hv::spooler::package

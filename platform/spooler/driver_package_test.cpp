@@ -1,0 +1,298 @@
+#include "hv/driver_package.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "hv/folders.h"
+#include "hvtest/temp_root.h"
+#include "state.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace hv::spooler;
+using namespace hv::spooler::package;
+
+Sha256 HashOf(std::string_view text) {
+    return HashBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+TEST(PackageHash, StandardVectors) {
+    EXPECT_EQ(HexOf(HashOf("")),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(HexOf(HashOf("abc")),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(HexOf(HashOf("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    const std::string hex = HexOf(HashOf("abc"));
+    EXPECT_EQ(HashFromHex(hex), HashOf("abc"));
+    std::string upper = hex;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(HashFromHex(upper), HashOf("abc"));
+    EXPECT_FALSE(HashFromHex(hex.substr(1)));
+    EXPECT_FALSE(HashFromHex(hex.substr(1) + "g"));
+}
+
+const std::string kHash = HexOf(HashOf("x"));
+
+TEST(PackageManifest, LinesAreReadOrRefusedWithTheirNumber) {
+    const std::string good = "; HVQ-9.inf\r\n; built by hand\n\nmodel Orvanta HVQ-9\ndriver " +
+                             kHash + " HVQ9Uni.so\nmonitor " + kHash + " FPort/HVQ9Fportmon.so\n";
+    ManifestError error;
+    const auto m = ParseManifest(good, &error);
+    ASSERT_TRUE(m) << error.what;
+    EXPECT_EQ(m->models, std::vector<std::string>{"Orvanta HVQ-9"});
+    ASSERT_EQ(m->files.size(), 2u);
+    EXPECT_EQ(m->files[1].role, Role::Monitor);
+    EXPECT_EQ(m->files[1].path, "FPort/HVQ9Fportmon.so");
+    EXPECT_EQ(ParseManifest(FormatManifest(*m))->files.size(), 2u);
+    EXPECT_EQ(FormatManifest(*ParseManifest(FormatManifest(*m))), FormatManifest(*m));
+
+    struct Case {
+        std::string text;
+        std::size_t line;
+    };
+    const std::string head = "; HVQ-9.inf\n";
+    const Case cases[] = {
+        {"", 0},
+        {"; HVQ-9.inf.bak\n", 1},
+        {";HVQ-9.inf\n", 1},
+        {head + "model\n", 2},
+        {head + "driver " + kHash + "\n", 2},
+        {head + "driver " + kHash.substr(2) + " a.so\n", 2},
+        {head + "printer " + kHash + " a.so\n", 2},
+        {head + "driver " + kHash + " ../a.so\n", 2},
+        {head + "driver " + kHash + " /etc/passwd\n", 2},
+        {head + "driver " + kHash + " a//b\n", 2},
+        {head + "driver " + kHash + " a/./b\n", 2},
+        {head + "driver " + kHash + " a b\n", 2},
+        {head + "driver " + kHash + " a\\b\n", 2},
+        {head + "\ndriver " + kHash + " a\nmonitor " + kHash + " a\n", 4},
+    };
+    for (const Case& c : cases) {
+        ManifestError e;
+        EXPECT_FALSE(ParseManifest(c.text, &e)) << c.text;
+        EXPECT_EQ(e.line, c.line) << c.text << ": " << e.what;
+        EXPECT_FALSE(e.what.empty());
+    }
+    EXPECT_FALSE(ParseManifest(head + std::string(kMaxManifestBytes, ';')));
+}
+
+TEST(PrintUiArguments, StringAndTokenForms) {
+    const auto r = ParsePrintUiArguments(R"(/ia /m "Orvanta HVQ-9" /f ".\HVQ-9.inf" /h "x64")");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->model, "Orvanta HVQ-9");
+    EXPECT_EQ(r->inf, ".\\HVQ-9.inf");
+    EXPECT_EQ(r->environment, "x64");
+    EXPECT_EQ(FormatPrintUiArguments(*r), R"(/ia /m "Orvanta HVQ-9" /f ".\HVQ-9.inf" /h "x64")");
+    EXPECT_EQ(ParsePrintUiArguments("/ia /m M /f F")->environment, "x64");
+    const char* const bad[] = {
+        R"(/m "M" /f "F")",         // not an install
+        R"(/ia /m "M")",            // no package
+        R"(/ia /f "F")",            // no model
+        R"(/ia /m "M /f "F")",      // unclosed quote
+        R"(/ia /m "M" /f)",         // value missing
+        R"(/ia /m "M" /f "F" /q)",  // unknown switch
+        R"(/ia /m "" /f "F")",      // empty model
+    };
+    for (const char* text : bad)
+        EXPECT_FALSE(ParsePrintUiArguments(text)) << text;
+    EXPECT_FALSE(ParsePrintUiArguments("/ia /m M /f " + std::string(kMaxPrintUiArguments, 'F')));
+}
+
+// A package folder with two driver files (one in a subfolder) and a monitor library.
+class PackageTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        package = root.path() / "package";
+        Put("HVQ9Uni.so", "render plug-in");
+        Put("data/HVQ9.znpi", "platens");
+        Put("FPort/HVQ9Fportmon.so", "monitor");
+        manifest.models = {"Orvanta HVQ-9"};
+        manifest.files = {{Role::Driver, "HVQ9Uni.so", HashOf("render plug-in")},
+                          {Role::Driver, "data/HVQ9.znpi", HashOf("platens")},
+                          {Role::Monitor, "FPort/HVQ9Fportmon.so", HashOf("monitor")}};
+        WriteManifest();
+    }
+    void Put(const std::string& path, std::string_view bytes) {
+        hvtest::WriteFile(package / path, bytes);
+    }
+    void WriteManifest() { Put(std::string(kManifestName), FormatManifest(manifest)); }
+    PrintUiRequest Request(std::string model = "Orvanta HVQ-9") {
+        return {std::move(model), ".\\HVQ-9.inf", "x64"};
+    }
+
+    hvtest::TempRoot root;
+    fs::path package;
+    Manifest manifest;
+    Api& api = System();
+};
+
+TEST_F(PackageTest, InstallCopiesDriverFilesKeepsTheManifestAndAddsTheDriver) {
+    ASSERT_EQ(InstallDriverPackage(api, Request(), package), 0u);
+    const fs::path drivers = hv::folders::DriverDir();
+    EXPECT_EQ(hvtest::ReadFile(drivers / "HVQ9Uni.so"), "render plug-in");
+    EXPECT_EQ(hvtest::ReadFile(drivers / "data/HVQ9.znpi"), "platens");
+    EXPECT_FALSE(fs::exists(drivers / "FPort"));  // monitor libraries are the installer's
+    auto list = api.EnumDrivers();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ(list.value()[0].name, "Orvanta HVQ-9");
+    EXPECT_EQ(list.value()[0].environment, "Windows x64");
+    EXPECT_EQ(list.value()[0].files, (std::vector<std::string>{"HVQ9Uni.so", "data/HVQ9.znpi"}));
+    EXPECT_EQ(list.value()[0].inf, "oem0.inf");
+    EXPECT_EQ(hvtest::ReadFile(InfDir() / "oem0.inf"), FormatManifest(manifest));
+
+    // The same package again keeps its one copy; another package takes the next free name.
+    ASSERT_EQ(InstallDriverPackage(api, Request(), package), 0u);
+    EXPECT_EQ(InstalledInfFiles().size(), 1u);
+    manifest.models.push_back("Orvanta HVQ-9 Vivid Plus");
+    WriteManifest();
+    ASSERT_EQ(InstallDriverPackage(api, Request("Orvanta HVQ-9 Vivid Plus"), package), 0u);
+    EXPECT_EQ(InstalledInfFiles(),
+              (std::vector<fs::path>{InfDir() / "oem0.inf", InfDir() / "oem1.inf"}));
+}
+
+TEST_F(PackageTest, RefusedPackagesLeaveNothingBehind) {
+    struct Case {
+        const char* what;
+        std::function<void(PackageTest&)> spoil;
+        PrintUiRequest request;
+        std::uint32_t error;
+    };
+    const Case cases[] = {
+        {"second file changed", [](PackageTest& t) { t.Put("data/HVQ9.znpi", "platens!"); },
+         Request(), kErrorInvalidData},
+        {"driver file missing", [](PackageTest& t) { fs::remove(t.package / "HVQ9Uni.so"); },
+         Request(), kErrorInvalidData},
+        {"manifest missing", [](PackageTest& t) { fs::remove(t.package / kManifestName); },
+         Request(), kErrorPathNotFound},
+        {"manifest not ours", [](PackageTest& t) { t.Put("HVQ-9.inf", "; other.inf\n"); },
+         Request(), kErrorInvalidData},
+        {"model not in the package", [](PackageTest&) {}, Request("Orvanta HVQ-2"),
+         kErrorUnknownPrinterDriver},
+        {"other environment",
+         [](PackageTest&) {},
+         {"Orvanta HVQ-9", "HVQ-9.inf", "arm64"},
+         kErrorInvalidEnvironment},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.spoil(*this);
+        EXPECT_EQ(InstallDriverPackage(api, c.request, package), c.error) << c.what;
+        EXPECT_FALSE(fs::exists(hv::folders::DriverDir() / "HVQ9Uni.so")) << c.what;
+        EXPECT_TRUE(InstalledInfFiles().empty()) << c.what;
+        EXPECT_TRUE(api.EnumDrivers()->empty()) << c.what;
+    }
+    // A tampered monitor library is not the driver-install entry's business.
+    SetUp();
+    Put("FPort/HVQ9Fportmon.so", "tampered");
+    EXPECT_EQ(InstallDriverPackage(api, Request(), package), 0u);
+    EXPECT_EQ(FirstMismatch(manifest, package)->path, "FPort/HVQ9Fportmon.so");
+    EXPECT_EQ(FirstMismatch(manifest, package, Role::Driver), nullptr);
+}
+
+TEST_F(PackageTest, CopyVerifiedWritesOnlyWhatMatches) {
+    const fs::path target = root.path() / "system/HVQ9Fportmon.so";
+    hvtest::WriteFile(target, "old");
+    EXPECT_EQ(CopyVerified(package / "FPort/HVQ9Fportmon.so", target, HashOf("other")),
+              kErrorInvalidData);
+    EXPECT_EQ(hvtest::ReadFile(target), "old");
+    EXPECT_EQ(CopyVerified(package / "missing.so", target, HashOf("monitor")), kErrorPathNotFound);
+    EXPECT_EQ(CopyVerified(package / "FPort", target, HashOf("monitor")), kErrorPathNotFound);
+    EXPECT_EQ(CopyVerified(package / "FPort/HVQ9Fportmon.so", target, HashOf("monitor")), 0u);
+    EXPECT_EQ(hvtest::ReadFile(target), "monitor");
+}
+
+TEST_F(PackageTest, UninstallRemovesOnlyStoreCopiesAndForgetsThem) {
+    ASSERT_EQ(InstallDriverPackage(api, Request(), package), 0u);
+    hvtest::WriteFile(InfDir() / "other.inf", "; HVQ-9.inf\n");
+    EXPECT_EQ(UninstallInf(api, InfDir() / "other.inf").error(), kErrorInvalidParameter);
+    EXPECT_EQ(UninstallInf(api, package / kManifestName).error(), kErrorInvalidParameter);
+    EXPECT_EQ(UninstallInf(api, InfDir() / "../inf/oem0.inf/../../" / kManifestName).error(),
+              kErrorInvalidParameter);
+    EXPECT_EQ(UninstallInf(api, InfDir() / "oem7.inf").error(), kErrorFileNotFound);
+    ASSERT_TRUE(UninstallInf(api, InfDir() / "oem0.inf"));
+    EXPECT_TRUE(InstalledInfFiles().empty());
+    EXPECT_TRUE(fs::exists(InfDir() / "other.inf"));
+    ASSERT_EQ(api.EnumDrivers()->size(), 1u);
+    EXPECT_EQ(api.EnumDrivers()->front().inf, "");
+    EXPECT_EQ(api.EnumDrivers()->front().files.size(), 2u);
+}
+
+// Drivers and monitors written before they had files, an inf or an environment still read.
+TEST(PackageState, OlderStateFilesReadWithDefaults) {
+    const auto state = detail::Parse(
+        R"({"drivers": [{"name": "Orvanta HVQ-9"}], "monitors": [{"name": "M", "library": "m.so"}]})");
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->drivers[0].environment, "Windows x64");
+    EXPECT_TRUE(state->drivers[0].files.empty());
+    EXPECT_EQ(state->drivers[0].inf, "");
+    EXPECT_EQ(state->monitors[0].environment, "Windows x64");
+    detail::State s;
+    s.drivers.push_back({"D", "Windows x64", {"a.so", "b/c"}, "oem3.inf"});
+    s.monitors.push_back({"M", "m.so", "Windows x64"});
+    const auto back = detail::Parse(detail::Serialise(s));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->drivers[0].files, (std::vector<std::string>{"a.so", "b/c"}));
+    EXPECT_EQ(back->drivers[0].inf, "oem3.inf");
+    EXPECT_EQ(detail::Parse(R"({"drivers": [{"name": "D", "files": [1]}]})").error(),
+              kErrorFileCorrupt);
+    EXPECT_EQ(detail::Parse(R"({"drivers": [{"name": "D", "files": "a"}]})").error(),
+              kErrorFileCorrupt);
+}
+
+// The entry as the installer reaches it: the module by absolute path, then its program twin.
+
+TEST_F(PackageTest, ModuleEntryInstallsFromTheCurrentFolder) {
+    void* module = ::dlopen(HVQ9_PRINTUI_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << ::dlerror();
+    using Entry = std::uint32_t (*)(void*, void*, const char16_t*, int);
+    auto entry = reinterpret_cast<Entry>(::dlsym(module, "PrintUIEntryW"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(::dlsym(module, "_ZN2hv7spooler6SystemEv"), nullptr);  // one export only
+    {
+        hvtest::CurrentFolder here(package);
+        EXPECT_EQ(
+            entry(nullptr, nullptr, u"/ia /m \"Orvanta HVQ-9\" /f \".\\HVQ-9.inf\" /h \"x64\"", 5),
+            0u);
+        EXPECT_EQ(entry(nullptr, nullptr, u"/ia /m", 5), kErrorInvalidParameter);
+        EXPECT_EQ(entry(nullptr, nullptr, nullptr, 5), kErrorInvalidParameter);
+    }
+    ::dlclose(module);
+    ASSERT_EQ(api.EnumDrivers()->size(), 1u);
+    EXPECT_EQ(api.EnumDrivers()->front().inf, "oem0.inf");
+}
+
+int RunTwin(const fs::path& dir, std::vector<std::string> args) {
+    hvtest::CurrentFolder here(dir);
+    args.insert(args.begin(), HVQ9_PRINTUI_PROGRAM);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, HVQ9_PRINTUI_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(PackageTest, ProgramTwinInstallsAndNamesItsFailures) {
+    EXPECT_EQ(RunTwin(package, {"--help"}), 0);
+    EXPECT_EQ(RunTwin(package, {"/ia", "/m"}), 2);
+    EXPECT_EQ(RunTwin(package, {"/ia", "/m", "Orvanta HVQ-2", "/f", "HVQ-9.inf"}), 1);
+    EXPECT_TRUE(api.EnumDrivers()->empty());
+    EXPECT_EQ(RunTwin(package, {"/ia", "/m", "Orvanta HVQ-9", "/f", ".\\HVQ-9.inf", "/h", "x64"}),
+              0);
+    EXPECT_EQ(api.EnumDrivers()->size(), 1u);
+}
+
+}  // namespace
