@@ -295,7 +295,8 @@ TEST(PartsLogState, AFailingOrCutHeaderReachesNoCallback) {
 }
 
 TEST(PartsLogState, NothingFedIsAnInvalidReply) {
-    PartsLogState state(97, [](const std::uint8_t*, std::uint64_t) { return true; });
+    const LogDataCallback accept = [](const std::uint8_t*, std::uint64_t) { return true; };
+    PartsLogState state(97, accept);
     EXPECT_EQ(CodeOf([&] { state.Document(); }), 1006);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace hvtest::bidi {
@@ -9,13 +10,19 @@ namespace {
 
 // A framed request with one record, written out by hand: 3 zero bytes of lead-in, 5 of padding.
 Bytes HandRequest() {
-    Bytes packet{0, 0, 0, 0x1B, '|', '1', '0', '@', 0x0C, 0x43, 0, 0, 0, 1, 2};
-    packet.resize(3 + 32, 0);
-    const Bytes rest{'#', '#', 0, 22, 0, 0, 0, 2, 9, 8, 0x1B, '|', '1', '0', '$', 0,
-                     0,   0,   0, 0,  1, 2, 0, 0, 0, 0, 0,    0,   0,   0,   0};
-    packet.insert(packet.end(), rest.begin(), rest.end());
-    Bytes framed{'@', '@', 0, 0, 0, 0, 0, static_cast<std::uint8_t>(packet.size())};
-    framed.insert(framed.end(), packet.begin(), packet.end());
+    static constexpr std::uint8_t kHead[] = {0,    0,    0, 0x1B, '|', '1', '0', '@',
+                                             0x0C, 0x43, 0, 0,    0,   1,   2};
+    static constexpr std::uint8_t kRest[] = {'#', '#', 0,   22,  0, 0, 0, 2, 9, 8, 0x1B,
+                                             '|', '1', '0', '$', 0, 0, 0, 0, 0, 1, 2,
+                                             0,   0,   0,   0,   0, 0, 0, 0, 0};
+    constexpr std::size_t kPacket = 3 + 32 + sizeof kRest;
+    // Laid out in place: g++ 12 warns wrongly about growing a vector by another at -O2.
+    Bytes framed(8 + kPacket, 0);
+    framed[0] = '@';
+    framed[1] = '@';
+    framed[7] = static_cast<std::uint8_t>(kPacket);
+    std::memcpy(framed.data() + 8, kHead, sizeof kHead);
+    std::memcpy(framed.data() + 8 + 3 + 32, kRest, sizeof kRest);
     return framed;
 }
 

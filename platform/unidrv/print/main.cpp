@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "hv/cli.h"
 #include "hv/folders.h"
 #include "hv/spooler.h"
 #include "hv/unidrv/render_host.h"
@@ -18,23 +19,6 @@
 namespace {
 
 using namespace hv::unidrv;
-
-constexpr const char* kUsage =
-    "usage: hvq9-print --printer NAME [OPTIONS] IMAGE...\n"
-    "Prints each PNG picture as one job of one page through the printer's driver: fitted inside\n"
-    "the platen, centred, transparent parts white.\n"
-    "\n"
-    "  --printer NAME      spooler printer to print on (required)\n"
-    "  --copies N          copies of each page, 1 to 999 (default: the printer's settings)\n"
-    "  --document NAME     document name of the jobs (default: the picture's file name)\n"
-    "  --band-height N     lines per band, 1 to 4096 (default: the driver's)\n"
-    "  --root DIR          root folder of the spooler and driver folder (default: $HVQ9_ROOT)\n"
-    "  -h, --help          show this help\n"
-    "      --version       show the version\n"
-    "\n"
-    "Exit status: 0 printed; 2 bad arguments; 3 unknown printer; 4 the driver has no render\n"
-    "plug-in; 5 a picture could not be read (the others are printed); 6 the plug-in failed;\n"
-    "7 the job could not be spooled or delivered.\n";
 
 enum Exit {
     kExitOk = 0,
@@ -46,98 +30,11 @@ enum Exit {
     kExitSpooler = 7,
 };
 
-struct Options {
-    std::string printer;
-    std::optional<std::int32_t> copies;
-    std::string document;
-    std::int32_t bandHeight = 0;
-    std::string root;
-    std::vector<std::string> images;
-};
-
-int Usage(const std::string& problem) {
-    std::fprintf(stderr, "hvq9-print: %s\n%s", problem.c_str(),
-                 "Try 'hvq9-print --help' for more information.\n");
-    return kExitUsage;
-}
-
-bool Number(std::string_view text, std::int32_t lo, std::int32_t hi, std::int32_t& out) {
-    if (text.empty() || text.size() > 9)
-        return false;
-    std::int32_t v = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v < lo || v > hi)
-        return false;
-    out = v;
-    return true;
-}
-
-// 0 to go on, else the exit code (help and version exit 0 through `done`).
-int Parse(int argc, char** argv, Options& o, bool& done) {
-    bool positional = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (positional || arg == "-" || arg.empty() || arg[0] != '-') {
-            o.images.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            positional = true;
-            continue;
-        }
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
-            done = true;
-            return kExitOk;
-        }
-        if (arg == "--version") {
-            std::printf("hvq9-print %s\n", HVQ9_VERSION);
-            done = true;
-            return kExitOk;
-        }
-        std::string value;
-        bool inlineValue = false;
-        if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-            arg.resize(eq);
-            inlineValue = true;
-        }
-        const bool known = arg == "--printer" || arg == "--copies" || arg == "--document" ||
-                           arg == "--band-height" || arg == "--root";
-        if (!known)
-            return Usage("unknown option '" + arg + "'");
-        if (!inlineValue) {
-            if (i + 1 >= argc)
-                return Usage("option '" + arg + "' needs a value");
-            value = argv[++i];
-        }
-        std::int32_t n = 0;
-        if (arg == "--printer") {
-            o.printer = value;
-        } else if (arg == "--document") {
-            o.document = value;
-        } else if (arg == "--root") {
-            o.root = value;
-        } else if (arg == "--copies") {
-            if (!Number(value, 1, 999, n))
-                return Usage("invalid value '" + value + "' for --copies (1 to 999)");
-            o.copies = n;
-        } else {
-            if (!Number(value, 1, kMaxBandHeight, n))
-                return Usage("invalid value '" + value + "' for --band-height (1 to 4096)");
-            o.bandHeight = n;
-        }
-    }
-    if (o.printer.empty())
-        return Usage("no printer given (--printer NAME)");
-    if (o.images.empty())
-        return Usage("no picture given");
-    return kExitOk;
-}
+// The exit codes after the usage errors, said in the help text.
+constexpr const char* kExitCodes =
+    "exit status: 0 printed; 2 bad arguments; 3 unknown printer; 4 the driver has no render "
+    "plug-in; 5 a picture could not be read (the others are printed); 6 the plug-in failed; "
+    "7 the job could not be spooled or delivered";
 
 int ExitFor(HostError e) {
     switch (e) {
@@ -158,22 +55,44 @@ int ExitFor(HostError e) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options o;
-    bool done = false;
-    if (const int code = Parse(argc, argv, o, done); code != 0 || done)
-        return code;
+    hv::cli::Parser args("hvq9-print",
+                         std::string("Prints each PNG picture as one job of one page through the "
+                                     "printer's driver: fitted inside the platen, centred, "
+                                     "transparent parts white; ") +
+                             kExitCodes + ".");
+    args.Option("printer", "NAME", "spooler printer to print on")
+        .Required()
+        .Option("copies", "N", "copies of each page (default: the printer's settings)")
+        .Range(1, 999)
+        .Option("document", "NAME", "document name of the jobs (default: the picture's file name)")
+        .Option("band-height", "N", "lines per band (default: the driver's)")
+        .Range(1, kMaxBandHeight)
+        .Option("root", "DIR", "root folder of the spooler and driver folder (default: $HVQ9_ROOT)")
+        .Rest("IMAGE", "the PNG pictures, one page each", true);
+    if (const auto stop = args.Parse(argc, argv)) {
+        return *stop;
+    }
 
     // Never the user's own data folder unless they name it.
-    if (!o.root.empty()) {
+    if (const std::string given = args.Value("root"); !given.empty()) {
         std::error_code ec;
-        const std::filesystem::path root = std::filesystem::absolute(o.root, ec);
-        setenv("HVQ9_ROOT", (ec ? std::filesystem::path(o.root) : root).c_str(), 1);
+        const std::filesystem::path root = std::filesystem::absolute(given, ec);
+        setenv("HVQ9_ROOT", (ec ? std::filesystem::path(given) : root).c_str(), 1);
     } else if (const char* r = std::getenv("HVQ9_ROOT"); r == nullptr || *r == '\0') {
-        return Usage("no root folder: set HVQ9_ROOT or give --root DIR");
+        return args.Fail("no root folder: set HVQ9_ROOT or give --root DIR");
+    }
+    struct {
+        std::string printer;
+        std::optional<std::int32_t> copies;
+        std::string document;
+        const std::vector<std::string>& images;
+    } o{args.Value("printer"), std::nullopt, args.Value("document"), args.Args()};
+    if (args.Has("copies")) {
+        o.copies = static_cast<std::int32_t>(args.Number("copies"));
     }
 
     HostOptions hostOptions;
-    hostOptions.bandHeight = o.bandHeight;
+    hostOptions.bandHeight = static_cast<std::int32_t>(args.Number("band-height"));
     HostStatus status;
     auto driver = RenderDriver::Open(hv::spooler::System(), o.printer, hostOptions, &status);
     if (!driver) {

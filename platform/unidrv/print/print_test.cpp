@@ -219,21 +219,21 @@ TEST_F(PrintProgram, NamesBadArgumentsAndExitsTwo) {
         int code;
         const char* text;  // in stdout for 0, else in stderr
     } cases[] = {
-        {{"--help"}, true, 0, "usage: hvq9-print --printer NAME"},
+        {{"--help"}, true, 0, "Usage: hvq9-print --printer NAME"},
         {{"-h"}, true, 0, "--copies N"},
         {{"--version"}, true, 0, "hvq9-print "},
         {{"--bogus", pic}, true, 2, "unknown option '--bogus'"},
         {{"--printer", "File Printer", "--copies", "0", pic},
          true,
          2,
-         "invalid value '0' for --copies"},
+         "--copies '0': must be a whole number from 1 to 999"},
         {{"--printer=File Printer", "--band-height=x", pic},
          true,
          2,
-         "invalid value 'x' for --band-height"},
-        {{"--printer"}, true, 2, "option '--printer' needs a value"},
-        {{pic}, true, 2, "no printer given"},
-        {{"--printer", "File Printer"}, true, 2, "no picture given"},
+         "--band-height 'x': must be a whole number from 1 to 4096"},
+        {{"--printer"}, true, 2, "--printer needs a value (NAME)"},
+        {{pic}, true, 2, "missing --printer NAME"},
+        {{"--printer", "File Printer"}, true, 2, "missing IMAGE"},
         {{"--printer", "File Printer", pic}, false, 2, "no root folder"},
     };
     for (const auto& c : cases) {
