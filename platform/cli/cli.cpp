@@ -64,18 +64,23 @@ Parser::Parser(std::string program, std::string about)
     : program_(std::move(program)), about_(std::move(about)) {}
 
 Parser& Parser::Flag(std::string name, std::string help, char shortName) {
-    options_.push_back({std::move(name), shortName, {}, std::move(help), false, {}, {}});
+    options_.push_back({std::move(name), shortName, {}, std::move(help), false, false, {}, {}});
     return *this;
 }
 
 Parser& Parser::Option(std::string name, std::string valueName, std::string help, char shortName) {
     options_.push_back(
-        {std::move(name), shortName, std::move(valueName), std::move(help), false, {}, {}});
+        {std::move(name), shortName, std::move(valueName), std::move(help), false, false, {}, {}});
     return *this;
 }
 
 Parser& Parser::Required() {
     options_.back().required = true;
+    return *this;
+}
+
+Parser& Parser::Repeatable() {
+    options_.back().repeatable = true;
     return *this;
 }
 
@@ -143,10 +148,12 @@ std::optional<int> Parser::Take(const OptionSpec& spec, const std::string& shown
                         std::to_string(spec.range->second));
         }
     }
-    // The last of a repeated option wins, as with most tools.
-    values_.erase(std::remove_if(values_.begin(), values_.end(),
-                                 [&](const auto& v) { return v.first == spec.name; }),
-                  values_.end());
+    // Otherwise the last of a repeated option wins, as with most tools.
+    if (!spec.repeatable) {
+        values_.erase(std::remove_if(values_.begin(), values_.end(),
+                                     [&](const auto& v) { return v.first == spec.name; }),
+                      values_.end());
+    }
     values_.emplace_back(spec.name, value);
     return std::nullopt;
 }
@@ -256,6 +263,16 @@ std::string Parser::Value(const std::string& name, const std::string& fallback) 
     return fallback;
 }
 
+std::vector<std::string> Parser::Values(const std::string& name) const {
+    std::vector<std::string> all;
+    for (const auto& v : values_) {
+        if (v.first == name) {
+            all.push_back(v.second);
+        }
+    }
+    return all;
+}
+
 std::uint64_t Parser::Number(const std::string& name, std::uint64_t fallback) const {
     if (!Has(name)) {
         return fallback;
@@ -328,6 +345,9 @@ std::string Parser::Usage() const {
         }
         if (o.required) {
             help += " (required)";
+        }
+        if (o.repeatable) {
+            help += " (may be repeated)";
         }
         AddHelpLine(out, left, help);
     }

@@ -111,6 +111,16 @@ TEST(Cli, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(v.out, std::string("tool add-port ") + hv::cli::VersionText() + "\n");
 }
 
+TEST(Cli, RepeatableOptionsKeepEveryValue) {
+    Parser p("tool", "Packs.");
+    p.Option("driver", "FILE", "a file").Repeatable().Option("out", "DIR", "where");
+    const Outcome o = Invoke(p, {"--driver", "a", "--out", "x", "--driver=b", "--out", "y"});
+    ASSERT_EQ(o.exit, std::nullopt) << o.err;
+    EXPECT_EQ(p.Values("driver"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(p.Value("out"), "y");
+    EXPECT_EQ(p.Values("missing"), std::vector<std::string>{});
+}
+
 TEST(Cli, Numbers) {
     const struct {
         const char* text;

@@ -31,6 +31,7 @@ class Parser {
     Parser& Required();
     Parser& Choices(std::vector<std::string> choices);
     Parser& Range(std::uint64_t min, std::uint64_t max);  // a whole number (decimal or 0x hex)
+    Parser& Repeatable();  // may be given more than once; Values() returns every one
 
     // Positional arguments, in order: required ones first, then optional ones, then at most
     // one list that takes the rest.
@@ -46,6 +47,8 @@ class Parser {
     bool Has(const std::string& name) const;
     // The option's value, or `fallback` when it was not given.
     std::string Value(const std::string& name, const std::string& fallback = {}) const;
+    // Every value of a repeatable option, in order.
+    std::vector<std::string> Values(const std::string& name) const;
     // The option's value as a number (checked by Parse when a range was declared).
     std::uint64_t Number(const std::string& name, std::uint64_t fallback = 0) const;
     // Positional arguments as given; a positional not given is empty.
@@ -66,6 +69,7 @@ class Parser {
         std::string valueName;  // empty: a flag
         std::string help;
         bool required = false;
+        bool repeatable = false;
         std::vector<std::string> choices;
         std::optional<std::pair<std::uint64_t, std::uint64_t>> range;
     };
