@@ -269,50 +269,45 @@ TEST(SettingsPageModel, DefaultKeepsUniDirectionalAndClearsTheAdvancedBlock) {
 }
 
 TEST(SettingsPageModel, PrintTimeEstimate) {
+    // Factors: film 4 (8 at HQ, 16 with multiple passes); otherwise the larger of the colour and
+    // the white passes, 4 at highlight 5 (colour 8 with multiple passes); white only 4.
     struct Case {
         const char* what;
+        std::uint8_t ink;
         std::uint8_t resolution;
         bool multiPass;
         bool uni;
         bool film;
         std::uint32_t setupMode;
+        std::int32_t want;
     };
+    constexpr auto cw = drvcommon::kColourWhiteInk;
+    constexpr auto w = drvcommon::kWhiteInkOnly;
     const Case cases[] = {
-        {"defaults", 1, false, false, false, 0},
-        {"HQ", 4, false, false, false, 0},
-        {"HQ, SetupMode bit 2", 4, false, false, false, 4},
-        {"multiple pass", 1, true, false, false, 0},
-        {"uni-directional", 1, false, true, false, 0},
-        {"film", 1, false, false, true, 0},
-        {"film with multiple pass", 1, true, false, true, 0},
-        {"900", 2, false, false, false, 4},
+        {"defaults", cw, 1, false, false, false, 0, 100},
+        {"1200 x 900", cw, 2, false, false, false, 4, 100},
+        {"HQ", cw, 4, false, false, false, 0, 140},
+        {"HQ, SetupMode bit 2", cw, 4, false, false, false, 4, 150},
+        {"HQ, other SetupMode bits", cw, 4, false, false, false, 3, 140},
+        {"multiple pass", cw, 1, true, false, false, 0, 200},
+        {"uni-directional", cw, 1, false, true, false, 0, 200},
+        {"multiple pass below the base, toward zero", w, 4, true, false, false, 0, 60},
+        {"film", cw, 1, false, false, true, 0, 150},
+        {"film, HQ", cw, 4, false, false, true, 4, 200},
+        {"film, multiple pass", cw, 1, true, false, true, 0, 400},
+        {"film, HQ, uni-directional", cw, 4, false, true, true, 0, 400},
     };
     for (const auto& c : cases) {
         drvcommon::ImageSettingsRecord r;
+        r.inkMode = c.ink;
         r.resolution = c.resolution;
         r.highlight = 5;
         r.maskLevel = 3;
-        r.inkMode = drvcommon::kColourWhiteInk;
         r.multiPass = c.multiPass;
         r.uniDirectional = c.uni;
         r.film = c.film ? drvcommon::kFilmFlag : 0;
-        const std::int32_t f = drvcommon::PrintTimeFactor(r) * 25;
-        std::int32_t k = 10;
-        if (c.film && c.resolution == 1 && !c.multiPass) {
-            k = 15;
-        } else if (!c.film && c.resolution == 4) {
-            k = c.setupMode & 4 ? 15 : 14;
-        }
-        std::int32_t want = c.multiPass ? (f - 200) * k / 10 + 200 : k * f / 10;
-        want *= c.uni ? 2 : 1;
-        EXPECT_EQ(PrintTimeEstimate(r, c.setupMode), want) << c.what;
+        EXPECT_EQ(PrintTimeEstimate(r, c.setupMode), c.want) << c.what;
     }
-    drvcommon::ImageSettingsRecord defaults;
-    defaults.resolution = 1;
-    defaults.highlight = 5;
-    defaults.maskLevel = 3;
-    EXPECT_EQ(drvcommon::PrintTimeFactor(defaults), 4);
-    EXPECT_EQ(PrintTimeEstimate(defaults, 0), 100);
 }
 
 TEST(SettingsPageModel, EstimateTexts) {
