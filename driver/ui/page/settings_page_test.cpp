@@ -173,6 +173,38 @@ TEST_F(SettingsPageTest, DebugKeysWithoutTheLibraryDoNothing) {
     EXPECT_EQ(devmode_.I32(dm::kAdvancedSize), 0);
 }
 
+TEST_F(SettingsPageTest, DebugKeysHandTheAdvancedBlockToTheOutsideDialog) {
+    std::filesystem::copy_file(HVQ9_DEBUG_STUB, hv::folders::DriverDir() / "HVQ9ddlg.so");
+    devmode_.SetI32(dm::kResolution, 2);
+    devmode_.SetI32(dm::kBlackBackground, 1);
+    devmode_.SetI32(dm::kTransparentOn, 1);
+    devmode_.SetI32(dm::kTransparentColour, 0x112233);
+    devmode_.SetI32(dm::kTolerancePlusOne, 21);
+    devmode_.SetI32(dm::kChokeWidth, 4);
+    devmode_.SetI32(dm::kTwoLayerWhite, 1);
+    Open();
+    host_.SetKeyDown(vk::kLeftShift, true);
+    host_.SetKeyDown(vk::kControl, true);
+    page_.UserClick(1066);
+    EXPECT_EQ(page_.IsChecked(1061), 1);  // not reset
+    EXPECT_EQ(devmode_.I32(dm::kAdvancedSize), 1760);
+    const auto r = StateOf(page_)->model.Record(devmode_);
+    const std::int32_t want[8] = {drvcommon::kColourWhiteInk,    2, 1, 1, 0x112233, 21, 4,
+                                  drvcommon::WhitenessPercent(r)};
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(devmode_.I32({748 + 4 * i, 4}), want[i]) << i;
+    }
+    // The record's ink mode, white-ink version and resolution bytes.
+    EXPECT_EQ(devmode_.U8({780, 1}), drvcommon::kColourWhiteInk);
+    EXPECT_EQ(devmode_.U8({782, 1}), 2);
+
+    // A record of another size has no advanced block to hand over.
+    devmode_.SetU32(dm::kAdvancedSize, 0);
+    devmode_.SetU32(dm::kSize, 1000);
+    page_.UserClick(1066);
+    EXPECT_EQ(devmode_.I32(dm::kAdvancedSize), 0);
+}
+
 TEST_F(SettingsPageTest, AdvancedOpensTheLibraryOfTheDriverFolderOnly) {
     Open();
     const auto before = StateOf(page_)->model.advanced;
