@@ -413,7 +413,8 @@ bool OnInit(Dialog& page) {
     return true;
 }
 
-void OnClicked(Dialog& page, PageState& s, int id) {
+// False for a command that is not the page's.
+bool OnClicked(Dialog& page, PageState& s, int id) {
     const bool checked = page.IsChecked(id) == 1;
     SettingsPageModel& m = s.model;
     switch (id) {
@@ -437,21 +438,22 @@ void OnClicked(Dialog& page, PageState& s, int id) {
             break;
         case 1067:
             OpenAdvancedDialog(page, s);
-            return;
+            return true;
         case 1066:
             // The toolkit may not tell the two Shift keys apart.
             if ((hv::ui::IsKeyDown(hv::ui::vk::kLeftShift) ||
                  hv::ui::IsKeyDown(hv::ui::vk::kShift)) &&
                 hv::ui::IsKeyDown(hv::ui::vk::kControl)) {
                 OpenDebugDialog(s);
-                return;
+                return true;
             }
             m.Reset(DevMode(s));
             break;
         default:
-            break;
+            return false;
     }
     Push(page, s);
+    return true;
 }
 
 }  // namespace
@@ -501,8 +503,7 @@ bool SettingsPageProc(Dialog& page, const Message& m) {
             return true;
         case Msg::Clicked:
             Pull(page, s->model);
-            OnClicked(page, *s, m.id);
-            return true;
+            return OnClicked(page, *s, m.id);
         case Msg::SelChange:
             Pull(page, s->model);
             s->model.Refresh();
