@@ -96,6 +96,40 @@ TEST(SettingsPageModel, DevModeRoundTripKeepsEveryStoredField) {
     }
 }
 
+TEST(SettingsPageModel, OutOfRangeDevModeValuesLandInTheControlsRanges) {
+    auto d = OemPrivateDevMode::Defaults();
+    d.SetI32(dm::kPlatenHeightSet, 1);
+    d.SetI32(dm::kPlatenHeightIndex, 99);
+    d.SetU8(dm::kWhiteInkVersion, 7);
+    d.SetI32(dm::kResolution, 77);
+    d.SetI32(dm::kMaskLevel, 9);
+    d.SetI32(dm::kHighlight, -4);
+    d.SetI32(dm::kRememberedHighlight, 40);
+    d.SetI32(dm::kInkVolumeInverted, -5);
+    d.SetI32(dm::kDoublePrinting, 8);
+    d.SetI32(dm::kTwoLayerInterval, 1000);
+    d.SetI32(dm::kPauseInterval, -1);
+    SettingsPageModel m;
+    m.Init(d, -300, Platens());
+    EXPECT_EQ(m.height, 0);
+    EXPECT_EQ(m.inkVersion, 1);
+    EXPECT_EQ(m.resolutionRadio, kRes1200);
+    EXPECT_EQ(m.maskLevel, 5);
+    EXPECT_EQ(m.highlight, 1);
+    EXPECT_EQ(m.rememberedHighlight, 13);
+    EXPECT_EQ(m.inkVolume, 10);
+    EXPECT_EQ(m.doublePrinting, 3);
+    EXPECT_EQ(m.twoLayerInterval, 60);
+    EXPECT_EQ(m.pauseInterval, 0);
+    EXPECT_EQ(m.platenPosition, -1);
+    d.SetI32(dm::kMaskLevel, 0);  // a record that never stored a mask
+    d.SetI32(dm::kResolution, 0);
+    m.Init(d, 0, Platens());
+    EXPECT_EQ(m.maskLevel, 3);
+    EXPECT_EQ(m.resolutionRadio, 0);
+    EXPECT_EQ(m.HighlightLimit(), 13);
+}
+
 TEST(SettingsPageModel, FormIndexWithoutAListEntry) {
     auto d = OemPrivateDevMode::Defaults();
     SettingsPageModel m;
