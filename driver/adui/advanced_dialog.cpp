@@ -1,0 +1,390 @@
+// Template 101 of HVQ9AdUi and CAdvancedDlg, the binding of the advanced model to it.
+#include "adui/advanced_dialog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "hv/ui/app.h"
+#include "hv/ui/draw.h"
+#include "hv/ui/prompts.h"
+#include "hvcommon/setup.h"
+
+HV_DECLARE_MODULE_RESOURCES(HVQ9AdUiStrings);
+
+namespace adui {
+
+namespace {
+
+namespace rs = hv::resources;
+namespace st = hv::resources::style;
+using hv::ui::Point;
+using hv::ui::Rect;
+using K = rs::ControlKind;
+
+constexpr std::uint32_t kTab = st::kTabStop;
+constexpr std::uint32_t kTicks = st::kAutoTicks | st::kTabStop;
+
+// Left: the white-ink options; right: colour processing, colour balance, uni-directional printing
+// and the help text; OK and Cancel at the bottom right. Empty statics (1013, 1024, 1039, 1050,
+// 1054, 1058, 1074, 1078, 1082, 1086) only give the hover regions their extent.
+constexpr rs::ControlTemplate kControls[] = {
+    {1001, K::GroupBox, 7, 5, 156, 200, 0, u"White Ink Settings"},
+    {1013, K::Static, 12, 66, 146, 36, 0, nullptr},
+    {1039, K::Static, 12, 108, 146, 36, 0, nullptr},
+    {1024, K::Static, 12, 150, 146, 50, 0, nullptr},
+    {1002, K::CheckBox, 14, 18, 90, 10, kTab, u"Transparent Color :"},
+    {1003, K::ComboDropList, 14, 31, 142, 90, st::kOwnerDraw | kTab, nullptr},
+    {1004, K::PushButton, 106, 48, 50, 14, kTab, u"Custom..."},
+    {1005, K::Static, 14, 68, 80, 8, 0, u"Tolerance :"},
+    {1012, K::Slider, 14, 77, 120, 14, kTicks, nullptr},
+    {1014, K::Static, 136, 80, 20, 8, 0, u"0"},
+    {1006, K::Static, 12, 92, 12, 8, st::kCenter, u"0"},
+    {1007, K::Static, 34, 92, 12, 8, st::kCenter, u"10"},
+    {1008, K::Static, 57, 92, 12, 8, st::kCenter, u"20"},
+    {1009, K::Static, 79, 92, 12, 8, st::kCenter, u"30"},
+    {1010, K::Static, 102, 92, 12, 8, st::kCenter, u"40"},
+    {1011, K::Static, 124, 92, 12, 8, st::kCenter, u"50"},
+    {1026, K::Static, 14, 110, 80, 8, 0, u"Choke Width :"},
+    {1038, K::Slider, 14, 119, 120, 14, kTicks, nullptr},
+    {1040, K::Static, 136, 122, 20, 8, 0, u"0"},
+    {1027, K::Static, 13, 134, 10, 8, st::kCenter, u"0"},
+    {1028, K::Static, 24, 134, 10, 8, st::kCenter, u"1"},
+    {1029, K::Static, 35, 134, 10, 8, st::kCenter, u"2"},
+    {1030, K::Static, 46, 134, 10, 8, st::kCenter, u"3"},
+    {1031, K::Static, 58, 134, 10, 8, st::kCenter, u"4"},
+    {1032, K::Static, 69, 134, 10, 8, st::kCenter, u"5"},
+    {1033, K::Static, 80, 134, 10, 8, st::kCenter, u"6"},
+    {1034, K::Static, 91, 134, 10, 8, st::kCenter, u"7"},
+    {1035, K::Static, 102, 134, 10, 8, st::kCenter, u"8"},
+    {1036, K::Static, 114, 134, 10, 8, st::kCenter, u"9"},
+    {1037, K::Static, 125, 134, 10, 8, st::kCenter, u"10"},
+    {1022, K::Static, 14, 152, 90, 8, 0, u"Minimum Whiteness :"},
+    {1093, K::RadioButton, 14, 162, 55, 10, st::kGroup | kTab, u"Normal"},
+    {1094, K::RadioButton, 72, 162, 55, 10, 0, u"Special"},
+    {1023, K::Slider, 14, 174, 120, 14, kTicks, nullptr},
+    {1025, K::Static, 136, 177, 20, 8, 0, u"0"},
+    // Placed for 0 to 6; the range decides which show and where.
+    {1015, K::Static, 13, 189, 10, 8, st::kCenter, u"0"},
+    {1016, K::Static, 32, 189, 10, 8, st::kCenter, u"1"},
+    {1017, K::Static, 50, 189, 10, 8, st::kCenter, u"2"},
+    {1018, K::Static, 69, 189, 10, 8, st::kCenter, u"3"},
+    {1019, K::Static, 88, 189, 10, 8, st::kCenter, u"4"},
+    {1020, K::Static, 106, 189, 10, 8, st::kCenter, u"5"},
+    {1021, K::Static, 125, 189, 10, 8, st::kCenter, u"6"},
+
+    {1042, K::GroupBox, 170, 5, 153, 68, 0, u"Color Processing"},
+    {1050, K::Static, 176, 17, 142, 16, 0, nullptr},
+    {1054, K::Static, 176, 34, 142, 16, 0, nullptr},
+    {1058, K::Static, 176, 51, 142, 16, 0, nullptr},
+    {1048, K::Static, 177, 21, 52, 8, 0, u"Saturation :"},
+    {1049, K::Slider, 230, 18, 70, 14, kTab, nullptr},
+    {1051, K::Static, 302, 21, 18, 8, 0, u"0"},
+    {1052, K::Static, 177, 38, 52, 8, 0, u"Brightness :"},
+    {1053, K::Slider, 230, 35, 70, 14, kTab, nullptr},
+    {1055, K::Static, 302, 38, 18, 8, 0, u"0"},
+    {1056, K::Static, 177, 55, 52, 8, 0, u"Contrast :"},
+    {1057, K::Slider, 230, 52, 70, 14, kTab, nullptr},
+    {1059, K::Static, 302, 55, 18, 8, 0, u"0"},
+
+    {1060, K::GroupBox, 170, 77, 153, 85, 0, u"Color Balance"},
+    {1074, K::Static, 176, 89, 142, 16, 0, nullptr},
+    {1078, K::Static, 176, 106, 142, 16, 0, nullptr},
+    {1082, K::Static, 176, 123, 142, 16, 0, nullptr},
+    {1086, K::Static, 176, 140, 142, 16, 0, nullptr},
+    {1072, K::Static, 177, 93, 52, 8, 0, u"Cyan :"},
+    {1073, K::Slider, 230, 90, 70, 14, kTab, nullptr},
+    {1075, K::Static, 302, 93, 18, 8, 0, u"0"},
+    {1076, K::Static, 177, 110, 52, 8, 0, u"Magenta :"},
+    {1077, K::Slider, 230, 107, 70, 14, kTab, nullptr},
+    {1079, K::Static, 302, 110, 18, 8, 0, u"0"},
+    {1080, K::Static, 177, 127, 52, 8, 0, u"Yellow :"},
+    {1081, K::Slider, 230, 124, 70, 14, kTab, nullptr},
+    {1083, K::Static, 302, 127, 18, 8, 0, u"0"},
+    {1084, K::Static, 177, 144, 52, 8, 0, u"Black :"},
+    {1085, K::Slider, 230, 141, 70, 14, kTab, nullptr},
+    {1087, K::Static, 302, 144, 18, 8, 0, u"0"},
+
+    {1088, K::CheckBox, 172, 167, 150, 10, kTab, u"Uni-Directional Printing"},
+    {1089, K::Static, 170, 180, 153, 30, st::kBorder, nullptr},
+    {1090, K::Static, 7, 212, 60, 16, st::kHidden, nullptr},
+    {1091, K::PushButton, 215, 216, 52, 14, st::kDefault | kTab, u"OK"},
+    {1092, K::PushButton, 271, 216, 52, 14, kTab, u"Cancel"},
+};
+
+constexpr rs::DialogTemplate kDialogs[] = {
+    {kAdvancedDialogId, 330, 236, rs::dialog_style::kCaption | rs::dialog_style::kSysMenu,
+     u"Orvanta HVQ-9 Advanced menu", 8, kControls},
+};
+
+// Texts by control, from the module's string tables.
+constexpr std::pair<int, std::uint32_t> kTexts[] = {
+    {1001, 103}, {1002, 104}, {1004, 105}, {1005, 106}, {1026, 107}, {1022, 108}, {1093, 109},
+    {1094, 110}, {1042, 112}, {1048, 113}, {1052, 114}, {1056, 115}, {1060, 117}, {1072, 118},
+    {1076, 119}, {1080, 120}, {1084, 121}, {1088, 116}, {1091, 122}, {1092, 123},
+};
+
+constexpr std::array<int, 10> kSliders = {1038, 1023, 1012, 1049, 1053,
+                                          1057, 1073, 1077, 1081, 1085};
+
+class ControlText : public hvcommon::TextWindow {
+  public:
+    explicit ControlText(hv::ui::Control& c) : c_(c) {}
+    void SetWindowText(std::u16string_view text) override { c_.SetText(text); }
+
+  private:
+    hv::ui::Control& c_;
+};
+
+class DialogText : public hvcommon::TextWindow {
+  public:
+    explicit DialogText(hv::ui::Dialog& d) : d_(d) {}
+    void SetWindowText(std::u16string_view text) override { d_.SetWindowText(text); }
+
+  private:
+    hv::ui::Dialog& d_;
+};
+
+std::u16string Decimal(int v) {
+    return hv::ui::FromUtf8(std::to_string(v));
+}
+
+}  // namespace
+
+const rs::ModuleAssets& AdUiAssets() {
+    static const rs::ModuleAssets assets{"HVQ9AdUi", kDialogs, {}};
+    return assets;
+}
+
+const rs::ModuleResources& AdUiStrings() {
+    return HVQ9AdUiStrings();
+}
+
+CAdvancedDlg::CAdvancedDlg(const AdvancedDialogRecord& record, std::uint32_t setupMode,
+                           std::filesystem::path listFolder)
+    : Dialog(AdUiAssets(), kAdvancedDialogId),
+      record_(record),
+      model_(record, setupMode),
+      listFolder_(std::move(listFolder)) {
+    using hv::ui::Message;
+    using hv::ui::Msg;
+    OnClicked(ctl::kTransparentCheck, [this] {
+        ReadControls();
+        ApplyEnabling();
+    });
+    OnClicked(ctl::kNormal, [this] { ApplyWhitenessRange(true); });
+    OnClicked(ctl::kSpecial, [this] { ApplyWhitenessRange(true); });
+    OnClicked(ctl::kCustomButton, [this] { OnCustom(); });
+    OnClicked(ctl::kOk, [this] { OnOK(); });
+    OnClicked(ctl::kCancel, [this] { OnCancel(); });
+    OnAny(Msg::HScroll, [this](const Message& m) {
+        ShowValue(m.id);
+        if (m.id == ctl::kMinWhitenessSlider) {
+            ReadControls();
+            ApplyEnabling();
+        }
+    });
+    OnAny(Msg::MouseMove, [this](const Message& m) { OnMouseMove(m.point); });
+    On(Msg::DrawItem, ctl::kColourCombo, [this](const Message& m) {
+        if (m.item != nullptr) {
+            DrawEntry(*m.item);
+        }
+    });
+}
+
+bool CAdvancedDlg::OnInitDialog() {
+    ForwardChildMouseMoves(true);
+    SetTexts();
+    for (const HoverGroup& g : kHoverGroups) {
+        Rect r{};
+        for (int id : g.controls) {
+            if (const auto* c = Item(id); id != 0 && c != nullptr) {
+                r = r.Union(c->rect());
+            }
+        }
+        hoverRects_.emplace_back(g.region, r);
+    }
+    if (const auto* first = Item(ctl::kMinWhitenessTick0)) {
+        firstTickLeft_ = first->rect().left;
+    }
+    if (const auto* last = Item(ctl::kMinWhitenessTick0 + 6)) {
+        lastTickLeft_ = last->rect().left;
+    }
+    CheckButton(ctl::kTransparentCheck, model_.transparentOn ? 1 : 0);
+    model_.SetColourList(ReadColourList(listFolder_));
+    FillCombo();
+
+    Item(ctl::kToleranceSlider)->SetRange(0, 50);
+    Item(ctl::kToleranceSlider)->SetPos(model_.tolerancePlusOne - 1);
+    CheckRadioButton(ctl::kNormal, ctl::kSpecial, model_.special ? ctl::kSpecial : ctl::kNormal);
+    ApplyWhitenessRange(false);
+    Item(ctl::kMinWhitenessSlider)->SetPage(1);
+    Item(ctl::kChokeSlider)->SetRange(0, 10);
+    Item(ctl::kChokeSlider)->SetPage(1);
+    Item(ctl::kChokeSlider)->SetPos(model_.chokeWidth);
+    for (std::size_t i = 0; i < kColourSliders.size(); ++i) {
+        auto* s = Item(kColourSliders[i]);
+        s->SetRange(i < 3 ? 0 : -5, i < 3 ? 40 : 5);
+        s->SetPos(model_.colour[i]);
+    }
+    CheckButton(ctl::kUniDirectional, model_.uniDirectional ? 1 : 0);
+    for (int id : kSliders) {
+        ShowValue(id);
+    }
+    ApplyEnabling();
+    return true;
+}
+
+void CAdvancedDlg::SetTexts() {
+    DialogText caption(*this);
+    hvcommon::SetLangText(&caption, 102);
+    for (const auto& [id, string] : kTexts) {
+        if (auto* c = Item(id)) {
+            ControlText t(*c);
+            hvcommon::SetLangText(&t, string);
+        }
+    }
+}
+
+void CAdvancedDlg::FillCombo() {
+    auto* combo = Item(ctl::kColourCombo);
+    combo->ResetContent();
+    if (model_.customDefined()) {
+        const auto c = model_.customColour();
+        char text[32];
+        std::snprintf(text, sizeof text, "Custom (%d,%d,%d)", hv::ui::RedOf(c), hv::ui::GreenOf(c),
+                      hv::ui::BlueOf(c));
+        combo->AddString(hv::ui::FromUtf8(text));
+    }
+    if (const auto& list = model_.colourList()) {
+        for (const auto& e : *list) {
+            combo->AddString(hv::ui::FromUtf8(e.Text()));
+        }
+    }
+    // A stored position the combo does not hold selects nothing.
+    combo->SetCurSel(model_.position);
+}
+
+void CAdvancedDlg::ApplyEnabling() {
+    for (const auto& c : controls()) {
+        c->Enable(model_.Enabled(c->id()));
+    }
+}
+
+void CAdvancedDlg::ApplyWhitenessRange(bool moveToOne) {
+    model_.special = IsChecked(ctl::kSpecial) == 1;
+    const int kept = model_.minWhiteness;
+    model_.SetSpecial(model_.special);
+    const Range r = model_.WhitenessRange();
+    auto* slider = Item(ctl::kMinWhitenessSlider);
+    slider->SetRange(r.low, r.high);
+    slider->SetPos(moveToOne ? model_.minWhiteness : kept);
+    model_.minWhiteness = slider->pos();
+    ShowValue(ctl::kMinWhitenessSlider);
+    for (int v = 0; v <= 6; ++v) {
+        auto* label = Item(ctl::kMinWhitenessTick0 + v);
+        if (label == nullptr) {
+            continue;
+        }
+        const bool in = v >= r.low && v <= r.high;
+        label->Show(in);
+        if (in) {
+            Rect at = label->rect();
+            const int left = TickLeft(v, r, firstTickLeft_, lastTickLeft_);
+            label->Move(at.Offset(left - at.left, 0));
+        }
+    }
+}
+
+void CAdvancedDlg::ShowValue(int sliderId) {
+    if (std::find(kSliders.begin(), kSliders.end(), sliderId) == kSliders.end()) {
+        return;
+    }
+    SetItemText(sliderId + 2, Decimal(Item(sliderId)->pos()));
+}
+
+void CAdvancedDlg::ReadControls() {
+    model_.transparentOn = IsChecked(ctl::kTransparentCheck) == 1;
+    model_.uniDirectional = IsChecked(ctl::kUniDirectional) == 1;
+    model_.position = Item(ctl::kColourCombo)->curSel();
+    model_.tolerancePlusOne = Item(ctl::kToleranceSlider)->pos() + 1;
+    model_.minWhiteness = Item(ctl::kMinWhitenessSlider)->pos();
+    model_.chokeWidth = Item(ctl::kChokeSlider)->pos();
+    for (std::size_t i = 0; i < kColourSliders.size(); ++i) {
+        model_.colour[i] = Item(kColourSliders[i])->pos();
+    }
+}
+
+void CAdvancedDlg::OnCustom() {
+    hv::ui::ColorRequest request;
+    request.owner = this;
+    request.initial = model_.customColour();
+    const auto chosen = hv::ui::CurrentPrompts().ChooseColor(request);
+    if (!chosen) {
+        return;
+    }
+    ReadControls();
+    model_.ChooseCustom(*chosen);
+    FillCombo();
+}
+
+void CAdvancedDlg::OnOK() {
+    ReadControls();
+    result_ = model_.Written(record_);
+    EndDialog(hv::ui::kIdOk);
+}
+
+void CAdvancedDlg::OnDestroy() {
+    hoverRects_.clear();
+}
+
+void CAdvancedDlg::OnMouseMove(Point p) {
+    int region = kHoverNone;
+    for (const auto& [r, rect] : hoverRects_) {
+        if (rect.Contains(p)) {
+            region = r;
+            break;
+        }
+    }
+    if (region != hover_) {
+        hover_ = region;
+        std::u16string text;
+        if (region != kHoverNone) {
+            hvcommon::LoadLangString(kHoverStringBase + static_cast<std::uint32_t>(region), text);
+        }
+        SetItemText(ctl::kHelpText, text);
+    }
+    char at[40];
+    std::snprintf(at, sizeof at, "X = %d\nY = %d", p.x, p.y);
+    SetItemText(ctl::kPositionText, hv::ui::FromUtf8(at));
+}
+
+void CAdvancedDlg::DrawEntry(const hv::ui::DrawItem& item) {
+    using namespace hv::ui;
+    DC* dc = item.dc;
+    if (dc == nullptr) {
+        return;
+    }
+    const bool disabled = !Item(ctl::kColourCombo)->enabled();
+    dc->FillRect(item.rect, SysColor(item.selected ? sys_color::kHighlight : sys_color::kWindow));
+    if (item.focused) {
+        dc->FocusRect(item.rect);
+    }
+    const auto colour = model_.EntryColour(item.item);
+    if (item.item < 0 || !colour) {
+        return;
+    }
+    const int swatchWidth = item.rect.Width() / 7;
+    const Rect swatch{item.rect.left + 2, item.rect.top + 2, item.rect.left + swatchWidth,
+                      item.rect.bottom - 2};
+    // Drawn disabled the swatch shows the inactive caption text colour instead of its own.
+    constexpr int kInactiveCaptionText = 19;
+    dc->FillRect(swatch, disabled ? SysColor(kInactiveCaptionText) : *colour);
+    dc->FrameRect(swatch, 0x5A5A5A);
+    const ColorRef text = SysColor(sys_color::kWindowText);
+    dc->SetTextColor(item.selected ? (~text & 0xFFFFFFu) : text);
+    const Rect textRect{swatch.right + 4, item.rect.top, item.rect.right, item.rect.bottom};
+    dc->Text(textRect, Item(ctl::kColourCombo)->ItemText(item.item), TextAlign::Left);
+}
+
+}  // namespace adui

@@ -1,0 +1,89 @@
+// The advanced dialog as a real window under Xvfb with a default record, photographed.
+#include <gtest/gtest.h>
+
+#include <wx/window.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "adui/advanced_dialog.h"
+#include "hv/ui/wx_host.h"
+#include "hvcommon/setup.h"
+
+namespace {
+
+using namespace hv::ui;
+
+constexpr std::uintptr_t kShotTimer = 1;
+constexpr std::uintptr_t kWatchdog = 2;
+
+std::filesystem::path Folder(const char* variable) {
+    const char* dir = std::getenv(variable);
+    return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+}
+
+// What the page hands over for the default settings with Color+White ink at 1200 x 1200.
+adui::AdvancedDialogRecord DefaultRecord() {
+    adui::AdvancedDialogRecord r{};
+    r[0] = r[1] = r[3] = r[4] = 1;
+    r[adui::rec::kTolerancePlusOne] = 31;
+    r[adui::rec::kChokeWidth] = 2;
+    r[adui::rec::kMinWhiteness] = 1;
+    r[14] = r[15] = r[16] = 5;
+    return r;
+}
+
+class PhotographedDialog : public adui::CAdvancedDlg {
+  public:
+    PhotographedDialog() : CAdvancedDlg(DefaultRecord(), 0, Folder("HVQ9_ADUI_TESTDATA")) {
+        On(Msg::Timer, static_cast<int>(kShotTimer), [this](const Message&) { Photograph(); });
+        On(Msg::Timer, static_cast<int>(kWatchdog), [this](const Message&) {
+            ADD_FAILURE() << "the dialog did not end";
+            EndDialog(kModalFailed);
+        });
+    }
+    bool OnInitDialog() override {
+        const bool r = CAdvancedDlg::OnInitDialog();
+        SetTimer(kShotTimer, 200);
+        SetTimer(kWatchdog, 20000);
+        return r;
+    }
+    void Photograph() {
+        // Without a window manager the window is mapped and painted late.
+        if (++ticks < 3) {
+            return;
+        }
+        KillTimer(kShotTimer);
+        auto& host = static_cast<WxHost&>(CurrentHost());
+        for (int id : {1003, 1012, 1023, 1085, 1088, 1091, 1092}) {
+            wxWindow* w = host.WidgetOf(*this, id);
+            ASSERT_NE(w, nullptr) << id;
+            EXPECT_TRUE(w->IsShownOnScreen()) << id;
+        }
+        EXPECT_EQ(host.WindowOf(*this)->GetLabel(), "Orvanta HVQ-9 Advanced menu");
+        shot = Folder("HVQ9_UI_SHOTS") / "HVQ9AdUi_101.png";
+        EXPECT_TRUE(SaveScreenshot(*this, shot));
+        EndDialog(kIdCancel);
+    }
+    std::filesystem::path shot;
+    int ticks = 0;
+};
+
+TEST(AdvancedDialogWindow, OpensWithDefaultsAndIsPhotographed) {
+    int argc = 1;
+    static char name[] = "driver_adui_wx_test";
+    char* argv[] = {name, nullptr};
+    ASSERT_TRUE(StartWindowSystem(argc, argv)) << "no display: this test runs under xvfb-run";
+    hvcommon::SetStringModule(&adui::AdUiStrings());
+    {
+        WxHost host;
+        host.SetAssets(&adui::AdUiAssets());
+        ScopedHost scoped(host);
+        PhotographedDialog dialog;
+        EXPECT_EQ(dialog.DoModal(), kIdCancel);
+        EXPECT_TRUE(std::filesystem::exists(dialog.shot)) << dialog.shot;
+    }
+    hvcommon::SetStringModule(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The advanced settings dialog's rules without windows: the transparent-colour list, the
+// slider values, the minimum-whiteness range, which controls are enabled and what OK writes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "adui/advanced_record.h"
+
+namespace adui {
+
+using ColorRef = std::uint32_t;  // 0x00BBGGRR
+
+inline constexpr std::string_view kColourListFile = "HVQ9.znt";
+inline constexpr std::size_t kMaxColourEntries = 256;
+inline constexpr std::size_t kMaxColourLine = 99;
+
+struct TransparentColour {
+    ColorRef colour = 0;
+    std::array<char, 32> text{};  // "name (r,g,b)", terminated, at most 31 bytes
+
+    std::string_view Text() const;
+};
+
+// The list's text: a positive count line, then "r,g,b,name" lines. Nothing when the count is
+// missing, 0 or less; at most 256 entries and no more than the lines present; each line is read
+// up to 99 bytes and a line that does not hold three numbers and a name is skipped.
+std::optional<std::vector<TransparentColour>> ParseColourList(std::string_view text);
+// Reads the list file of `folder`; nothing when it is missing, unreadable or bad.
+std::optional<std::vector<TransparentColour>> ReadColourList(const std::filesystem::path& folder);
+
+// Controls whose state the rules set.
+namespace ctl {
+inline constexpr int kWhiteGroup = 1001;
+inline constexpr int kTransparentCheck = 1002;
+inline constexpr int kColourCombo = 1003;
+inline constexpr int kCustomButton = 1004;
+inline constexpr int kToleranceSlider = 1012;
+inline constexpr int kMinWhitenessTick0 = 1015;  // 1015 + v for v = 0 to 6
+inline constexpr int kMinWhitenessSlider = 1023;
+inline constexpr int kChokeSlider = 1038;
+inline constexpr int kSaturationSlider = 1049;
+inline constexpr int kBrightnessSlider = 1053;
+inline constexpr int kContrastSlider = 1057;
+inline constexpr int kCyanSlider = 1073;
+inline constexpr int kMagentaSlider = 1077;
+inline constexpr int kYellowSlider = 1081;
+inline constexpr int kBlackSlider = 1085;
+inline constexpr int kUniDirectional = 1088;
+inline constexpr int kHelpText = 1089;
+inline constexpr int kPositionText = 1090;
+inline constexpr int kOk = 1091;
+inline constexpr int kCancel = 1092;
+inline constexpr int kNormal = 1093;
+inline constexpr int kSpecial = 1094;
+}  // namespace ctl
+
+// The seven colour-processing sliders in record order ([14] to [20]).
+inline constexpr std::array<int, 7> kColourSliders = {
+    ctl::kSaturationSlider, ctl::kBrightnessSlider, ctl::kContrastSlider, ctl::kCyanSlider,
+    ctl::kMagentaSlider,    ctl::kYellowSlider,     ctl::kBlackSlider};
+
+struct Range {
+    int low = 0;
+    int high = 0;
+    friend bool operator==(const Range&, const Range&) = default;
+};
+
+// Where tick label `value` of a range goes: evenly between the template's lefts of the first and
+// the last label.
+int TickLeft(int value, Range range, int firstLeft, int lastLeft);
+
+class AdvancedDialogModel {
+  public:
+    // `setupMode` is the installation's "SetupMode" (bit 1 lets the minimum whiteness reach 0).
+    AdvancedDialogModel(const AdvancedDialogRecord& record, std::uint32_t setupMode);
+
+    // The colour list as loaded (nothing: no list).
+    void SetColourList(std::optional<std::vector<TransparentColour>> list);
+    const std::optional<std::vector<TransparentColour>>& colourList() const { return list_; }
+    // Entries of the combo: the custom one first when defined, then the list's.
+    int ComboCount() const;
+    // The colour of combo entry `position`, nothing for a position outside the combo.
+    std::optional<ColorRef> EntryColour(int entry) const;
+    bool IsCustomEntry(int entry) const { return customDefined_ && entry == 0; }
+
+    // Values as the dialog shows them.
+    bool transparentOn = false;
+    int position = 0;
+    int tolerancePlusOne = 31;
+    int chokeWidth = 0;
+    int minWhiteness = 0;
+    std::array<int, 7> colour{};
+    bool uniDirectional = false;
+    bool special = false;
+
+    ColorRef customColour() const { return custom_; }
+    bool customDefined() const { return customDefined_; }
+
+    // Minimum-whiteness range of the current mode.
+    Range WhitenessRange() const;
+    // Normal or Special clicked: the new range, and the value moves to 1 within it.
+    void SetSpecial(bool on);
+    // The colour dialog's answer: the custom entry is added when new and selected.
+    void ChooseCustom(ColorRef colour);
+    // Whether a control is enabled under the input flags and the transparent check.
+    bool Enabled(int controlId) const;
+
+    // OK: the record with [5] to [21] from the dialog; [0] to [4] as they were.
+    AdvancedDialogRecord Written(const AdvancedDialogRecord& before) const;
+
+  private:
+    std::array<bool, 5> in_{};
+    std::uint32_t setupMode_ = 0;
+    ColorRef custom_ = 0;
+    bool customDefined_ = false;
+    std::optional<std::vector<TransparentColour>> list_;
+};
+
+// Hover regions of the dialog: the bounding box of each group of controls, in region order.
+struct HoverGroup {
+    int region;
+    std::array<int, 4> controls;  // 0 ends the group
+};
+inline constexpr HoverGroup kHoverGroups[] = {
+    {1, {1002, 1003}},
+    {2, {1004}},
+    {3, {1005, 1011, 1012, 1013}},
+    {4, {1026, 1037, 1039}},
+    {12, {1048, 1050}},
+    {13, {1056, 1058}},
+    {15, {1072, 1074}},
+    {16, {1076, 1078}},
+    {17, {1080, 1082}},
+    {18, {1088}},
+    {19, {1052, 1054}},
+    {20, {1019, 1022, 1024}},
+    {21, {1084, 1086}},
+};
+inline constexpr int kHoverNone = -1;
+inline constexpr std::uint32_t kHoverStringBase = 124;
+
+}  // namespace adui

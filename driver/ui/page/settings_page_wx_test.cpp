@@ -1,0 +1,94 @@
+// The settings page as a real window under Xvfb: a tabbed sheet with the page over a default
+// DEVMODE and a small platen list, photographed.
+#include <gtest/gtest.h>
+
+#include <wx/window.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "hv/folders.h"
+#include "hv/ui/wx_host.h"
+#include "hvtest/temp_root.h"
+#include "settings_page/settings_page.h"
+
+namespace {
+
+using namespace hv::ui;
+
+constexpr std::uintptr_t kShotTimer = 1;
+constexpr std::uintptr_t kWatchdog = 2;
+
+std::filesystem::path ShotFolder() {
+    const char* dir = std::getenv("HVQ9_UI_SHOTS");
+    return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+}
+
+class PhotographedPage : public settings_page::SettingsPage {
+  public:
+    PhotographedPage() {
+        On(Msg::Timer, static_cast<int>(kShotTimer), [this](const Message&) { Photograph(); });
+        On(Msg::Timer, static_cast<int>(kWatchdog), [this](const Message&) {
+            ADD_FAILURE() << "the sheet did not end";
+            sheet()->EndDialog(kModalFailed);
+        });
+    }
+    bool OnInitDialog() override {
+        const bool r = SettingsPage::OnInitDialog();
+        SetTimer(kShotTimer, 200);
+        SetTimer(kWatchdog, 20000);
+        return r;
+    }
+    void Photograph() {
+        if (++ticks < 3) {
+            return;
+        }
+        KillTimer(kShotTimer);
+        auto& host = static_cast<WxHost&>(CurrentHost());
+        for (int id : {1006, 1069, 1096, 1035, 1050, 1061, 1077, 1060, 1064, 1067, 1066}) {
+            wxWindow* w = host.WidgetOf(*this, id);
+            ASSERT_NE(w, nullptr) << id;
+            EXPECT_TRUE(w->IsShownOnScreen()) << id;
+        }
+        shot = ShotFolder() / "HVQ9Ui_101.png";
+        EXPECT_TRUE(SaveScreenshot(*sheet(), shot));
+        sheet()->EndDialog(kIdCancel);
+    }
+    std::filesystem::path shot;
+    int ticks = 0;
+};
+
+TEST(SettingsPageWindow, OpensWithDefaultsAndIsPhotographed) {
+    int argc = 1;
+    static char name[] = "driver_ui_page_wx_test";
+    char* argv[] = {name, nullptr};
+    ASSERT_TRUE(StartWindowSystem(argc, argv)) << "no display: this test runs under xvfb-run";
+    hvtest::TempRoot root;
+    hvtest::WriteFile(hv::folders::DriverDir() / "HVQ9.znpi",
+                      "list\nNum:4\n200,10 x 12,1,2,3,4\n201,14 x 16,1,2,3,4\n"
+                      "202,16 x 18,1,2,3,4\n203,16 x 21,1,2,3,4\n");
+    auto devmode = drvcommon::OemPrivateDevMode::Defaults();
+    devmode.SetU32(drvcommon::dm::kUiLanguage, 1033);
+    settings_page::PageParamBlock params;
+    params.devmode = &devmode;
+    settings_page::SetCoreFormSelection(3);
+    {
+        WxHost host;
+        host.SetAssets(&settings_page::PageAssets());
+        ScopedHost scoped(host);
+        PropertySheet sheet(u"HVQ-9 Printing Preferences", PropertySheet::Mode::Tabbed);
+        PhotographedPage page;
+        page.SetTitle(u"Main Setting");
+        sheet.AddPage(page);
+        const void* address = &params;
+        std::vector<std::uint8_t> bytes(sizeof address);
+        std::memcpy(bytes.data(), &address, sizeof address);
+        sheet.PublishData(settings_page::kParamDataBlock, bytes);
+        EXPECT_EQ(sheet.DoModal(), kIdCancel);
+        EXPECT_TRUE(std::filesystem::exists(page.shot)) << page.shot;
+    }
+    settings_page::SetCoreFormSelection(std::nullopt);
+}
+
+}  // namespace
