@@ -1,11 +1,15 @@
 // Whole pages through the library's exports over a generated driver folder: the heaviest
-// white-under set-up of the 16 x 21 inch platen, with and without compressed output, and a
-// plain 600 x 600 colour page of the same size; then the heaviest page once more with the time
-// of each stage. Time is seconds per page (real time, as the engine runs its own threads); Mpx/s
-// counts input pixels.
+// white-under set-up of the 16 x 21 inch platen and a plain 600 x 600 colour page of the same
+// size, both with zlib rows, then the heaviest page once more with the time of each stage. Each
+// runs on 2 and on 8 processors (the argument; the process is bound to that many of the ones it
+// may use). Time is seconds per page (real time, as the engine runs its own threads); usb2_x and
+// gige_x are the page time over the time USB 2.0 (35 MB/s) and gigabit Ethernet (117 MB/s) need
+// for the page's bytes: below 1 the host is faster than the link.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +34,31 @@ constexpr int kRows = 12600;
 constexpr int kBand = 128;
 
 enum class Setup { kWhiteUnder1200, kColour600 };
+
+// Link speeds the page is compared with, in bytes per second.
+constexpr double kUsb2 = 35e6;
+constexpr double kGigabit = 117e6;
+
+// Binds the process to the first `count` processors of the ones it may run on at start; false
+// when it may not use that many. Workers started later inherit the binding.
+bool BindProcessors(int count) {
+    static const cpu_set_t allowed = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        sched_getaffinity(0, sizeof set, &set);
+        return set;
+    }();
+    cpu_set_t want;
+    CPU_ZERO(&want);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &want);
+            ++taken;
+        }
+    }
+    return taken == count && sched_setaffinity(0, sizeof want, &want) == 0;
+}
 
 void MakePage(Setup c, std::int32_t compressMode, ImgJobParams& job, ImgProcessSettings& s) {
     job = {};
@@ -89,10 +118,6 @@ const std::vector<std::uint8_t>& PhotoImage() {
 struct Sink {
     std::uint64_t bytes = 0;
 };
-
-std::int32_t DropAll(const void*, std::uint32_t, void*, std::int32_t, std::int32_t, std::int32_t) {
-    return 0;
-}
 
 std::int32_t CountAll(const void* data, std::uint32_t length, void* context, std::int32_t,
                       std::int32_t, std::int32_t flush) {
@@ -180,51 +205,53 @@ bool PrintPage(const Api& api, const ImgJobParams& job, const ImgProcessSettings
 }
 
 template <class Api>
-void RunPage(benchmark::State& state, const Api& api, Setup c, std::int32_t compressMode,
-             bool count) {
+void RunPage(benchmark::State& state, const Api& api, Setup c) {
     if (!DriverFolderReady()) {
         state.SkipWithError("driver folder not written");
+        return;
+    }
+    if (!BindProcessors(static_cast<int>(state.range(0)))) {
+        state.SkipWithError("not that many processors");
         return;
     }
     PhotoImage();
     ImgJobParams job;
     ImgProcessSettings s;
-    MakePage(c, compressMode, job, s);
+    MakePage(c, 2, job, s);
     Sink sink;
+    double seconds = 0;
     for (auto _ : state) {
         std::string why;
-        if (!PrintPage(api, job, s, count ? &CountAll : &DropAll, sink, why)) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!PrintPage(api, job, s, &CountAll, sink, why)) {
             state.SkipWithError(why.c_str());
             return;
         }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    const double mpx = static_cast<double>(kWidth) * kRows / 1e6;
     const auto iterations = static_cast<double>(state.iterations());
-    state.counters["Mpx/s"] = benchmark::Counter(mpx * iterations, benchmark::Counter::kIsRate);
-    if (count) {
-        state.counters["MB/page"] = static_cast<double>(sink.bytes) / 1e6 / iterations;
-    }
+    const double bytes = static_cast<double>(sink.bytes) / iterations;
+    const double perPage = seconds / iterations;
+    state.counters["MB/page"] = bytes / 1e6;
+    state.counters["usb2_x"] = perPage / (bytes / kUsb2);
+    state.counters["gige_x"] = perPage / (bytes / kGigabit);
 }
 
-void BM_WhiteUnder1200_NullOutput(benchmark::State& state) {
-    RunPage(state, Exports{}, Setup::kWhiteUnder1200, 0, false);
+void BM_WhiteUnder1200(benchmark::State& state) {
+    RunPage(state, Exports{}, Setup::kWhiteUnder1200);
 }
-void BM_WhiteUnder1200_Zlib(benchmark::State& state) {
-    RunPage(state, Exports{}, Setup::kWhiteUnder1200, 2, true);
-}
-void BM_Colour600_Zlib(benchmark::State& state) {
-    RunPage(state, Exports{}, Setup::kColour600, 2, true);
+void BM_Colour600(benchmark::State& state) {
+    RunPage(state, Exports{}, Setup::kColour600);
 }
 
-// The heaviest page with the calling thread's seconds per page in each stage: colour (the
-// separation), ring (line ring and outline cutter), halftone, and writer (channel outputs with
-// the zlib rows, page end).
-void BM_WhiteUnder1200_Zlib_Stages(benchmark::State& state) {
+// The heaviest page with the seconds per page of each stage: colour (the separation), ring
+// (line ring and outline cutter), halftone, and writer (channel outputs with the zlib rows, page
+// end).
+void BM_WhiteUnder1200_Stages(benchmark::State& state) {
     imgprcs::band::StageTimes times;
     imgprcs::band::Options options;
     options.times = &times;
-    RunPage(state, TimedEngine{imgprcs::band::EngineStages(options)}, Setup::kWhiteUnder1200, 2,
-            true);
+    RunPage(state, TimedEngine{imgprcs::band::EngineStages(options)}, Setup::kWhiteUnder1200);
     const auto iterations =
         static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["colour_s"] = times.colour / iterations;
@@ -233,10 +260,9 @@ void BM_WhiteUnder1200_Zlib_Stages(benchmark::State& state) {
     state.counters["writer_s"] = times.writer / iterations;
 }
 
-BENCHMARK(BM_WhiteUnder1200_NullOutput)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_WhiteUnder1200_Zlib)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_Colour600_Zlib)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_WhiteUnder1200_Zlib_Stages)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WhiteUnder1200)->Arg(2)->Arg(8)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Colour600)->Arg(2)->Arg(8)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WhiteUnder1200_Stages)->Arg(2)->Arg(8)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
