@@ -6,9 +6,12 @@
 // gige_x are the page time over the time USB 2.0 (35 MB/s) and gigabit Ethernet (117 MB/s) need
 // for the page's bytes: below 1 the host is faster than the link.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <sched.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +24,7 @@
 #include "HVQ9ImgPrcs.h"
 #include "driverdata/driver_data.h"
 #include "hv/folders.h"
+#include "hvtest/printdata_check.h"
 #include "hvtest/temp_root.h"
 #include "imgprcs/band/engine_stages.h"
 #include "imgprcs/engine.h"
@@ -259,6 +263,128 @@ void BM_WhiteUnder1200_Stages(benchmark::State& state) {
     state.counters["halftone_s"] = times.halftone / iterations;
     state.counters["writer_s"] = times.writer / iterations;
 }
+
+// The raster rows of the heaviest page as the writer hands them to its compressor, collected
+// once from the decoded stream.
+struct PageRows {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::size_t> ends;
+};
+
+std::int32_t KeepAll(const void* data, std::uint32_t length, void* context, std::int32_t pad,
+                     std::int32_t stream, std::int32_t flush) {
+    auto& s = *static_cast<std::array<std::vector<std::uint8_t>, 4>*>(context);
+    if (stream < 0 || stream > 3) {
+        return -1;
+    }
+    auto& out = s[static_cast<std::size_t>(stream)];
+    if (flush != 0) {
+        s[0].insert(s[0].end(), out.begin(), out.end());
+        out.clear();
+        return 0;
+    }
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    out.insert(out.end(), p, p + length);
+    if (pad != 0) {
+        out.resize((out.size() + 3) & ~std::size_t{3}, 0);
+    }
+    return 0;
+}
+
+const PageRows* HeaviestPageRows() {
+    static const PageRows rows = [] {
+        PageRows r;
+        if (!DriverFolderReady()) {
+            return r;
+        }
+        ImgJobParams job;
+        ImgProcessSettings s;
+        MakePage(Setup::kWhiteUnder1200, 2, job, s);
+        std::array<std::vector<std::uint8_t>, 4> streams;
+        const auto& img = PhotoImage();
+        std::int32_t err = 1;
+        ImgProcessParam* h = OpenZNImgProcessParam(job, &s, kWidth, &streams, &KeepAll, &err);
+        if (h == ZN_INVALID_HANDLE || err != 0) {
+            return r;
+        }
+        for (int y = 0; y < kRows; y += kBand) {
+            BandInfoHeader header{};
+            header.biSize = 40;
+            header.biWidth = kWidth;
+            header.biHeight = std::min(kBand, kRows - y);
+            header.biPlanes = 1;
+            header.biBitCount = 24;
+            ZNImgProcess(h, img.data() + static_cast<std::size_t>(y) * kWidth * 3, &header, y, 0,
+                         0);
+        }
+        ZNEndPage(h, 0);
+        CloseZNImgProcessParam(h);
+        hvtest::printdata::CheckOptions options;
+        options.onRow = [&r](const hvtest::printdata::RowEvent& e) {
+            r.bytes.insert(r.bytes.end(), e.decoded.begin(), e.decoded.end());
+            r.ends.push_back(r.bytes.size());
+        };
+        if (!hvtest::printdata::CheckPrintData(streams[0], options).ok) {
+            r.ends.clear();
+        }
+        return r;
+    }();
+    return rows.ends.empty() ? nullptr : &rows;
+}
+
+// Each row as the writer keeps it: its zlib stream when that fits in the row's length, else
+// the row itself.
+struct ZlibRows {
+    z_stream z{};
+    ZlibRows() { deflateInit(&z, Z_DEFAULT_COMPRESSION); }
+    ~ZlibRows() { deflateEnd(&z); }
+    std::size_t Row(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
+        deflateReset(&z);
+        z.next_in = const_cast<Bytef*>(in);
+        z.avail_in = static_cast<uInt>(n);
+        z.next_out = out;
+        z.avail_out = static_cast<uInt>(n);
+        return deflate(&z, Z_FINISH) == Z_STREAM_END ? n - z.avail_out : n;
+    }
+};
+struct LibdeflateRows {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+    ~LibdeflateRows() { libdeflate_free_compressor(c); }
+    std::size_t Row(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
+        const std::size_t size = libdeflate_zlib_compress(c, in, n, out, n);
+        return size == 0 ? n : size;
+    }
+};
+
+// The page's rows through one codec on one thread: seconds and megabytes of rows per page.
+template <class Codec>
+void BM_RowCodec(benchmark::State& state) {
+    const PageRows* rows = HeaviestPageRows();
+    if (rows == nullptr) {
+        state.SkipWithError("no rows");
+        return;
+    }
+    Codec codec;
+    std::vector<std::uint8_t> out(64 * 1024);
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        std::size_t begin = 0;
+        for (const std::size_t end : rows->ends) {
+            const std::size_t n = end - begin;
+            if (out.size() < n) {
+                out.resize(n);
+            }
+            bytes += codec.Row(rows->bytes.data() + begin, n, out.data());
+            begin = end;
+        }
+    }
+    state.counters["rows_MB"] = static_cast<double>(rows->bytes.size()) / 1e6;
+    state.counters["MB/page"] = static_cast<double>(bytes) / 1e6;
+}
+
+BENCHMARK(BM_RowCodec<ZlibRows>)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RowCodec<LibdeflateRows>)->Unit(benchmark::kSecond);
 
 BENCHMARK(BM_WhiteUnder1200)->Arg(2)->Arg(8)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_Colour600)->Arg(2)->Arg(8)->Unit(benchmark::kSecond)->UseRealTime();

@@ -1,5 +1,7 @@
 #include "imgprcs/row_deflater.h"
 
+#include <libdeflate.h>
+
 #include <new>
 #include <system_error>
 
@@ -7,14 +9,13 @@ namespace imgprcs::printdata {
 
 namespace {
 
-void Deflate(z_stream& z, DeflateJob& job) {
-    deflateReset(&z);
-    z.next_in = const_cast<Bytef*>(job.in.data());
-    z.avail_in = static_cast<uInt>(job.in.size());
-    z.next_out = job.out;
-    z.avail_out = static_cast<uInt>(job.in.size());
-    job.used = deflate(&z, Z_FINISH) == Z_STREAM_END;
-    job.size = job.used ? job.in.size() - z.avail_out : 0;
+// The default level of the format; the stream header says so.
+constexpr int kLevel = 6;
+
+void Deflate(libdeflate_compressor* c, DeflateJob& job) {
+    // 0: the stream does not fit in the row's length.
+    job.size = libdeflate_zlib_compress(c, job.in.data(), job.in.size(), job.out, job.in.size());
+    job.used = job.size != 0;
 }
 
 }  // namespace
@@ -25,24 +26,30 @@ std::unique_ptr<RowDeflater> RowDeflater::Create(int workers, const ThreadStart&
     if (!d) {
         return nullptr;
     }
-    d->streams_.reset(new (std::nothrow) z_stream[streams]());
-    if (!d->streams_) {
+    try {
+        d->compressors_.reserve(streams);
+        for (std::size_t i = 0; i < streams; ++i) {
+            libdeflate_compressor* c = libdeflate_alloc_compressor(kLevel);
+            if (c == nullptr) {
+                break;
+            }
+            d->compressors_.push_back(c);
+        }
+    } catch (const std::bad_alloc&) {
+        for (libdeflate_compressor* c : d->compressors_) {
+            libdeflate_free_compressor(c);
+        }
         return nullptr;
     }
-    for (; d->ready_ < streams; ++d->ready_) {
-        if (deflateInit(&d->streams_[d->ready_], Z_DEFAULT_COMPRESSION) != Z_OK) {
-            break;
-        }
-    }
-    if (d->ready_ == 0) {
+    if (d->compressors_.empty()) {
         return nullptr;
     }
     try {
-        d->threads_.reserve(d->ready_ - 1);
-        for (std::size_t i = 1; i < d->ready_; ++i) {
-            z_stream& z = d->streams_[i];
+        d->threads_.reserve(d->compressors_.size() - 1);
+        for (std::size_t i = 1; i < d->compressors_.size(); ++i) {
+            libdeflate_compressor* c = d->compressors_[i];
             RowDeflater* self = d.get();
-            auto work = [self, &z] { self->Work(z); };
+            auto work = [self, c] { self->Work(c); };
             d->threads_.push_back(start ? start(work) : std::thread(work));
         }
     } catch (const std::system_error&) {
@@ -61,12 +68,12 @@ RowDeflater::~RowDeflater() {
     for (std::thread& t : threads_) {
         t.join();
     }
-    for (std::size_t i = 0; i < ready_; ++i) {
-        deflateEnd(&streams_[i]);
+    for (libdeflate_compressor* c : compressors_) {
+        libdeflate_free_compressor(c);
     }
 }
 
-void RowDeflater::TakeJobs(z_stream& stream, std::unique_lock<std::mutex>& lock) {
+void RowDeflater::TakeJobs(libdeflate_compressor* stream, std::unique_lock<std::mutex>& lock) {
     while (next_ < batch_.size()) {
         DeflateJob& job = batch_[next_++];
         lock.unlock();
@@ -78,7 +85,7 @@ void RowDeflater::TakeJobs(z_stream& stream, std::unique_lock<std::mutex>& lock)
     }
 }
 
-void RowDeflater::Work(z_stream& stream) {
+void RowDeflater::Work(libdeflate_compressor* stream) {
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || next_ < batch_.size(); });
@@ -92,7 +99,7 @@ void RowDeflater::Work(z_stream& stream) {
 void RowDeflater::Run(std::span<DeflateJob> jobs) {
     if (threads_.empty() || jobs.size() < 2) {
         for (DeflateJob& job : jobs) {
-            Deflate(streams_[0], job);
+            Deflate(compressors_[0], job);
         }
         return;
     }
@@ -101,7 +108,7 @@ void RowDeflater::Run(std::span<DeflateJob> jobs) {
     next_ = 0;
     left_ = jobs.size();
     wake_.notify_all();
-    TakeJobs(streams_[0], lock);
+    TakeJobs(compressors_[0], lock);
     finished_.wait(lock, [this] { return left_ == 0; });
     batch_ = {};
 }

@@ -1,8 +1,7 @@
-// zlib compression of raster rows in batches: each row goes through its own reset stream at the
-// default level, so its bytes never depend on the thread that took it or on the other rows.
+// zlib rows in batches: each row is a whole-buffer zlib stream of its own at the default level
+// (6, as its header says), so its bytes never depend on the thread that took it or on the other
+// rows.
 #pragma once
-
-#include <zlib.h>
 
 #include <condition_variable>
 #include <cstddef>
@@ -13,6 +12,8 @@
 #include <span>
 #include <thread>
 #include <vector>
+
+struct libdeflate_compressor;
 
 namespace imgprcs::printdata {
 
@@ -32,7 +33,7 @@ class RowDeflater {
   public:
     // The deflater with up to `workers` threads beside the caller (a worker that cannot be
     // started is left out: the rows are the same on fewer threads); null when no zlib stream
-    // can be made.
+    // compressor can be made.
     static std::unique_ptr<RowDeflater> Create(int workers, const ThreadStart& start = {});
     ~RowDeflater();
     RowDeflater(const RowDeflater&) = delete;
@@ -44,13 +45,12 @@ class RowDeflater {
 
   private:
     RowDeflater() = default;
-    void Work(z_stream& stream);
+    void Work(libdeflate_compressor* compressor);
     // Takes jobs of the current batch until none is left (the lock is held between jobs).
-    void TakeJobs(z_stream& stream, std::unique_lock<std::mutex>& lock);
+    void TakeJobs(libdeflate_compressor* compressor, std::unique_lock<std::mutex>& lock);
 
-    // 0 the caller's, then one per worker; a stream never moves once it is set up.
-    std::unique_ptr<z_stream[]> streams_;
-    std::size_t ready_ = 0;  // streams set up
+    // 0 the caller's, then one per worker.
+    std::vector<libdeflate_compressor*> compressors_;
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_;
