@@ -1,5 +1,6 @@
 // The band core: a page's RGB bands become halftoned printer lines through the colour stage
-// (three threads), the line ring with the white-outline cutter, and the halftone stage.
+// (in thirds), the line ring with the white-outline cutter, and the halftone stage (a plane
+// group per task), on the page's workers.
 #pragma once
 
 #include <chrono>
@@ -17,8 +18,6 @@ inline constexpr std::int32_t kErrStageMissing = -41;
 inline constexpr std::int32_t kErrRasterMissing = -44;
 inline constexpr std::int32_t kErrRingNoMemory = -46;
 inline constexpr std::int32_t kErrNoMemory = -47;
-// A worker thread could not be started; nothing of the stage is left running.
-inline constexpr std::int32_t kErrWorkerStart = -48;
 inline constexpr std::int32_t kErrFlushStartMissing = -52;
 inline constexpr std::int32_t kErrFlushMissing = -53;
 inline constexpr std::int32_t kErrFlushEmpty = -54;
@@ -54,12 +53,11 @@ class StageTimer {
 };
 
 struct Options {
-    // 3: the colour and halftone stages use two workers beside the caller, and the zlib rows of
-    // a line are compressed by the caller and one worker; 1: everything runs on the calling
-    // thread (same output, for tests and comparison).
-    int threads = 3;
+    // Threads of a page, the caller's included: 0 one per processor the process may run on,
+    // 1 everything on the calling thread; the output is the same on any number.
+    int threads = 0;
     // Starts every worker of the page; empty: std::thread. Tests make a start fail with it.
-    printdata::ThreadStart startThread;
+    ThreadStart startThread;
     StageTimes* times = nullptr;  // the stages add their time here when set
 };
 
