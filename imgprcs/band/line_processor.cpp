@@ -1,5 +1,5 @@
 // The band core of a page: colour stage in thirds, line ring with the outline cutter, halftone
-// stage a task per plane group, and the drain of the ring at the page end.
+// stage a task per plane (or plane group), and the drain of the ring at the page end.
 #include "imgprcs/band/line_processor.h"
 
 // The halftone headers come first: an enum of theirs names a member like the codes' kOk.
@@ -327,21 +327,32 @@ std::int32_t LineProcessor::HalftoneStage(LineSet& ordered, LineSet& halftoned, 
     if (height < 0 || static_cast<std::size_t>(height) > ordered.size()) {
         return kErrLineCopyMismatch;
     }
-    // One task per group (white, the first and the second colour pair); each task walks the
-    // band's lines in order with its own copy of the line counter.
+    // One task per plane where the halftone keeps each plane's state apart and there are
+    // threads for them, else one per group (white, the first and the second colour pair); each
+    // task walks the band's lines in order with its own copy of the line counter. The dots are
+    // the same either way.
     struct Task {
+        int plane;  // -1: a group
         std::int32_t (*group)(void*, LineOrderingData*, LineOrderingData*, std::int32_t);
         std::int32_t counter;
         std::int32_t result;
     };
-    std::array<Task, 3> tasks{};
+    std::array<Task, kHalftonePlanes> tasks{};
     std::size_t n = 0;
+    // A pair's kernel runs its two planes in 1.6 times one plane's time: with fewer threads
+    // than planes the pairs cost less, with enough the planes end sooner.
+    const bool apart = HalftonePlanesApart(halftoner_.get()) && workers_ != nullptr &&
+                       workers_->workers() + 1 >= kHalftonePlanes;
     if (white_) {
-        tasks[n++] = {HalftoneWhite, lineCounter_, kOk};
+        tasks[n++] = {apart ? 4 : -1, HalftoneWhite, lineCounter_, kOk};
     }
-    if (colour_) {
-        tasks[n++] = {HalftoneColourA, lineCounter_, kOk};
-        tasks[n++] = {HalftoneColourB, lineCounter_, kOk};
+    if (colour_ && apart) {
+        for (int plane = 0; plane < 4; ++plane) {
+            tasks[n++] = {plane, nullptr, lineCounter_, kOk};
+        }
+    } else if (colour_) {
+        tasks[n++] = {-1, HalftoneColourA, lineCounter_, kOk};
+        tasks[n++] = {-1, HalftoneColourB, lineCounter_, kOk};
     }
     {
         WorkerPool::Group group(workers_);
@@ -349,9 +360,17 @@ std::int32_t LineProcessor::HalftoneStage(LineSet& ordered, LineSet& halftoned, 
             Task& t = tasks[i];
             group.Run([&, &t = t] {
                 Halftoner* h = halftoner_.get();
-                t.result = Order([&](LineOrderingData* in, LineOrderingData* out,
-                                     std::int32_t line) { return t.group(h, in, out, line); },
-                                 ordered, halftoned, height, verticalCode, t.counter);
+                if (t.plane < 0) {
+                    t.result = Order([&](LineOrderingData* in, LineOrderingData* out,
+                                         std::int32_t line) { return t.group(h, in, out, line); },
+                                     ordered, halftoned, height, verticalCode, t.counter);
+                } else {
+                    t.result = Order(
+                        [&](LineOrderingData* in, LineOrderingData* out, std::int32_t line) {
+                            return HalftonePlane(h, t.plane, in, out, line);
+                        },
+                        ordered, halftoned, height, verticalCode, t.counter);
+                }
             });
         }
         group.Wait();
