@@ -1,10 +1,11 @@
 // Whole pages through the library's exports over a generated driver folder: the heaviest
 // white-under set-up of the 16 x 21 inch platen and a plain 600 x 600 colour page of the same
-// size, both with zlib rows, then the heaviest page once more with the time of each stage. Each
-// runs on 2 and on 8 processors (the argument; the process is bound to that many of the ones it
-// may use). Time is seconds per page (real time, as the engine runs its own threads); usb2_x and
-// gige_x are the page time over the time USB 2.0 (35 MB/s) and gigabit Ethernet (117 MB/s) need
-// for the page's bytes: below 1 the host is faster than the link.
+// size, both with zlib rows, each on 2 and on 8 processors (the argument; the process is bound
+// to that many of the ones it may use); then the heaviest page on one thread with the processor
+// time of each stage, the halftone kernels, and the two zlib codecs on the page's rows. Time is
+// seconds per page (real time, as the engine runs its own threads); usb2_x and gige_x are the page
+// time over the time USB 2.0 (35 MB/s) and gigabit Ethernet (117 MB/s) need for the page's bytes:
+// below 1 the host is faster than the link.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <sched.h>
@@ -28,6 +29,7 @@
 #include "hvtest/temp_root.h"
 #include "imgprcs/band/engine_stages.h"
 #include "imgprcs/engine.h"
+#include "imgprcs/halftone/halftoner.h"
 
 namespace {
 
@@ -248,12 +250,13 @@ void BM_Colour600(benchmark::State& state) {
     RunPage(state, Exports{}, Setup::kColour600);
 }
 
-// The heaviest page with the seconds per page of each stage: colour (the separation), ring
-// (line ring and outline cutter), halftone, and writer (channel outputs with the zlib rows, page
-// end).
+// The heaviest page on the calling thread alone, with the processor seconds per page of each
+// stage: colour (the separation), ring (line ring and outline cutter), halftone, and writer
+// (channel outputs with the zlib rows, page end).
 void BM_WhiteUnder1200_Stages(benchmark::State& state) {
     imgprcs::band::StageTimes times;
     imgprcs::band::Options options;
+    options.threads = 1;
     options.times = &times;
     RunPage(state, TimedEngine{imgprcs::band::EngineStages(options)}, Setup::kWhiteUnder1200);
     const auto iterations =
@@ -383,12 +386,78 @@ void BM_RowCodec(benchmark::State& state) {
     state.counters["MB/page"] = static_cast<double>(bytes) / 1e6;
 }
 
+// The heaviest page's halftone kernels on one thread, seconds per page of lines: a colour
+// pair (arg 0), one colour plane (1) and the white plane (2) of weighted noise diffusion at
+// 1200 across.
+void BM_HalftoneKernel(benchmark::State& state) {
+    constexpr int kLines = 64;
+    constexpr int kRaster = kWidth;  // pixels per plane line, doubled across by the halftone
+    imgprcs::HalftoneConfig c;
+    c.type = 6;
+    c.horizontalClass = 3;
+    c.lineWidth = kRaster;
+    c.whiteInk = true;
+    c.hasColour = true;
+    c.hasWhite = true;
+    std::int32_t code = 0;
+    imgprcs::HalftonerPtr h(imgprcs::CreateHalftoner(c, &code));
+    auto in = imgprcs::LineSet::Create(kLines, kRaster, 5, true);
+    auto out = imgprcs::LineSet::Create(kLines, kRaster / 4, 5, false);
+    if (code != 0 || !in || !out) {
+        state.SkipWithError("no halftoner");
+        return;
+    }
+    for (std::size_t y = 0; y < kLines; ++y) {
+        for (int p = 0; p < 5; ++p) {
+            auto row = (*in)[y].Write16(p);
+            for (std::size_t x = 0; x < row.size(); ++x) {
+                row[x] = static_cast<std::uint16_t>(
+                    (x * 7 + y * 131 + static_cast<std::size_t>(p) * 4099) % 65281);
+            }
+        }
+    }
+    const auto which = state.range(0);
+    for (auto _ : state) {
+        for (std::size_t y = 0; y < kLines; ++y) {
+            imgprcs::LineOrderingData* i = &(*in)[y];
+            imgprcs::LineOrderingData* o = &(*out)[y];
+            if (which == 0) {
+                imgprcs::HalftoneColourA(h.get(), i, o, static_cast<std::int32_t>(y));
+            } else if (which == 1) {
+                imgprcs::HalftonePlane(h.get(), 0, i, o, static_cast<std::int32_t>(y));
+            } else {
+                imgprcs::HalftonePlane(h.get(), 4, i, o, static_cast<std::int32_t>(y));
+            }
+        }
+    }
+    // Output lines of the page: two per band line at vertical code 3.
+    state.counters["s/page"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kLines / (2.0 * kRows),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HalftoneKernel)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_RowCodec<ZlibRows>)->Unit(benchmark::kSecond);
 BENCHMARK(BM_RowCodec<LibdeflateRows>)->Unit(benchmark::kSecond);
 
-BENCHMARK(BM_WhiteUnder1200)->Arg(2)->Arg(8)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_Colour600)->Arg(2)->Arg(8)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_WhiteUnder1200_Stages)->Arg(2)->Arg(8)->Unit(benchmark::kSecond)->UseRealTime();
+// CPU is the whole process's: the page's processor seconds on every thread.
+BENCHMARK(BM_WhiteUnder1200)
+    ->Arg(2)
+    ->Arg(8)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Colour600)
+    ->Arg(2)
+    ->Arg(8)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_WhiteUnder1200_Stages)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 
