@@ -327,10 +327,9 @@ std::int32_t LineProcessor::HalftoneStage(LineSet& ordered, LineSet& halftoned, 
     if (height < 0 || static_cast<std::size_t>(height) > ordered.size()) {
         return kErrLineCopyMismatch;
     }
-    // One task per plane where the halftone keeps each plane's state apart and there are
-    // threads for them, else one per group (white, the first and the second colour pair); each
-    // task walks the band's lines in order with its own copy of the line counter. The dots are
-    // the same either way.
+    // One task per plane where the halftone keeps each plane's state apart, else one per group
+    // (white, the first and the second colour pair); each task walks the band's lines in order with
+    // its own copy of the line counter. The dots are the same either way.
     struct Task {
         int plane;  // -1: a group
         std::int32_t (*group)(void*, LineOrderingData*, LineOrderingData*, std::int32_t);
@@ -339,10 +338,9 @@ std::int32_t LineProcessor::HalftoneStage(LineSet& ordered, LineSet& halftoned, 
     };
     std::array<Task, kHalftonePlanes> tasks{};
     std::size_t n = 0;
-    // A pair's kernel runs its two planes in 1.6 times one plane's time: with fewer threads
-    // than planes the pairs cost less, with enough the planes end sooner.
-    const bool apart = HalftonePlanesApart(halftoner_.get()) && workers_ != nullptr &&
-                       workers_->workers() + 1 >= kHalftonePlanes;
+    // A plane alone takes about half a pair's time (page benchmark), so planes go apart on
+    // any number of threads.
+    const bool apart = HalftonePlanesApart(halftoner_.get());
     if (white_) {
         tasks[n++] = {apart ? 4 : -1, HalftoneWhite, lineCounter_, kOk};
     }
