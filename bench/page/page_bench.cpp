@@ -12,7 +12,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -30,6 +29,7 @@
 #include "imgprcs/band/engine_stages.h"
 #include "imgprcs/engine.h"
 #include "imgprcs/halftone/halftoner.h"
+#include "page_runner.h"
 
 namespace {
 
@@ -178,10 +178,10 @@ struct TimedEngine {
 
 template <class Api>
 bool PrintPage(const Api& api, const ImgJobParams& job, const ImgProcessSettings& s,
-               WriteCallback cb, Sink& sink, std::string& why) {
+               WriteCallback cb, void* sink, std::string& why) {
     const auto& img = PhotoImage();
     std::int32_t err = 1;
-    ImgProcessParam* h = api.Open(job, s, &sink, cb, &err);
+    ImgProcessParam* h = api.Open(job, s, sink, cb, &err);
     if (h == ZN_INVALID_HANDLE || h == nullptr || err != 0) {
         why = "open failed: " + std::to_string(err);
         return false;
@@ -229,7 +229,7 @@ void RunPage(benchmark::State& state, const Api& api, Setup c) {
     for (auto _ : state) {
         std::string why;
         const auto start = std::chrono::steady_clock::now();
-        if (!PrintPage(api, job, s, &CountAll, sink, why)) {
+        if (!PrintPage(api, job, s, &CountAll, &sink, why)) {
             state.SkipWithError(why.c_str());
             return;
         }
@@ -274,26 +274,6 @@ struct PageRows {
     std::vector<std::size_t> ends;
 };
 
-std::int32_t KeepAll(const void* data, std::uint32_t length, void* context, std::int32_t pad,
-                     std::int32_t stream, std::int32_t flush) {
-    auto& s = *static_cast<std::array<std::vector<std::uint8_t>, 4>*>(context);
-    if (stream < 0 || stream > 3) {
-        return -1;
-    }
-    auto& out = s[static_cast<std::size_t>(stream)];
-    if (flush != 0) {
-        s[0].insert(s[0].end(), out.begin(), out.end());
-        out.clear();
-        return 0;
-    }
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    out.insert(out.end(), p, p + length);
-    if (pad != 0) {
-        out.resize((out.size() + 3) & ~std::size_t{3}, 0);
-    }
-    return 0;
-}
-
 const PageRows* HeaviestPageRows() {
     static const PageRows rows = [] {
         PageRows r;
@@ -303,31 +283,18 @@ const PageRows* HeaviestPageRows() {
         ImgJobParams job;
         ImgProcessSettings s;
         MakePage(Setup::kWhiteUnder1200, 2, job, s);
-        std::array<std::vector<std::uint8_t>, 4> streams;
-        const auto& img = PhotoImage();
-        std::int32_t err = 1;
-        ImgProcessParam* h = OpenZNImgProcessParam(job, &s, kWidth, &streams, &KeepAll, &err);
-        if (h == ZN_INVALID_HANDLE || err != 0) {
+        bandtest::Streams streams;
+        std::string why;
+        if (!PrintPage(Exports{}, job, s, &bandtest::Streams::Write, &streams, why)) {
+            std::fprintf(stderr, "heaviest page: %s\n", why.c_str());
             return r;
         }
-        for (int y = 0; y < kRows; y += kBand) {
-            BandInfoHeader header{};
-            header.biSize = 40;
-            header.biWidth = kWidth;
-            header.biHeight = std::min(kBand, kRows - y);
-            header.biPlanes = 1;
-            header.biBitCount = 24;
-            ZNImgProcess(h, img.data() + static_cast<std::size_t>(y) * kWidth * 3, &header, y, 0,
-                         0);
-        }
-        ZNEndPage(h, 0);
-        CloseZNImgProcessParam(h);
         hvtest::printdata::CheckOptions options;
         options.onRow = [&r](const hvtest::printdata::RowEvent& e) {
             r.bytes.insert(r.bytes.end(), e.decoded.begin(), e.decoded.end());
             r.ends.push_back(r.bytes.size());
         };
-        if (!hvtest::printdata::CheckPrintData(streams[0], options).ok) {
+        if (!hvtest::printdata::CheckPrintData(streams.s[0], options).ok) {
             r.ends.clear();
         }
         return r;

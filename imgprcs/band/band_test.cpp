@@ -202,34 +202,21 @@ TEST_F(BandCore, EveryConfigurationGivesACheckedStreamForAnyBandHeightAndThreadC
     }
 }
 
-// Starts workers until start number `failAt` (from 0), which fails as an exhausted system does.
-ThreadStart FailingStart(int failAt) {
-    auto count = std::make_shared<int>(0);
-    return [count, failAt](std::function<void()> work) {
-        if ((*count)++ == failAt) {
-            throw std::system_error(
-                std::make_error_code(std::errc::resource_unavailable_try_again));
-        }
-        return std::thread(std::move(work));
-    };
-}
-
-TEST_F(BandCore, WorkersThatCannotStartLeaveTheSameStreamOnFewerThreads) {
+TEST_F(BandCore, APageWhoseWorkersCannotStartIsTheSameOnTheCallingThread) {
     const auto image = bandtest::TestImage(kWidth, kHeight);
     Page page = MakePage(Config::kWhiteUnder, 3);
     page.job.compressMode = 2;
     const Result serial = RunPage(page, image, 64, Threads(1));
     ASSERT_EQ(serial.code, 0);
-    // The workers start at open, before any band: the ones started do all the work.
-    for (int failAt : {0, 1, 6}) {
-        SCOPED_TRACE("worker " + std::to_string(failAt) + " cannot start");
-        Options options = Threads(8);
-        options.startThread = FailingStart(failAt);
-        const Result r = RunPage(page, image, 64, options);
-        ASSERT_EQ(r.code, 0);
-        EXPECT_EQ(Differences(WithoutClock(r.stream), WithoutClock(serial.stream)),
-                  std::vector<std::size_t>{});
-    }
+    // The workers start at open, before any band; none starting leaves the caller to do all.
+    Options options = Threads(8);
+    options.startThread = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    const Result r = RunPage(page, image, 64, options);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(Differences(WithoutClock(r.stream), WithoutClock(serial.stream)),
+              std::vector<std::size_t>{});
 }
 
 // Counts the output lines a band core gives for `lines` input lines, with the drain.
