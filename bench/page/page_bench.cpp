@@ -1,11 +1,18 @@
 // Whole pages through the library's exports over a generated driver folder: the heaviest
-// white-under set-up of the 16 x 21 inch platen, with and without compressed output, and a
-// plain 600 x 600 colour page of the same size; then the heaviest page once more with the time
-// of each stage. Time is seconds per page (real time, as the engine runs its own threads); Mpx/s
-// counts input pixels.
+// white-under set-up of the 16 x 21 inch platen and a plain 600 x 600 colour page of the same
+// size, both with zlib rows, each on 2 and on 8 processors (the argument; the process is bound
+// to that many of the ones it may use); then the heaviest page on one thread with the processor
+// time of each stage, the halftone kernels, and the two zlib codecs on the page's rows. Time is
+// seconds per page (real time, as the engine runs its own threads); usb2_x and gige_x are the page
+// time over the time USB 2.0 (35 MB/s) and gigabit Ethernet (117 MB/s) need for the page's bytes:
+// below 1 the host is faster than the link.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
+#include <sched.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +24,12 @@
 #include "HVQ9ImgPrcs.h"
 #include "driverdata/driver_data.h"
 #include "hv/folders.h"
+#include "hvtest/printdata_check.h"
 #include "hvtest/temp_root.h"
 #include "imgprcs/band/engine_stages.h"
 #include "imgprcs/engine.h"
+#include "imgprcs/halftone/halftoner.h"
+#include "page_runner.h"
 
 namespace {
 
@@ -30,6 +40,31 @@ constexpr int kRows = 12600;
 constexpr int kBand = 128;
 
 enum class Setup { kWhiteUnder1200, kColour600 };
+
+// Link speeds the page is compared with, in bytes per second.
+constexpr double kUsb2 = 35e6;
+constexpr double kGigabit = 117e6;
+
+// Binds the process to the first `count` processors of the ones it may run on at start; false
+// when it may not use that many. Workers started later inherit the binding.
+bool BindProcessors(int count) {
+    static const cpu_set_t allowed = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        sched_getaffinity(0, sizeof set, &set);
+        return set;
+    }();
+    cpu_set_t want;
+    CPU_ZERO(&want);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &want);
+            ++taken;
+        }
+    }
+    return taken == count && sched_setaffinity(0, sizeof want, &want) == 0;
+}
 
 void MakePage(Setup c, std::int32_t compressMode, ImgJobParams& job, ImgProcessSettings& s) {
     job = {};
@@ -90,10 +125,6 @@ struct Sink {
     std::uint64_t bytes = 0;
 };
 
-std::int32_t DropAll(const void*, std::uint32_t, void*, std::int32_t, std::int32_t, std::int32_t) {
-    return 0;
-}
-
 std::int32_t CountAll(const void* data, std::uint32_t length, void* context, std::int32_t,
                       std::int32_t, std::int32_t flush) {
     if (flush == 0 && data != nullptr) {
@@ -147,10 +178,10 @@ struct TimedEngine {
 
 template <class Api>
 bool PrintPage(const Api& api, const ImgJobParams& job, const ImgProcessSettings& s,
-               WriteCallback cb, Sink& sink, std::string& why) {
+               WriteCallback cb, void* sink, std::string& why) {
     const auto& img = PhotoImage();
     std::int32_t err = 1;
-    ImgProcessParam* h = api.Open(job, s, &sink, cb, &err);
+    ImgProcessParam* h = api.Open(job, s, sink, cb, &err);
     if (h == ZN_INVALID_HANDLE || h == nullptr || err != 0) {
         why = "open failed: " + std::to_string(err);
         return false;
@@ -180,51 +211,54 @@ bool PrintPage(const Api& api, const ImgJobParams& job, const ImgProcessSettings
 }
 
 template <class Api>
-void RunPage(benchmark::State& state, const Api& api, Setup c, std::int32_t compressMode,
-             bool count) {
+void RunPage(benchmark::State& state, const Api& api, Setup c) {
     if (!DriverFolderReady()) {
         state.SkipWithError("driver folder not written");
+        return;
+    }
+    if (!BindProcessors(static_cast<int>(state.range(0)))) {
+        state.SkipWithError("not that many processors");
         return;
     }
     PhotoImage();
     ImgJobParams job;
     ImgProcessSettings s;
-    MakePage(c, compressMode, job, s);
+    MakePage(c, 2, job, s);
     Sink sink;
+    double seconds = 0;
     for (auto _ : state) {
         std::string why;
-        if (!PrintPage(api, job, s, count ? &CountAll : &DropAll, sink, why)) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!PrintPage(api, job, s, &CountAll, &sink, why)) {
             state.SkipWithError(why.c_str());
             return;
         }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    const double mpx = static_cast<double>(kWidth) * kRows / 1e6;
     const auto iterations = static_cast<double>(state.iterations());
-    state.counters["Mpx/s"] = benchmark::Counter(mpx * iterations, benchmark::Counter::kIsRate);
-    if (count) {
-        state.counters["MB/page"] = static_cast<double>(sink.bytes) / 1e6 / iterations;
-    }
+    const double bytes = static_cast<double>(sink.bytes) / iterations;
+    const double perPage = seconds / iterations;
+    state.counters["MB/page"] = bytes / 1e6;
+    state.counters["usb2_x"] = perPage / (bytes / kUsb2);
+    state.counters["gige_x"] = perPage / (bytes / kGigabit);
 }
 
-void BM_WhiteUnder1200_NullOutput(benchmark::State& state) {
-    RunPage(state, Exports{}, Setup::kWhiteUnder1200, 0, false);
+void BM_WhiteUnder1200(benchmark::State& state) {
+    RunPage(state, Exports{}, Setup::kWhiteUnder1200);
 }
-void BM_WhiteUnder1200_Zlib(benchmark::State& state) {
-    RunPage(state, Exports{}, Setup::kWhiteUnder1200, 2, true);
-}
-void BM_Colour600_Zlib(benchmark::State& state) {
-    RunPage(state, Exports{}, Setup::kColour600, 2, true);
+void BM_Colour600(benchmark::State& state) {
+    RunPage(state, Exports{}, Setup::kColour600);
 }
 
-// The heaviest page with the calling thread's seconds per page in each stage: colour (the
-// separation), ring (line ring and outline cutter), halftone, and writer (channel outputs with
-// the zlib rows, page end).
-void BM_WhiteUnder1200_Zlib_Stages(benchmark::State& state) {
+// The heaviest page on the calling thread alone, with the processor seconds per page of each
+// stage: colour (the separation), ring (line ring and outline cutter), halftone, and writer
+// (channel outputs with the zlib rows, page end).
+void BM_WhiteUnder1200_Stages(benchmark::State& state) {
     imgprcs::band::StageTimes times;
     imgprcs::band::Options options;
+    options.threads = 1;
     options.times = &times;
-    RunPage(state, TimedEngine{imgprcs::band::EngineStages(options)}, Setup::kWhiteUnder1200, 2,
-            true);
+    RunPage(state, TimedEngine{imgprcs::band::EngineStages(options)}, Setup::kWhiteUnder1200);
     const auto iterations =
         static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["colour_s"] = times.colour / iterations;
@@ -233,10 +267,164 @@ void BM_WhiteUnder1200_Zlib_Stages(benchmark::State& state) {
     state.counters["writer_s"] = times.writer / iterations;
 }
 
-BENCHMARK(BM_WhiteUnder1200_NullOutput)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_WhiteUnder1200_Zlib)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_Colour600_Zlib)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_WhiteUnder1200_Zlib_Stages)->Unit(benchmark::kSecond)->UseRealTime();
+// The raster rows of the heaviest page as the writer hands them to its compressor, collected
+// once from the decoded stream.
+struct PageRows {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::size_t> ends;
+};
+
+const PageRows* HeaviestPageRows() {
+    static const PageRows rows = [] {
+        PageRows r;
+        if (!DriverFolderReady()) {
+            return r;
+        }
+        ImgJobParams job;
+        ImgProcessSettings s;
+        MakePage(Setup::kWhiteUnder1200, 2, job, s);
+        bandtest::Streams streams;
+        std::string why;
+        if (!PrintPage(Exports{}, job, s, &bandtest::Streams::Write, &streams, why)) {
+            std::fprintf(stderr, "heaviest page: %s\n", why.c_str());
+            return r;
+        }
+        hvtest::printdata::CheckOptions options;
+        options.onRow = [&r](const hvtest::printdata::RowEvent& e) {
+            r.bytes.insert(r.bytes.end(), e.decoded.begin(), e.decoded.end());
+            r.ends.push_back(r.bytes.size());
+        };
+        if (!hvtest::printdata::CheckPrintData(streams.s[0], options).ok) {
+            r.ends.clear();
+        }
+        return r;
+    }();
+    return rows.ends.empty() ? nullptr : &rows;
+}
+
+// Each row as the writer keeps it: its zlib stream when that fits in the row's length, else
+// the row itself.
+struct ZlibRows {
+    z_stream z{};
+    ZlibRows() { deflateInit(&z, Z_DEFAULT_COMPRESSION); }
+    ~ZlibRows() { deflateEnd(&z); }
+    std::size_t Row(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
+        deflateReset(&z);
+        z.next_in = const_cast<Bytef*>(in);
+        z.avail_in = static_cast<uInt>(n);
+        z.next_out = out;
+        z.avail_out = static_cast<uInt>(n);
+        return deflate(&z, Z_FINISH) == Z_STREAM_END ? n - z.avail_out : n;
+    }
+};
+struct LibdeflateRows {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+    ~LibdeflateRows() { libdeflate_free_compressor(c); }
+    std::size_t Row(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
+        const std::size_t size = libdeflate_zlib_compress(c, in, n, out, n);
+        return size == 0 ? n : size;
+    }
+};
+
+// The page's rows through one codec on one thread: seconds and megabytes of rows per page.
+template <class Codec>
+void BM_RowCodec(benchmark::State& state) {
+    const PageRows* rows = HeaviestPageRows();
+    if (rows == nullptr) {
+        state.SkipWithError("no rows");
+        return;
+    }
+    Codec codec;
+    std::vector<std::uint8_t> out(64 * 1024);
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        std::size_t begin = 0;
+        for (const std::size_t end : rows->ends) {
+            const std::size_t n = end - begin;
+            if (out.size() < n) {
+                out.resize(n);
+            }
+            bytes += codec.Row(rows->bytes.data() + begin, n, out.data());
+            begin = end;
+        }
+    }
+    state.counters["rows_MB"] = static_cast<double>(rows->bytes.size()) / 1e6;
+    state.counters["MB/page"] = static_cast<double>(bytes) / 1e6;
+}
+
+// The heaviest page's halftone kernels on one thread, seconds per page of lines: a colour
+// pair (arg 0), one colour plane (1) and the white plane (2) of weighted noise diffusion at
+// 1200 across.
+void BM_HalftoneKernel(benchmark::State& state) {
+    constexpr int kLines = 64;
+    constexpr int kRaster = kWidth;  // pixels per plane line, doubled across by the halftone
+    imgprcs::HalftoneConfig c;
+    c.type = 6;
+    c.horizontalClass = 3;
+    c.lineWidth = kRaster;
+    c.whiteInk = true;
+    c.hasColour = true;
+    c.hasWhite = true;
+    std::int32_t code = 0;
+    imgprcs::HalftonerPtr h(imgprcs::CreateHalftoner(c, &code));
+    auto in = imgprcs::LineSet::Create(kLines, kRaster, 5, true);
+    auto out = imgprcs::LineSet::Create(kLines, kRaster / 4, 5, false);
+    if (code != 0 || !in || !out) {
+        state.SkipWithError("no halftoner");
+        return;
+    }
+    for (std::size_t y = 0; y < kLines; ++y) {
+        for (int p = 0; p < 5; ++p) {
+            auto row = (*in)[y].Write16(p);
+            for (std::size_t x = 0; x < row.size(); ++x) {
+                row[x] = static_cast<std::uint16_t>(
+                    (x * 7 + y * 131 + static_cast<std::size_t>(p) * 4099) % 65281);
+            }
+        }
+    }
+    const auto which = state.range(0);
+    for (auto _ : state) {
+        for (std::size_t y = 0; y < kLines; ++y) {
+            imgprcs::LineOrderingData* i = &(*in)[y];
+            imgprcs::LineOrderingData* o = &(*out)[y];
+            if (which == 0) {
+                imgprcs::HalftoneColourA(h.get(), i, o, static_cast<std::int32_t>(y));
+            } else if (which == 1) {
+                imgprcs::HalftonePlane(h.get(), 0, i, o, static_cast<std::int32_t>(y));
+            } else {
+                imgprcs::HalftonePlane(h.get(), 4, i, o, static_cast<std::int32_t>(y));
+            }
+        }
+    }
+    // Output lines of the page: two per band line at vertical code 3.
+    state.counters["s/page"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kLines / (2.0 * kRows),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HalftoneKernel)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_RowCodec<ZlibRows>)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RowCodec<LibdeflateRows>)->Unit(benchmark::kSecond);
+
+// CPU is the whole process's: the page's processor seconds on every thread.
+BENCHMARK(BM_WhiteUnder1200)
+    ->Arg(2)
+    ->Arg(8)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Colour600)
+    ->Arg(2)
+    ->Arg(8)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_WhiteUnder1200_Stages)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -180,8 +180,8 @@ TEST_F(BandCore, EveryConfigurationGivesACheckedStreamForAnyBandHeightAndThreadC
             EXPECT_GT(r.pages[0].previewBytes, 0u);
             // Code 4 starts each band with one output line, so only even band heights keep
             // the page's alternation.
-            const std::vector<int> bands = vc == 4 ? std::vector<int>{2, 64, 128}
-                                                   : std::vector<int>{1, 7, 64};
+            const std::vector<int> bands =
+                vc == 4 ? std::vector<int>{2, 64, 128} : std::vector<int>{1, 7, 64};
             for (int band : bands) {
                 const Result split = RunPage(page, image, band, Threads(3));
                 ASSERT_EQ(split.code, 0);
@@ -189,61 +189,30 @@ TEST_F(BandCore, EveryConfigurationGivesACheckedStreamForAnyBandHeightAndThreadC
                           std::vector<std::size_t>{})
                     << "band " << band;
             }
-            // One thread does everything, zlib rows included, in the order of the page.
-            const Result single = RunPage(page, image, bands[1], Threads(1));
-            ASSERT_EQ(single.code, 0);
-            EXPECT_EQ(Differences(WithoutClock(single.stream), WithoutClock(whole.stream)),
-                      std::vector<std::size_t>{})
-                << "one thread";
+            // One thread does everything, zlib rows included, in the order of the page; more
+            // threads than tasks change nothing either.
+            for (int threads : {1, 2, 8}) {
+                const Result other = RunPage(page, image, bands[1], Threads(threads));
+                ASSERT_EQ(other.code, 0);
+                EXPECT_EQ(Differences(WithoutClock(other.stream), WithoutClock(whole.stream)),
+                          std::vector<std::size_t>{})
+                    << threads << " threads";
+            }
         }
     }
 }
 
-// Starts workers until start number `failAt` (from 0), which fails as an exhausted system does.
-printdata::ThreadStart FailingStart(int failAt) {
-    auto count = std::make_shared<int>(0);
-    return [count, failAt](std::function<void()> work) {
-        if ((*count)++ == failAt) {
-            throw std::system_error(
-                std::make_error_code(std::errc::resource_unavailable_try_again));
-        }
-        return std::thread(std::move(work));
-    };
-}
-
-TEST_F(BandCore, AWorkerThatCannotStartFailsTheBandAndLeavesNothingRunning) {
-    const auto image = bandtest::TestImage(kWidth, kHeight);
-    const Page page = MakePage(Config::kWhiteUnder, 3);
-    // Each band starts two colour workers, then two halftone workers.
-    struct Case {
-        const char* name;
-        int failAt;
-    };
-    const Case cases[] = {{"first colour worker", 0},
-                          {"second colour worker", 1},
-                          {"first halftone worker", 2},
-                          {"second halftone worker", 3},
-                          {"a worker of the second band", 5}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Options options;
-        options.startThread = FailingStart(c.failAt);
-        const Result r = RunPage(page, image, 64, options);
-        EXPECT_EQ(r.code, kErrWorkerStart);
-        // The page stops where the band failed: no end record follows.
-        EXPECT_FALSE(hvtest::printdata::CheckPrintData(r.stream).ok);
-    }
-}
-
-TEST_F(BandCore, ZlibRowsAreTheSameWhenTheirWorkerCannotStart) {
+TEST_F(BandCore, APageWhoseWorkersCannotStartIsTheSameOnTheCallingThread) {
     const auto image = bandtest::TestImage(kWidth, kHeight);
     Page page = MakePage(Config::kWhiteUnder, 3);
     page.job.compressMode = 2;
     const Result serial = RunPage(page, image, 64, Threads(1));
     ASSERT_EQ(serial.code, 0);
-    // The compression worker starts at open, before any band worker: the caller compresses alone.
-    Options options;
-    options.startThread = FailingStart(0);
+    // The workers start at open, before any band; none starting leaves the caller to do all.
+    Options options = Threads(8);
+    options.startThread = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
     const Result r = RunPage(page, image, 64, options);
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(Differences(WithoutClock(r.stream), WithoutClock(serial.stream)),

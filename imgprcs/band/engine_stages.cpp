@@ -51,6 +51,10 @@ class CallbackPageOutput final : public PageOutput {
 
 Stages EngineStages(Options options) {
     Stages s;
+    s.makeWorkers = [options]() -> std::unique_ptr<WorkerPool> {
+        const int threads = options.threads > 0 ? options.threads : UsableProcessors();
+        return threads > 1 ? WorkerPool::Create(threads - 1, options.startThread) : nullptr;
+    };
     s.applyAutoSetting = [](const ImgJobParams& job, ImgProcessSettings& settings) {
         return colour::ApplyAutoSetting(settings, job);
     };
@@ -59,8 +63,7 @@ Stages EngineStages(Options options) {
     };
     s.makePageOutput = [options](const PageContext& page,
                                  std::int32_t& code) -> std::unique_ptr<PageOutput> {
-        auto inner = printdata::MakePageOutput(page, code, PreviewPng, options.threads > 1 ? 1 : 0,
-                                               options.startThread);
+        auto inner = printdata::MakePageOutput(page, code, PreviewPng);
         if (!inner) {
             return nullptr;
         }

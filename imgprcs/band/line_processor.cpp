@@ -1,5 +1,5 @@
 // The band core of a page: colour stage in thirds, line ring with the outline cutter, halftone
-// stage in plane groups, and the drain of the ring at the page end.
+// stage a task per plane (or plane group), and the drain of the ring at the page end.
 #include "imgprcs/band/line_processor.h"
 
 // The halftone headers come first: an enum of theirs names a member like the codes' kOk.
@@ -7,11 +7,8 @@
 #include "imgprcs/halftone/outline_cutter.h"
 
 #include <array>
-#include <functional>
 #include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "imgprcs/codes.h"
@@ -24,40 +21,6 @@ namespace {
 
 using colour::ColorConverter;
 using colour::InkSeparator;
-using Entry = std::int32_t (*)(void*, LineOrderingData*, LineOrderingData*, std::int32_t);
-
-// Runs `first` and `second` on workers (when asked) and `own` on the calling thread; both
-// workers are always joined. A worker that cannot be started fails the stage with
-// kErrWorkerStart once the started one has been joined; `own` is then not run.
-template <class Own, class First, class Second>
-std::int32_t RunThreeWays(const printdata::ThreadStart& start, bool threaded, Own own, First first,
-                          Second second, std::int32_t& firstResult, std::int32_t& secondResult) {
-    if (!threaded) {
-        own();
-        first();
-        second();
-        return kOk;
-    }
-    const auto launch = [&start](const std::function<void()>& work) {
-        return start ? start(work) : std::thread(work);
-    };
-    std::thread a;
-    std::thread b;
-    try {
-        a = launch(first);
-        b = launch(second);
-    } catch (const std::exception&) {  // no thread or no memory for its start
-        if (a.joinable()) {
-            a.join();
-        }
-        firstResult = secondResult = kOk;
-        return kErrWorkerStart;
-    }
-    own();
-    a.join();
-    b.join();
-    return kOk;
-}
 
 class LineProcessor final : public BandCore {
   public:
@@ -83,6 +46,7 @@ class LineProcessor final : public BandCore {
     std::int32_t SeparateRange(const std::uint8_t* rgb, const std::uint8_t* mask, LineSet& lines,
                                std::int32_t from, std::int32_t to, std::int32_t solidSeparation,
                                int thread);
+    template <class Entry>
     std::int32_t Order(Entry entry, LineSet& ordered, LineSet& halftoned, std::int32_t height,
                        std::int32_t verticalCode, std::int32_t& counter);
     void AdvanceRead() {
@@ -108,8 +72,7 @@ class LineProcessor final : public BandCore {
     bool grey_ = false;
     bool colour_ = false;
     bool white_ = false;
-    bool threaded_ = true;
-    printdata::ThreadStart start_;
+    WorkerPool* workers_ = nullptr;
     StageTimes* times_ = nullptr;
     double* Time(double StageTimes::*stage) const {
         return times_ == nullptr ? nullptr : &(times_->*stage);
@@ -134,8 +97,7 @@ std::unique_ptr<LineProcessor> LineProcessor::Create(const PageContext& page, Op
     p->pageWidth_ = page.pageWidth;
     p->rasterWidth_ = page.rasterWidth;
     p->halftoneLineWidth_ = page.halftoneLineWidth;
-    p->threaded_ = options.threads > 1;
-    p->start_ = options.startThread;
+    p->workers_ = page.workers;
     p->times_ = options.times;
 
     ImgProcessSettings settings = *page.settings;
@@ -255,19 +217,26 @@ std::int32_t LineProcessor::ColourStage(const std::uint8_t* rgb, const std::uint
         }
         return kOk;
     }
-    const std::int32_t first = height / 3;
-    const std::int32_t second = 2 * height / 3;
-    std::int32_t r0 = kOk, r1 = kOk, r2 = kOk;
-    const std::int32_t started = RunThreeWays(
-        start_, threaded_,
-        [&] { r0 = SeparateRange(rgb, mask, separated, 0, first, solidSeparation, 0); },
-        [&] { r2 = SeparateRange(rgb, mask, separated, second, height, solidSeparation, 2); },
-        [&] { r1 = SeparateRange(rgb, mask, separated, first, second, solidSeparation, 1); }, r2,
-        r1);
-    if (started < 0) {
-        return started;
+    // Thirds, one per conversion slot of the separator.
+    std::array<std::int32_t, colour::kColourThreads> results{};
+    {
+        WorkerPool::Group group(workers_);
+        for (int t = 0; t < colour::kColourThreads; ++t) {
+            const std::int32_t from = height * t / colour::kColourThreads;
+            const std::int32_t to = height * (t + 1) / colour::kColourThreads;
+            group.Run([&, t, from, to] {
+                results[static_cast<std::size_t>(t)] =
+                    SeparateRange(rgb, mask, separated, from, to, solidSeparation, t);
+            });
+        }
+        group.Wait();
     }
-    return r0 < 0 ? r0 : (r1 < 0 ? r1 : r2);
+    for (const std::int32_t r : results) {
+        if (r < 0) {
+            return r;
+        }
+    }
+    return kOk;
 }
 
 std::int32_t LineProcessor::RingStage(LineSet& separated, LineSet& ordered, std::int32_t height) {
@@ -321,6 +290,7 @@ std::int32_t LinesFor(std::int32_t verticalCode, std::int32_t i) {
     return 2;
 }
 
+template <class Entry>
 std::int32_t LineProcessor::Order(Entry entry, LineSet& ordered, LineSet& halftoned,
                                   std::int32_t height, std::int32_t verticalCode,
                                   std::int32_t& counter) {
@@ -339,7 +309,7 @@ std::int32_t LineProcessor::Order(Entry entry, LineSet& ordered, LineSet& halfto
         }
         if (!blank) {
             for (std::size_t p = 0; p < produced; ++p) {
-                const std::int32_t r = entry(halftoner_.get(), &in, &halftoned[k + p], counter);
+                const std::int32_t r = entry(&in, &halftoned[k + p], counter);
                 if (r < 0) {
                     return r;
                 }
@@ -357,35 +327,62 @@ std::int32_t LineProcessor::HalftoneStage(LineSet& ordered, LineSet& halftoned, 
     if (height < 0 || static_cast<std::size_t>(height) > ordered.size()) {
         return kErrLineCopyMismatch;
     }
-    std::int32_t counterA = lineCounter_, counterB = lineCounter_, counterW = lineCounter_;
-    std::int32_t ra = kOk, rb = kOk, rw = kOk;
-    auto white = [&] {
-        if (white_) {
-            rw = Order(HalftoneWhite, ordered, halftoned, height, verticalCode, counterW);
-        }
+    // One task per plane where the halftone keeps each plane's state apart, else one per group
+    // (white, the first and the second colour pair); each task walks the band's lines in order with
+    // its own copy of the line counter. The dots are the same either way.
+    struct Task {
+        int plane;  // -1: a group
+        std::int32_t (*group)(void*, LineOrderingData*, LineOrderingData*, std::int32_t);
+        std::int32_t counter;
+        std::int32_t result;
     };
-    auto halfA = [&] {
-        if (colour_) {
-            ra = Order(HalftoneColourA, ordered, halftoned, height, verticalCode, counterA);
-        }
-    };
-    auto halfB = [&] {
-        if (colour_) {
-            rb = Order(HalftoneColourB, ordered, halftoned, height, verticalCode, counterB);
-        }
-    };
-    // Without colour there is nothing for the workers to do: white runs alone.
-    const std::int32_t started =
-        RunThreeWays(start_, threaded_ && colour_, white, halfA, halfB, ra, rb);
-    if (started < 0) {
-        return started;
+    std::array<Task, kHalftonePlanes> tasks{};
+    std::size_t n = 0;
+    // A plane alone takes about half a pair's time (page benchmark), so planes go apart on
+    // any number of threads.
+    const bool apart = HalftonePlanesApart(halftoner_.get());
+    if (white_) {
+        tasks[n++] = {apart ? 4 : -1, HalftoneWhite, lineCounter_, kOk};
     }
-    if (colour_) {
-        lineCounter_ = counterA;
-    } else if (white_) {
-        lineCounter_ = counterW;
+    if (colour_ && apart) {
+        for (int plane = 0; plane < 4; ++plane) {
+            tasks[n++] = {plane, nullptr, lineCounter_, kOk};
+        }
+    } else if (colour_) {
+        tasks[n++] = {-1, HalftoneColourA, lineCounter_, kOk};
+        tasks[n++] = {-1, HalftoneColourB, lineCounter_, kOk};
     }
-    return rw < 0 ? rw : (ra < 0 ? ra : rb);
+    {
+        WorkerPool::Group group(workers_);
+        for (std::size_t i = 0; i < n; ++i) {
+            Task& t = tasks[i];
+            group.Run([&, &t = t] {
+                Halftoner* h = halftoner_.get();
+                if (t.plane < 0) {
+                    t.result = Order([&](LineOrderingData* in, LineOrderingData* out,
+                                         std::int32_t line) { return t.group(h, in, out, line); },
+                                     ordered, halftoned, height, verticalCode, t.counter);
+                } else {
+                    t.result = Order(
+                        [&](LineOrderingData* in, LineOrderingData* out, std::int32_t line) {
+                            return HalftonePlane(h, t.plane, in, out, line);
+                        },
+                        ordered, halftoned, height, verticalCode, t.counter);
+                }
+            });
+        }
+        group.Wait();
+    }
+    // Every task counts the same lines; white goes first in the list.
+    if (n > 0) {
+        lineCounter_ = tasks[n - 1].counter;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (tasks[i].result < 0) {
+            return tasks[i].result;
+        }
+    }
+    return kOk;
 }
 
 std::int32_t LineProcessor::StartFlush(bool& done) {

@@ -2,8 +2,10 @@
 #include "imgprcs/engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -20,6 +22,8 @@ struct ImgProcessParam {
     std::int32_t rasterWidth = 0;
     std::int32_t halftoneLineWidth = 0;
 
+    // Declared before the stages, which use it: it goes after them.
+    std::unique_ptr<imgprcs::WorkerPool> workers;
     std::unique_ptr<imgprcs::BandCore> band;
     std::unique_ptr<imgprcs::PageOutput> output;
     std::unique_ptr<imgprcs::PreviewBuilder> preview;
@@ -34,9 +38,20 @@ struct ImgProcessParam {
     std::unique_ptr<std::uint8_t[]> rgbBuffer;   // RGBA entry only
     std::unique_ptr<std::uint8_t[]> maskBuffer;  // with a mask source or the RGBA entry
     std::unique_ptr<imgprcs::LineSet> separated;
-    std::unique_ptr<imgprcs::LineSet> ordered;
-    std::unique_ptr<imgprcs::LineSet> halftoned;
+    // Two of each, so that a band is halftoned while the next one is ordered and the one
+    // before it is written.
+    std::array<std::unique_ptr<imgprcs::LineSet>, 2> ordered;
+    std::array<std::unique_ptr<imgprcs::LineSet>, 2> halftoned;
     std::vector<const imgprcs::LineOrderingData*> bandLines;  // room for every halftoned line
+
+    // A band in flight: which set of `ordered` or `halftoned` holds it (-1: none).
+    struct Pending {
+        int set = -1;
+        std::int32_t height = 0;
+        std::int32_t lineOption = 0;
+    };
+    Pending toHalftone;  // ordered, waiting for the halftone stage
+    Pending toWrite;     // halftoned, waiting for the writer
 };
 
 namespace imgprcs {
@@ -63,6 +78,7 @@ PageContext ContextOf(const ImgProcessParam& h, void* context, WriteCallback cal
     c.totalLayers = h.totalLayers;
     c.context = context;
     c.callback = callback;
+    c.workers = h.workers.get();
     return c;
 }
 
@@ -142,6 +158,9 @@ std::int32_t LoadRaster(ImgProcessParam& h) {
 
 std::int32_t SetUpPage(const Stages& stages, ImgProcessParam& h, void* context,
                        WriteCallback callback) {
+    if (stages.makeWorkers) {
+        h.workers = stages.makeWorkers();
+    }
     ImgProcessSettings& s = h.settings;
     if (s.applyAutoSetting != 0) {
         if (!stages.applyAutoSetting) {
@@ -237,18 +256,101 @@ std::int32_t SetUpPage(const Stages& stages, ImgProcessParam& h, void* context,
     return kOk;
 }
 
-// Grows the band buffers to `height` rows; shorter bands reuse them.
+// Runs a stage's work where an escaping exception would end the process (on a worker).
+template <class Work>
+std::int32_t Guarded(Work work) {
+    try {
+        return work();
+    } catch (...) {
+        return kErrLineSetNoMemory;
+    }
+}
+
+// The halftoned lines of a band (`height` band lines) to the output, together, so that the
+// output can compress their rows in one batch.
+std::int32_t WriteBand(ImgProcessParam& h, const LineSet& halftoned, std::int32_t height,
+                       std::int32_t lineOption) {
+    const std::size_t outLines = static_cast<std::size_t>(height) *
+                                 static_cast<std::size_t>(LineFactor(h.settings.verticalCode)) / 2;
+    h.bandLines.clear();
+    for (std::size_t i = 0; i < outLines; ++i) {
+        const LineOrderingData& line = halftoned[i];
+        if (line.Skip()) {
+            continue;
+        }
+        h.bandLines.push_back(&line);
+    }
+    return h.output->WriteLines(h.channelCount, h.bandLines, lineOption);
+}
+
+// A new band's work: preview, separation and line ring into the given set of `ordered`.
+using FreshBand = std::function<std::int32_t(LineSet& ordered)>;
+
+// One step of the band pipeline: the band waiting for the writer is written on the calling
+// thread (the callback runs nowhere else) while, on the workers, the band waiting for the
+// halftone is halftoned and `fresh` (when given) is separated and ordered. The first failure in
+// page order, else 0.
+std::int32_t Advance(ImgProcessParam& h, const FreshBand* fresh, std::int32_t freshHeight,
+                     std::int32_t freshOption) {
+    const ImgProcessParam::Pending write = h.toWrite;
+    const ImgProcessParam::Pending halftone = h.toHalftone;
+    const int halftoneInto = halftone.set < 0 ? -1 : (write.set == 0 ? 1 : 0);
+    const int orderInto = fresh == nullptr ? -1 : (halftone.set == 0 ? 1 : 0);
+    std::int32_t written = kOk, halftoned = kOk, ordered = kOk;
+    {
+        WorkerPool::Group group(h.workers.get());
+        if (fresh != nullptr) {
+            group.Run([&] { ordered = Guarded([&] { return (*fresh)(*h.ordered[orderInto]); }); });
+        }
+        if (halftone.set >= 0) {
+            group.Run([&] {
+                halftoned = Guarded([&] {
+                    return h.band->HalftoneStage(*h.ordered[halftone.set],
+                                                 *h.halftoned[halftoneInto], halftone.height,
+                                                 h.settings.verticalCode);
+                });
+            });
+        }
+        if (write.set >= 0) {
+            written = Guarded([&] {
+                return WriteBand(h, *h.halftoned[write.set], write.height, write.lineOption);
+            });
+        }
+        group.Wait();
+    }
+    h.toWrite = {halftoneInto, halftone.height, halftone.lineOption};
+    h.toHalftone = {orderInto, freshHeight, freshOption};
+    return written < 0 ? written : (halftoned < 0 ? halftoned : ordered);
+}
+
+// Halftones and writes the bands in flight.
+std::int32_t FinishBands(ImgProcessParam& h) {
+    while (h.toWrite.set >= 0 || h.toHalftone.set >= 0) {
+        const std::int32_t r = Advance(h, nullptr, 0, 0);
+        if (r < 0) {
+            return r;
+        }
+    }
+    return kOk;
+}
+
+// Grows the band buffers to `height` rows; shorter bands reuse them. The bands in flight are
+// finished before their sets go.
 std::int32_t EnsureBandBuffers(ImgProcessParam& h, std::int32_t requested, bool rgba) {
     const bool needMask = h.mask || rgba;
     if (requested <= h.bandHeight && (!rgba || h.rgbBuffer) && (!needMask || h.maskBuffer)) {
         return kOk;
     }
+    std::int32_t r = FinishBands(h);
+    if (r < 0) {
+        return r;
+    }
     // Buffers never shrink, and a band of the other entry point gets what it needs as well.
     const std::int32_t height = std::max(requested, h.bandHeight);
     const bool keepRgb = h.rgbBuffer != nullptr;
     h.separated.reset();
-    h.ordered.reset();
-    h.halftoned.reset();
+    h.ordered = {};
+    h.halftoned = {};
     h.rgbBuffer.reset();
     h.maskBuffer.reset();
     h.bandHeight = 0;
@@ -271,12 +373,16 @@ std::int32_t EnsureBandBuffers(ImgProcessParam& h, std::int32_t requested, bool 
     const auto outLines = static_cast<std::size_t>(height) *
                           static_cast<std::size_t>(LineFactor(h.settings.verticalCode)) / 2;
     h.separated = LineSet::Create(lines, h.pageWidth, planes, true);
-    h.ordered = LineSet::Create(lines, h.pageWidth, planes, true);
-    h.halftoned = LineSet::Create(outLines, h.halftoneLineWidth, planes, false);
-    if (!h.separated || !h.ordered || !h.halftoned) {
+    bool made = h.separated != nullptr;
+    for (std::size_t i = 0; i < 2; ++i) {
+        h.ordered[i] = LineSet::Create(lines, h.pageWidth, planes, true);
+        h.halftoned[i] = LineSet::Create(outLines, h.halftoneLineWidth, planes, false);
+        made = made && h.ordered[i] && h.halftoned[i];
+    }
+    if (!made) {
         h.separated.reset();
-        h.ordered.reset();
-        h.halftoned.reset();
+        h.ordered = {};
+        h.halftoned = {};
         return kErrLineSetNoMemory;
     }
     try {
@@ -323,41 +429,32 @@ std::int32_t RunBand(ImgProcessParam& h, const std::uint8_t* rows, const BandInf
         }
         mask = h.maskBuffer.get();
     }
-    if (h.preview) {
-        r = h.preview->AddBand(rgb, mask, h.pageWidth, height, firstLine);
-        if (r < 0) {
-            return r;
+    // The caller's rows are read before this call returns; the band's later stages run in
+    // the calls that follow, or at the page end.
+    const FreshBand fresh = [&](LineSet& ordered) {
+        std::int32_t code = kOk;
+        if (h.preview) {
+            code = h.preview->AddBand(rgb, mask, h.pageWidth, height, firstLine);
+            if (code < 0) {
+                return code;
+            }
         }
-    }
-    r = h.band->ColourStage(rgb, mask, firstLine, height, *h.separated, solidSeparation);
-    if (r < 0) {
-        return r;
-    }
-    r = h.band->RingStage(*h.separated, *h.ordered, height);
-    if (r < 0) {
-        return r;
-    }
-    r = h.band->HalftoneStage(*h.ordered, *h.halftoned, height, h.settings.verticalCode);
-    if (r < 0) {
-        return r;
-    }
-    const std::size_t outLines = static_cast<std::size_t>(height) *
-                                 static_cast<std::size_t>(LineFactor(h.settings.verticalCode)) / 2;
-    // The band's lines go out together, so that the output can compress their rows in one batch.
-    h.bandLines.clear();
-    for (std::size_t i = 0; i < outLines; ++i) {
-        const LineOrderingData& line = (*h.halftoned)[i];
-        if (line.Skip()) {
-            continue;
+        code = h.band->ColourStage(rgb, mask, firstLine, height, *h.separated, solidSeparation);
+        if (code < 0) {
+            return code;
         }
-        h.bandLines.push_back(&line);
-    }
-    return h.output->WriteLines(h.channelCount, h.bandLines, lineOption);
+        return h.band->RingStage(*h.separated, ordered, height);
+    };
+    return Advance(h, &fresh, height, lineOption);
 }
 
 std::int32_t RunEndPage(ImgProcessParam& h, std::int32_t lineOption) {
+    std::int32_t r = FinishBands(h);
+    if (r < 0) {
+        return r;
+    }
     bool done = false;
-    std::int32_t r = h.band->StartFlush(done);
+    r = h.band->StartFlush(done);
     if (r < 0) {
         return r;
     }
@@ -487,6 +584,11 @@ std::int32_t ClosePage(ImgProcessParam* handle) {
     std::unique_ptr<ImgProcessParam> h(handle);
     std::int32_t jobEnd = kOk;
     try {
+        // Bands still in flight go out first, as they would have before the job end.
+        if (!h->failed && !h->ended && h->band && h->output) {
+            jobEnd = FinishBands(*h);
+            h->failed = jobEnd < 0;
+        }
         if (!h->failed && h->channelCount > 0) {
             jobEnd = h->output->EndJob(h->channelCount);
         }

@@ -218,8 +218,9 @@ TEST_F(Engine, OutputLinesFollowTheVerticalCode) {
         ASSERT_FALSE(IsInvalidHandle(h)) << error;
         auto header = Header(kWidth, c.bandHeight);
         EXPECT_EQ(ProcessBand(h, nullptr, &header, 0, 0, 0, false), 0);
-        EXPECT_TRUE(log_.Saw("halftone" + std::to_string(c.halftoned))) << c.verticalCode;
+        // The band is halftoned in a later call; a close without the page end still does it.
         EXPECT_EQ(ClosePage(h), 0);
+        EXPECT_TRUE(log_.Saw("halftone" + std::to_string(c.halftoned))) << c.verticalCode;
     }
 }
 

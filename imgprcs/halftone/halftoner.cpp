@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::uint32_t kMagic = 0x48544E52;  // marks a live Halftoner
 
-enum class Group { kAll, kColourA, kColourB, kWhite };
+enum class Group { kAll, kColourA, kColourB, kWhite, kPlane };
 
 bool Valid(const Halftoner* h) {
     return h != nullptr && h != HalftonerFailure() && h->magic == kMagic;
@@ -42,6 +42,27 @@ void DitherPlanes(const ScreenDither& d, const HalftoneRows& r, int first, int l
 void LevelPlanes(bool doubled, const HalftoneRows& r, int first, int last) {
     for (int p = first; p <= last; ++p) {
         PackLevels(r.in[p], r.pixels, r.out[p], r.outBytes, doubled);
+    }
+}
+
+// One plane of a non-blank line, for the types that keep planes apart.
+std::int32_t RunPlane(Halftoner& h, int plane, const HalftoneRows& r, std::int32_t line) {
+    switch (h.type) {
+        case 0:
+            if (!h.dither) {
+                return kErrDitherMissing;
+            }
+            DitherPlanes(*h.dither, r, plane, plane, line);
+            return 0;
+        case 1:
+        case 6:
+            h.noise->PlaneLine(r, plane);
+            return 0;
+        case 4:
+            LevelPlanes(h.levelsDoubled, r, plane, plane);
+            return 0;
+        default:
+            return 0;
     }
 }
 
@@ -129,7 +150,7 @@ std::int32_t Run(Halftoner& h, Group g, const HalftoneRows& r, std::int32_t line
 }
 
 std::int32_t Dispatch(Halftoner* h, Group g, LineOrderingData* in, LineOrderingData* out,
-                      std::int32_t line) {
+                      std::int32_t line, int plane = 0) {
     if (h == nullptr || h == HalftonerFailure()) {
         return 0;
     }
@@ -146,7 +167,8 @@ std::int32_t Dispatch(Halftoner* h, Group g, LineOrderingData* in, LineOrderingD
         }
         return 0;
     }
-    const std::int32_t result = Run(*h, g, rows, line);
+    const std::int32_t result =
+        g == Group::kPlane ? RunPlane(*h, plane, rows, line) : Run(*h, g, rows, line);
     out->SetBlank(false);
     h->fresh.store(0, std::memory_order_relaxed);
     return result;
@@ -249,6 +271,24 @@ std::int32_t HalftoneColourB(void* h, LineOrderingData* in, LineOrderingData* ou
 std::int32_t HalftoneWhite(void* h, LineOrderingData* in, LineOrderingData* out,
                            std::int32_t line) {
     return Dispatch(static_cast<Halftoner*>(h), Group::kWhite, in, out, line);
+}
+
+bool HalftonePlanesApart(const Halftoner* h) {
+    if (h == nullptr || h == HalftonerFailure()) {
+        return false;
+    }
+    return h->type == 0 || h->type == 1 || h->type == 4 || h->type == 6;
+}
+
+std::int32_t HalftonePlane(Halftoner* h, int plane, LineOrderingData* in, LineOrderingData* out,
+                           std::int32_t line) {
+    if (h == nullptr || h == HalftonerFailure()) {
+        return 0;
+    }
+    if (plane < 0 || plane >= kHalftonePlanes || !HalftonePlanesApart(h)) {
+        return kErrHalftoneType;
+    }
+    return Dispatch(h, Group::kPlane, in, out, line, plane);
 }
 
 std::int32_t ResetHalftoner(Halftoner* h) {

@@ -1,6 +1,7 @@
 // The band core's split: colour half A, colour half B and white halftoned on three threads at
-// once give the same dots as the same groups run one after another on one thread, for every
-// type. Run under ThreadSanitizer to show the groups share no state.
+// once, or each plane on its own thread where the type keeps planes apart, give the same dots
+// as the groups run one after another on one thread, for every type, and the whole-line entry
+// goes on from either alike. Run under ThreadSanitizer to show the tasks share no state.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -17,7 +18,12 @@ namespace {
 constexpr int kWidth = 96;
 constexpr int kLines = 24;
 
-std::vector<std::uint8_t> Halftone(int type, bool threaded) {
+enum class Split { kSerialGroups, kGroupThreads, kPlaneThreads };
+
+// The last lines go through the whole-line entry, as the page-end drain sends them.
+constexpr int kDrained = 4;
+
+std::vector<std::uint8_t> Halftone(int type, Split split) {
     HalftoneConfig c;
     c.type = type;
     c.lineWidth = kWidth;
@@ -40,22 +46,43 @@ std::vector<std::uint8_t> Halftone(int type, bool threaded) {
     using Entry = std::int32_t (*)(void*, LineOrderingData*, LineOrderingData*, std::int32_t);
     const Entry groups[3] = {HalftoneColourA, HalftoneColourB, HalftoneWhite};
     auto feed = [&](Entry e) {
-        for (int y = 0; y < kLines; ++y) {
+        for (int y = 0; y < kLines - kDrained; ++y) {
             EXPECT_EQ(e(h.get(), &(*in)[static_cast<std::size_t>(y)],
                         &(*out)[static_cast<std::size_t>(y)], y),
                       0);
         }
     };
-    if (threaded) {
+    auto plane = [&](int p) {
+        for (int y = 0; y < kLines - kDrained; ++y) {
+            EXPECT_EQ(HalftonePlane(h.get(), p, &(*in)[static_cast<std::size_t>(y)],
+                                    &(*out)[static_cast<std::size_t>(y)], y),
+                      0);
+        }
+    };
+    if (split == Split::kGroupThreads) {
         std::thread a(feed, groups[0]);
         std::thread b(feed, groups[1]);
         feed(groups[2]);
         a.join();
         b.join();
+    } else if (split == Split::kPlaneThreads) {
+        std::vector<std::thread> planes;
+        for (int p = 4; p > 0; --p) {
+            planes.emplace_back(plane, p);
+        }
+        plane(0);
+        for (std::thread& t : planes) {
+            t.join();
+        }
     } else {
         for (Entry e : groups) {
             feed(e);
         }
+    }
+    for (int y = kLines - kDrained; y < kLines; ++y) {
+        EXPECT_EQ(HalftoneLine(h.get(), &(*in)[static_cast<std::size_t>(y)],
+                               &(*out)[static_cast<std::size_t>(y)], y),
+                  0);
     }
     std::vector<std::uint8_t> dots;
     for (int y = 0; y < kLines; ++y) {
@@ -67,14 +94,19 @@ std::vector<std::uint8_t> Halftone(int type, bool threaded) {
     return dots;
 }
 
-TEST(HalftoneThreads, SplitGroupsMatchOneThread) {
+TEST(HalftoneThreads, SplitGroupsAndPlanesMatchOneThread) {
     hvtest::TempRoot root;
     hvtest::WriteFile(hv::folders::DriverDir() / "HVQ9_WCMYK.znbh",
                       "600,300,0,1023,682,341,0,388\n600,300,0,1023,682,341,0,388\n"
                       "600,300,0,1023,682,341,0,388\n600,300,0,1023,682,341,0,388\n"
                       "600,300,0,1023,682,341,0,388\n128,80,3,5\n");
     for (int type = 0; type <= 6; ++type) {
-        EXPECT_EQ(Halftone(type, true), Halftone(type, false)) << type;
+        const auto serial = Halftone(type, Split::kSerialGroups);
+        EXPECT_EQ(Halftone(type, Split::kGroupThreads), serial) << type;
+        // Matrix diffusion steps a group's planes together: those types stay in groups.
+        if (type != 2 && type != 3 && type != 5) {
+            EXPECT_EQ(Halftone(type, Split::kPlaneThreads), serial) << type;
+        }
     }
 }
 

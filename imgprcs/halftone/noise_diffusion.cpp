@@ -200,7 +200,15 @@ void NoiseDiffusion::Reset() {
     }
 }
 
-void NoiseDiffusion::RunGroup(const int* planes, int count, Generator g, const HalftoneRows& rows) {
+std::uint32_t NoiseDiffusion::Skip(std::uint32_t state, int steps) {
+    for (int i = 0; i < steps; ++i) {
+        NextRandom(state);
+    }
+    return state;
+}
+
+void NoiseDiffusion::RunGroup(const int* planes, int count, std::uint32_t& generator,
+                              const HalftoneRows& rows) {
     std::int32_t pixels = rows.pixels < lineWidth_ ? rows.pixels : lineWidth_;
     pixels = FittingPixels(pixels, rows.outBytes, doubled_ ? 2 : 1);
     const std::int32_t dots = doubled_ ? 2 * pixels : pixels;
@@ -215,7 +223,7 @@ void NoiseDiffusion::RunGroup(const int* planes, int count, Generator g, const H
             continue;
         }
         Channel& c = channels_[static_cast<std::size_t>(plane)];
-        const unsigned noiseStart = NextRandom(states_[g]) >> 3;
+        const unsigned noiseStart = NextRandom(generator) >> 3;
         // Colour scans left to right on direction 1, white the other way round.
         const bool l2r = (plane == 4) ? c.direction == 0 : c.direction == 1;
         c.direction ^= 1;
@@ -249,22 +257,40 @@ void NoiseDiffusion::RunGroup(const int* planes, int count, Generator g, const H
 
 void NoiseDiffusion::ColourLine(const HalftoneRows& rows) {
     static constexpr int kPlanes[] = {0, 1, 2, 3};
-    RunGroup(kPlanes, 4, kHalfB, rows);
+    RunGroup(kPlanes, 4, states_[2], rows);
+    states_[3] = states_[2];
 }
 
 void NoiseDiffusion::HalfALine(const HalftoneRows& rows) {
     static constexpr int kPlanes[] = {0, 1};
-    RunGroup(kPlanes, 2, kHalfA, rows);
+    RunGroup(kPlanes, 2, states_[0], rows);
+    states_[1] = states_[0];
 }
 
 void NoiseDiffusion::HalfBLine(const HalftoneRows& rows) {
     static constexpr int kPlanes[] = {2, 3};
-    RunGroup(kPlanes, 2, kHalfB, rows);
+    RunGroup(kPlanes, 2, states_[2], rows);
+    states_[3] = states_[2];
 }
 
 void NoiseDiffusion::WhiteLine(const HalftoneRows& rows) {
     static constexpr int kPlanes[] = {4};
-    RunGroup(kPlanes, 1, kWhite, rows);
+    RunGroup(kPlanes, 1, states_[4], rows);
+}
+
+void NoiseDiffusion::PlaneLine(const HalftoneRows& rows, int plane) {
+    if (plane < 0 || plane >= kHalftonePlanes || plane >= channelCount()) {
+        return;
+    }
+    // A pair's second plane takes the generator's second result of the line, the first plane
+    // its first; each copy ends where the pair's group call would leave the generator.
+    const int second = plane < 4 ? plane & 1 : 0;
+    const int partners = plane < 4 ? 2 : 1;
+    std::uint32_t& state = states_[plane];
+    state = Skip(state, second);
+    const int one[] = {plane};
+    RunGroup(one, 1, state, rows);
+    state = Skip(state, partners - 1 - second);
 }
 
 }  // namespace imgprcs

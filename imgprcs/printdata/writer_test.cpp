@@ -21,6 +21,7 @@ using hvtest::printdata::CheckPrintData;
 using hvtest::printdata::RowEvent;
 using imgprcs::ChannelDescriptor;
 using imgprcs::LineSet;
+using imgprcs::WorkerPool;
 
 namespace {
 
@@ -269,10 +270,11 @@ TEST(PrintDataWriter, ZlibRowsAreTheSameOnAnyNumberOfThreads) {
     const auto lines = MakeLines(120, 21);
     const auto stream = [&](int workers) {
         PageRun run;
+        const auto pool = WorkerPool::Create(workers);
         auto setup = BaseSetup(run.rec);
         setup.page.compressMode = 2;
         setup.page.dropSizeMask = 5;  // rows copied and masked before they are compressed
-        setup.deflateWorkers = workers;
+        setup.workers = pool.get();
         RunPage(run, setup, *lines, 0, kPng);
         EXPECT_EQ(run.endJob, 0) << workers << " workers";
         return run.rec.streams[0];
@@ -297,6 +299,7 @@ TEST(PrintDataWriter, BandsWriteTheSameCallsAsLineByLine) {
         {1, 0, 1, 0, 6, 5, 1, 1}, {2, 1, 0, 0, 0, 0, 0, 0},
     };
     for (const Config& c : configs) {
+        const auto pool = WorkerPool::Create(c.workers);
         const auto make = [&](Recorder& rec) {
             auto s = BaseSetup(rec);
             s.page.outputArrangement = c.arrangement;
@@ -305,7 +308,7 @@ TEST(PrintDataWriter, BandsWriteTheSameCallsAsLineByLine) {
             s.page.dropSizeMask = c.dropSizeMask;
             s.page.slotMask = c.slotMask;
             s.page.halftoneType = c.halftoneType;
-            s.deflateWorkers = c.workers;
+            s.workers = pool.get();
             return s;
         };
         PageRun single;

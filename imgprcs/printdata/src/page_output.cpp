@@ -63,8 +63,7 @@ class WriterPageOutput final : public PageOutput {
 }  // namespace
 
 std::unique_ptr<PageOutput> MakePageOutput(const PageContext& page, std::int32_t& code,
-                                           PreviewPictureSource picture, int deflateWorkers,
-                                           ThreadStart start) {
+                                           PreviewPictureSource picture) {
     code = kOk;
     if (page.job == nullptr || page.settings == nullptr) {
         code = kErrBeginPageInvalid;
@@ -80,8 +79,7 @@ std::unique_ptr<PageOutput> MakePageOutput(const PageContext& page, std::int32_t
         setup.context = page.context;
         setup.callback = page.callback;
         setup.now = static_cast<std::uint32_t>(std::time(nullptr));
-        setup.deflateWorkers = deflateWorkers;
-        setup.startThread = std::move(start);
+        setup.workers = page.workers;
         std::unique_ptr<PageWriter> writer;
         code = PageWriter::Create(setup, writer);
         if (code < 0) {

@@ -504,7 +504,7 @@ std::int32_t ChannelOutput::Create(const Params& params, StreamWriter* writer,
     if (params.compression == 2) {
         c->deflater_ = params.deflater;
         if (c->deflater_ == nullptr) {
-            c->ownDeflater_ = RowDeflater::Create(0);
+            c->ownDeflater_ = RowDeflater::Create();
             c->deflater_ = c->ownDeflater_.get();
         }
         if (c->deflater_ == nullptr) {
@@ -901,7 +901,7 @@ std::int32_t PageWriter::Create(const Setup& setup, std::unique_ptr<PageWriter>&
             pw->writers_.push_back(std::move(w));
         }
         if (setup.page.compressMode == 2 && channels > 0) {
-            pw->deflater_ = RowDeflater::Create(setup.deflateWorkers, setup.startThread);
+            pw->deflater_ = RowDeflater::Create(setup.workers);
             if (!pw->deflater_) {
                 return kErrRowBufferMemory;
             }

@@ -1,109 +1,90 @@
 #include "imgprcs/row_deflater.h"
 
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <atomic>
 #include <new>
-#include <system_error>
 
 namespace imgprcs::printdata {
 
 namespace {
 
-void Deflate(z_stream& z, DeflateJob& job) {
-    deflateReset(&z);
-    z.next_in = const_cast<Bytef*>(job.in.data());
-    z.avail_in = static_cast<uInt>(job.in.size());
-    z.next_out = job.out;
-    z.avail_out = static_cast<uInt>(job.in.size());
-    job.used = deflate(&z, Z_FINISH) == Z_STREAM_END;
-    job.size = job.used ? job.in.size() - z.avail_out : 0;
+// The default level of the format; the stream header says so.
+constexpr int kLevel = 6;
+
+void Deflate(libdeflate_compressor* c, DeflateJob& job) {
+    // 0: the stream does not fit in the row's length.
+    job.size = libdeflate_zlib_compress(c, job.in.data(), job.in.size(), job.out, job.in.size());
+    job.used = job.size != 0;
 }
+
+// Jobs a task takes at a time: few enough to share the batch out evenly, enough to keep the
+// count's cache line quiet.
+constexpr std::size_t kJobsPerTake = 4;
 
 }  // namespace
 
-std::unique_ptr<RowDeflater> RowDeflater::Create(int workers, const ThreadStart& start) {
+std::unique_ptr<RowDeflater> RowDeflater::Create(WorkerPool* pool) {
     std::unique_ptr<RowDeflater> d(new (std::nothrow) RowDeflater);
-    const std::size_t streams = static_cast<std::size_t>(workers > 0 ? workers : 0) + 1;
     if (!d) {
         return nullptr;
     }
-    d->streams_.reset(new (std::nothrow) z_stream[streams]());
-    if (!d->streams_) {
-        return nullptr;
-    }
-    for (; d->ready_ < streams; ++d->ready_) {
-        if (deflateInit(&d->streams_[d->ready_], Z_DEFAULT_COMPRESSION) != Z_OK) {
-            break;
-        }
-    }
-    if (d->ready_ == 0) {
-        return nullptr;
-    }
+    d->pool_ = pool;
+    const std::size_t count = static_cast<std::size_t>(d->workers()) + 1;
     try {
-        d->threads_.reserve(d->ready_ - 1);
-        for (std::size_t i = 1; i < d->ready_; ++i) {
-            z_stream& z = d->streams_[i];
-            RowDeflater* self = d.get();
-            auto work = [self, &z] { self->Work(z); };
-            d->threads_.push_back(start ? start(work) : std::thread(work));
-        }
-    } catch (const std::system_error&) {
-        // Fewer workers: the same rows, only later.
+        d->compressors_.reserve(count);
     } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        libdeflate_compressor* c = libdeflate_alloc_compressor(kLevel);
+        if (c == nullptr) {
+            return nullptr;  // the destructor frees the ones made
+        }
+        d->compressors_.push_back(c);
     }
     return d;
 }
 
 RowDeflater::~RowDeflater() {
-    {
-        const std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) {
-        t.join();
-    }
-    for (std::size_t i = 0; i < ready_; ++i) {
-        deflateEnd(&streams_[i]);
-    }
-}
-
-void RowDeflater::TakeJobs(z_stream& stream, std::unique_lock<std::mutex>& lock) {
-    while (next_ < batch_.size()) {
-        DeflateJob& job = batch_[next_++];
-        lock.unlock();
-        Deflate(stream, job);
-        lock.lock();
-        if (--left_ == 0) {
-            finished_.notify_one();
-        }
-    }
-}
-
-void RowDeflater::Work(z_stream& stream) {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stop_ || next_ < batch_.size(); });
-        if (stop_) {
-            return;
-        }
-        TakeJobs(stream, lock);
+    for (libdeflate_compressor* c : compressors_) {
+        libdeflate_free_compressor(c);
     }
 }
 
 void RowDeflater::Run(std::span<DeflateJob> jobs) {
-    if (threads_.empty() || jobs.size() < 2) {
+    const auto own = [this] {
+        return compressors_[static_cast<std::size_t>(pool_ == nullptr ? 0 : pool_->ThreadIndex())];
+    };
+    const int helpers = std::min<int>(workers(), static_cast<int>(jobs.size() / kJobsPerTake));
+    if (helpers < 1) {
+        libdeflate_compressor* c = own();
         for (DeflateJob& job : jobs) {
-            Deflate(streams_[0], job);
+            Deflate(c, job);
         }
         return;
     }
-    std::unique_lock lock(mutex_);
-    batch_ = jobs;
-    next_ = 0;
-    left_ = jobs.size();
-    wake_.notify_all();
-    TakeJobs(streams_[0], lock);
-    finished_.wait(lock, [this] { return left_ == 0; });
-    batch_ = {};
+    std::atomic<std::size_t> next{0};
+    const auto take = [&] {
+        libdeflate_compressor* c = own();
+        for (;;) {
+            const std::size_t first = next.fetch_add(kJobsPerTake, std::memory_order_relaxed);
+            if (first >= jobs.size()) {
+                return;
+            }
+            const std::size_t last = std::min(jobs.size(), first + kJobsPerTake);
+            for (std::size_t i = first; i < last; ++i) {
+                Deflate(c, jobs[i]);
+            }
+        }
+    };
+    WorkerPool::Group group(pool_);
+    for (int i = 0; i < helpers; ++i) {
+        group.Run(take);
+    }
+    take();
+    group.Wait();
 }
 
 }  // namespace imgprcs::printdata

@@ -14,6 +14,7 @@
 #include "imgprcs/line_set.h"
 #include "imgprcs/page_setup.h"
 #include "imgprcs/records.h"
+#include "imgprcs/worker_pool.h"
 
 namespace imgprcs {
 
@@ -30,6 +31,9 @@ struct PageContext {
     std::int32_t totalLayers = 0;
     void* context = nullptr;  // the caller's, for the write callback
     WriteCallback callback = nullptr;
+    // The handle's workers (null: every stage runs on the calling thread); they live as long as
+    // the stages.
+    WorkerPool* workers = nullptr;
 };
 
 // The line processor of one page. All results are 0 or a negative code.
@@ -112,6 +116,8 @@ class MaskSource {
 
 // Factories: each sets `code` (0 or negative) and returns the stage, or null on failure.
 struct Stages {
+    // The handle's workers, made first at open; empty or null: none.
+    std::function<std::unique_ptr<WorkerPool>()> makeWorkers;
     std::function<std::int32_t(const ImgJobParams&, ImgProcessSettings&)> applyAutoSetting;
     std::function<std::unique_ptr<BandCore>(const PageContext&, std::int32_t& code)> makeBandCore;
     std::function<std::unique_ptr<PageOutput>(const PageContext&, std::int32_t& code)>

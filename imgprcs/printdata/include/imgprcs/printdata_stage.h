@@ -14,11 +14,10 @@ namespace imgprcs::printdata {
 
 // The engine handle's print-data stage over a PageWriter. The header's "SetupMode" comes from
 // the model-bit-16 tools key. `picture` gives the preview builder's finished PNG; without it the
-// preview record carries no picture (length 0). zlib rows are compressed on `deflateWorkers`
-// threads beside the caller, started by `start` (empty: std::thread).
+// preview record carries no picture (length 0). zlib rows are compressed on the page's workers
+// beside the caller.
 using PreviewPictureSource = std::function<std::vector<std::uint8_t>(PreviewBuilder&)>;
 std::unique_ptr<PageOutput> MakePageOutput(const PageContext& page, std::int32_t& code,
-                                           PreviewPictureSource picture = {},
-                                           int deflateWorkers = 1, ThreadStart start = {});
+                                           PreviewPictureSource picture = {});
 
 }  // namespace imgprcs::printdata

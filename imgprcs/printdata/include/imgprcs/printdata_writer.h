@@ -288,10 +288,9 @@ class PageWriter {
         WriteCallback callback = nullptr;
         std::uint32_t now = 0;  // job id and settings time
         bool dump = true;       // checksum mode appends to DumpFilePath()
-        // zlib rows: threads beside the caller that compress a line's rows together (0: all on
+        // zlib rows: the workers that compress a batch's rows beside the caller (null: all on
         // the calling thread; the bytes are the same).
-        int deflateWorkers = 1;
-        ThreadStart startThread;  // empty: std::thread
+        WorkerPool* workers = nullptr;
     };
 
     // Creates the writers and channel outputs (nothing is written yet).

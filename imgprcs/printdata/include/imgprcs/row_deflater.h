@@ -1,23 +1,22 @@
-// zlib compression of raster rows in batches: each row goes through its own reset stream at the
-// default level, so its bytes never depend on the thread that took it or on the other rows.
+// zlib rows in batches: each row is a whole-buffer zlib stream of its own at the default level
+// (6, as its header says), so its bytes never depend on the thread that took it or on the other
+// rows.
 #pragma once
 
-#include <zlib.h>
-
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <span>
-#include <thread>
 #include <vector>
+
+#include "imgprcs/worker_pool.h"
+
+struct libdeflate_compressor;
 
 namespace imgprcs::printdata {
 
 // One row: `in` compressed into `out`, which holds as many bytes as `in`. `used` when the
-// stream ended within that length; `size` is then its length.
+// stream fits in that length; `size` is then its length.
 struct DeflateJob {
     std::span<const std::uint8_t> in;
     std::uint8_t* out = nullptr;
@@ -25,41 +24,25 @@ struct DeflateJob {
     bool used = false;
 };
 
-// Starts a worker; tests replace it to make a start fail (a std::system_error).
-using ThreadStart = std::function<std::thread(std::function<void()>)>;
-
 class RowDeflater {
   public:
-    // The deflater with up to `workers` threads beside the caller (a worker that cannot be
-    // started is left out: the rows are the same on fewer threads); null when no zlib stream
-    // can be made.
-    static std::unique_ptr<RowDeflater> Create(int workers, const ThreadStart& start = {});
+    // The deflater over the workers of `pool` and the caller (null: the caller alone); null
+    // when no compressor can be made.
+    static std::unique_ptr<RowDeflater> Create(WorkerPool* pool = nullptr);
     ~RowDeflater();
     RowDeflater(const RowDeflater&) = delete;
     RowDeflater& operator=(const RowDeflater&) = delete;
 
     // Compresses every job; the caller takes part and returns when all are done.
     void Run(std::span<DeflateJob> jobs);
-    int workers() const { return static_cast<int>(threads_.size()); }
+    int workers() const { return pool_ == nullptr ? 0 : pool_->workers(); }
 
   private:
     RowDeflater() = default;
-    void Work(z_stream& stream);
-    // Takes jobs of the current batch until none is left (the lock is held between jobs).
-    void TakeJobs(z_stream& stream, std::unique_lock<std::mutex>& lock);
 
-    // 0 the caller's, then one per worker; a stream never moves once it is set up.
-    std::unique_ptr<z_stream[]> streams_;
-    std::size_t ready_ = 0;  // streams set up
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable finished_;
-    std::span<DeflateJob> batch_;  // guarded by mutex_
-    std::size_t next_ = 0;         // first job not yet taken
-    std::size_t left_ = 0;         // jobs not yet finished
-    std::uint64_t generation_ = 0;
-    bool stop_ = false;
+    WorkerPool* pool_ = nullptr;
+    // One per thread index of the pool: a compressor is never shared by two threads at once.
+    std::vector<libdeflate_compressor*> compressors_;
 };
 
 }  // namespace imgprcs::printdata

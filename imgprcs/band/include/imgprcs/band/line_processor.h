@@ -1,8 +1,10 @@
 // The band core: a page's RGB bands become halftoned printer lines through the colour stage
-// (three threads), the line ring with the white-outline cutter, and the halftone stage.
+// (in thirds), the line ring with the white-outline cutter, and the halftone stage (a plane or
+// a plane group per task), on the page's workers.
 #pragma once
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -17,49 +19,52 @@ inline constexpr std::int32_t kErrStageMissing = -41;
 inline constexpr std::int32_t kErrRasterMissing = -44;
 inline constexpr std::int32_t kErrRingNoMemory = -46;
 inline constexpr std::int32_t kErrNoMemory = -47;
-// A worker thread could not be started; nothing of the stage is left running.
-inline constexpr std::int32_t kErrWorkerStart = -48;
 inline constexpr std::int32_t kErrFlushStartMissing = -52;
 inline constexpr std::int32_t kErrFlushMissing = -53;
 inline constexpr std::int32_t kErrFlushEmpty = -54;
 
-// Seconds the calling thread spent in each stage of a page; the page benchmark reads them.
+// Processor seconds of each stage of a page, on the thread that runs it; the page benchmark
+// reads them from a page on one thread, where they add up to the page.
 struct StageTimes {
-    double colour = 0;    // separation (the caller waits for its workers)
+    double colour = 0;    // separation
     double ring = 0;      // line ring and outline cutter
     double halftone = 0;  // halftone stage and the page-end drain
     double writer = 0;    // channel outputs, with the zlib rows, and the page end
 };
 
-// Adds the time from its making to its end to `*into`; nothing when `into` is null.
+// Adds the thread's processor time from its making to its end to `*into`; nothing when `into`
+// is null.
 class StageTimer {
   public:
     explicit StageTimer(double* into) : into_(into) {
         if (into_ != nullptr) {
-            start_ = Clock::now();
+            start_ = Now();
         }
     }
     ~StageTimer() {
         if (into_ != nullptr) {
-            *into_ += std::chrono::duration<double>(Clock::now() - start_).count();
+            *into_ += Now() - start_;
         }
     }
     StageTimer(const StageTimer&) = delete;
     StageTimer& operator=(const StageTimer&) = delete;
 
   private:
-    using Clock = std::chrono::steady_clock;
+    static double Now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
     double* into_;
-    Clock::time_point start_{};
+    double start_ = 0;
 };
 
 struct Options {
-    // 3: the colour and halftone stages use two workers beside the caller, and the zlib rows of
-    // a line are compressed by the caller and one worker; 1: everything runs on the calling
-    // thread (same output, for tests and comparison).
-    int threads = 3;
+    // Threads of a page, the caller's included: 0 one per processor the process may run on,
+    // 1 everything on the calling thread; the output is the same on any number.
+    int threads = 0;
     // Starts every worker of the page; empty: std::thread. Tests make a start fail with it.
-    printdata::ThreadStart startThread;
+    ThreadStart startThread;
     StageTimes* times = nullptr;  // the stages add their time here when set
 };
 

@@ -72,6 +72,14 @@ std::int32_t HalftoneColourB(void* h, LineOrderingData* in, LineOrderingData* ou
                              std::int32_t line);
 std::int32_t HalftoneWhite(void* h, LineOrderingData* in, LineOrderingData* out, std::int32_t line);
 
+// True when each plane keeps its own state (types 0, 1, 4 and 6): its planes may then be
+// halftoned one by one with HalftonePlane, each on its own thread, with the bytes of the groups.
+bool HalftonePlanesApart(const Halftoner* h);
+// One plane (0 to 4) of a line; planes 0-3 only together with the other three colour planes of
+// the same lines, as their groups would run them.
+std::int32_t HalftonePlane(Halftoner* h, int plane, LineOrderingData* in, LineOrderingData* out,
+                           std::int32_t line);
+
 // Restarts the engine's line state: 0, or -145 for a missing Halftoner.
 std::int32_t ResetHalftoner(Halftoner* h);
 // Releases the stage: 0, or -149 for a missing or invalid Halftoner.

@@ -93,6 +93,10 @@ class NoiseDiffusion {
     void HalfBLine(const HalftoneRows& rows);
     // Plane 4 with the white generator; nothing without a white channel.
     void WhiteLine(const HalftoneRows& rows);
+    // One plane as its group above would run it: plane 0 or 1 of HalfALine, 2 or 3 of
+    // HalfBLine, 4 of WhiteLine. Different planes may run at the same time on different
+    // threads; a colour plane's line needs its partner's line before the next group call.
+    void PlaneLine(const HalftoneRows& rows, int plane);
     // Re-seeds every channel; the generators keep running.
     void Reset();
 
@@ -101,17 +105,22 @@ class NoiseDiffusion {
     const Channel& channel(int i) const { return channels_[static_cast<std::size_t>(i)]; }
 
   private:
-    enum Generator { kHalfA = 0, kHalfB = 1, kWhite = 2 };
     NoiseDiffusion() = default;
     void Seed(Channel& c) const;
-    void RunGroup(const int* planes, int count, Generator g, const HalftoneRows& rows);
+    // The planes' noise starts are the generator's next `count` results, in plane order;
+    // `generator` is the state of the first plane's generator copy.
+    void RunGroup(const int* planes, int count, std::uint32_t& generator, const HalftoneRows& rows);
+    // The state after `steps` more results.
+    static std::uint32_t Skip(std::uint32_t state, int steps);
 
     NoiseKind kind_ = NoiseKind::kWeighted;
     std::int32_t lineWidth_ = 0;
     std::int32_t dots_ = 0;
     bool doubled_ = false;
     std::vector<Channel> channels_;
-    std::uint32_t states_[3] = {1, 1, 1};
+    // The generators, one copy per plane so that planes can run apart: half A in planes 0 and
+    // 1, half B in 2 and 3, white in 4. The copies of a pair agree between group calls.
+    std::uint32_t states_[5] = {1, 1, 1, 1, 1};
 };
 
 }  // namespace imgprcs
