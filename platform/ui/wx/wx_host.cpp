@@ -344,6 +344,9 @@ class WxView : public View {
         const Rect& r = c.rect();
         const int id = c.id();
         wxWindow* w = nullptr;
+        if (c.HasStyle(style::kGroup)) {
+            radioGroupOpen_ = false;
+        }
         switch (c.kind()) {
             case ControlKind::Static: {
                 long st = wxST_NO_AUTORESIZE;
@@ -379,8 +382,12 @@ class WxView : public View {
                 break;
             }
             case ControlKind::RadioButton: {
-                // The model keeps the groups; each window stands alone.
-                auto* b = new wxRadioButton(root_, wxID_ANY, W(c.text()), P(r), S(r), wxRB_SINGLE);
+                // The toolkit's groups follow the model's: a group starts at the first radio
+                // button after a control with the group style. (A radio button standing alone
+                // can never be shown unchecked.)
+                auto* b = new wxRadioButton(root_, wxID_ANY, W(c.text()), P(r), S(r),
+                                            radioGroupOpen_ ? 0 : wxRB_GROUP);
+                radioGroupOpen_ = true;
                 b->Bind(wxEVT_RADIOBUTTON, [this, id](wxCommandEvent&) {
                     OnModel([id](Dialog& m) { m.UserClick(id); });
                     Resync(id);
@@ -832,6 +839,7 @@ class WxView : public View {
     std::vector<wxButton*> tabs_;
     std::vector<std::unique_ptr<WxView>> children_;
     bool syncing_ = false;
+    bool radioGroupOpen_ = false;  // a radio button has begun the current group
     std::uint16_t icon_ = 0;
 
     friend class WxHost;
