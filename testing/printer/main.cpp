@@ -25,12 +25,7 @@ int main(int argc, char** argv) {
     try {
         hvtest::FakePrinter printer{std::string(argv[1])};
         if (argc == 3) {
-            std::ifstream in(argv[2]);
-            if (!in) {
-                throw std::runtime_error(std::string("cannot read ") + argv[2]);
-            }
-            hvtest::LoadScriptJson(printer.script(), printer.control_script(),
-                                   std::string(std::istreambuf_iterator<char>(in), {}));
+            hvtest::LoadScriptFile(printer.script(), printer.control_script(), argv[2]);
         }
         std::printf("listening on %s:%u and %s:%u\n", printer.address().c_str(),
                     unsigned{hvtest::FakePrinter::kCommandPort}, printer.address().c_str(),
