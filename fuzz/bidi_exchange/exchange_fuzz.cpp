@@ -22,9 +22,11 @@ using hvtest::bidi::ScriptedDevice;
 constexpr std::uint32_t kId = 0x00C0FFEE;
 // Small enough for the fuzzer to reach, large enough for a few real replies.
 constexpr std::uint64_t kHeldLimit = 16 * 1024;
-constexpr auto kWait = std::chrono::milliseconds(50);
-// A flood that the exchange does not end by itself stops here, and that is a finding.
+constexpr auto kWait = std::chrono::milliseconds(50);  // kWaitPieces pieces of the flood
+// A flood that the exchange does not end by itself stops here; that is a finding unless the
+// chunks of an answered record kept coming (a long record is not cut for being slow).
 constexpr int kMostPieces = 1000;
+constexpr int kWaitPieces = 50;
 
 void Check(bool condition) {
     if (!condition) {
@@ -77,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto connector = device.MakeConnector();
     const bool network = device.kind == HvBidi::communications::kProtocolNetwork;
     std::size_t records = 0;
+    int progress_piece = 0;  // the flood's piece when a record or chunk was last delivered
     try {
         switch ((mode >> 1) & 3) {
             case 0:
@@ -98,8 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 2:
-                HvBidi::ExchangeEachPacket(*connector, request,
-                                           [&](const HvBidi::Command&) { ++records; });
+                HvBidi::ExchangeEachPacket(*connector, request, [&](const HvBidi::Command&) {
+                    ++records;
+                    progress_piece = pieces;
+                });
                 break;
             default:
                 HvBidi::ExchangeEachChunk(
@@ -107,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     [&](unsigned, const unsigned char* chunk, std::uint64_t n) {
                         Check(n <= HvBidi::kChunkSize);
                         records += chunk == nullptr ? 1 : 0;
+                        progress_piece = pieces;
                     });
                 break;
         }
@@ -114,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const HvBidi::Error& e) {
         Check(e.code() == HvBidi::Error::kTimeout || e.code() == HvBidi::Error::kInvalidReply);
     }
-    Check(pieces < kMostPieces);
+    Check(pieces < kMostPieces || pieces - progress_piece <= kWaitPieces + 1);
     Check(device.open_streams == 0);
     return 0;
 }
