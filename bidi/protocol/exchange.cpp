@@ -108,22 +108,23 @@ Session StartNetwork(Connector& connector, const Packet& packet) {
     return s;
 }
 
-// Keeps reply packets for the caller within the byte limit; a packet without records is dropped.
+// Keeps reply packets for the caller within the byte limit, counted record by record as they
+// are read so that one packet of endless records cannot grow past it; a packet without records
+// is dropped.
 class HeldPackets {
   public:
     explicit HeldPackets(std::uint64_t limit) : limit_(limit) {}
 
-    void Keep(ReplyPacket&& p) {
-        if (p.commands.empty()) {
-            return;
-        }
-        for (const Command& c : p.commands) {
-            held_ += kRecordHeadSize + c.data.size();
-        }
+    void Count(const Command& c) {
+        held_ += kRecordHeadSize + c.data.size();
         if (held_ > limit_) {
             throw Error::InvalidReply();
         }
-        packets_.push_back(std::move(p));
+    }
+    void Keep(ReplyPacket&& p) {
+        if (!p.commands.empty()) {
+            packets_.push_back(std::move(p));
+        }
     }
     std::vector<ReplyPacket> Take() { return std::move(packets_); }
 
@@ -134,15 +135,18 @@ class HeldPackets {
 };
 
 // Reads packets until `expected` records of matching packets have been handed to `read`, which
-// reads one record and returns; `match` tells it whether to deliver.
+// reads one record and returns; `match` tells it whether to deliver, `needed` whether the record
+// is one the request still waits for. Only those move the exchange on: a packet whose records
+// never end holds the call no longer than the wait.
 template <class ReadRecord>
 void StreamUsbRecords(Session& s, std::uint32_t id, std::size_t expected, ReadRecord read) {
     std::size_t received = 0;
     while (received < expected) {
         const bool match = ReadPacketHeader(*s.in).id == id;
         while (ReadRecordMarker(*s.in)) {
-            read(match);
-            if (match) {
+            const bool needed = match && received < expected;
+            read(match, needed);
+            if (needed) {
                 ++received;
                 s.progress->Advanced();
             }
@@ -159,8 +163,10 @@ void NetworkPackets(Session& s, std::uint32_t id, std::size_t expected, Deliver 
         const std::vector<std::uint8_t> frame = ReadNetworkFrame(*s.in);
         for (auto& p : ParsePackets(frame)) {
             if (p.header.id == id && !p.commands.empty()) {
+                if (received < expected) {
+                    s.progress->Advanced();
+                }
                 received += p.commands.size();
-                s.progress->Advanced();
                 deliver(std::move(p));
             }
         }
@@ -181,16 +187,18 @@ std::vector<ReplyPacket> ExchangeOverUsb(Connector& connector, const Packet& pac
         const bool match = p.header.id == packet.header.id;
         while (ReadRecordMarker(*s.in)) {
             Command c = ReadCommand(*s.in);
-            if (match) {
-                p.commands.push_back(std::move(c));
+            if (!match) {
+                continue;
+            }
+            held.Count(c);
+            if (received < expected) {
+                ++received;
                 s.progress->Advanced();
             }
+            p.commands.push_back(std::move(c));
         }
         p.trailer = ReadTrailer(*s.in);
-        if (match) {
-            received += p.commands.size();
-            held.Keep(std::move(p));
-        }
+        held.Keep(std::move(p));
     }
     return held.Take();
 }
@@ -199,15 +207,19 @@ std::vector<ReplyPacket> ExchangeOverNetwork(Connector& connector, const Packet&
                                              std::uint64_t held_limit) {
     Session s = StartNetwork(connector, packet);
     HeldPackets held(held_limit);
-    NetworkPackets(s, packet.header.id, packet.ExpectedReplies(),
-                   [&](ReplyPacket&& p) { held.Keep(std::move(p)); });
+    NetworkPackets(s, packet.header.id, packet.ExpectedReplies(), [&](ReplyPacket&& p) {
+        for (const Command& c : p.commands) {
+            held.Count(c);
+        }
+        held.Keep(std::move(p));
+    });
     return held.Take();
 }
 
 void ExchangeEachPacketOverUsb(Connector& connector, const Packet& packet,
                                const RecordCallback& callback) {
     Session s = StartUsb(connector, packet);
-    StreamUsbRecords(s, packet.header.id, packet.ExpectedReplies(), [&](bool match) {
+    StreamUsbRecords(s, packet.header.id, packet.ExpectedReplies(), [&](bool match, bool) {
         Command c = ReadCommand(*s.in);
         if (match && callback) {
             callback(c);
@@ -230,8 +242,8 @@ void ExchangeEachPacketOverNetwork(Connector& connector, const Packet& packet,
 void ExchangeEachChunkOverUsb(Connector& connector, const Packet& packet,
                               const ChunkCallback& callback) {
     Session s = StartUsb(connector, packet);
-    // Every chunk of an answered record moves the exchange on, so that a long record that
-    // arrives slowly is not taken for a printer that sends nothing useful.
+    // Every chunk of a record the request waits for moves the exchange on, so that a long
+    // record that arrives slowly is not taken for a printer that sends nothing useful.
     const ChunkCallback advancing = [&](unsigned tag, const unsigned char* data,
                                         std::uint64_t size) {
         s.progress->Advanced();
@@ -239,8 +251,8 @@ void ExchangeEachChunkOverUsb(Connector& connector, const Packet& packet,
             callback(tag, data, size);
         }
     };
-    StreamUsbRecords(s, packet.header.id, packet.ExpectedReplies(), [&](bool match) {
-        ReadCommandInChunks(*s.in, match ? advancing : kDropChunks);
+    StreamUsbRecords(s, packet.header.id, packet.ExpectedReplies(), [&](bool match, bool needed) {
+        ReadCommandInChunks(*s.in, !match ? kDropChunks : needed ? advancing : callback);
     });
 }
 

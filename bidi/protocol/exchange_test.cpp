@@ -347,6 +347,62 @@ TEST_P(ExchangeTest, FloodEndsTheStreamingVariantsToo) {
     }
 }
 
+TEST(Exchange, UsbPacketWhoseRecordsNeverEnd) {
+    // The packet's header, then one more record of the request's id a millisecond, no trailer.
+    const Piece header = [](const RequestView& v, int) {
+        Bytes b = ReplyBuilder(v.id).Build();
+        b.resize(32);
+        return b;
+    };
+    const auto records = [](std::size_t size) {
+        return Piece([size](const RequestView& v, int n) {
+            const Bytes packet =
+                ReplyBuilder(v.id).Record(static_cast<std::uint16_t>(48 + n), Bytes(size)).Build();
+            return Bytes(packet.begin() + 32, packet.end() - 16);
+        });
+    };
+    struct Row {
+        const char* name;
+        int variant;  // 0 whole, 1 each record, 2 each chunk, 3 whole within 1000 bytes
+        std::size_t record;
+        int code;
+        int most_pieces;  // the two answered records, then the wait
+    } rows[] = {
+        {"whole", 0, 16, 1005, 53},
+        {"each record", 1, 16, 1005, 53},
+        {"each chunk", 2, 2000, 1005, 53},
+        {"held bytes run over first", 3, 600, 1006, 2},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ScriptedDevice device;
+        Flood flood;
+        flood.Script(device, header, records(r.record));
+        auto connector = device.MakeConnector();
+        int code = 0;
+        try {
+            switch (r.variant) {
+                case 0:
+                    Exchange(*connector, TwoRecords());
+                    break;
+                case 1:
+                    ExchangeEachPacket(*connector, TwoRecords(), {});
+                    break;
+                case 2:
+                    ExchangeEachChunk(*connector, TwoRecords(), {});
+                    break;
+                default:
+                    ExchangeOverUsb(*connector, TwoRecords(), 1000);
+                    break;
+            }
+        } catch (const Error& e) {
+            code = e.code();
+        }
+        EXPECT_EQ(code, r.code);
+        EXPECT_LE(flood.pieces, r.most_pieces);
+    }
+}
+
 TEST_P(ExchangeTest, HeldReplyBytesAreCapped) {
     struct Row {
         std::size_t first;
