@@ -2,6 +2,7 @@
 // the printer sends, the exchange ends with the request answered, 1005 or 1006, keeps only
 // answered packets with records, and holds no more than its byte limit. A flood repeats the
 // input's reply without end on a clock that moves a millisecond per piece.
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +26,13 @@ constexpr std::uint64_t kHeldLimit = 16 * 1024;
 constexpr auto kWait = std::chrono::milliseconds(50);  // kWaitPieces pieces of the flood
 // A flood that the exchange does not end by itself stops here; that is a finding unless the
 // chunks of an answered record kept coming (a long record is not cut for being slow).
-constexpr int kMostPieces = 1000;
 constexpr int kWaitPieces = 50;
+// At most this many bytes of flood, and never fewer pieces than the wait needs to show.
+constexpr std::size_t kMostFloodBytes = 256 * 1024;
+int MostPieces(std::size_t piece) {
+    return static_cast<int>(std::clamp<std::size_t>(
+        kMostFloodBytes / std::max<std::size_t>(piece, 1), kWaitPieces + 10, 1000));
+}
 
 void Check(bool condition) {
     if (!condition) {
@@ -59,13 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     device.receive_wait = kWait;
     std::chrono::steady_clock::time_point now{};
     int pieces = 0;
+    const int most_pieces = MostPieces(reply.size());
     device.clock = [&] { return now; };
     const bool flood = (mode & 8) != 0;
     device.responder = [&](ByteView) {
         Answer a(reply, data[1]);
         if (flood && !reply.empty()) {
             a.more = [&]() -> Bytes {
-                if (pieces == kMostPieces) {
+                if (pieces == most_pieces) {
                     return {};
                 }
                 ++pieces;
@@ -120,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const HvBidi::Error& e) {
         Check(e.code() == HvBidi::Error::kTimeout || e.code() == HvBidi::Error::kInvalidReply);
     }
-    Check(pieces < kMostPieces || pieces - progress_piece <= kWaitPieces + 1);
+    Check(pieces < most_pieces || pieces - progress_piece <= kWaitPieces + 1);
     Check(device.open_streams == 0);
     return 0;
 }
