@@ -92,21 +92,52 @@ function(hvq9_add_subdirs)
   endforeach()
 endfunction()
 
-# hvq9_fuzz(name SOURCES ... LIBS ... [CORPUS dir])
-# A libFuzzer-style target (LLVMFuzzerTestOneInput) built as a ctest test that replays the corpus
-# folder and a fixed number of deterministic mutations of it.
+# hvq9_fuzz(name SOURCES ... LIBS ... [CORPUS dir] [MUTATIONS n] [MAX_LEN bytes])
+# A libFuzzer-style target (LLVMFuzzerTestOneInput). By default a ctest test that replays the
+# corpus folder and a fixed number of deterministic mutations of it; with HVQ9_FUZZ_ENGINE (the
+# fuzz preset) a libFuzzer program, listed for scripts/fuzz with its corpus folder.
 function(hvq9_fuzz name)
-  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "CORPUS;MUTATIONS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+  # Inputs as long as the reader's own largest limit needs (libFuzzer's default is 4 KiB).
+  if(NOT A_MAX_LEN)
+    set(A_MAX_LEN 4096)
+  endif()
   if(NOT A_CORPUS)
     set(A_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
   endif()
   set(exe fuzz_${name})
   add_executable(${exe} ${A_SOURCES})
   hvq9_warnings(${exe})
+  if(HVQ9_FUZZ_ENGINE)
+    target_link_libraries(${exe} PRIVATE ${A_LIBS})
+    target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+    if(NOT TARGET fuzz_targets)
+      add_custom_target(fuzz_targets)
+    endif()
+    add_dependencies(fuzz_targets ${exe})
+    set_property(GLOBAL APPEND PROPERTY HVQ9_FUZZ_LIST "${name} $<TARGET_FILE:${exe}> ${A_CORPUS} ${A_MAX_LEN}")
+    return()
+  endif()
   target_link_libraries(${exe} PRIVATE ${A_LIBS} hvq9_fuzzreplay)
   add_test(NAME fuzz.${name} COMMAND ${exe} ${A_CORPUS})
   set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300)
+  # Targets whose inputs grow into large records replay fewer mutations.
+  if(A_MUTATIONS)
+    set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT HVQ9_FUZZ_MUTATIONS=${A_MUTATIONS})
+  endif()
 endfunction()
+
+# Writes the fuzz targets' list (name, program, corpus folder, longest input per line) once every folder is read.
+function(hvq9_fuzz_list)
+  get_property(list GLOBAL PROPERTY HVQ9_FUZZ_LIST)
+  list(JOIN list "\n" text)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzz_targets.txt CONTENT "${text}\n")
+endfunction()
+if(HVQ9_FUZZ_ENGINE)
+  # Every library is instrumented for coverage; only the targets link the engine's main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL hvq9_fuzz_list)
+endif()
 
 # hvq9_module_version(target)
 # The module carries the project's version (PROJECT_VERSION, revision from its fourth part) as

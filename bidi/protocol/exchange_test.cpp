@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "hvtest/bidi_harness.h"
 #include "protocol/error.h"
 #include "transport/connector.h"
@@ -90,6 +92,13 @@ TEST_P(ExchangeTest, RepliesMatchedByIdAndCounted) {
              return ReplyBuilder(v.id).Record(48, {}).Record(33, {}).Record(34, {}).Build();
          },
          1, 3},
+        {"packets without records are not kept",
+         [](const RequestView& v) {
+             return Concat({ReplyBuilder(v.id).Build(), ReplyBuilder(v.id).Record(48, {}).Build(),
+                            ReplyBuilder(v.id).Zeros(3).Build(),
+                            ReplyBuilder(v.id).Record(33, {}).Build()});
+         },
+         2, 2},
         {"garbage and zeros before the reply",
          [](const RequestView& v) {
              return Concat({Bytes{0, 0, 'x', 0x1B, 0},
@@ -232,6 +241,199 @@ TEST_P(ExchangeTest, FailuresAndTheirCodes) {
         EXPECT_EQ(detail, r.detail);
         EXPECT_EQ(device.opened_streams, r.opened);
         EXPECT_EQ(device.open_streams, 0);
+    }
+}
+
+// A printer that floods: `first` at once, then one piece a millisecond, `piece(v, n)` for the
+// n-th, until it gives up after kFloodPieces and closes.
+constexpr int kFloodPieces = 5000;
+using Piece = std::function<Bytes(const RequestView&, int)>;
+
+struct Flood {
+    std::chrono::steady_clock::time_point now{};
+    int pieces = 0;
+
+    void Script(ScriptedDevice& device, Piece first, Piece piece) {
+        device.receive_wait = std::chrono::milliseconds(50);
+        device.clock = [this] { return now; };
+        device.responder = [this, first, piece](ByteView request) {
+            const RequestView v = ParseRequest(request);
+            Answer a(first(v, 0));
+            a.more = [this, v, piece]() -> Bytes {
+                if (pieces == kFloodPieces) {
+                    return {};
+                }
+                now += std::chrono::milliseconds(1);
+                return piece(v, pieces++);
+            };
+            return a;
+        };
+    }
+};
+
+Bytes FramedIf(const RequestView& v, Bytes packet) {
+    return v.framed ? hvtest::bidi::Frame(packet) : packet;
+}
+
+TEST_P(ExchangeTest, FloodWithoutAdvancingRecordsTimesOut) {
+    const Piece nothing = [](const RequestView&, int) { return Bytes{}; };
+    const Piece first_record = [](const RequestView& v, int) {
+        return FramedIf(v, ReplyBuilder(v.id).Record(48, {1}).Build());
+    };
+    const Piece empty_packets = [](const RequestView& v, int) {
+        return FramedIf(v, ReplyBuilder(v.id).Build());
+    };
+    struct Row {
+        const char* name;
+        Piece first;
+        Piece piece;
+        int code;
+        int most_pieces;  // the flood read before the exchange ended
+    } rows[] = {
+        {"empty packets of the request's id", nothing, empty_packets, 1005, 51},
+        {"empty packets after one of two records", first_record, empty_packets, 1005, 51},
+        {"records of another id", nothing,
+         [](const RequestView& v, int) {
+             return FramedIf(v, ReplyBuilder(v.id + 1).Record(48, Bytes(64)).Build());
+         },
+         1005, 51},
+        {"zeros without end", nothing, [](const RequestView&, int) { return Bytes(256, 0); }, 1005,
+         51},
+        {"garbage without end", first_record,
+         [](const RequestView&, int) { return Bytes(256, 'x'); }, 1005, 51},
+        {"an answered record restarts the wait", nothing,
+         [](const RequestView& v, int n) {
+             const std::uint16_t tag = n == 30 ? 48 : 33;
+             return n == 30 || n == 70 ? FramedIf(v, ReplyBuilder(v.id).Record(tag, {2}).Build())
+                                       : FramedIf(v, ReplyBuilder(v.id).Build());
+         },
+         0, 71},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ScriptedDevice device;
+        device.kind = GetParam();
+        Flood flood;
+        flood.Script(device, r.first, r.piece);
+        const Outcome o = RunExchange(device, TwoRecords());
+        EXPECT_EQ(o.code, r.code);
+        EXPECT_LE(flood.pieces, r.most_pieces);
+        EXPECT_EQ(device.open_streams, 0);
+    }
+}
+
+TEST_P(ExchangeTest, FloodEndsTheStreamingVariantsToo) {
+    ScriptedDevice device;
+    device.kind = GetParam();
+    Flood flood;
+    flood.Script(
+        device, [](const RequestView&, int) { return Bytes{}; },
+        [](const RequestView& v, int) { return FramedIf(v, ReplyBuilder(v.id).Build()); });
+    auto connector = device.MakeConnector();
+    for (int variant = 0; variant < 2; ++variant) {
+        SCOPED_TRACE(variant);
+        flood.pieces = 0;
+        try {
+            if (variant == 0) {
+                ExchangeEachPacket(*connector, TwoRecords(), {});
+            } else {
+                ExchangeEachChunk(*connector, TwoRecords(), {});
+            }
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), 1005);
+        }
+        EXPECT_LE(flood.pieces, 51);
+    }
+}
+
+TEST(Exchange, UsbPacketWhoseRecordsNeverEnd) {
+    // The packet's header, then one more record of the request's id a millisecond, no trailer.
+    const Piece header = [](const RequestView& v, int) {
+        Bytes b = ReplyBuilder(v.id).Build();
+        b.resize(32);
+        return b;
+    };
+    const auto records = [](std::size_t size) {
+        return Piece([size](const RequestView& v, int n) {
+            const Bytes packet =
+                ReplyBuilder(v.id).Record(static_cast<std::uint16_t>(48 + n), Bytes(size)).Build();
+            return Bytes(packet.begin() + 32, packet.end() - 16);
+        });
+    };
+    struct Row {
+        const char* name;
+        int variant;  // 0 whole, 1 each record, 2 each chunk, 3 whole within 1000 bytes
+        std::size_t record;
+        int code;
+        int most_pieces;  // the two answered records, then the wait
+    } rows[] = {
+        {"whole", 0, 16, 1005, 53},
+        {"each record", 1, 16, 1005, 53},
+        {"each chunk", 2, 2000, 1005, 53},
+        {"held bytes run over first", 3, 600, 1006, 2},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ScriptedDevice device;
+        Flood flood;
+        flood.Script(device, header, records(r.record));
+        auto connector = device.MakeConnector();
+        int code = 0;
+        try {
+            switch (r.variant) {
+                case 0:
+                    Exchange(*connector, TwoRecords());
+                    break;
+                case 1:
+                    ExchangeEachPacket(*connector, TwoRecords(), {});
+                    break;
+                case 2:
+                    ExchangeEachChunk(*connector, TwoRecords(), {});
+                    break;
+                default:
+                    ExchangeOverUsb(*connector, TwoRecords(), 1000);
+                    break;
+            }
+        } catch (const Error& e) {
+            code = e.code();
+        }
+        EXPECT_EQ(code, r.code);
+        EXPECT_LE(flood.pieces, r.most_pieces);
+    }
+}
+
+TEST_P(ExchangeTest, HeldReplyBytesAreCapped) {
+    struct Row {
+        std::size_t first;
+        std::size_t second;
+        int code;
+    } rows[] = {
+        {400, 400, 0},     // 816 held
+        {984, 0, 0},       // 1000 held: at the limit
+        {600, 600, 1006},  // over it
+        {2000, 0, 1006},   // one record alone over it
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.first << "+" << r.second);
+        ScriptedDevice device;
+        device.kind = GetParam();
+        device.responder = Answering([&](const RequestView& v) {
+            return Concat({ReplyBuilder(v.id).Record(48, Bytes(r.first)).Build(),
+                           ReplyBuilder(v.id).Record(33, Bytes(r.second)).Build()});
+        });
+        auto connector = device.MakeConnector();
+        int code = 0;
+        try {
+            if (GetParam() == kProtocolUsb) {
+                ExchangeOverUsb(*connector, TwoRecords(), 1000);
+            } else {
+                ExchangeOverNetwork(*connector, TwoRecords(), 1000);
+            }
+        } catch (const Error& e) {
+            code = e.code();
+        }
+        EXPECT_EQ(code, r.code);
     }
 }
 

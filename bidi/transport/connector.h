@@ -2,6 +2,7 @@
 // reachable one way, and a byte stream open for one exchange.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -29,6 +30,12 @@ public:
     // Stores up to end - begin bytes at begin and returns the count (0: the peer closed);
     // ok is set to true whenever a count is returned.
     virtual std::size_t Receive(std::uint8_t* begin, std::uint8_t* end, bool& ok) = 0;
+    // How long one Receive waits for bytes; an exchange gives the printer as long to send a
+    // record that moves it on, measured on the stream's clock.
+    virtual std::chrono::milliseconds ReceiveWait() const { return std::chrono::seconds(10); }
+    virtual std::chrono::steady_clock::time_point Now() const {
+        return std::chrono::steady_clock::now();
+    }
 };
 
 enum ProtocolKindValue : std::int32_t { kProtocolUsb = 0, kProtocolNetwork = 1 };

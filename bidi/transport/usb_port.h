@@ -98,6 +98,8 @@ class UsbStream : public Stream {
     std::size_t Receive(std::uint8_t* begin, std::uint8_t* end, bool& ok) override {
         return port_->Read(begin, end, ok);
     }
+    std::chrono::milliseconds ReceiveWait() const override { return port_->services().read_wait; }
+    std::chrono::steady_clock::time_point Now() const override { return port_->services().Now(); }
 
   private:
     // Destroyed in reverse: the device is closed before the lock is given up, so that the next

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hv/folders.h"
+#include "hv/json_read.h"
 
 namespace hv::registry {
 
@@ -77,14 +78,13 @@ std::optional<std::vector<std::uint8_t>> Unhex(const std::string& s) {
 
 // The file as a document: {"<folded key>": {"path": "...", "values": {"<folded name>":
 // {"name": "...", "type": "dword", "data": "<hex>"}}}}. A missing file is empty; a corrupt one
-// reads as empty and is never overwritten.
+// reads as empty and is never overwritten; so is one too large or nested too deeply to write back.
 std::optional<json> Load() {
-    std::ifstream in(hv::folders::RegistryFile(), std::ios::binary);
-    if (!in) return json::object();
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
-    return doc;
+    hv::json::Document doc = hv::json::ReadFile(hv::folders::RegistryFile());
+    if (doc.problem == hv::json::Problem::kMissing || doc.problem == hv::json::Problem::kUnreadable)
+        return json::object();
+    if (!doc.ok() || !doc.value.is_object()) return std::nullopt;
+    return std::move(doc.value);
 }
 
 bool Store(const json& doc) {

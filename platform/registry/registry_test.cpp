@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "hv/folders.h"
+#include "hv/json_read.h"
 #include "hvtest/temp_root.h"
 
 using hv::registry::Value;
@@ -44,6 +46,19 @@ TEST(Registry, CorruptFileReadsEmptyAndIsNotOverwritten) {
     EXPECT_FALSE(hv::registry::GetValue(kKey, "SetupLangID").has_value());
     EXPECT_FALSE(hv::registry::SetValue(kKey, "SetupLangID", Value::Dword(1)));
     EXPECT_EQ(hvtest::ReadFile(hv::folders::RegistryFile()), "{not json");
+}
+
+TEST(Registry, HostileFileReadsEmptyAndIsNotOverwritten) {
+    const std::string deep = "{\"k\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string large = "{\"k\": \"" + std::string(hv::json::kMaxBytes, 'x') + "\"}";
+    for (const std::string* text : {&deep, &large}) {
+        SCOPED_TRACE(text->size());
+        hvtest::TempRoot root;
+        hvtest::WriteFile(hv::folders::RegistryFile(), *text);
+        EXPECT_FALSE(hv::registry::GetValue(kKey, "SetupLangID").has_value());
+        EXPECT_FALSE(hv::registry::SetValue(kKey, "SetupLangID", Value::Dword(1)));
+        EXPECT_EQ(hvtest::ReadFile(hv::folders::RegistryFile()), *text);
+    }
 }
 
 TEST(Registry, ConcurrentWritersLoseNothing) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hv/folders.h"
+#include "hv/json_read.h"
 #include "hv/kernel.h"
 
 namespace hv::spooler::detail {
@@ -371,8 +372,10 @@ std::string Serialise(const State& state) {
 }
 
 Result<State> Parse(std::string_view text) {
-    const json doc = json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object())
+    const hv::json::Document read =
+        hv::json::Parse(text, {hv::json::kMaxDepth, static_cast<std::size_t>(kMaxStateBytes)});
+    const json& doc = read.value;
+    if (!read.ok() || !doc.is_object())
         return Fail<State>(kErrorFileCorrupt);
     bool bad = false;
     Fields f(doc, bad);

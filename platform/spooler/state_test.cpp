@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using namespace hv::spooler;
@@ -66,6 +68,10 @@ TEST(SpoolerState, MalformedDocumentsAreCorrupt) {
         EXPECT_EQ(Parse(text).error(), kErrorFileCorrupt) << text;
     }
     EXPECT_TRUE(Parse("{}"));
+    // Nesting that no state has is refused before it is parsed, wherever it sits.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_EQ(Parse("{\"extra\": " + deep + "}").error(), kErrorFileCorrupt);
+    EXPECT_TRUE(Parse("{\"extra\": " + std::string(60, '[') + std::string(60, ']') + "}"));
 }
 
 }  // namespace

@@ -69,6 +69,10 @@ class ScriptedStream : public Stream {
             device_->calls.push_back("Receive");
             device_->receive_capacities.push_back(capacity);
         }
+        if (read_ == pending_.size() && more_) {
+            pending_ = more_();
+            read_ = 0;
+        }
         if (read_ == pending_.size()) {
             if (end_ == End::kSilent) {
                 throw HvBidi::communications::TimeoutException("network timeout");
@@ -89,12 +93,20 @@ class ScriptedStream : public Stream {
         return n;
     }
 
+    std::chrono::milliseconds ReceiveWait() const override {
+        return device_ != nullptr ? device_->receive_wait : Stream::ReceiveWait();
+    }
+    std::chrono::steady_clock::time_point Now() const override {
+        return device_ != nullptr && device_->clock ? device_->clock() : Stream::Now();
+    }
+
   private:
     void Queue(Answer a) {
         pending_.insert(pending_.end(), a.bytes.begin(), a.bytes.end());
         segment_ = a.segment;
         end_ = a.end;
         raise_ = std::move(a.raise);
+        more_ = std::move(a.more);
     }
 
     ScriptedDevice* device_ = nullptr;
@@ -103,6 +115,7 @@ class ScriptedStream : public Stream {
     std::size_t segment_ = 0;
     End end_ = End::kClosed;
     std::function<void()> raise_;
+    std::function<Bytes()> more_;
 };
 
 class ScriptedConnector : public Connector {

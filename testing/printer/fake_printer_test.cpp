@@ -389,9 +389,21 @@ TEST(ScriptJson, EntriesAndFaultsAreReadAndBadScriptsRefused) {
          {"{", R"({"replies": [{"records": []}]})",
           R"({"replies": [{"request": 1, "records": [{"tag": 1, "hex": "abc"}]}]})",
           R"({"replies": [{"request": 1, "records": [{"tag": 1, "hex": "zz"}]}]})",
-          R"({"replies": [{"request": 70000}]})"}) {
+          R"({"replies": [{"request": 70000}]})", R"({"replies": [{"request": 1e300}]})",
+          R"({"replies": [{"request": 1, "fault": {"delay_ms": 1e300}}]})",
+          R"({"replies": [{"request": 1, "fault": {"delay_ms": -1}}]})",
+          R"({"replies": [{"request": 1, "fault": {"delay_ms": 86400001}}]})",
+          R"({"replies": [{"request": 1, "fault": {"command_id": 4294967296}}]})",
+          R"({"replies": [{"request": 1, "fault": {"result_code": -2147483649}}]})",
+          R"({"replies": [{"request": 1, "fault": {"segment_size": 2.5}}]})",
+          R"({"replies": [{"request": 1, "fault": {"close_after": "9"}}]})", "[]"}) {
         EXPECT_THROW(hvtest::LoadScriptJson(script, control, bad), std::runtime_error) << bad;
     }
+    const std::string deep =
+        R"({"replies": [], "x": )" + std::string(1000, '[') + std::string(1000, ']') + "}";
+    EXPECT_THROW(hvtest::LoadScriptJson(script, control, deep), std::runtime_error);
+    EXPECT_THROW(hvtest::LoadScriptFile(script, control, "/nonexistent/script.json"),
+                 std::runtime_error);
 }
 
 // ---- Control port ----
@@ -546,7 +558,9 @@ TEST(ScriptJson, ControlEntriesAreRead) {
     EXPECT_TRUE(standing.fault.silent);
     for (const char* bad :
          {R"({"control": [{"request": 11}]})", R"({"control": [{"request": 11, "reply": 70000}]})",
-          R"({"control": [{"request": 11, "reply": 267, "hex": "0"}]})"}) {
+          R"({"control": [{"request": 11, "reply": 267, "hex": "0"}]})",
+          R"({"control": [{"request": 11, "reply": 267, "fault": {"delay_ms": 1e300}}]})",
+          R"({"control": [{"request": 11, "reply": 267, "fault": {"close_after": -3}}]})"}) {
         EXPECT_THROW(hvtest::LoadScriptJson(script, control, bad), std::runtime_error) << bad;
     }
 }

@@ -8,8 +8,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 int main(int argc, char** argv) {
@@ -29,12 +27,7 @@ int main(int argc, char** argv) {
     try {
         hvtest::FakePrinter printer{args.Arg("ADDRESS")};
         if (const std::string script = args.Arg("SCRIPT"); !script.empty()) {
-            std::ifstream in(script);
-            if (!in) {
-                throw std::runtime_error("cannot read " + script);
-            }
-            hvtest::LoadScriptJson(printer.script(), printer.control_script(),
-                                   std::string(std::istreambuf_iterator<char>(in), {}));
+            hvtest::LoadScriptFile(printer.script(), printer.control_script(), script);
         }
         std::printf("listening on %s:%u and %s:%u\n", printer.address().c_str(),
                     unsigned{hvtest::FakePrinter::kCommandPort}, printer.address().c_str(),

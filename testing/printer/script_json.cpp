@@ -1,6 +1,9 @@
 #include "hvtest/fake_printer.h"
 
+#include <limits>
 #include <nlohmann/json.hpp>
+
+#include "hv/json_read.h"
 
 #include <stdexcept>
 
@@ -36,17 +39,56 @@ Bytes FromHex(const std::string& hex) {
     return out;
 }
 
-std::uint16_t Tag(const nlohmann::json& j) {
-    const auto v = j.get<std::int64_t>();
-    if (v < 0 || v > 0xFFFF) {
-        throw std::runtime_error("script: tag " + std::to_string(v) + " is not 16-bit");
+// The longest delay a script may ask for: longer than any test waits, short of overflowing.
+constexpr std::int64_t kMaxDelayMs = 24 * 3600 * 1000;
+
+// A whole number within [lo, hi]; a fraction, a number out of range (1e300) or another type is
+// refused before it is converted.
+std::int64_t Whole(const nlohmann::json& j, const char* what, std::int64_t lo, std::int64_t hi) {
+    const auto refuse = [&] {
+        throw std::runtime_error(std::string("script: ") + what + " " + j.dump() +
+                                 " is not a whole number from " + std::to_string(lo) + " to " +
+                                 std::to_string(hi));
+    };
+    if (j.is_number_unsigned()) {
+        const auto v = j.get<std::uint64_t>();
+        if (v > static_cast<std::uint64_t>(hi)) {
+            refuse();
+        }
+        return static_cast<std::int64_t>(v);
     }
-    return static_cast<std::uint16_t>(v);
+    if (!j.is_number_integer()) {
+        refuse();
+    }
+    const auto v = j.get<std::int64_t>();
+    if (v < lo || v > hi) {
+        refuse();
+    }
+    return v;
+}
+
+// The member `name` as a whole number within [lo, hi], or `fallback` when it is absent.
+std::int64_t WholeOr(const nlohmann::json& j, const char* name, std::int64_t fallback,
+                     std::int64_t lo, std::int64_t hi) {
+    return j.contains(name) ? Whole(j[name], name, lo, hi) : fallback;
+}
+
+std::uint16_t Tag(const nlohmann::json& j) {
+    return static_cast<std::uint16_t>(Whole(j, "tag", 0, 0xFFFF));
+}
+
+std::size_t Count(const nlohmann::json& j, const char* name) {
+    return static_cast<std::size_t>(
+        WholeOr(j, name, 0, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+Milliseconds Delay(const nlohmann::json& j) {
+    return Milliseconds(WholeOr(j, "delay_ms", 0, 0, kMaxDelayMs));
 }
 
 Fault ReadFault(const nlohmann::json& j) {
     Fault f;
-    f.delay = Milliseconds(j.value("delay_ms", 0));
+    f.delay = Delay(j);
     f.silent = j.value("silent", false);
     f.close_without_reply = j.value("close_without_reply", false);
     if (j.value("garbage_before_frame", false)) {
@@ -56,15 +98,18 @@ Fault ReadFault(const nlohmann::json& j) {
         f.before_packet = Fault::Garbage();
     }
     if (j.contains("command_id")) {
-        f.command_id = j["command_id"].get<std::uint32_t>();
+        f.command_id = static_cast<std::uint32_t>(
+            Whole(j["command_id"], "command_id", 0, std::numeric_limits<std::uint32_t>::max()));
     }
     if (j.contains("result_code")) {
-        f.result_code = j["result_code"].get<std::int32_t>();
+        f.result_code = static_cast<std::int32_t>(Whole(j["result_code"], "result_code",
+                                                        std::numeric_limits<std::int32_t>::min(),
+                                                        std::numeric_limits<std::int32_t>::max()));
     }
     f.two_frames = j.value("two_frames", false);
-    f.segment_size = j.value("segment_size", std::size_t{0});
+    f.segment_size = Count(j, "segment_size");
     if (j.contains("close_after")) {
-        f.close_after = j["close_after"].get<std::size_t>();
+        f.close_after = Count(j, "close_after");
     }
     f.reset = j.value("reset", false);
     return f;
@@ -72,11 +117,11 @@ Fault ReadFault(const nlohmann::json& j) {
 
 ControlFault ReadControlFault(const nlohmann::json& j) {
     ControlFault f;
-    f.delay = Milliseconds(j.value("delay_ms", 0));
+    f.delay = Delay(j);
     f.silent = j.value("silent", false);
     f.before_frame = FromHex(j.value("before_frame_hex", std::string()));
     if (j.contains("close_after")) {
-        f.close_after = j["close_after"].get<std::size_t>();
+        f.close_after = Count(j, "close_after");
     }
     f.keep_open = j.value("keep_open", false);
     return f;
@@ -95,11 +140,11 @@ void LoadControlEntry(ControlScript& control, const nlohmann::json& entry) {
     }
 }
 
-}  // namespace
-
-void LoadScriptJson(Script& script, ControlScript& control, const std::string& json_text) {
+void LoadScript(Script& script, ControlScript& control, const nlohmann::json& root) {
     try {
-        const nlohmann::json root = nlohmann::json::parse(json_text);
+        if (!root.is_object()) {
+            throw std::runtime_error("script: not an object");
+        }
         for (const auto& entry : root.value("replies", nlohmann::json::array())) {
             Reply reply;
             for (const auto& r : entry.value("records", nlohmann::json::array())) {
@@ -121,6 +166,25 @@ void LoadScriptJson(Script& script, ControlScript& control, const std::string& j
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(std::string("script: ") + e.what());
     }
+}
+
+}  // namespace
+
+void LoadScriptJson(Script& script, ControlScript& control, const std::string& json_text) {
+    const hv::json::Document doc = hv::json::Parse(json_text);
+    if (!doc.ok()) {
+        throw std::runtime_error(std::string("script: ") + hv::json::Describe(doc.problem));
+    }
+    LoadScript(script, control, doc.value);
+}
+
+void LoadScriptFile(Script& script, ControlScript& control, const std::filesystem::path& file) {
+    const hv::json::Document doc = hv::json::ReadFile(file);
+    if (!doc.ok()) {
+        throw std::runtime_error("script " + file.string() + ": " +
+                                 hv::json::Describe(doc.problem));
+    }
+    LoadScript(script, control, doc.value);
 }
 
 }  // namespace hvtest

@@ -2,6 +2,7 @@
 // they were sent, and a builder of reply packets. Written apart from the library's own codec.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -98,6 +99,9 @@ struct Answer {
     std::size_t segment = 0;  // at most this many bytes per Receive; 0: as many as fit
     End end = End::kClosed;
     std::function<void()> raise;
+    // Set: asked for the next bytes whenever the bytes are used up; empty bytes lead to `end`.
+    // A printer that streams without end.
+    std::function<Bytes()> more;
 };
 
 // A stream that plays back one answer and ignores what is sent to it.
@@ -129,6 +133,9 @@ class ScriptedDevice {
     bool send_result = true;
     std::function<void()> open_raises;  // set: opening a stream calls it first
     Responder responder;
+    // What the streams report as their receive wait and clock (unset: the steady clock).
+    std::chrono::milliseconds receive_wait{10000};
+    std::function<std::chrono::steady_clock::time_point()> clock;
 
     // Records.
     std::vector<Bytes> sent;

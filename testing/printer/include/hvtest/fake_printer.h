@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -288,7 +289,11 @@ class ControlPortHandler : public RecordingHandler<ControlRequest> {
 //  "control": [{"request": 11, "once": false, "reply": 267, "hex": "00000000",
 //               "fault": {"delay_ms": 0, "silent": false, "before_frame_hex": "784079",
 //                         "close_after": 10, "keep_open": false}}]}
+// Numbers are whole and in range (a delay up to a day), and the text is at most hv::json's size
+// and nesting limits.
 void LoadScriptJson(Script& script, ControlScript& control, const std::string& json_text);
+// The same for a script file.
+void LoadScriptFile(Script& script, ControlScript& control, const std::filesystem::path& file);
 
 // Parses one request packet (the payload of a network frame); the error text when malformed.
 std::optional<Request> ParseRequest(const Bytes& payload, std::string& error);

@@ -1,0 +1,51 @@
+// Reading JSON documents that come from disk: bounded in size and in nesting, so that a hostile
+// file costs neither unbounded memory nor the stack of whoever walks or writes it back later.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+namespace hv::json {
+
+// Deeper documents are refused: serialising one recurses once per level.
+inline constexpr std::size_t kMaxDepth = 64;
+inline constexpr std::size_t kMaxBytes = 8u << 20;
+
+struct Limits {
+    std::size_t depth = kMaxDepth;
+    std::size_t bytes = kMaxBytes;
+};
+
+enum class Problem {
+    kNone,
+    kMissing,     // no such file
+    kUnreadable,  // not a regular file, or it cannot be opened or read
+    kTooLarge,
+    kTooDeep,
+    kNotJson,
+};
+
+struct Document {
+    nlohmann::json value;  // null unless problem is kNone
+    Problem problem = Problem::kNone;
+
+    bool ok() const { return problem == Problem::kNone; }
+};
+
+// How deeply the text's arrays and objects nest, counted outside strings; the count stops once it
+// passes `stop`. Only meaningful for text that parses.
+std::size_t NestingDepth(std::string_view text, std::size_t stop);
+
+// The document of the text; refused when it is longer than limits.bytes, nests more than
+// limits.depth arrays and objects, or is not JSON.
+Document Parse(std::string_view text, const Limits& limits = {});
+
+// The document of a whole file, reading at most limits.bytes + 1 bytes of it.
+Document ReadFile(const std::filesystem::path& file, const Limits& limits = {});
+
+// A short English text for a problem, for messages.
+const char* Describe(Problem problem);
+
+}  // namespace hv::json
