@@ -1,6 +1,5 @@
 #include "package.h"
 
-#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -55,6 +54,18 @@ bool FirmwarePackage::ReadPackageBlock(std::uint64_t offset, std::span<std::uint
     return file.ReadAt(offset, buffer);
 }
 
+std::optional<std::vector<std::uint8_t>> FirmwarePackage::LoadBlock(std::uint64_t offset,
+                                                                    std::uint64_t size) const {
+    const ReadOnlyFile file(path_);
+    const auto fileSize = file.RegularSize();
+    if (!fileSize || *fileSize > kMaxPackageSize || !BlockFits(offset, size, *fileSize))
+        return std::nullopt;
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(size));
+    if (!file.ReadAt(offset, block))
+        return std::nullopt;
+    return block;
+}
+
 bool FirmwarePackage::ValidatePackage(const std::filesystem::path& path) {
     path_ = path;
     if (path_.empty())
@@ -83,13 +94,8 @@ bool FirmwarePackage::ValidatePackage(const std::filesystem::path& path) {
 
     const auto stored = static_cast<std::uint16_t>(ReadHeaderWord(kCheckWord) >> 16);
     const std::uint32_t regionOffset = ReadHeaderWord(kRegionOffsetWord);
-    // Checked before the buffer is allocated: the region must lie inside a bounded file.
-    if (*fileSize > kMaxPackageSize || !BlockFits(regionOffset, regionLength, *fileSize))
-        return false;
-    std::vector<std::uint8_t> region(regionLength);
-    if (!ReadPackageBlock(regionOffset, region))
-        return false;
-    if (PackageCheck(region) != stored)
+    const auto region = LoadBlock(regionOffset, regionLength);
+    if (!region || PackageCheck(*region) != stored)
         return false;
 
     // A package whose blocks lie outside it could never be sent whole.

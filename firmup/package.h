@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace firmup {
 
@@ -67,6 +69,10 @@ class FirmwarePackage {
     // Exactly buffer.size() bytes at the offset; false when the file cannot be opened, is
     // larger than kMaxPackageSize or the block does not lie inside it.
     bool ReadPackageBlock(std::uint64_t offset, std::span<std::uint8_t> buffer) const;
+    // A block in a new buffer, allocated only once the block is known to lie inside a file
+    // of at most kMaxPackageSize bytes; nothing when it does not or cannot be read whole.
+    std::optional<std::vector<std::uint8_t>> LoadBlock(std::uint64_t offset,
+                                                       std::uint64_t size) const;
     // Stores the path (also when the package is refused) and checks it: path, tag, marker,
     // region length, region, CRC, then size limit and every part block inside the file.
     bool ValidatePackage(const std::filesystem::path& path);
