@@ -147,6 +147,32 @@ std::u16string VersionText(std::uint32_t version) {
     return out;
 }
 
+std::string PrinterList::SelectedName() const {
+    return selected >= 0 && static_cast<std::size_t>(selected) < entries.size()
+               ? entries[static_cast<std::size_t>(selected)].name
+               : std::string();
+}
+
+std::string RefillPrinterList(PrinterList& list, bool demo,
+                              const hvcommon::PrinterServices& services) {
+    const std::string remembered = list.SelectedName();
+    list.entries.clear();
+    list.selected = -1;
+    if (demo) {
+        list.entries.push_back({std::string(kVirtualPrinter), 0});
+    } else {
+        hvcommon::EnumTargetPrinters(hvcommon::kToolsMask, hvcommon::AddFoundPrinter, &list.entries,
+                                     services);
+    }
+    for (std::size_t i = 0; i < list.entries.size() && !remembered.empty(); ++i) {
+        if (list.entries[i].name == remembered)
+            list.selected = static_cast<int>(i);
+    }
+    if (list.selected < 0 && !list.entries.empty())
+        list.selected = 0;
+    return list.SelectedName();
+}
+
 std::int32_t FirmwareUpdate::ReadPrinterIdentifiers(std::string& code18) const {
     if (demo_) {
         code18 = kModelCode;

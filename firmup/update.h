@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "hvcommon/printers.h"
 #include "package.h"
 
 namespace firmup {
@@ -87,6 +89,20 @@ struct VersionState {
     std::array<std::uint32_t, kPartCount> target{};
     std::array<int, kPartCount> needsUpdate{};
 };
+
+// The printer page's list: entries in the spooler's order and the selected one (-1: none).
+struct PrinterList {
+    std::vector<hvcommon::FoundPrinter> entries;
+    int selected = -1;
+    std::string SelectedName() const;
+};
+inline constexpr std::string_view kVirtualPrinter = "Virtual printer";
+
+// Empties and refills the list: "Virtual printer" alone in demonstration mode, else the
+// HVQ-9 printers on network and local ports. The printer selected before stays selected; when
+// there was none, or it is gone, the first entry is. Returns the selected name (empty: none).
+std::string RefillPrinterList(PrinterList& list, bool demo,
+                              const hvcommon::PrinterServices& services = {});
 
 // Where a Next handler leaves the wizard.
 struct PageOutcome {

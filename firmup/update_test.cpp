@@ -367,3 +367,53 @@ TEST_F(UpdateTest, ConfirmPageListsNamesBesideTheirVersions) {
 
 }  // namespace
 }  // namespace firmup
+
+namespace firmup {
+namespace {
+
+class PrinterListTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto& api = hv::spooler::System();
+        ASSERT_TRUE(api.AddDriver({"Orvanta HVQ-9"}));
+        ASSERT_TRUE(api.AddPort({"USB001", "Dynamic Print Monitor", "", {}, "USB\\USB001", {}}));
+        for (const char* name : {"HVQ-9 A", "HVQ-9 B"})
+            Add(name);
+    }
+    static void Add(const std::string& name) {
+        auto& api = hv::spooler::System();
+        hv::spooler::PrinterInfo info;
+        info.name = name;
+        info.port = "USB001";
+        info.driver = "Orvanta HVQ-9";
+        ASSERT_TRUE(api.AddPrinter(info));
+        auto h = api.OpenPrinter(name, hv::spooler::Access::Administer);
+        ASSERT_TRUE(h);
+        ASSERT_TRUE(api.SetPrinterData(h.value(), hvcommon::kCheckValueName,
+                                       hv::spooler::DataValue::Dword(0)));
+    }
+
+    hvtest::TempRoot root_;
+};
+
+TEST_F(PrinterListTest, RefillKeepsTheChoiceOrFallsBackToTheFirst) {
+    PrinterList list;
+    EXPECT_EQ(RefillPrinterList(list, false), "HVQ-9 A");
+    ASSERT_EQ(list.entries.size(), 2u);
+    EXPECT_EQ(list.entries[1].printerClass, 8u | hvcommon::kPortLocal);
+
+    list.selected = 1;
+    EXPECT_EQ(RefillPrinterList(list, false), "HVQ-9 B");
+    EXPECT_EQ(list.selected, 1);
+    ASSERT_TRUE(hv::spooler::System().DeletePrinter("HVQ-9 B"));
+    EXPECT_EQ(RefillPrinterList(list, false), "HVQ-9 A");
+
+    EXPECT_EQ(RefillPrinterList(list, true), "Virtual printer");
+    EXPECT_EQ(list.entries.size(), 1u);
+    ASSERT_TRUE(hv::spooler::System().DeletePrinter("HVQ-9 A"));
+    EXPECT_EQ(RefillPrinterList(list, false), "");
+    EXPECT_EQ(list.selected, -1);
+}
+
+}  // namespace
+}  // namespace firmup
