@@ -255,6 +255,7 @@ std::int32_t FirmwareUpdate::SendFirmwareParts() {
 
     const std::uint32_t version = package_.MainTargetVersion();
     std::vector<std::vector<std::uint8_t>> buffers;
+    buffers.reserve(kPartCount);  // the records point into these
     std::vector<hvbidi_firmware_part> records;
     for (std::size_t i = 0; i < kPartCount; ++i) {
         if (state_.needsUpdate[i] == 0)
