@@ -144,5 +144,32 @@ TEST_F(SheetTest, FailureFinishOffersANewPass) {
     EXPECT_EQ(sheet_.wizardButtons(), wiz::kBack);
 }
 
+TEST(FirmUpPrinterPage, CtrlShiftOnResearchSwitchesToDemoMode) {
+    hvtest::TempRoot root;
+    hvtest::tool::ScopedDouble library;
+    hv::ui::HeadlessHost host;
+    hv::ui::ScopedHost scopedHost(host);
+    CHVFirmUpApp app;
+    app.Configure("/opt/hvq9/HVQ9FirmwareUpdate", u"");
+    CFirmUpSheet sheet(app, u"HVQ-9 Update");
+    ASSERT_TRUE(sheet.Create());
+    ASSERT_TRUE(sheet.SetActivePageById(kPrinterPage));
+    hv::ui::PropertyPage& page = *sheet.activePage();
+    // No printer installed: only Back.
+    EXPECT_EQ(page.Item(kIdPrinters)->count(), 0);
+    EXPECT_EQ(sheet.wizardButtons(), wiz::kBack);
+    page.Command(kIdResearch);
+    EXPECT_FALSE(app.IsDemoMode());
+
+    host.SetKeyDown(hv::ui::vk::kControl, true);
+    host.SetKeyDown(hv::ui::vk::kShift, true);
+    page.Command(kIdResearch);
+    EXPECT_TRUE(app.IsDemoMode());
+    ASSERT_EQ(page.Item(kIdPrinters)->count(), 1);
+    EXPECT_EQ(page.Item(kIdPrinters)->ItemText(0), u"Virtual printer");
+    EXPECT_EQ(sheet.wizardButtons(), wiz::kBack | wiz::kNext);
+    EXPECT_TRUE(library->calls().empty());
+}
+
 }  // namespace
 }  // namespace firmup
