@@ -12,7 +12,7 @@ namespace firmup {
 namespace {
 
 using writer::Break;
-using writer::PackageSpec;
+using writer::PackageRecipe;
 
 TEST(PackageCrc, CheckValueIsTheComplementedRegister) {
     constexpr std::string_view kDigits = "123456789";
@@ -39,8 +39,8 @@ class PackageTest : public ::testing::Test {
         hvtest::WriteFile(file, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
         return file;
     }
-    std::filesystem::path Write(std::string_view name, const PackageSpec& spec) {
-        return Write(name, writer::BuildPackage(spec));
+    std::filesystem::path Write(std::string_view name, const PackageRecipe& recipe) {
+        return Write(name, writer::BuildPackage(recipe));
     }
     // A package whose header fields are set by hand; the tag and marker are right.
     static std::vector<std::uint8_t> Header(std::size_t size) {
@@ -75,9 +75,9 @@ TEST_F(PackageTest, ValidationRefusesEveryBrokenCheck) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PackageSpec spec;
-        spec.breaks = c.breaks;
-        const auto file = Write("p.zfu", spec);
+        PackageRecipe recipe;
+        recipe.breaks = c.breaks;
+        const auto file = Write("p.zfu", recipe);
         FirmwarePackage package;
         EXPECT_EQ(package.ValidatePackage(file), c.valid);
         EXPECT_EQ(package.path(), file);  // kept also when refused
@@ -104,9 +104,9 @@ TEST_F(PackageTest, EmptyRegionPassesWithCheckZeroAndIgnoredBytesAreNotRead) {
     Put(bytes, kCheckWord, 0x00010000);
     EXPECT_FALSE(package.ValidatePackage(Write("empty.zfu", bytes)));
 
-    PackageSpec spec;
-    spec.ignored = 0xA55A;
-    EXPECT_TRUE(package.ValidatePackage(Write("ignored.zfu", spec)));
+    PackageRecipe recipe;
+    recipe.ignored = 0xA55A;
+    EXPECT_TRUE(package.ValidatePackage(Write("ignored.zfu", recipe)));
 }
 
 TEST_F(PackageTest, RegionMayLieAnywhereInsideTheFile) {
@@ -125,11 +125,11 @@ TEST_F(PackageTest, RegionMayLieAnywhereInsideTheFile) {
 }
 
 TEST_F(PackageTest, HeaderWordsAndBlocksReadWhatTheWriterPut) {
-    PackageSpec spec;
-    spec.parts[0] = {0x01020003, 5};
-    spec.parts[5] = {0x0A0B0C0D, 3};
+    PackageRecipe recipe;
+    recipe.parts[0] = {0x01020003, 5};
+    recipe.parts[5] = {0x0A0B0C0D, 3};
     FirmwarePackage package;
-    ASSERT_TRUE(package.ValidatePackage(Write("p.zfu", spec)));
+    ASSERT_TRUE(package.ValidatePackage(Write("p.zfu", recipe)));
     EXPECT_EQ(package.MainTargetVersion(), 0x01020003u);
     EXPECT_EQ(package.TargetVersion(5), 0x0A0B0C0Du);
     EXPECT_EQ(package.ReadHeaderWord(kParts[5].sizeWord), 3u);

@@ -45,12 +45,12 @@ std::uint32_t WordSum(const std::vector<std::uint8_t>& data) {
 
 TEST(UpdateOnTheFakePrinter, OlderPartsGoOutAsPartRecordsAndAreVerified) {
     hvtest::TempRoot root;
-    writer::PackageSpec spec;
+    writer::PackageRecipe recipe;
     const std::uint32_t sizes[kPartCount] = {9, 3, 4, 5, 6, 7};
     for (std::size_t i = 0; i < kPartCount; ++i)
-        spec.parts[i] = {0x01020003, sizes[i]};
+        recipe.parts[i] = {0x01020003, sizes[i]};
     FirmwarePackage package;
-    ASSERT_TRUE(writer::WritePackage(root.path() / "p.zfu", spec));
+    ASSERT_TRUE(writer::WritePackage(root.path() / "p.zfu", recipe));
     ASSERT_TRUE(package.ValidatePackage(root.path() / "p.zfu"));
 
     hvtest::FakePrinter printer;

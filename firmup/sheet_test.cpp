@@ -47,10 +47,10 @@ class SheetTest : public ::testing::Test {
   protected:
     void SetUp() override {
         app_.Configure("/opt/hvq9/HVQ9FirmwareUpdate", u"-demo");
-        writer::PackageSpec spec;
-        for (auto& part : spec.parts)
+        writer::PackageRecipe recipe;
+        for (auto& part : recipe.parts)
             part = {0x01020003, 8};
-        ASSERT_TRUE(writer::WritePackage(root_.path() / "p.zfu", spec));
+        ASSERT_TRUE(writer::WritePackage(root_.path() / "p.zfu", recipe));
     }
     hv::ui::PropertyPage& Active() { return *sheet_.activePage(); }
     void Settle() {

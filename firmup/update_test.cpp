@@ -69,11 +69,11 @@ class UpdateTest : public ::testing::Test {
     ~UpdateTest() override { hvcommon::SetStringModule(nullptr); }
 
     void UsePackage(const std::array<std::uint32_t, kPartCount>& targets, std::uint32_t size) {
-        writer::PackageSpec spec;
+        writer::PackageRecipe recipe;
         for (std::size_t i = 0; i < kPartCount; ++i)
-            spec.parts[i] = {targets[i], size + static_cast<std::uint32_t>(i)};
+            recipe.parts[i] = {targets[i], size + static_cast<std::uint32_t>(i)};
         const auto file = root_.path() / "p.zfu";
-        ASSERT_TRUE(writer::WritePackage(file, spec));
+        ASSERT_TRUE(writer::WritePackage(file, recipe));
         ASSERT_TRUE(package_.ValidatePackage(file));
     }
 

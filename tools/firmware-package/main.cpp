@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     if (const auto stop = cli.Parse(argc, argv))
         return *stop;
 
-    PackageSpec spec;
+    PackageRecipe recipe;
     if (cli.Has("versions")) {
         const auto items = SplitCommas(cli.Value("versions"));
         if (items.size() != 1 && items.size() != firmup::kPartCount)
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
             const auto version = ParseVersionText(items[items.size() == 1 ? 0 : i]);
             if (!version)
                 return cli.Fail("not a version: " + items[items.size() == 1 ? 0 : i]);
-            spec.parts[i].version = *version;
+            recipe.parts[i].version = *version;
         }
     }
     if (cli.Has("sizes")) {
@@ -65,13 +65,13 @@ int main(int argc, char** argv) {
             }
             if (used != item.size() || item.empty() || size > (16ul << 20))
                 return cli.Fail("not a block size up to 16 MiB: " + item);
-            spec.parts[i].size = static_cast<std::uint32_t>(size);
+            recipe.parts[i].size = static_cast<std::uint32_t>(size);
         }
     }
     if (cli.Has("break"))
-        spec.breaks = *BreakByName(cli.Value("break"));
+        recipe.breaks = *BreakByName(cli.Value("break"));
 
-    if (!WritePackage(cli.Arg("output"), spec)) {
+    if (!WritePackage(cli.Arg("output"), recipe)) {
         std::fprintf(stderr, "hvq9-firmware-package: cannot write %s\n", cli.Arg("output").c_str());
         return 1;
     }

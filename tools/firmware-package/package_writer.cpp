@@ -46,24 +46,24 @@ std::vector<std::uint8_t> PartData(std::size_t index, std::uint32_t size) {
     return data;
 }
 
-std::vector<std::uint8_t> BuildPackage(const PackageSpec& spec) {
+std::vector<std::uint8_t> BuildPackage(const PackageRecipe& recipe) {
     std::uint64_t total = kHeaderSize;
-    for (const PartSpec& part : spec.parts)
+    for (const PartRecipe& part : recipe.parts)
         total += part.size;
     std::vector<std::uint8_t> out(static_cast<std::size_t>(total), 0);
 
     for (std::size_t i = 0; i < kTagLength; ++i) {
         const auto c = static_cast<std::uint8_t>(kPackageTag[i]);
-        out[kTagOffset + i] = spec.breaks == Break::kPlainTag ? c : static_cast<std::uint8_t>(~c);
+        out[kTagOffset + i] = recipe.breaks == Break::kPlainTag ? c : static_cast<std::uint8_t>(~c);
     }
     out[kMarkerOffset] = kMarker[0];
     out[kMarkerOffset + 1] = kMarker[1];
-    if (spec.breaks == Break::kSwappedMarker)
+    if (recipe.breaks == Break::kSwappedMarker)
         std::swap(out[kMarkerOffset], out[kMarkerOffset + 1]);
 
     std::uint32_t offset = kHeaderSize;
     for (std::size_t i = 0; i < kPartCount; ++i) {
-        const PartSpec& part = spec.parts[i];
+        const PartRecipe& part = recipe.parts[i];
         PutWord(out, kParts[i].versionWord, part.version);
         PutWord(out, kParts[i].offsetWord, offset);
         PutWord(out, kParts[i].sizeWord, part.size);
@@ -78,11 +78,11 @@ std::vector<std::uint8_t> BuildPackage(const PackageSpec& spec) {
     PutWord(out, kRegionLengthWord, regionLength);
     const std::span<const std::uint8_t> region(out.data() + kHeaderSize, regionLength);
     std::uint16_t check = PackageCheck(region);
-    if (spec.breaks == Break::kWrongCheck)
+    if (recipe.breaks == Break::kWrongCheck)
         check = static_cast<std::uint16_t>(check + 1);
-    PutWord(out, kCheckWord, (std::uint32_t{check} << 16) | spec.ignored);
+    PutWord(out, kCheckWord, (std::uint32_t{check} << 16) | recipe.ignored);
 
-    switch (spec.breaks) {
+    switch (recipe.breaks) {
         case Break::kRegionIsFile:
             PutWord(out, kRegionOffsetWord, 0);
             PutWord(out, kRegionLengthWord, static_cast<std::uint32_t>(out.size()));
@@ -93,7 +93,7 @@ std::vector<std::uint8_t> BuildPackage(const PackageSpec& spec) {
             break;
         case Break::kBlockPastEnd: {
             const PartLayout& last = kParts.back();
-            PutWord(out, last.sizeWord, spec.parts.back().size + 1);
+            PutWord(out, last.sizeWord, recipe.parts.back().size + 1);
             break;
         }
         case Break::kTruncated:
@@ -105,8 +105,8 @@ std::vector<std::uint8_t> BuildPackage(const PackageSpec& spec) {
     return out;
 }
 
-bool WritePackage(const std::filesystem::path& path, const PackageSpec& spec) {
-    const auto bytes = BuildPackage(spec);
+bool WritePackage(const std::filesystem::path& path, const PackageRecipe& recipe) {
+    const auto bytes = BuildPackage(recipe);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));

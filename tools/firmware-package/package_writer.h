@@ -26,13 +26,13 @@ enum class Break {
     kTruncated,      // cut to 120 bytes
 };
 
-struct PartSpec {
+struct PartRecipe {
     std::uint32_t version = 0x01000000;
     std::uint32_t size = 16;
 };
 
-struct PackageSpec {
-    std::array<PartSpec, kPartCount> parts{};
+struct PackageRecipe {
+    std::array<PartRecipe, kPartCount> parts{};
     Break breaks = Break::kNone;
     // Check value bytes 386-387, which the updater never reads.
     std::uint16_t ignored = 0;
@@ -41,8 +41,8 @@ struct PackageSpec {
 // The data of part `index` as the writer fills it: byte i = type * 37 + i (mod 256).
 std::vector<std::uint8_t> PartData(std::size_t index, std::uint32_t size);
 
-std::vector<std::uint8_t> BuildPackage(const PackageSpec& spec);
-bool WritePackage(const std::filesystem::path& path, const PackageSpec& spec);
+std::vector<std::uint8_t> BuildPackage(const PackageRecipe& recipe);
+bool WritePackage(const std::filesystem::path& path, const PackageRecipe& recipe);
 
 // "1.02.0003" (hexadecimal major, minor, build) as a packed version; nothing when malformed.
 std::optional<std::uint32_t> ParseVersionText(std::string_view text);
