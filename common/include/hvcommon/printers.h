@@ -60,6 +60,17 @@ using TargetPrinterCallback = int (*)(PrinterClass printerClass, std::string_vie
 int EnumTargetPrinters(std::uint32_t mask, TargetPrinterCallback callback, void* context,
                        const PrinterServices& services = {});
 
+// A printer as the tools' printer lists hold it: the name shown and its class as item data.
+struct FoundPrinter {
+    std::string name;
+    PrinterClass printerClass = 0;
+    bool operator==(const FoundPrinter&) const = default;
+};
+
+// The EnumTargetPrinters callback of the tools' printer lists: appends the printer to the
+// std::vector<FoundPrinter> given as context and asks for more (0 without a list).
+int AddFoundPrinter(PrinterClass printerClass, std::string_view name, void* context);
+
 // 1 when the port is a standard TCP/IP port with a host address, else 0. The address is copied
 // as UTF-16 with its terminator into a destination that has room for it; when it has not, the
 // destination holds an empty text and the result is 0. An empty destination asks only.

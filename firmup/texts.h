@@ -1,0 +1,6 @@
+// The updater's string tables, compiled into its core.
+#pragma once
+
+#include "hv/resources.h"
+
+HV_DECLARE_MODULE_RESOURCES(FirmUpStrings);
