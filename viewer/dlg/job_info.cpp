@@ -29,7 +29,7 @@ constexpr std::u16string_view kNotApplicable = u"-";
 }  // namespace
 
 std::u16string JobInfoView::OnOff(bool on) const {
-    return Text(on ? 558 : 559);
+    return hvviewer::Text(on ? 558 : 559);
 }
 
 int JobInfoView::MultiplePassLabel() const {

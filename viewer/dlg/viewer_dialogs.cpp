@@ -218,7 +218,7 @@ bool CQZMQuickDlg::OnInitDialog() {
     CheckRadioButton(id::kFirstRadio, id::kLastRadio, id::kFirstRadio);
     for (int r = id::kFirstRadio; r <= id::kLastRadio; ++r)
         ShowItem(r, false);
-    scale_ = hv::ui::ScreenDpiScale();
+    scale_ = hv::ui::CurrentHost().DpiScale();
     DragAcceptFiles(mode_ == hvviewer::kModeStandalone);
     ForwardChildMouseMoves(true);
     ShowViewControls(false);
@@ -584,7 +584,7 @@ bool CDetailDlg::OnInitDialog() {
         SetIcon(main_->icon());
     SetWindowText(Text(505));
     SetItemText(hv::ui::kIdCancel, Text(513));
-    scale_ = hv::ui::ScreenDpiScale();
+    scale_ = hv::ui::CurrentHost().DpiScale();
     hv::ui::Control* list = Item(id::kDetailList);
     if (list != nullptr) {
         list->InsertColumn(0, Text(550), 100);
@@ -631,7 +631,7 @@ bool CAboutDlg::OnInitDialog() {
     SetItemText(id::kAboutTitle, Text(503));
     SetItemText(id::kAboutText, Text(502));
     if (hv::ui::Control* picture = Item(id::kAboutPicture)) {
-        const double s = hv::ui::ScreenDpiScale();
+        const double s = hv::ui::CurrentHost().DpiScale();
         const Rect r = picture->rect();
         picture->Move({r.left, r.top, r.left + static_cast<int>(std::lround(r.Width() * s)),
                        r.top + static_cast<int>(std::lround(r.Height() * s))});
