@@ -117,8 +117,8 @@ TEST_F(Texts, ItemTexts) {
         {"colour ink", WhiteJob(), item::kColourInk, u"12.34 cc"},
         {"colour ink without colour", roll, item::kColourInk, u"-"},
         {"white ink", WhiteJob(), item::kWhiteInk, u"0.05 cc"},
-        {"one piece", WhiteJob(), item::kPrint, u"1 piece"},
-        {"two pieces", ColourJob(), item::kPrint, u"2 pieces"},
+        {"count of one", WhiteJob(), item::kPrint, u"1 piece"},
+        {"count of two", ColourJob(), item::kPrint, u"2 pieces"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
