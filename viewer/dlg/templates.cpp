@@ -68,10 +68,10 @@ constexpr rs::ControlTemplate kMainControls[] = {
     {4044, K::PushButton, kLabelX, 10, 100, 16, st::kTabStop, nullptr},
     {4045, K::PushButton, kLabelX, 10, 60, 14, st::kTabStop, nullptr},
     {2, K::PushButton, 72, 10, 60, 14, st::kTabStop, nullptr},
-    {4046, K::RadioButton, 480, 360, 10, 10, st::kGroup | st::kHidden, nullptr},
-    {4047, K::RadioButton, 492, 360, 10, 10, st::kHidden, nullptr},
-    {4048, K::RadioButton, 504, 360, 10, 10, st::kHidden, nullptr},
-    {4049, K::RadioButton, 516, 360, 10, 10, st::kHidden, nullptr},
+    {4046, K::RadioButton, 480, 310, 10, 10, st::kGroup | st::kHidden, nullptr},
+    {4047, K::RadioButton, 492, 310, 10, 10, st::kHidden, nullptr},
+    {4048, K::RadioButton, 504, 310, 10, 10, st::kHidden, nullptr},
+    {4049, K::RadioButton, 516, 310, 10, 10, st::kHidden, nullptr},
     {4050, K::ScrollBar, 262, 300, 200, 10, 0, nullptr},
     {4051, K::ScrollBar, 470, 30, 10, 200, st::kVertical, nullptr},
     {4052, K::Static, 240, 30, 22, 9, st::kRight, nullptr},
@@ -85,8 +85,8 @@ constexpr rs::ControlTemplate kMainControls[] = {
     {4060, K::Static, 466, 326, 26, 9, 0, nullptr},
     // The layer and background group, moved together under the preview.
     {4061, K::Static, 262, 342, 50, 9, 0, nullptr},
-    {4062, K::ComboDropList, 314, 340, 58, 60, st::kTabStop, nullptr},
-    {4063, K::CheckBox, 378, 341, 60, 10, st::kTabStop, nullptr},
+    {4062, K::ComboDropList, 314, 340, 76, 60, st::kTabStop, nullptr},
+    {4063, K::CheckBox, 396, 341, 60, 10, st::kTabStop, nullptr},
     {4064, K::Static, 262, 360, 66, 9, 0, nullptr},
     {4065, K::ColorSwatch, 330, 359, 14, 10, st::kBorder, nullptr},
     {4066, K::PushButton, 350, 357, 50, 14, st::kTabStop, nullptr},
@@ -114,7 +114,7 @@ constexpr rs::ControlTemplate kDetailControls[] = {
 namespace ds = rs::dialog_style;
 constexpr rs::DialogTemplate kDialogs[] = {
     {kAboutDialogId, 230, 70, ds::kCaption | ds::kSysMenu, nullptr, 8, kAboutControls},
-    {kMainDialogId, 560, 380,
+    {kMainDialogId, 560, 330,
      ds::kCaption | ds::kSysMenu | ds::kResizable | ds::kMinimizeBox | ds::kMaximizeBox |
          ds::kAcceptFiles,
      nullptr, 8, kMainControls},

@@ -11,6 +11,7 @@
 #include "driverdata/driver_data.h"
 #include "engine_job.h"
 #include "hv/folders.h"
+#include "hv/ui/app.h"
 #include "hv/ui/prompts.h"
 #include "hv/ui/wx_host.h"
 #include "hvcommon/setup.h"
@@ -52,12 +53,12 @@ std::vector<std::uint8_t> Picture(int w, int h) {
 fs::path PrintJob(const fs::path& folder) {
     std::string why;
     EXPECT_TRUE(driverdata::WriteDriverFolder(hv::folders::DriverDir(), &why)) << why;
-    viewertest::EnginePage page = viewertest::BasePage(true, 4200, 4800);
+    viewertest::EnginePage page = viewertest::BasePage(true, 1200, 900);
     viewertest::SetText(page.job.jobName, sizeof page.job.jobName, "smoke shirt");
-    viewertest::SetText(page.job.platenName, sizeof page.job.platenName, "7x8 inch");
-    constexpr int kW = 240, kH = 180;
+    viewertest::SetText(page.job.platenName, sizeof page.job.platenName, "2x1.5 inch");
+    constexpr int kW = 480, kH = 360;
     const auto image = Picture(kW, kH);
-    const auto stream = viewertest::PrintPage(page, kW, kH, 60, [&](int y, int) {
+    const auto stream = viewertest::PrintPage(page, kW, kH, 120, [&](int y, int) {
         return image.data() + static_cast<std::size_t>(y * kW * 3);
     });
     EXPECT_FALSE(stream.empty());
@@ -108,7 +109,7 @@ class SmokeDetails : public hvviewer::CDetailDlg {
   public:
     SmokeDetails(const viewer::CZnpFile* reader, Dialog* main) : CDetailDlg(reader, main) {
         On(Msg::Timer, static_cast<int>(kStepTimer), [this](const Message&) {
-            if (++ticks < 4)
+            if (++ticks < 8)
                 return;
             KillTimer(kStepTimer);
             shot = ShotFolder() / "hvq9qdlg_104_details.png";
@@ -118,6 +119,7 @@ class SmokeDetails : public hvviewer::CDetailDlg {
     }
     bool OnInitDialog() override {
         const bool r = CDetailDlg::OnInitDialog();
+        MoveWindow({20, 20, 20 + 350, 20 + 480});
         SetTimer(kStepTimer, 250);
         return r;
     }
