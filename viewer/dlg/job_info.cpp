@@ -1,0 +1,323 @@
+#include "job_info.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "hv/ui/app.h"
+#include "viewer_app.h"
+
+namespace hvviewer {
+
+namespace {
+
+std::u16string Ascii(const char* s) {
+    return hv::ui::FromUtf8(s);
+}
+
+std::u16string Fixed(const char* format, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return Ascii(buffer);
+}
+
+std::u16string Cc(int hundredths) {
+    return Fixed("%4.2f cc", hundredths / 100.0);
+}
+
+constexpr std::u16string_view kNotApplicable = u"-";
+
+}  // namespace
+
+std::u16string JobInfoView::OnOff(bool on) const {
+    return hvviewer::Text(on ? 558 : 559);
+}
+
+int JobInfoView::MultiplePassLabel() const {
+    return !colour() && roll() ? item::kWhiteMultiplePass : item::kColourMultiplePass;
+}
+
+int JobInfoView::PrintTimeBase() const {
+    int f = 10;
+    switch (job_.whiteModeCharacter) {
+        case '#':
+            f = 12;
+            break;
+        case '<':
+            f = 14;
+            break;
+        case ';':
+            f = 15;
+            break;
+        default:
+            break;
+    }
+    const int t = job_.printTimeByte;
+    double time = job_.multiplePass != 0 ? f * (t - 8) + 80 : t * f;
+    if (job_.uniDirectional != 0) {
+        time *= 2;
+    }
+    return static_cast<int>(time * 2.5);
+}
+
+std::u16string JobInfoView::Text(int labelId, int intervalOf) const {
+    using namespace item;
+    const auto& j = job_;
+    switch (labelId) {
+        case kJobName:
+            return Utf8ToAnsiString(j.jobName);
+        case kDate: {
+            char buffer[32];
+            const std::size_t n = std::strftime(buffer, sizeof buffer, "%d/%m/%Y %H:%M", &j.date);
+            return Ascii(n > 0 ? buffer : "");
+        }
+        case kPlatenSize:
+            return Utf8ToAnsiString(j.platenName);
+        case kPlatenHeight: {
+            if (j.platenHeightSet == 0) {
+                return hvviewer::Text(603);
+            }
+            const std::u16string letters = hvviewer::Text(589);
+            if (letters.size() < 2) {
+                return letters;
+            }
+            if (j.platenHeightValue == 18) {
+                return letters.substr(letters.size() - 2);
+            }
+            const std::size_t at = 2 * static_cast<std::size_t>(j.platenHeightValue);
+            if (j.platenHeightValue < 0 || at >= letters.size()) {
+                return std::u16string(kNotApplicable);
+            }
+            return letters.substr(at, 2);
+        }
+        case kPrintingMethod:
+            if (j.cutSheetValue == 2)
+                return hvviewer::Text(608);
+            if (j.cutSheetValue == 1)
+                return hvviewer::Text(609);
+            if (j.rollValue == 2)
+                return hvviewer::Text(607);
+            if (j.rollValue == 1)
+                return hvviewer::Text(606);
+            return hvviewer::Text(605);
+        case kMode:
+            return hvviewer::Text(j.eco != 0 ? 582 : 581);
+        case kResolution:
+            return hvviewer::Text(
+                560u + static_cast<std::uint32_t>(j.resolutionIndex >= 0 && j.resolutionIndex <= 5
+                                                      ? j.resolutionIndex
+                                                      : 0));
+        case kSelectInk:
+            if (both())
+                return hvviewer::Text(557);
+            if (blackOnly())
+                return hvviewer::Text(583);
+            return hvviewer::Text(colour() ? 555 : 556);
+        case kColourInkVolume:
+            return colour() ? Number(j.colourInkVolume) : std::u16string(kNotApplicable);
+        case kDoublePrinting:
+            return Number(j.doublePrintingLevel);
+        case kWhiteInkVersion:
+            return Number(j.whiteInkVersion);
+        case kHighlight:
+            return Number(j.highlight);
+        case kMask:
+            return Number(j.mask);
+        case kPrintTime: {
+            const int base = PrintTimeBase();
+            const char* format = base % 100 == 0 ? "%1.0f" : base % 10 == 0 ? "%3.1f" : "%4.2f";
+            return hvviewer::Text(590) + Fixed(format, base / 100.0);
+        }
+        case kWhiteness:
+            return FormatNumber(hvviewer::Text(587), j.whiteness);
+        case kTwoLayerWhite:
+            return OnOff(j.twoLayerWhite != 0);
+        case kPause:
+            return OnOff(j.whiteColourPause != 0);
+        case kInterval:
+            if (intervalOf == kPause) {
+                return j.whiteColourPause != 0 ? Number(j.whiteColourPauseInterval)
+                                               : std::u16string(kNotApplicable);
+            }
+            return j.twoLayerWhite != 0 ? Number(j.twoLayerWhiteInterval)
+                                        : std::u16string(kNotApplicable);
+        case kBackgroundBlack:
+            if (!both() || roll()) {
+                return std::u16string(kNotApplicable);
+            }
+            return OnOff(j.backgroundBlack == 0);
+        case kColourMultiplePass:
+        case kWhiteMultiplePass:
+            return OnOff(j.multiplePass > 1);
+        case kTransparentColour: {
+            if (j.transparentColourOn == 0) {
+                return OnOff(false);
+            }
+            char buffer[48];
+            std::snprintf(buffer, sizeof buffer, "R=%d, G=%d, B=%d", j.transparentColour[0],
+                          j.transparentColour[1], j.transparentColour[2]);
+            return Ascii(buffer);
+        }
+        case kTolerance:
+            return j.transparentColourOn != 0 ? Number(j.tolerance)
+                                              : std::u16string(kNotApplicable);
+        case kMinimumWhiteness:
+            return both() && j.backgroundBlack != 0 ? Number(j.minimumWhiteness)
+                                                    : std::u16string(kNotApplicable);
+        case kChokeWidth:
+            return both() ? Number(j.chokeWidth) : std::u16string(kNotApplicable);
+        case kSaturation:
+            return Number(j.saturation);
+        case kBrightness:
+            return Number(j.brightness);
+        case kContrast:
+            return Number(j.contrast);
+        case kCyanBalance:
+            return Number(j.cyanBalance);
+        case kMagentaBalance:
+            return Number(j.magentaBalance);
+        case kYellowBalance:
+            return Number(j.yellowBalance);
+        case kBlackBalance:
+            return Number(j.blackBalance);
+        case kUniDirectional:
+            return OnOff(j.uniDirectional != 0);
+        case kColourInk:
+            return colour() ? Cc(j.colourInkAmount) : std::u16string(kNotApplicable);
+        case kWhiteInk:
+            return Cc(j.whiteInkAmount);
+        case kPrint:
+            return Number(j.printCount) + u" " + hvviewer::Text(j.printCount <= 1 ? 566 : 567);
+        default:
+            return {};
+    }
+}
+
+std::vector<JobInfoView::Row> JobInfoView::DetailRows() const {
+    using namespace item;
+    std::vector<Row> rows;
+    const auto add = [&](int id, int intervalOf = 0) {
+        rows.emplace_back(hvviewer::Text(static_cast<std::uint32_t>(id)), Text(id, intervalOf));
+    };
+    const auto gap = [&] { rows.emplace_back(); };
+    for (int id : {kJobName, kDate, kPlatenSize, kPlatenHeight, kPrintingMethod})
+        add(id);
+    if (both())
+        add(kMode);
+    add(kResolution);
+    add(kSelectInk);
+    if (roll())
+        add(kColourInkVolume);
+    if (white()) {
+        for (int id : {kWhiteInkVersion, kHighlight, kMask, kPrintTime, kWhiteness})
+            add(id);
+    } else {
+        add(kColourInkVolume);
+        add(kDoublePrinting);
+    }
+    if (white()) {
+        add(kTwoLayerWhite);
+        add(kInterval, kTwoLayerWhite);
+    }
+    if (both()) {
+        add(kPause);
+        add(kInterval, kPause);
+    }
+    if (white())
+        add(kBackgroundBlack);
+    add(MultiplePassLabel());
+    gap();
+    if (white()) {
+        for (int id : {kTransparentColour, kTolerance, kMinimumWhiteness, kChokeWidth})
+            add(id);
+    }
+    for (int id : {kSaturation, kBrightness, kContrast})
+        add(id);
+    if (colour() && !blackOnly()) {
+        for (int id : {kCyanBalance, kMagentaBalance, kYellowBalance})
+            add(id);
+    }
+    if (colour())
+        add(kBlackBalance);
+    add(kUniDirectional);
+    gap();
+    add(kColourInk);
+    if (white())
+        add(kWhiteInk);
+    add(kPrint);
+    return rows;
+}
+
+const std::vector<InfoField>& MainInfoFields() {
+    using namespace item;
+    static const std::vector<InfoField> fields = {
+        {4004, kJobName},
+        {4006, kDate},
+        {4011, kPlatenSize},
+        {4076, kPrintingMethod},
+        {4013, kResolution},
+        {4016, kSelectInk},
+        {4078, kWhiteInkVersion},
+        {4018, kHighlight},
+        {4020, kMask},
+        {4022, kPrintTime},
+        {4024, kWhiteness},
+        {4026, kColourInkVolume},
+        {4028, kDoublePrinting},
+        {4030, kBackgroundBlack},
+        {4034, kColourMultiplePass},
+        {4038, kColourInk},
+        {4040, kWhiteInk},
+        {4042, kPrint},
+    };
+    return fields;
+}
+
+namespace {
+
+enum Modes : char { kAlways = 'A', kWhite = 'W', kColourOnly = 'C', kNever = 'N' };
+struct RowEntry {
+    int control;
+    int spacing;  // -1: shown only
+    char modes;
+};
+constexpr RowEntry kRows[] = {
+    {4004, 0, 'A'},  {4005, 1, 'A'},  {4006, 0, 'A'},  {4007, 1, 'N'},  {4008, 0, 'N'},
+    {4009, 2, 'A'},  {4010, 3, 'A'},  {4011, 0, 'A'},  {4075, 1, 'A'},  {4076, 0, 'A'},
+    {4012, 1, 'A'},  {4013, 0, 'A'},  {4014, 2, 'A'},  {4015, 3, 'A'},  {4016, 0, 'A'},
+    {4077, 1, 'W'},  {4078, 0, 'W'},  {4017, 1, 'W'},  {4018, 0, 'W'},  {4019, 1, 'W'},
+    {4020, 0, 'W'},  {4021, 1, 'W'},  {4022, 0, 'W'},  {4023, 1, 'W'},  {4024, 0, 'W'},
+    {4025, 1, 'C'},  {4026, 0, 'C'},  {4027, 1, 'C'},  {4028, 0, 'C'},  {4029, 1, 'W'},
+    {4030, 0, 'W'},  {4031, 1, 'N'},  {4032, 0, 'N'},  {4033, 1, 'A'},  {4034, 0, 'A'},
+    {4035, 5, 'A'},  {4036, 6, 'A'},  {4037, 3, 'A'},  {4038, 0, 'A'},  {4039, 1, 'W'},
+    {4040, 0, 'W'},  {4041, 1, 'A'},  {4042, 0, 'A'},  {4043, 2, 'A'},  {4044, 3, 'A'},
+    {4045, 4, 'A'},  {2, 0, 'A'},     {4061, -1, 'W'}, {4062, -1, 'W'}, {4063, -1, 'W'},
+    {4064, -1, 'W'}, {4065, -1, 'W'}, {4066, -1, 'W'},
+};
+static_assert(std::size(kRows) == 53);
+constexpr int kWhiteSpacing[] = {0, 19, 22, 9, 34, 22, 32};
+constexpr int kColourSpacing[] = {0, 28, 25, 12, 34, 30, 37};
+
+}  // namespace
+
+std::vector<RowPlace> PlaceInfoRows(bool whiteLayout, double scale, int firstTop) {
+    const int* spacing = whiteLayout ? kWhiteSpacing : kColourSpacing;
+    std::vector<RowPlace> out;
+    int top = firstTop;
+    for (const RowEntry& e : kRows) {
+        const bool on = e.modes == kAlways || (e.modes == kWhite && whiteLayout) ||
+                        (e.modes == kColourOnly && !whiteLayout);
+        if (!on) {
+            out.push_back({e.control, false, false, 0});
+            continue;
+        }
+        if (e.spacing < 0) {
+            out.push_back({e.control, true, false, 0});
+            continue;
+        }
+        top += static_cast<int>(spacing[e.spacing] * scale);
+        out.push_back({e.control, true, true, top});
+    }
+    return out;
+}
+
+}  // namespace hvviewer

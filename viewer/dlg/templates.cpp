@@ -1,0 +1,133 @@
+// The viewer's dialog templates and its module assets.
+#include "viewer_dialogs.h"
+
+HV_DECLARE_BINARY_RESOURCES(ViewerBinaries);
+
+namespace hvviewer {
+
+namespace {
+
+namespace rs = hv::resources;
+using K = rs::ControlKind;
+namespace st = rs::style;
+
+constexpr std::uint32_t kLine = st::kBorder;
+constexpr std::int16_t kLabelX = 7;
+constexpr std::int16_t kLabelW = 128;
+constexpr std::int16_t kValueX = 137;
+constexpr std::int16_t kValueW = 90;
+
+// Rows get their places at run time; the template only fixes columns and sizes.
+constexpr rs::ControlTemplate kMainControls[] = {
+    {4002, K::Static, 232, 30, 1, 1, 0, nullptr},
+    {4003, K::Static, kLabelX, 10, kLabelW, 9, 0, nullptr},
+    {4004, K::Static, kValueX, 10, kValueW, 9, 0, nullptr},
+    {4005, K::Static, kLabelX, 10, kLabelW, 9, 0, nullptr},
+    {4006, K::Static, kValueX, 10, kValueW, 9, 0, nullptr},
+    {4007, K::Static, kLabelX, 10, kLabelW, 9, st::kHidden, nullptr},
+    {4008, K::Static, kValueX, 10, kValueW, 9, st::kHidden, nullptr},
+    {4009, K::Static, kLabelX, 10, 220, 1, kLine, nullptr},
+    {4010, K::Static, kLabelX, 10, kLabelW, 9, 0, nullptr},
+    {4011, K::Static, kValueX, 10, kValueW, 9, 0, nullptr},
+    {4075, K::Static, kLabelX, 10, kLabelW, 9, 0, nullptr},
+    {4076, K::Static, kValueX, 10, kValueW, 9, 0, nullptr},
+    {4012, K::Static, kLabelX, 10, kLabelW, 9, 0, nullptr},
+    {4013, K::Static, kValueX, 10, kValueW, 9, 0, nullptr},
+    {4014, K::Static, kLabelX, 10, 220, 1, kLine, nullptr},
+    {4015, K::Static, kLabelX, 10, kLabelW, 9, 0, nullptr},
+    {4016, K::Static, kValueX, 10, kValueW, 9, 0, nullptr},
+    {4077, K::Static, kLabelX, 10, kLabelW, 9, 0, nullptr},
+    {4078, K::Static, kValueX, 10, kValueW, 9, 0, nullptr},
+    {4017, K::Static, kLabelX, 10, kLabelW, 9, 0, nullptr},
+    {4018, K::Static, kValueX, 10, kValueW, 9, 0, nullptr},
+    {4019, K::Static, kLabelX, 10, kLabelW, 9, 0, nullptr},
+    {4020, K::Static, kValueX, 10, kValueW, 9, 0, nullptr},
+    {4021, K::Static, kLabelX, 10, kLabelW, 9, 0, nullptr},
+    {4022, K::Static, kValueX, 10, kValueW, 9, 0, nullptr},
+    {4023, K::Static, kLabelX, 10, kLabelW, 9, 0, nullptr},
+    {4024, K::Static, kValueX, 10, kValueW, 9, 0, nullptr},
+    {4025, K::Static, kLabelX, 10, kLabelW, 9, 0, nullptr},
+    {4026, K::Static, kValueX, 10, kValueW, 9, 0, nullptr},
+    {4027, K::Static, kLabelX, 10, kLabelW, 9, 0, nullptr},
+    {4028, K::Static, kValueX, 10, kValueW, 9, 0, nullptr},
+    {4029, K::Static, kLabelX, 10, kLabelW, 9, 0, nullptr},
+    {4030, K::Static, kValueX, 10, kValueW, 9, 0, nullptr},
+    {4031, K::Static, kLabelX, 10, kLabelW, 9, st::kHidden, nullptr},
+    {4032, K::Static, kValueX, 10, kValueW, 9, st::kHidden, nullptr},
+    {4033, K::Static, kLabelX, 10, kLabelW, 9, 0, nullptr},
+    {4034, K::Static, kValueX, 10, kValueW, 9, 0, nullptr},
+    {4035, K::PushButton, kLabelX, 10, 70, 14, st::kTabStop, nullptr},
+    {4036, K::Static, kLabelX, 10, 220, 1, kLine, nullptr},
+    {4037, K::Static, kLabelX, 10, kLabelW, 9, 0, nullptr},
+    {4038, K::Static, kValueX, 10, kValueW, 9, 0, nullptr},
+    {4039, K::Static, kLabelX, 10, kLabelW, 9, 0, nullptr},
+    {4040, K::Static, kValueX, 10, kValueW, 9, 0, nullptr},
+    {4041, K::Static, kLabelX, 10, kLabelW, 9, 0, nullptr},
+    {4042, K::Static, kValueX, 10, kValueW, 9, 0, nullptr},
+    {4043, K::Static, kLabelX, 10, 220, 1, kLine, nullptr},
+    {4044, K::PushButton, kLabelX, 10, 100, 16, st::kTabStop, nullptr},
+    {4045, K::PushButton, kLabelX, 10, 60, 14, st::kTabStop, nullptr},
+    {2, K::PushButton, 72, 10, 60, 14, st::kTabStop, nullptr},
+    {4046, K::RadioButton, 480, 310, 10, 10, st::kGroup | st::kHidden, nullptr},
+    {4047, K::RadioButton, 492, 310, 10, 10, st::kHidden, nullptr},
+    {4048, K::RadioButton, 504, 310, 10, 10, st::kHidden, nullptr},
+    {4049, K::RadioButton, 516, 310, 10, 10, st::kHidden, nullptr},
+    {4050, K::ScrollBar, 262, 300, 200, 10, 0, nullptr},
+    {4051, K::ScrollBar, 470, 30, 10, 200, st::kVertical, nullptr},
+    {4052, K::Static, 240, 30, 22, 9, st::kRight, nullptr},
+    {4053, K::Static, 240, 40, 22, 9, st::kRight, nullptr},
+    {4054, K::Static, 240, 50, 22, 9, st::kRight, nullptr},
+    {4055, K::Static, 250, 20, 22, 9, st::kCenter, nullptr},
+    {4056, K::Static, 260, 20, 22, 9, st::kCenter, nullptr},
+    {4057, K::Static, 270, 20, 22, 9, st::kCenter, nullptr},
+    {4058, K::Slider, 262, 320, 200, 18, st::kAutoTicks | st::kTabStop, nullptr},
+    {4059, K::Static, 238, 326, 24, 9, st::kRight, nullptr},
+    {4060, K::Static, 466, 326, 26, 9, 0, nullptr},
+    // The layer and background group, moved together under the preview.
+    {4061, K::Static, 262, 342, 50, 9, 0, nullptr},
+    {4062, K::ComboDropList, 314, 340, 76, 60, st::kTabStop, nullptr},
+    {4063, K::CheckBox, 396, 341, 60, 10, st::kTabStop, nullptr},
+    {4064, K::Static, 262, 360, 66, 9, 0, nullptr},
+    {4065, K::ColorSwatch, 330, 359, 14, 10, st::kBorder, nullptr},
+    {4066, K::PushButton, 350, 357, 50, 14, st::kTabStop, nullptr},
+};
+
+constexpr rs::ControlTemplate kAboutControls[] = {
+    {4072, K::Picture, 10, 10, 21, 20, 0, nullptr, kViewerIconId},
+    {4069, K::Static, 40, 10, 180, 9, 0, nullptr},
+    {4070, K::Static, 40, 24, 180, 20, 0, nullptr},
+    {1, K::PushButton, 170, 50, 50, 14, st::kDefault | st::kTabStop, u"OK"},
+};
+
+constexpr rs::ControlTemplate kPrinterControls[] = {
+    {4067, K::ListBox, 7, 7, 186, 80, st::kTabStop | st::kBorder, nullptr},
+    {1, K::PushButton, 40, 95, 50, 14, st::kDefault | st::kTabStop, u"OK"},
+    {2, K::PushButton, 110, 95, 50, 14, st::kTabStop, u"Cancel"},
+};
+
+constexpr rs::ControlTemplate kDetailControls[] = {
+    {4071, K::ListView, 8, 8, 217, 250, st::kGridLines | st::kFullRowSelect | st::kTabStop,
+     nullptr},
+    {2, K::PushButton, 8, 266, 63, 16, st::kTabStop, nullptr},
+};
+
+namespace ds = rs::dialog_style;
+constexpr rs::DialogTemplate kDialogs[] = {
+    {kAboutDialogId, 230, 70, ds::kCaption | ds::kSysMenu, nullptr, 8, kAboutControls},
+    {kMainDialogId, 560, 330,
+     ds::kCaption | ds::kSysMenu | ds::kResizable | ds::kMinimizeBox | ds::kMaximizeBox |
+         ds::kAcceptFiles,
+     nullptr, 8, kMainControls},
+    {kPrinterDialogId, 200, 116, ds::kCaption | ds::kSysMenu, nullptr, 8, kPrinterControls},
+    {kDetailDialogId, 233, 290, ds::kCaption | ds::kSysMenu | ds::kResizable, nullptr, 8,
+     kDetailControls},
+};
+
+}  // namespace
+
+const rs::ModuleAssets& ViewerAssets() {
+    static const rs::ModuleAssets assets{"HVQ9QDlg", kDialogs, ViewerBinaries()};
+    return assets;
+}
+
+}  // namespace hvviewer

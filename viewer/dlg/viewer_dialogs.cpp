@@ -1,0 +1,661 @@
+#include "viewer_dialogs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "hv/ui/app.h"
+#include "hv/ui/draw.h"
+#include "hv/ui/prompts.h"
+#include "job_info.h"
+#include "printer.h"
+#include "viewer_app.h"
+
+namespace hvviewer {
+
+namespace {
+
+using hv::ui::Point;
+using hv::ui::Rect;
+
+namespace id {
+constexpr int kAnchor = 4002;
+constexpr int kFirstLabel = 4003;
+constexpr int kComment = 4008;
+constexpr int kMultiplePassLabel = 4033;
+constexpr int kDetails = 4035;
+constexpr int kButtonsRow = 4043;
+constexpr int kSend = 4044;
+constexpr int kBrowse = 4045;
+constexpr int kClose = 2;
+constexpr int kFirstRadio = 4046;
+constexpr int kLastRadio = 4049;
+constexpr int kHScroll = 4050;
+constexpr int kVScroll = 4051;
+constexpr int kRulerTop = 4052;
+constexpr int kRulerVZero = 4053;
+constexpr int kRulerBottom = 4054;
+constexpr int kRulerRight = 4055;
+constexpr int kRulerHZero = 4056;
+constexpr int kRulerLeft = 4057;
+constexpr int kZoom = 4058;
+constexpr int kZoomMin = 4059;
+constexpr int kZoomMax = 4060;
+constexpr int kLayerLabel = 4061;
+constexpr int kLayer = 4062;
+constexpr int kWhiteData = 4063;
+constexpr int kSwatch = 4065;
+constexpr int kChangeColour = 4066;
+constexpr int kDetailList = 4071;
+constexpr int kAboutTitle = 4069;
+constexpr int kAboutText = 4070;
+constexpr int kAboutPicture = 4072;
+}  // namespace id
+
+constexpr int kResizeTimer = 1;
+constexpr int kSendTimer = 2;
+
+struct Label {
+    int control;
+    std::uint32_t text;
+};
+constexpr Label kLabels[] = {
+    {4003, 519}, {4005, 520}, {4007, 521}, {4010, 522}, {4075, 604}, {4012, 523}, {4015, 524},
+    {4077, 611}, {4017, 525}, {4019, 526}, {4021, 527}, {4023, 528}, {4025, 529}, {4027, 530},
+    {4029, 531}, {4033, 533}, {4035, 506}, {4037, 534}, {4039, 535}, {4041, 536}, {4044, 507},
+    {4045, 511}, {2, 512},    {4061, 514}, {4064, 515}, {4066, 516}, {4063, 517},
+};
+constexpr int kViewControls[] = {id::kRulerTop,   id::kRulerVZero, id::kRulerBottom,
+                                 id::kRulerRight, id::kRulerHZero, id::kRulerLeft,
+                                 id::kHScroll,    id::kVScroll,    id::kZoom,
+                                 id::kZoomMin,    id::kZoomMax};
+
+std::uint32_t LoadMessage(int code) {
+    switch (viewer::CZnpFile::ErrorCategory(code)) {
+        case viewer::kCategoryOpen:
+            return 572;
+        case viewer::kCategoryInternal:
+            return 573;
+        case viewer::kCategoryBlank:
+            return 577;
+        default:
+            return 576;
+    }
+}
+
+std::u16string LayerName(int number, int kind) {
+    const char16_t* names[] = {u"CMYK", u"W", u"W+CMYK"};
+    const int n = kind & 0xF;
+    return Number(number) + u"  " + (n >= 1 && n <= 3 ? names[n - 1] : u"");
+}
+
+std::u16string Inches(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f", value);
+    return hv::ui::FromUtf8(buffer);
+}
+
+}  // namespace
+
+CQZMQuickDlg::CQZMQuickDlg(int mode, std::u16string requestPath)
+    : Dialog(ViewerAssets(), kMainDialogId), mode_(mode), requestPath_(std::move(requestPath)) {
+    using hv::ui::Msg;
+    OnRange(Msg::SysCommand, kAboutCommand, kAboutCommand + 15, [](const hv::ui::Message&) {
+        CAboutDlg about;
+        about.DoModal();
+    });
+    On(Msg::Paint, 0, [this](const hv::ui::Message& m) {
+        if (m.dc != nullptr)
+            Paint(*m.dc);
+    });
+    OnAny(Msg::DropFiles, [this](const hv::ui::Message& m) { DropFiles(m.files); });
+    OnAny(Msg::Size, [this](const hv::ui::Message&) {
+        if (!resizeTimer_ && SetTimer(kResizeTimer, 100))
+            resizeTimer_ = true;
+    });
+    On(Msg::Timer, kResizeTimer, [this](const hv::ui::Message&) {
+        KillTimer(kResizeTimer);
+        resizeTimer_ = false;
+        Invalidate();
+        LayoutPreview();
+    });
+    On(Msg::Timer, kSendTimer, [this](const hv::ui::Message&) {
+        KillTimer(kSendTimer);
+        EnableItem(id::kSend, true);
+    });
+    OnAny(Msg::ActivateApp, [this](const hv::ui::Message&) { Invalidate(); });
+    On(Msg::HScroll, id::kZoom, [this](const hv::ui::Message&) { OnZoom(); });
+    On(Msg::HScroll, id::kHScroll, [this](const hv::ui::Message& m) { OnScroll(m, true); });
+    On(Msg::VScroll, id::kVScroll, [this](const hv::ui::Message& m) { OnScroll(m, false); });
+    OnClicked(id::kDetails, [this] {
+        CDetailDlg details(reader_.get(), this);
+        details.DoModal();
+    });
+    OnClicked(id::kBrowse, [this] {
+        if (mode_ == hvviewer::kModePreview) {
+            EndDialog(hv::ui::kIdOk);
+        } else {
+            OpenDialog();
+        }
+    });
+    OnClicked(id::kSend, [this] { Send(); });
+    OnClicked(id::kChangeColour, [this] {
+        hv::ui::ColorRequest request;
+        request.owner = this;
+        request.initial = 0;
+        if (const auto colour = hv::ui::CurrentPrompts().ChooseColor(request)) {
+            background_ = *colour;
+            if (reader_)
+                RedrawPreview();
+        }
+    });
+    OnClicked(id::kWhiteData, [this] {
+        whiteImage_ = IsChecked(id::kWhiteData) != 0;
+        if (reader_)
+            RedrawPreview();
+    });
+    OnRange(Msg::Clicked, id::kFirstRadio, id::kLastRadio, [this](const hv::ui::Message&) {
+        if (reader_) {
+            const std::u16string path = currentPath_;
+            LoadJobFile(path);
+        }
+    });
+    On(Msg::SelChange, id::kLayer, [this](const hv::ui::Message&) {
+        if (reader_) {
+            ApplyLayerSelection();
+            RedrawPreview();
+        }
+    });
+    OnAny(Msg::LButtonDown, [this](const hv::ui::Message& m) {
+        if (reader_ && geometry_.BeginDrag(m.point))
+            SetCapture();
+    });
+    OnAny(Msg::LButtonUp, [this](const hv::ui::Message&) {
+        ReleaseCapture();
+        geometry_.EndDrag();
+    });
+    OnAny(Msg::MouseMove, [this](const hv::ui::Message& m) {
+        if (!geometry_.dragging())
+            return;
+        geometry_.DragTo(m.point);
+        SetScrollRanges();
+        UpdateRulers();
+        InvalidatePreview(true, true);
+    });
+}
+
+CQZMQuickDlg::~CQZMQuickDlg() = default;
+
+int CQZMQuickDlg::Px(double dialogPixels) const {
+    return static_cast<int>(std::lround(dialogPixels * scale_));
+}
+
+bool CQZMQuickDlg::whiteLayout() const {
+    const int layout = reader_ ? reader_->Settings().inkLayout : 1;
+    return layout == 2 || layout == 3;
+}
+
+bool CQZMQuickDlg::PreTranslateKey(const hv::ui::KeyEvent& key) {
+    // Escape would cancel the dialog; the viewer closes only by its buttons or its frame.
+    return key.key == hv::ui::vk::kEscape;
+}
+
+void CQZMQuickDlg::OnDestroy() {
+    reader_.reset();
+}
+
+bool CQZMQuickDlg::OnInitDialog() {
+    const std::u16string about = Text(500);
+    if (!about.empty()) {
+        AppendSystemMenu(0, u"");
+        AppendSystemMenu(kAboutCommand, about);
+    }
+    SetIcon(kViewerIconId);
+    for (const Label& l : kLabels)
+        SetItemText(l.control, Text(l.text));
+    SetItemText(id::kZoomMin, FormatNumber(Text(587), kMinZoom));
+    SetItemText(id::kZoomMax, FormatNumber(Text(587), kMaxZoom));
+    CheckRadioButton(id::kFirstRadio, id::kLastRadio, id::kFirstRadio);
+    for (int r = id::kFirstRadio; r <= id::kLastRadio; ++r)
+        ShowItem(r, false);
+    scale_ = hv::ui::CurrentHost().DpiScale();
+    DragAcceptFiles(mode_ == hvviewer::kModeStandalone);
+    ForwardChildMouseMoves(true);
+    ShowViewControls(false);
+    if (mode_ == hvviewer::kModePreview) {
+        StartPreview();
+    } else {
+        StartStandalone();
+    }
+    return true;
+}
+
+void CQZMQuickDlg::StartStandalone() {
+    LayoutInfoRows();
+    const hv::ui::App* app = hv::ui::App::Current();
+    if (app == nullptr || app->arguments().empty()) {
+        SetItemText(id::kSend, u"");
+        OpenDialog();
+        return;
+    }
+    const std::u16string path = app->arguments().front();
+    if (LoadJobFile(path))
+        currentPath_ = path;
+}
+
+void CQZMQuickDlg::StartPreview() {
+    if (!LoadJobFile(requestPath_)) {
+        EndDialog(hv::ui::kIdCancel);
+        return;
+    }
+    currentPath_ = requestPath_;
+    ShowItem(id::kSend, false);
+    SetItemText(id::kBrowse, Text(510));
+    CenterWindow();
+    SetTopmost(true);
+    Show(true);
+    BringToFront();
+}
+
+void CQZMQuickDlg::OpenDialog() {
+    hv::ui::FileDialogRequest request;
+    request.owner = this;
+    request.defaultExtension = u"znx9";
+    request.filters = hv::ui::ParseFilters(
+        u"ZNX9File (*.znx9;*.znxmr;*.znxm;*.znx2)|*.znx9;*.znxmr;*.znxm;*.znx2|All files "
+        u"(*.*)|*.*||");
+    namespace ofn = hv::ui::ofn;
+    request.flags =
+        ofn::kHideReadOnly | ofn::kOverwritePrompt | ofn::kExplorer | ofn::kEnableSizing;
+    if (const auto path = hv::ui::CurrentPrompts().FileDialog(request)) {
+        if (LoadJobFile(*path))
+            currentPath_ = *path;
+    }
+}
+
+void CQZMQuickDlg::DropFiles(const std::vector<std::u16string>& files) {
+    if (mode_ != hvviewer::kModeStandalone || files.empty())
+        return;
+    const std::u16string path = files.front().substr(0, kMaxDroppedName);
+    if (JobFileKind(path) == 0) {
+        ShowViewerError(this, 576, 0);
+        return;
+    }
+    if (LoadJobFile(path))
+        currentPath_ = path;
+}
+
+bool CQZMQuickDlg::LoadJobFile(const std::u16string& path) {
+    SetItemText(id::kSend, Text(508));
+    hv::ui::WaitCursor wait;
+    auto reader = std::make_unique<viewer::CZnpFile>(path);
+    const int channel =
+        std::max(0, CheckedRadioButton(id::kFirstRadio, id::kLastRadio) - id::kFirstRadio);
+    std::u16string diagnostic;
+    std::uint32_t background = 0;
+    const int rc = reader->Load(diagnostic, channel, background);
+    if (rc < 0) {
+        if (mode_ == hvviewer::kModeStandalone)
+            ShowViewerErrorDetail(this, LoadMessage(rc), rc, diagnostic);
+        SetItemText(id::kSend, reader_ ? Text(507) : u"");
+        return false;
+    }
+    reader_ = std::move(reader);
+    for (const InfoField& f : MainInfoFields())
+        SetItemText(f.control, u"");
+    whiteImage_ = false;
+    background_ = background;
+
+    SetRedraw(false);
+    hv::ui::Control* layers = Item(id::kLayer);
+    if (layers != nullptr) {
+        layers->ResetContent();
+        const int count = reader_->GetLayerCount();
+        for (int i = 0; i < count; ++i)
+            layers->AddString(LayerName(i + 1, reader_->GetLayerKind(i)));
+        if (count >= 2)
+            layers->AddString(Text(568));
+        layers->SetCurSel(layers->count() - 1);
+    }
+    UpdateInfoTexts();
+    LayoutInfoRows();
+    ResetZoom();
+    RedrawPreview();
+    SetWindowText(mode_ == hvviewer::kModePreview ? Text(504) : path);
+    SetItemText(id::kSend, Text(507));
+    SetRedraw(true);
+    return true;
+}
+
+void CQZMQuickDlg::UpdateInfoTexts() {
+    if (!reader_)
+        return;
+    const JobInfoView view(reader_->Settings());
+    for (const InfoField& f : MainInfoFields())
+        SetItemText(f.control, view.Text(f.labelId));
+    SetItemText(id::kMultiplePassLabel, Text(static_cast<std::uint32_t>(view.MultiplePassLabel())));
+    SetItemText(id::kComment, u"");
+    const auto& j = reader_->Settings();
+    EnableItem(id::kSend, j.colourInkAmount != 0 || j.whiteInkAmount != 0);
+}
+
+void CQZMQuickDlg::LayoutInfoRows() {
+    const hv::ui::Control* first = Item(id::kFirstLabel);
+    if (first == nullptr)
+        return;
+    for (const RowPlace& p : PlaceInfoRows(whiteLayout(), scale_, first->rect().top)) {
+        hv::ui::Control* c = Item(p.control);
+        if (c == nullptr)
+            continue;
+        c->Show(p.visible);
+        if (p.moved) {
+            const Rect r = c->rect();
+            c->Move({r.left, p.top, r.right, p.top + r.Height()});
+        }
+    }
+}
+
+void CQZMQuickDlg::ApplyLayerSelection() {
+    const hv::ui::Control* layers = Item(id::kLayer);
+    const int kind = reader_ && layers ? reader_->GetLayerKind(layers->curSel()) : -1;
+    whiteImage_ = kind >= 0 && (kind & 0xF) == 2;
+    CheckButton(id::kWhiteData, whiteImage_ ? 1 : 0);
+    EnableItem(id::kWhiteData, kind >= 0 && (kind & 0xF) == 3);
+}
+
+void CQZMQuickDlg::ResetZoom() {
+    if (hv::ui::Control* zoom = Item(id::kZoom)) {
+        zoom->SetRange(0, 10);
+        zoom->SetTicFreq(2);
+        zoom->SetPos(0);
+    }
+    const auto& j = reader_->Settings();
+    geometry_.Reset(reader_->Width(), reader_->Height(), j.platenWidth, j.platenHeight);
+    ApplyLayerSelection();
+    EnableItem(id::kWhiteData, !whiteImage_);
+    LayoutPreview();
+    SetScrollRanges();
+}
+
+void CQZMQuickDlg::SetScrollRanges() {
+    if (!reader_)
+        return;
+    if (hv::ui::Control* h = Item(id::kHScroll))
+        h->SetScrollInfo(0, reader_->Width() - 1, geometry_.hPage(), geometry_.hPos());
+    if (hv::ui::Control* v = Item(id::kVScroll))
+        v->SetScrollInfo(0, reader_->Height() - 1, geometry_.vPage(), geometry_.vPos());
+}
+
+void CQZMQuickDlg::ShowViewControls(bool on) {
+    for (int c : kViewControls)
+        ShowItem(c, on);
+}
+
+void CQZMQuickDlg::LayoutPreview() {
+    const hv::ui::Control* anchor = Item(id::kAnchor);
+    const auto& j = reader_ ? reader_->Settings() : viewer::JobSettings{};
+    const Rect rect =
+        PreviewGeometry::PreviewRect(clientRect(), anchor ? anchor->rect() : Rect{}, scale_,
+                                     reader_ != nullptr, j.platenWidth, j.platenHeight);
+    geometry_.SetRect(rect);
+    const bool visible = reader_ != nullptr && rect.Width() > 10 && rect.Height() > 10;
+    ShowViewControls(visible);
+    if (!visible)
+        return;
+    const auto move = [this](int c, Rect r) {
+        if (hv::ui::Control* control = Item(c))
+            control->Move(r);
+    };
+    const int bar = Px(16);
+    move(id::kHScroll, {rect.left, rect.bottom + 1, rect.right, rect.bottom + 1 + bar});
+    move(id::kVScroll, {rect.right + 1, rect.top, rect.right + 1 + bar, rect.bottom});
+    move(id::kZoom, {rect.left, rect.bottom + Px(20), rect.right, rect.bottom + Px(50)});
+    move(id::kZoomMin, {rect.left - Px(37), rect.bottom + Px(30), rect.left, rect.bottom + Px(50)});
+    move(id::kZoomMax,
+         {rect.right + Px(4), rect.bottom + Px(30), rect.right + Px(41), rect.bottom + Px(50)});
+    UpdateRulers();
+
+    // The layer and background controls move together under the preview.
+    const hv::ui::Control* layerLabel = Item(id::kLayerLabel);
+    const hv::ui::Control* top = Item(id::kRulerTop);
+    const hv::ui::Control* buttons = Item(id::kButtonsRow);
+    if (layerLabel != nullptr && top != nullptr && buttons != nullptr) {
+        const int width = clientRect().Width();
+        const int x = std::max(Px(350), std::min(width - Px(350), top->rect().left + Px(4)));
+        const int y = std::max(buttons->rect().top + Px(4), rect.bottom + Px(60));
+        const int dx = x - layerLabel->rect().left;
+        const int dy = y - layerLabel->rect().top;
+        for (int c = id::kLayerLabel; c <= id::kChangeColour; ++c) {
+            if (hv::ui::Control* control = Item(c))
+                control->Move(control->rect().Offset(dx, dy));
+        }
+    }
+    if (hv::ui::Control* swatch = Item(id::kSwatch))
+        swatch->SetColor(background_);
+}
+
+void CQZMQuickDlg::UpdateRulers() {
+    const Rect& rect = geometry_.rect();
+    const RulerValues v = geometry_.Rulers();
+    const Point centre = geometry_.Centre();
+    const int w = Px(34);
+    const int h = Px(14);
+    const int above = rect.top - Px(10) - h - Px(2);
+    const int leftOf = rect.left - Px(10) - w - Px(2);
+    const auto place = [this](int c, Rect r, std::u16string text) {
+        if (hv::ui::Control* control = Item(c)) {
+            control->Move(r);
+            control->SetText(text);
+        }
+    };
+    place(id::kRulerLeft, {rect.left - w / 2, above, rect.left + w / 2, above + h}, Inches(v.left));
+    place(id::kRulerRight, {rect.right - w / 2, above, rect.right + w / 2, above + h},
+          Inches(v.right));
+    place(id::kRulerTop, {leftOf, rect.top - h / 2, leftOf + w, rect.top + h / 2}, Inches(v.top));
+    place(id::kRulerBottom, {leftOf, rect.bottom - h / 2, leftOf + w, rect.bottom + h / 2},
+          Inches(v.bottom));
+    // The zero labels follow the platen centre and leave the view with it.
+    const bool hIn = centre.x >= rect.left && centre.x < rect.right;
+    const bool vIn = centre.y >= rect.top && centre.y < rect.bottom;
+    const int away = -10000;
+    place(id::kRulerHZero,
+          hIn ? Rect{centre.x - w / 2, above, centre.x + w / 2, above + h}
+              : Rect{away, away, away + w, away + h},
+          u"0");
+    place(id::kRulerVZero,
+          vIn ? Rect{leftOf, centre.y - h / 2, leftOf + w, centre.y + h / 2}
+              : Rect{away, away, away + w, away + h},
+          u"0");
+}
+
+void CQZMQuickDlg::OnZoom() {
+    const hv::ui::Control* zoom = Item(id::kZoom);
+    if (!reader_ || zoom == nullptr)
+        return;
+    geometry_.SetZoomStep(zoom->pos());
+    SetScrollRanges();
+    UpdateRulers();
+    InvalidatePreview(true, true);
+}
+
+void CQZMQuickDlg::OnScroll(const hv::ui::Message& m, bool horizontal) {
+    if (!reader_)
+        return;
+    geometry_.Scroll(horizontal, m.scrollCode, m.scrollPos);
+    if (hv::ui::Control* bar = Item(horizontal ? id::kHScroll : id::kVScroll))
+        bar->SetPos(horizontal ? geometry_.hPos() : geometry_.vPos());
+    UpdateRulers();
+    InvalidatePreview(horizontal, !horizontal);
+}
+
+void CQZMQuickDlg::InvalidatePreview(bool up, bool left) {
+    Rect r = geometry_.rect();
+    if (up)
+        r.top -= 10;
+    if (left)
+        r.left -= 10;
+    InvalidateRect(r);
+}
+
+void CQZMQuickDlg::RedrawPreview() {
+    if (!reader_)
+        return;
+    hv::ui::WaitCursor wait;
+    const hv::ui::Control* layers = Item(id::kLayer);
+    reader_->RenderLayer(layers ? layers->curSel() : 0, whiteImage_, background_);
+    Invalidate();
+}
+
+void CQZMQuickDlg::Paint(hv::ui::DC& dc) {
+    const Rect& rect = geometry_.rect();
+    if (!reader_ || rect.Width() <= 10 || rect.Height() <= 10)
+        return;
+    const auto bitmap = reader_->PreviewBitmap();
+    if (bitmap.empty() || reader_->Height() <= 0)
+        return;
+    using hv::ui::SysColor;
+    namespace sc = hv::ui::sys_color;
+    const int bar = Px(10);
+    dc.FillRect({rect.left, rect.top - 1 - bar, rect.right, rect.top - 1},
+                SysColor(sc::kButtonFace));
+    dc.FillRect({rect.left - 1 - bar, rect.top, rect.left - 1, rect.bottom},
+                SysColor(sc::kButtonFace));
+    dc.FrameRect(rect.Inflate(1, 1), SysColor(sc::kButtonShadow));
+    dc.SetPen(SysColor(sc::kWindowText));
+    for (const Tick& t : geometry_.Ticks(true))
+        dc.Line({t.at, rect.top - 2}, {t.at, rect.top - 2 - t.length});
+    for (const Tick& t : geometry_.Ticks(false))
+        dc.Line({rect.left - 2, t.at}, {rect.left - 2 - t.length, t.at});
+
+    hv::ui::BitmapView view;
+    view.width = reader_->Width();
+    view.height = reader_->Height();
+    view.stride = bitmap.size() / static_cast<std::size_t>(view.height);
+    view.bits = bitmap;
+    const Rect src = geometry_.SourceRect();
+    if (view.Valid()) {
+        dc.StretchBitmap(rect, view, src.left, src.top, src.Width(), src.Height(),
+                         rect.Width() < src.Width() ? hv::ui::StretchMode::Halftone
+                                                    : hv::ui::StretchMode::Plain);
+    }
+    const Point c = geometry_.Centre();
+    dc.SetPen(SysColor(sc::kButtonShadow));
+    if (c.x >= rect.left && c.x < rect.right)
+        dc.Line({c.x, rect.top}, {c.x, rect.bottom});
+    if (c.y >= rect.top && c.y < rect.bottom)
+        dc.Line({rect.left, c.y}, {rect.right, c.y});
+}
+
+void CQZMQuickDlg::Send() {
+    if (!reader_)
+        return;
+    const auto& j = reader_->Settings();
+    if (j.colourInkAmount == 0 && j.whiteInkAmount == 0) {
+        ShowViewerError(this, 577, 0);
+        return;
+    }
+    const int kind = JobFileKind(currentPath_);
+    CPrinter printer;
+    const int selected = printer.Select(kind, services_);
+    if (selected == kSelectCancelled)
+        return;
+    if (selected != 0) {
+        ShowViewerError(this, static_cast<std::uint32_t>(selected), 0);
+        return;
+    }
+    SetItemText(id::kSend, Text(509));
+    int code = 0;
+    const int id = printer.Send(currentPath_, kind, code, services_);
+    if (id != 0)
+        ShowViewerError(this, static_cast<std::uint32_t>(id), code);
+    SetItemText(id::kSend, Text(507));
+    EnableItem(id::kSend, false);
+    SetTimer(kSendTimer, 50);
+}
+
+CDetailDlg::CDetailDlg(const viewer::CZnpFile* reader, hv::ui::Dialog* mainDialog)
+    : Dialog(ViewerAssets(), kDetailDialogId), reader_(reader), main_(mainDialog) {
+    SetOwner(mainDialog);
+    OnAny(hv::ui::Msg::Size, [this](const hv::ui::Message&) { Arrange(); });
+}
+
+bool CDetailDlg::OnInitDialog() {
+    if (main_ != nullptr)
+        SetIcon(main_->icon());
+    SetWindowText(Text(505));
+    SetItemText(hv::ui::kIdCancel, Text(513));
+    scale_ = hv::ui::CurrentHost().DpiScale();
+    hv::ui::Control* list = Item(id::kDetailList);
+    if (list != nullptr) {
+        list->InsertColumn(0, Text(550), 100);
+        list->InsertColumn(1, Text(551), 100);
+        int first = hv::ui::CurrentHost().TextWidth(list->font(), Text(550));
+        if (reader_ != nullptr) {
+            const JobInfoView view(reader_->Settings());
+            for (const auto& [label, value] : view.DetailRows()) {
+                const int row = list->InsertItem(-1, label);
+                list->SetCellText(row, 1, value);
+                first = std::max(first, hv::ui::CurrentHost().TextWidth(list->font(), label));
+            }
+        }
+        list->SetColumnWidth(0, first + 16);
+    }
+    const int width = static_cast<int>(std::lround(350 * scale_));
+    if (main_ != nullptr) {
+        const Rect m = main_->windowRect();
+        MoveWindow({m.left, m.top, m.left + width, m.bottom});
+    }
+    Arrange();
+    return true;
+}
+
+void CDetailDlg::Arrange() {
+    const int w = clientRect().Width();
+    const int h = clientRect().Height();
+    if (w <= 0 || h <= 0)
+        return;
+    const auto px = [this](double v) { return static_cast<int>(std::lround(v * scale_)); };
+    if (hv::ui::Control* close = Item(hv::ui::kIdCancel))
+        close->Move({px(12), h - px(36), px(12) + px(95), h - px(36) + px(24)});
+    if (hv::ui::Control* list = Item(id::kDetailList)) {
+        list->Move({px(12), px(12), w - px(12), h - px(48)});
+        if (list->columnCount() == 2)
+            list->SetColumnWidth(1, std::max(20, list->rect().Width() - list->columnWidth(0) - 4));
+    }
+}
+
+CAboutDlg::CAboutDlg() : Dialog(ViewerAssets(), kAboutDialogId) {}
+
+bool CAboutDlg::OnInitDialog() {
+    SetWindowText(Text(501));
+    SetItemText(id::kAboutTitle, Text(503));
+    SetItemText(id::kAboutText, Text(502));
+    if (hv::ui::Control* picture = Item(id::kAboutPicture)) {
+        const double s = hv::ui::CurrentHost().DpiScale();
+        const Rect r = picture->rect();
+        picture->Move({r.left, r.top, r.left + static_cast<int>(std::lround(r.Width() * s)),
+                       r.top + static_cast<int>(std::lround(r.Height() * s))});
+    }
+    return true;
+}
+
+CPrinterDlg::CPrinterDlg(std::vector<ListedPrinter> printers)
+    : Dialog(ViewerAssets(), kPrinterDialogId), printers_(std::move(printers)) {
+    On(hv::ui::Msg::SelChange, 4067, [this](const hv::ui::Message&) {
+        const hv::ui::Control* list = Item(4067);
+        const int i = list != nullptr ? list->curSel() : -1;
+        if (i >= 0 && static_cast<std::size_t>(i) < printers_.size())
+            selected_ = printers_[static_cast<std::size_t>(i)];
+    });
+}
+
+bool CPrinterDlg::OnInitDialog() {
+    SetWindowText(Text(578));
+    if (hv::ui::Control* list = Item(4067)) {
+        for (const ListedPrinter& p : printers_)
+            list->AddString(hv::ui::FromUtf8(p.name));
+    }
+    return true;
+}
+
+}  // namespace hvviewer
