@@ -67,12 +67,13 @@ function(hvq9_export_map target map)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
 endfunction()
 
-# Adds the listed subfolders that exist, filtered by HVQ9_DIRS: a folder is kept when it lies
-# under a wanted path or is a parent of one.
+# Adds the listed subfolders, filtered by HVQ9_DIRS: a folder is kept when it lies under a wanted
+# path or is a parent of one. A listed folder without a CMakeLists.txt is an error, so that a
+# misspelt or lost folder never drops out of the build unnoticed.
 function(hvq9_add_subdirs)
   foreach(d ${ARGN})
     if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/CMakeLists.txt)
-      continue()
+      message(FATAL_ERROR "hvq9_add_subdirs: ${CMAKE_CURRENT_SOURCE_DIR}/${d} has no CMakeLists.txt")
     endif()
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${d})
     set(keep OFF)
