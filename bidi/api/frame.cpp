@@ -1,5 +1,7 @@
 #include "api/frame.h"
 
+#include <nlohmann/json.hpp>
+
 #include "commands/printer.h"
 
 namespace HvBidi::api {

@@ -60,6 +60,21 @@ inline bool Fits(Bytes b, std::size_t offset, std::size_t size) {
     return offset <= b.size() && size <= b.size() - offset;
 }
 
+// Bounded loads at an offset of received data: a value whose bytes do not all lie inside reads
+// as zero, so a short record never reads past its end.
+inline std::uint8_t U8At(Bytes b, std::size_t offset) {
+    return Fits(b, offset, 1) ? b[offset] : 0;
+}
+inline std::uint16_t BE16At(Bytes b, std::size_t offset) {
+    return Fits(b, offset, 2) ? LoadBE16(b.data() + offset) : 0;
+}
+inline std::uint32_t BE32At(Bytes b, std::size_t offset) {
+    return Fits(b, offset, 4) ? LoadBE32(b.data() + offset) : 0;
+}
+inline std::uint64_t BE64At(Bytes b, std::size_t offset) {
+    return Fits(b, offset, 8) ? LoadBE64(b.data() + offset) : 0;
+}
+
 // Sequential reader. Every read past the end fails the reader for good and returns zero, so a
 // decoder can read a whole layout and check ok() once.
 class Reader {
