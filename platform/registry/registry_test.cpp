@@ -35,8 +35,8 @@ TEST(Registry, TypedValuesRoundTripAndKeepTheirType) {
 TEST(Registry, LookupIgnoresLetterCase) {
     hvtest::TempRoot root;
     ASSERT_TRUE(hv::registry::SetValue(kKey, "SetupMode", Value::Dword(2)));
-    EXPECT_EQ(hv::registry::GetValue("hklm\\software\\orvanta\\hvq-9 tools", "SETUPMODE")->AsDword(),
-              2u);
+    EXPECT_EQ(
+        hv::registry::GetValue("hklm\\software\\orvanta\\hvq-9 tools", "SETUPMODE")->AsDword(), 2u);
     EXPECT_TRUE(hv::registry::KeyExists("HKLM\\Software\\Orvanta\\HVQ-9 Tools"));
     EXPECT_FALSE(hv::registry::GetValue(kKey, "Missing").has_value());
     EXPECT_TRUE(hv::registry::DeleteValue(kKey, "setupmode"));
@@ -62,7 +62,8 @@ TEST(Registry, ConcurrentWritersLoseNothing) {
             }
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     for (int n = 0; n < 40; ++n) {
         EXPECT_TRUE(hv::registry::GetValue(kKey, "v" + std::to_string(n)).has_value()) << n;
     }

@@ -78,7 +78,7 @@ inline std::uint64_t BE64At(Bytes b, std::size_t offset) {
 // Sequential reader. Every read past the end fails the reader for good and returns zero, so a
 // decoder can read a whole layout and check ok() once.
 class Reader {
-public:
+  public:
     explicit Reader(Bytes data) : data_(data) {}
 
     bool ok() const { return ok_; }
@@ -109,7 +109,7 @@ public:
         return true;
     }
 
-private:
+  private:
     bool Take(std::size_t n) {
         if (!ok_ || n > data_.size() - pos_) {
             ok_ = false;
@@ -126,7 +126,7 @@ private:
 
 // Appending writer over a growing byte vector.
 class Writer {
-public:
+  public:
     explicit Writer(std::vector<std::uint8_t>& out) : out_(out) {}
 
     std::size_t size() const { return out_.size(); }
@@ -151,7 +151,7 @@ public:
     // Overwrites a big-endian 32-bit value written earlier (for lengths known only later).
     void PatchBE32(std::size_t offset, std::uint32_t v) { StoreBE32(&out_.at(offset + 3) - 3, v); }
 
-private:
+  private:
     std::uint8_t* Grow(std::size_t n) {
         out_.resize(out_.size() + n);
         return out_.data() + out_.size() - n;
@@ -165,8 +165,9 @@ inline std::string_view FixedText(Bytes field) {
         return {};
     }
     const void* nul = std::memchr(field.data(), 0, field.size());
-    std::size_t n = nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - field.data())
-                        : field.size();
+    std::size_t n =
+        nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - field.data())
+            : field.size();
     return {reinterpret_cast<const char*>(field.data()), n};
 }
 
