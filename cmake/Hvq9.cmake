@@ -25,7 +25,9 @@ endfunction()
 # precompiled with the other.
 set(HVQ9_PCH_JSON <nlohmann/json.hpp>)
 set(HVQ9_PCH_TEST <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
-option(HVQ9_PCH "Precompile the third-party headers" ON)
+# Off by default: in the dev build (-O1 -g with sanitizers) a test's time goes to code generation,
+# and a test compiled with the 165 MB header took as long as one without it.
+option(HVQ9_PCH "Precompile the third-party headers" OFF)
 
 function(_hvq9_pch_holder name kind)
   set(src ${CMAKE_BINARY_DIR}/${name}.cpp)
