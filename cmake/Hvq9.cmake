@@ -19,6 +19,49 @@ function(hvq9_warnings target)
   target_compile_options(${target} PRIVATE ${HVQ9_WARNINGS})
 endfunction()
 
+# Precompiled third-party headers, each built once and reused by every target of its kind (the
+# flags match: warnings and sanitizers are the same for all our targets). One holder compiles
+# like our libraries (-fPIC), one like our programs (-fPIE); the compiler refuses a header
+# precompiled with the other.
+set(HVQ9_PCH_JSON <nlohmann/json.hpp>)
+set(HVQ9_PCH_TEST <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
+# Off by default: in the dev build (-O1 -g with sanitizers) a test's time goes to code generation,
+# and a test compiled with the 165 MB header took as long as one without it.
+option(HVQ9_PCH "Precompile the third-party headers" OFF)
+
+function(_hvq9_pch_holder name kind)
+  set(src ${CMAKE_BINARY_DIR}/${name}.cpp)
+  file(CONFIGURE OUTPUT ${src} CONTENT "// Holds the precompiled headers of its kind.\n")
+  add_library(${name} OBJECT ${src})
+  hvq9_warnings(${name})
+  if(kind STREQUAL "program")
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${name} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARGN})
+endfunction()
+
+# Gives a target the precompiled headers of one kind: `json` for libraries that use the JSON
+# header, `test` for test programs.
+function(hvq9_precompile target kind)
+  if(NOT HVQ9_PCH)
+    return()
+  endif()
+  if(kind STREQUAL "json")
+    if(NOT TARGET hvq9_pch_json)
+      _hvq9_pch_holder(hvq9_pch_json library nlohmann_json::nlohmann_json)
+      target_precompile_headers(hvq9_pch_json PRIVATE ${HVQ9_PCH_JSON})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM hvq9_pch_json)
+  else()
+    if(NOT TARGET hvq9_pch_test)
+      _hvq9_pch_holder(hvq9_pch_test program GTest::gmock GTest::gtest nlohmann_json::nlohmann_json)
+      target_precompile_headers(hvq9_pch_test PRIVATE ${HVQ9_PCH_TEST})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM hvq9_pch_test)
+  endif()
+endfunction()
+
 # hvq9_library(name [STATIC|SHARED|OBJECT] SOURCES ... [LIBS ...] [INCLUDES ...])
 function(hvq9_library name)
   cmake_parse_arguments(A "STATIC;SHARED;OBJECT;INTERFACE" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
@@ -40,6 +83,9 @@ function(hvq9_library name)
     target_include_directories(${name} PUBLIC ${A_INCLUDES})
   endif()
   target_link_libraries(${name} PUBLIC ${A_LIBS})
+  if("nlohmann_json::nlohmann_json" IN_LIST A_LIBS)
+    hvq9_precompile(${name} json)
+  endif()
   # Every shared object of ours carries the project's version record.
   if(A_SHARED)
     hvq9_module_version(${name})
@@ -53,7 +99,9 @@ function(hvq9_test name)
   string(REPLACE "." "_" exe "${name}_test")
   add_executable(${exe} ${A_SOURCES})
   hvq9_warnings(${exe})
-  target_link_libraries(${exe} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${exe} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main Threads::Threads
+                        nlohmann_json::nlohmann_json)
+  hvq9_precompile(${exe} test)
   add_test(NAME ${name} COMMAND ${exe})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
@@ -67,9 +115,8 @@ function(hvq9_export_map target map)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
 endfunction()
 
-# Adds the listed subfolders that exist, filtered by HVQ9_DIRS: a folder is kept when it lies
-# under a wanted path or is a parent of one.
-# hvq9_dir_kept(rel var): var is ON when the folder (relative to the project) is configured.
+# hvq9_dir_kept(rel var): var is ON when the folder (relative to the project) is configured: it
+# lies under a path of HVQ9_DIRS or is a parent of one (every folder when HVQ9_DIRS is empty).
 function(hvq9_dir_kept rel var)
   set(keep OFF)
   if(NOT HVQ9_DIRS)
@@ -85,10 +132,13 @@ function(hvq9_dir_kept rel var)
   set(${var} ${keep} PARENT_SCOPE)
 endfunction()
 
+# Adds the listed subfolders, filtered by HVQ9_DIRS: a folder is kept when it lies under a wanted
+# path or is a parent of one. A listed folder without a CMakeLists.txt is an error, so that a
+# misspelt or lost folder never drops out of the build unnoticed.
 function(hvq9_add_subdirs)
   foreach(d ${ARGN})
     if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/CMakeLists.txt)
-      continue()
+      message(FATAL_ERROR "hvq9_add_subdirs: ${CMAKE_CURRENT_SOURCE_DIR}/${d} has no CMakeLists.txt")
     endif()
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${d})
     hvq9_dir_kept(${rel} keep)

@@ -1,6 +1,8 @@
 // Exports of the control channel (network printers only): the realtime and live status records,
 // each as its document and, with the suffix _raw, as the reply payload, and the ink records. The
 // printer's result code in a control payload is not examined.
+#include <nlohmann/json.hpp>
+
 #include "api/frame.h"
 #include "commands/control_channel.h"
 

@@ -1,5 +1,7 @@
 #include "api/frame.h"
 
+#include <nlohmann/json.hpp>
+
 #include "commands/printer.h"
 
 namespace HvBidi::api {
@@ -14,7 +16,9 @@ const char* CopyText(std::string_view text) {
     return block;
 }
 
-const char* CopyDocument(const nlohmann::json& document) { return CopyText(document.dump()); }
+const char* CopyDocument(const nlohmann::json& document) {
+    return CopyText(document.dump());
+}
 
 hvbidi_bytes CopyBytes(std::span<const std::uint8_t> bytes) {
     auto* block = static_cast<unsigned char*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
@@ -88,16 +92,30 @@ hvbidi_printer_tag* hvbidi_open_network_printer(const char* address, hvbidi_erro
     return OpenWith(address, error, ByAddress);
 }
 
-void hvbidi_close_printer(hvbidi_printer_tag* printer) { delete printer; }
+void hvbidi_close_printer(hvbidi_printer_tag* printer) {
+    delete printer;
+}
 
-void hvbidiprv_close_printer(hvbidi_printer_tag* printer) { hvbidi_close_printer(printer); }
+void hvbidiprv_close_printer(hvbidi_printer_tag* printer) {
+    hvbidi_close_printer(printer);
+}
 
-void hvbidi_free_string(const void* block) { std::free(const_cast<void*>(block)); }
-void hvbidiprv_free_string(const void* block) { hvbidi_free_string(block); }
-void hvbidi_free_bytes(const void* block) { hvbidi_free_string(block); }
-void hvbidi_free_eeprom_block_info(const void* block) { hvbidi_free_string(block); }
+void hvbidi_free_string(const void* block) {
+    std::free(const_cast<void*>(block));
+}
+void hvbidiprv_free_string(const void* block) {
+    hvbidi_free_string(block);
+}
+void hvbidi_free_bytes(const void* block) {
+    hvbidi_free_string(block);
+}
+void hvbidi_free_eeprom_block_info(const void* block) {
+    hvbidi_free_string(block);
+}
 
-void hvbidi_free_eeprom_block_data(hvbidi_eeprom_block* block) { std::free(block); }
+void hvbidi_free_eeprom_block_data(hvbidi_eeprom_block* block) {
+    std::free(block);
+}
 
 void hvbidi_setup_logger(void) {}
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 #include <new>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <span>
 #include <string>
 #include <system_error>
@@ -60,7 +60,8 @@ void GuardVoid(hvbidi_error_tag* error, Body&& body) noexcept {
 
 // The common shape of a printer-bound export: a null handle is 1000 "printer" and nothing else.
 template <class R, class Body>
-R WithPrinter(hvbidi_printer_tag* printer, hvbidi_error_tag* error, R failure, Body&& body) noexcept {
+R WithPrinter(hvbidi_printer_tag* printer, hvbidi_error_tag* error, R failure,
+              Body&& body) noexcept {
     if (printer == nullptr || !printer->printer) {
         SetError(error, Error::kInvalidArgument, "printer");
         return failure;

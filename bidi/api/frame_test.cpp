@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
@@ -99,13 +100,14 @@ TEST(Frame, DocumentsAreCompactWithSortedKeys) {
 
 // The shared library, loaded as a caller would.
 class Library : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         handle_ = dlopen(HVBIDIPRV_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         ASSERT_NE(handle_, nullptr) << dlerror();
     }
     void TearDown() override {
-        if (handle_) dlclose(handle_);
+        if (handle_)
+            dlclose(handle_);
     }
     template <class F>
     F* Get(const char* name) {
@@ -121,7 +123,8 @@ TEST_F(Library, ExportsExactlyTheMapAndNothingElse) {
     std::ifstream map(std::string(HVBIDIPRV_MAP));
     for (std::string line; std::getline(map, line);) {
         const auto a = line.find_first_not_of(" \t");
-        if (a == std::string::npos || line.back() != ';' || line.find_first_of(":}") != std::string::npos)
+        if (a == std::string::npos || line.back() != ';' ||
+            line.find_first_of(":}") != std::string::npos)
             continue;
         mapped.insert(line.substr(a, line.size() - 1 - a));
     }
@@ -134,7 +137,8 @@ TEST_F(Library, ExportsExactlyTheMapAndNothingElse) {
     while (std::fgets(buf, sizeof buf, nm)) {
         std::istringstream in(buf);
         std::string addr, type, name;
-        if (in >> addr >> type >> name && (type == "T" || type == "W")) exported.insert(name);
+        if (in >> addr >> type >> name && (type == "T" || type == "W"))
+            exported.insert(name);
     }
     pclose(nm);
     EXPECT_EQ(exported, mapped);
@@ -146,11 +150,13 @@ TEST_F(Library, ExportsExactlyTheMapAndNothingElse) {
 TEST_F(Library, OpenCloseAndFreeFollowTheFrame) {
     hvtest::TempRoot root;
     auto* open = Get<hvbidi_printer_tag*(const char*, hvbidi_error_tag*)>("hvbidi_open_printer");
-    auto* open_net = Get<hvbidi_printer_tag*(const char*, hvbidi_error_tag*)>("hvbidi_open_network_printer");
+    auto* open_net =
+        Get<hvbidi_printer_tag*(const char*, hvbidi_error_tag*)>("hvbidi_open_network_printer");
     auto* close = Get<void(hvbidi_printer_tag*)>("hvbidi_close_printer");
     auto* free_string = Get<void(const void*)>("hvbidi_free_string");
     auto* free_block = Get<void(hvbidi_eeprom_block*)>("hvbidi_free_eeprom_block_data");
-    auto* ipv4 = Get<hvbidi_ipv4_address_tag(hvbidi_printer_tag*, hvbidi_error_tag*)>("hvbidi_fetch_ipv4_address");
+    auto* ipv4 = Get<hvbidi_ipv4_address_tag(hvbidi_printer_tag*, hvbidi_error_tag*)>(
+        "hvbidi_fetch_ipv4_address");
 
     hvbidi_error_tag error{};
     EXPECT_EQ(open(nullptr, &error), nullptr);

@@ -1,5 +1,6 @@
 // The printer identity exports: the device id, the connection kind, the models the driver and
 // the device name, and whether maintenance mode is accepted now.
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 

@@ -2,6 +2,7 @@
 // a printer result code other than 0 into the error record.
 #include <array>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 #include "api/frame.h"
 #include "commands/bidi.h"

@@ -1,6 +1,7 @@
 #include "api/status_documents.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace HvBidi {
 

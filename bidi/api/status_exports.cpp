@@ -1,6 +1,9 @@
 // Exports of the printer status, firmware versions and updates, identifiers, the combined
 // status and the ink records, over the command channel.
 #include "api/frame.h"
+
+#include <nlohmann/json.hpp>
+
 #include "api/status_documents.h"
 #include "commands/bidi.h"
 

@@ -2,6 +2,7 @@
 // except the humidification extension, which is an integer both ways.
 #include <cstdint>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "api/frame.h"
 #include "commands/bidi.h"

@@ -74,12 +74,6 @@ constexpr std::uint8_t Flag(std::uint8_t flag) {
     return flag != 0 ? 1 : 0;
 }
 
-Packet InMaintenanceMode(std::uint32_t id, std::uint16_t tag, Payload payload) {
-    Packet packet = Packet::Request(id);
-    AddMaintenanceMode(packet);
-    return packet.Add(tag, std::move(payload));
-}
-
 // Payloads of exact length, bytes written at their offsets.
 Payload Bytes(std::size_t size, std::initializer_list<std::uint8_t> first) {
     Payload p(size, 0);

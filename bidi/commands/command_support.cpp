@@ -34,6 +34,12 @@ Packet& AddMaintenanceMode(Packet& packet) {
     return packet.Add(kMaintenanceModeTag, std::vector<std::uint8_t>(kMaintenanceModeSize, 0));
 }
 
+Packet InMaintenanceMode(std::uint32_t id, std::uint16_t tag, std::vector<std::uint8_t> payload) {
+    Packet packet = Packet::Request(id);
+    AddMaintenanceMode(packet);
+    return packet.Add(tag, std::move(payload));
+}
+
 void PutU8(std::span<std::uint8_t> out, std::size_t offset, std::uint8_t value) {
     *FieldAt(out, offset, 1) = value;
 }
@@ -105,22 +111,6 @@ std::int32_t ResultCode(const Command& answer, std::size_t minimum) {
 std::int32_t ResultOfReply(std::span<const ReplyPacket> replies, std::uint16_t tag,
                            std::size_t minimum) {
     return ResultCode(AnswerRecord(replies, tag), minimum);
-}
-
-std::uint8_t GetU8(hv::bytes::Bytes data, std::size_t offset) {
-    return hv::bytes::Fits(data, offset, 1) ? data[offset] : 0;
-}
-
-std::uint16_t GetBE16(hv::bytes::Bytes data, std::size_t offset) {
-    return hv::bytes::Fits(data, offset, 2) ? hv::bytes::LoadBE16(data.data() + offset) : 0;
-}
-
-std::uint32_t GetBE32(hv::bytes::Bytes data, std::size_t offset) {
-    return hv::bytes::Fits(data, offset, 4) ? hv::bytes::LoadBE32(data.data() + offset) : 0;
-}
-
-std::uint64_t GetBE64(hv::bytes::Bytes data, std::size_t offset) {
-    return hv::bytes::Fits(data, offset, 8) ? hv::bytes::LoadBE64(data.data() + offset) : 0;
 }
 
 std::string_view GetText(hv::bytes::Bytes data, std::size_t offset, std::size_t field_size) {

@@ -34,6 +34,8 @@ std::vector<std::uint8_t> ZeroPayload(std::size_t size);
 
 // Appends the maintenance-mode record (tag 22, eight zero bytes, answered by tag 48).
 Packet& AddMaintenanceMode(Packet& packet);
+// A request of the maintenance-mode record followed by the command's own record.
+Packet InMaintenanceMode(std::uint32_t id, std::uint16_t tag, std::vector<std::uint8_t> payload);
 
 // Writes at a fixed offset of a payload; a value that does not fit raises 1000, so a caller's
 // argument can never write past its field.
@@ -74,10 +76,18 @@ std::int32_t ResultOfReply(std::span<const ReplyPacket> replies, std::uint16_t t
                            std::size_t minimum = kResultReplyMinimum);
 
 // Bounded reads of received data: a value whose bytes do not all lie inside reads as 0.
-std::uint8_t GetU8(hv::bytes::Bytes data, std::size_t offset);
-std::uint16_t GetBE16(hv::bytes::Bytes data, std::size_t offset);
-std::uint32_t GetBE32(hv::bytes::Bytes data, std::size_t offset);
-std::uint64_t GetBE64(hv::bytes::Bytes data, std::size_t offset);
+inline std::uint8_t GetU8(hv::bytes::Bytes data, std::size_t offset) {
+    return hv::bytes::U8At(data, offset);
+}
+inline std::uint16_t GetBE16(hv::bytes::Bytes data, std::size_t offset) {
+    return hv::bytes::BE16At(data, offset);
+}
+inline std::uint32_t GetBE32(hv::bytes::Bytes data, std::size_t offset) {
+    return hv::bytes::BE32At(data, offset);
+}
+inline std::uint64_t GetBE64(hv::bytes::Bytes data, std::size_t offset) {
+    return hv::bytes::BE64At(data, offset);
+}
 // Received text in a field: up to its first NUL, never past the field or the data.
 std::string_view GetText(hv::bytes::Bytes data, std::size_t offset, std::size_t field_size);
 

@@ -34,12 +34,6 @@ constexpr std::size_t kListHeader = 16;
 constexpr std::size_t kListEntry = 16;
 constexpr std::size_t kBlockHeader = 20;
 
-Packet InMaintenanceMode(std::uint32_t id, std::uint16_t tag, Payload payload) {
-    Packet packet = Packet::Request(id);
-    AddMaintenanceMode(packet);
-    return packet.Add(tag, std::move(payload));
-}
-
 void CheckSentSize(std::uint64_t size) {
     if (size > kMaxSentDataSize) {
         throw Error::InvalidArgument();

@@ -72,12 +72,6 @@ enum : std::uint16_t {
 constexpr std::string_view kInitializeRecord = "InitializeRecord";
 
 // The maintenance-mode record first, then the command's own.
-Packet InMaintenanceMode(std::uint32_t id, std::uint16_t tag, Payload payload) {
-    Packet packet = Packet::Request(id);
-    AddMaintenanceMode(packet);
-    return packet.Add(tag, std::move(payload));
-}
-
 // The command's own record alone.
 Packet Alone(std::uint32_t id, std::uint16_t tag, Payload payload) {
     return Packet::Request(id).Add(tag, std::move(payload));

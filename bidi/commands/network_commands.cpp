@@ -34,12 +34,6 @@ bool IsConfiguration(std::int64_t value) {
     return value == kManualAddress || value == kAutomaticAddress;
 }
 
-Packet InMaintenanceMode(std::uint32_t id, std::uint16_t tag, Payload payload) {
-    Packet packet = Packet::Request(id);
-    AddMaintenanceMode(packet);
-    return packet.Add(tag, std::move(payload));
-}
-
 }  // namespace
 
 Packet MakeUpdateIpAddressConfigurationCommand(IpAddressConfiguration value, std::uint32_t id) {

@@ -1,6 +1,7 @@
 #include "commands/status_commands.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "commands/bidi.h"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "commands/bidi.h"
@@ -70,12 +71,6 @@ void RequireInReply(bool ok) {
     if (!ok) {
         throw Error::InvalidReply();
     }
-}
-
-Packet InMaintenanceMode(std::uint32_t id, std::uint16_t tag, Payload payload) {
-    Packet packet = Packet::Request(id);
-    AddMaintenanceMode(packet);
-    return packet.Add(tag, std::move(payload));
 }
 
 Packet FetchCommand(std::uint16_t tag, std::uint32_t id) {

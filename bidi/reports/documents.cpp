@@ -1,5 +1,6 @@
 #include "reports/documents.h"
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "protocol/error.h"

@@ -2,7 +2,7 @@
 // layout is an invalid reply (Error 1006), also at the lengths where a live tail's reads fail.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "reports/sequence_ref.h"
 

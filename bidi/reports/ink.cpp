@@ -1,5 +1,7 @@
 #include "reports/ink.h"
 
+#include <nlohmann/json.hpp>
+
 #include "protocol/error.h"
 
 namespace HvBidi {

@@ -1,5 +1,7 @@
 #include "reports/input_check.h"
 
+#include <nlohmann/json.hpp>
+
 #include "hv/bytes.h"
 #include "protocol/error.h"
 

@@ -45,16 +45,16 @@ class SequenceRef {
 };
 
 inline std::uint8_t ReadByte(SequenceRef v) {
-    return v.size() >= 1 ? v.data()[0] : 0;
+    return hv::bytes::U8At(v.bytes(), 0);
 }
 inline std::uint16_t ReadBE16(SequenceRef v) {
-    return v.size() >= 2 ? hv::bytes::LoadBE16(v.data()) : 0;
+    return hv::bytes::BE16At(v.bytes(), 0);
 }
 inline std::uint32_t ReadBE32(SequenceRef v) {
-    return v.size() >= 4 ? hv::bytes::LoadBE32(v.data()) : 0;
+    return hv::bytes::BE32At(v.bytes(), 0);
 }
 inline std::uint64_t ReadBE64(SequenceRef v) {
-    return v.size() >= 8 ? hv::bytes::LoadBE64(v.data()) : 0;
+    return hv::bytes::BE64At(v.bytes(), 0);
 }
 inline std::int16_t ReadBE16Signed(SequenceRef v) {
     return static_cast<std::int16_t>(ReadBE16(v));

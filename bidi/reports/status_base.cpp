@@ -1,5 +1,7 @@
 #include "reports/status_base.h"
 
+#include <nlohmann/json.hpp>
+
 #include "reports/status_fields.h"
 
 namespace HvBidi {

@@ -1,5 +1,7 @@
 #include "reports/status_hvq9.h"
 
+#include <nlohmann/json.hpp>
+
 #include "reports/status_fields.h"
 
 namespace HvBidi {

@@ -1,6 +1,7 @@
 #include "reports/values.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace HvBidi {
 

@@ -2,6 +2,10 @@
 // the tabulated amounts against the rule.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
+
+#include "imgprcs/colour/calibration.h"
 #include "imgprcs/colour/white_amount.h"
 #include "wide_vectors.h"
 
@@ -141,6 +145,38 @@ TEST(WhiteAmount, TabulatedAmountIsTheRuleForEveryColour) {
         }
     }
     detail::SetWideVectors(true);
+}
+
+// The white kernel's gather reads 32 bits at entry 4080: a calibration table alone, in an
+// allocation of its own size, holds the padding it needs (the sanitizer checks the reach).
+TEST(WhiteAmount, WideWhiteStepsStayInsideACalibrationTable) {
+    if (!detail::WideVectors()) {
+        GTEST_SKIP() << "no AVX2";
+    }
+    auto table = std::make_unique<CurveTable>();
+    for (std::size_t i = 0; i < kTableEntries; ++i) {
+        (*table)[i] = static_cast<std::uint16_t>(3 * i + 1);
+    }
+    struct Case {
+        bool full;
+        std::uint16_t first;
+        std::uint16_t entry;
+    };
+    const Case cases[] = {{false, 0, 0},        {false, 4079, 4079}, {false, 4080, 4080},
+                          {false, 65535, 4080}, {true, 7, 4080},     {true, 0, 4080}};
+    for (const Case& c : cases) {
+        const detail::WhiteStepsWide steps{table->data(), c.full, false, false, nullptr,
+                                           0x80000000u,   65535,  0,     false};
+        std::array<std::uint16_t, 16> first{}, out{};
+        first.fill(c.first);
+        const std::array<std::uint8_t, 16> black{};
+        ASSERT_EQ(detail::WhitePlaneWide(steps, first.data(), black.data(), black.data(),
+                                         black.data(), 16, out.data()),
+                  16);
+        for (std::uint16_t v : out) {
+            EXPECT_EQ(v, (*table)[c.entry] / 2) << c.full << " " << c.first;
+        }
+    }
 }
 
 }  // namespace

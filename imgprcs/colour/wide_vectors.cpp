@@ -3,6 +3,7 @@
 #include "wide_vectors.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "lut_tables.h"
 
@@ -33,10 +34,27 @@ HVQ9_AVX2 __m256i Bytes16(const std::uint8_t* p) {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer does not see gathers: the same words are read once more by plain loads.
+HVQ9_AVX2 void CheckReach(const std::uint16_t* table, __m256i index) {
+    alignas(32) std::int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    for (const std::int32_t i : at) {
+        std::uint32_t word;
+        std::memcpy(&word, table + i, sizeof word);
+        asm volatile("" : : "r"(word));
+    }
+}
+#endif
+
 // Sixteen 16-bit entries of a table of 16-bit values at 16-bit indices: two gathers of 32-bit
 // words, of which the low halves are the entries (the table is readable one entry past any
 // index). The lanes are split and packed within each 128-bit half, which keeps their order.
 HVQ9_AVX2 __m256i Gather16(const std::uint16_t* table, __m256i lo, __m256i hi) {
+#if defined(__SANITIZE_ADDRESS__)
+    CheckReach(table, lo);
+    CheckReach(table, hi);
+#endif
     const auto* base = reinterpret_cast<const int*>(table);
     const __m256i low16 = _mm256_set1_epi32(0xFFFF);
     return _mm256_packus_epi32(_mm256_and_si256(_mm256_i32gather_epi32(base, lo, 2), low16),

@@ -3,17 +3,30 @@
 #include "imgprcs/halftone/halftoner.h"
 
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <shared_mutex>
+#include <unordered_set>
 
 namespace imgprcs {
 namespace {
 
-constexpr std::uint32_t kMagic = 0x48544E52;  // marks a live Halftoner
-
 enum class Group { kAll, kColourA, kColourB, kWhite, kPlane };
 
+// The live Halftoners. A handle is looked up, never read, so a freed or foreign pointer is
+// refused without touching the memory it points at.
+std::shared_mutex& LiveLock() {
+    static std::shared_mutex lock;
+    return lock;
+}
+std::unordered_set<const Halftoner*>& Live() {
+    static std::unordered_set<const Halftoner*> live;
+    return live;
+}
+
 bool Valid(const Halftoner* h) {
-    return h != nullptr && h != HalftonerFailure() && h->magic == kMagic;
+    std::shared_lock lock(LiveLock());
+    return Live().contains(h);
 }
 
 // Rows of one line pair; false when the input has no 16-bit rows or the output no 8-bit rows.
@@ -249,7 +262,10 @@ Halftoner* CreateHalftoner(const HalftoneConfig& config, std::int32_t* result) {
         return HalftonerFailure();
     }
     h->fresh.store(1);
-    h->magic = kMagic;
+    {
+        std::unique_lock lock(LiveLock());
+        Live().insert(h.get());
+    }
     return h.release();
 }
 
@@ -306,10 +322,12 @@ std::int32_t ResetHalftoner(Halftoner* h) {
 }
 
 std::int32_t FreeHalftoner(Halftoner* h) {
-    if (!Valid(h)) {
-        return kErrHalftoneFreeMissing;
+    {
+        std::unique_lock lock(LiveLock());
+        if (Live().erase(h) == 0) {
+            return kErrHalftoneFreeMissing;
+        }
     }
-    h->magic = 0;
     delete h;
     return 0;
 }

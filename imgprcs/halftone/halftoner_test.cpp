@@ -2,6 +2,8 @@
 // cause, doubling rules, and the entry points' refusals.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "hv/folders.h"
 #include "hvtest/temp_root.h"
 #include "imgprcs/halftone/halftoner.h"
@@ -142,6 +144,22 @@ TEST(Halftoner, RefusalsAndMissingHalftoners) {
     EXPECT_EQ(FreeHalftoner(nullptr), kErrHalftoneFreeMissing);
     EXPECT_EQ(FreeHalftoner(HalftonerFailure()), kErrHalftoneFreeMissing);
     EXPECT_EQ(ResetHalftoner(h.get()), 0);
+}
+
+// Handles that are not live: refused by a lookup, never by reading through them (the
+// sanitizers would see a read of freed or foreign memory).
+TEST(Halftoner, StaleAndForeignHandlesAreRefusedUnread) {
+    Halftoner* freed = CreateHalftoner(Config(1), nullptr);
+    ASSERT_NE(freed, HalftonerFailure());
+    ASSERT_EQ(FreeHalftoner(freed), 0);
+    const auto foreign = std::make_unique<std::uint32_t>(0);
+    Halftoner* const handles[] = {freed, reinterpret_cast<Halftoner*>(foreign.get())};
+    for (Halftoner* h : handles) {
+        EXPECT_EQ(ResetHalftoner(h), kErrHalftoneResetMissing);
+        EXPECT_EQ(FreeHalftoner(h), kErrHalftoneFreeMissing);
+    }
+    HalftonerPtr live(CreateHalftoner(Config(1), nullptr));
+    EXPECT_EQ(ResetHalftoner(live.get()), 0);
 }
 
 TEST(Halftoner, GroupsFromChannels) {

@@ -58,3 +58,31 @@ TEST(Bytes, FixedTextStopsAtNulOrField) {
     EXPECT_EQ(FixedText(Bytes{b}), "xy");
     EXPECT_EQ(FixedText(Bytes{}), "");
 }
+
+TEST(Bytes, LoadsAtAnOffsetReadZeroUnlessWhollyInside) {
+    const std::uint8_t raw[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
+    const Bytes b{raw};
+    struct Case {
+        std::size_t offset;
+        std::uint8_t u8;
+        std::uint16_t be16;
+        std::uint32_t be32;
+        std::uint64_t be64;
+    };
+    const Case cases[] = {
+        {0, 0x01, 0x0102, 0x01020304, 0x0102030405060708},
+        {1, 0x02, 0x0203, 0x02030405, 0x0203040506070809},
+        {2, 0x03, 0x0304, 0x03040506, 0},  // the 64-bit value would end past the data
+        {6, 0x07, 0x0708, 0, 0},
+        {8, 0x09, 0, 0, 0},
+        {9, 0, 0, 0, 0},
+        {SIZE_MAX, 0, 0, 0, 0},  // an offset that would wrap around
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(U8At(b, c.offset), c.u8) << c.offset;
+        EXPECT_EQ(BE16At(b, c.offset), c.be16) << c.offset;
+        EXPECT_EQ(BE32At(b, c.offset), c.be32) << c.offset;
+        EXPECT_EQ(BE64At(b, c.offset), c.be64) << c.offset;
+    }
+    EXPECT_EQ(BE32At(Bytes{}, 0), 0u);
+}

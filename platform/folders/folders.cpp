@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "hv/fd.h"
+
 namespace hv::folders {
 
 namespace fs = std::filesystem;
@@ -24,13 +26,27 @@ fs::path Root() {
     return fs::path(home && *home ? home : "/tmp") / ".local/share/hvq9";
 }
 
-fs::path WindowsDir() { return Root() / "windows"; }
-fs::path SystemDir() { return Root() / "system"; }
-fs::path DriverDir() { return SystemDir() / "spool/drivers/x64/3"; }
-fs::path ProgramDataDir() { return Root() / "programdata"; }
-fs::path SpoolerDir() { return Root() / "spooler"; }
-fs::path RunDir() { return Root() / "run"; }
-fs::path RegistryFile() { return Root() / "registry.json"; }
+fs::path WindowsDir() {
+    return Root() / "windows";
+}
+fs::path SystemDir() {
+    return Root() / "system";
+}
+fs::path DriverDir() {
+    return SystemDir() / "spool/drivers/x64/3";
+}
+fs::path ProgramDataDir() {
+    return Root() / "programdata";
+}
+fs::path SpoolerDir() {
+    return Root() / "spooler";
+}
+fs::path RunDir() {
+    return Root() / "run";
+}
+fs::path RegistryFile() {
+    return Root() / "registry.json";
+}
 
 bool EnsureDir(const fs::path& dir) {
     std::error_code ec;
@@ -43,27 +59,13 @@ bool WriteFileAtomic(const fs::path& file, const void* data, std::size_t size) {
         return false;
     }
     std::string tmpl = file.string() + ".XXXXXX";
-    const int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) {
+    hv::UniqueFd fd(mkostemp(tmpl.data(), O_CLOEXEC));
+    if (!fd) {
         return false;
     }
-    const auto* p = static_cast<const char*>(data);
-    std::size_t left = size;
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    bool ok = hv::WriteAll(fd.get(), data, size) && ::fchmod(fd.get(), 0644) == 0 &&
+              ::fsync(fd.get()) == 0;
+    ok = fd.Close() && ok;
     if (ok && ::rename(tmpl.c_str(), file.c_str()) == 0) {
         return true;
     }

@@ -1,15 +1,12 @@
 #include "hv/registry.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "hv/folders.h"
 #include "hv/json_read.h"
+#include "hv/kernel.h"
 
 namespace hv::registry {
 
@@ -92,28 +89,14 @@ bool Store(const json& doc) {
     return hv::folders::WriteFileAtomic(hv::folders::RegistryFile(), text.data(), text.size());
 }
 
-// Serialises writers across processes.
-class WriteLock {
-public:
-    WriteLock() {
-        hv::folders::EnsureDir(hv::folders::Root());
-        const auto path = hv::folders::Root() / "registry.json.lock";
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd_ >= 0) {
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
+// Serialises writers across processes; no lock, no write.
+hv::kernel::FileLock WriteLock() {
+    std::error_code error;
+    if (!hv::folders::EnsureDir(hv::folders::RunDir())) {
+        return {};
     }
-    ~WriteLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    WriteLock(const WriteLock&) = delete;
-    WriteLock& operator=(const WriteLock&) = delete;
-    bool held() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
+    return hv::kernel::FileLock::Lock(hv::folders::RunDir() / "registry.lock", error);
+}
 
 std::optional<Value> Decode(const json& v) {
     if (!v.is_object() || !v.contains("type") || !v.contains("data") || !v["type"].is_string() ||
@@ -167,8 +150,9 @@ std::optional<Value> GetValue(std::string_view key, std::string_view name) {
 }
 
 bool SetValue(std::string_view key, std::string_view name, const Value& value) {
-    WriteLock lock;
-    if (!lock.held()) return false;
+    const auto lock = WriteLock();
+    if (!lock)
+        return false;
     auto doc = Load();
     if (!doc) return false;
     json& k = (*doc)[Folded(key)];
@@ -182,8 +166,9 @@ bool SetValue(std::string_view key, std::string_view name, const Value& value) {
 }
 
 bool DeleteValue(std::string_view key, std::string_view name) {
-    WriteLock lock;
-    if (!lock.held()) return false;
+    const auto lock = WriteLock();
+    if (!lock)
+        return false;
     auto doc = Load();
     if (!doc) return false;
     auto k = doc->find(Folded(key));

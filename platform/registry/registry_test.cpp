@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "hv/folders.h"
 #include "hv/json_read.h"
+#include "hv/kernel.h"
 #include "hvtest/temp_root.h"
 
 using hv::registry::Value;
@@ -32,8 +37,8 @@ TEST(Registry, TypedValuesRoundTripAndKeepTheirType) {
 TEST(Registry, LookupIgnoresLetterCase) {
     hvtest::TempRoot root;
     ASSERT_TRUE(hv::registry::SetValue(kKey, "SetupMode", Value::Dword(2)));
-    EXPECT_EQ(hv::registry::GetValue("hklm\\software\\orvanta\\hvq-9 tools", "SETUPMODE")->AsDword(),
-              2u);
+    EXPECT_EQ(
+        hv::registry::GetValue("hklm\\software\\orvanta\\hvq-9 tools", "SETUPMODE")->AsDword(), 2u);
     EXPECT_TRUE(hv::registry::KeyExists("HKLM\\Software\\Orvanta\\HVQ-9 Tools"));
     EXPECT_FALSE(hv::registry::GetValue(kKey, "Missing").has_value());
     EXPECT_TRUE(hv::registry::DeleteValue(kKey, "setupmode"));
@@ -72,8 +77,54 @@ TEST(Registry, ConcurrentWritersLoseNothing) {
             }
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     for (int n = 0; n < 40; ++n) {
         EXPECT_TRUE(hv::registry::GetValue(kKey, "v" + std::to_string(n)).has_value()) << n;
     }
+}
+
+// Writers take the lock in the run folder like every other lock; where it cannot be had, nothing
+// is written.
+TEST(Registry, WriteIsRefusedWithoutTheLock) {
+    namespace fs = std::filesystem;
+    const auto lock = [] { return hv::folders::RunDir() / "registry.lock"; };
+    struct Case {
+        const char* what;
+        std::function<void()> obstruct;
+    };
+    const Case cases[] = {
+        {"lock file is a folder", [&] { fs::create_directories(lock()); }},
+        {"lock file is a link",
+         [&] {
+             fs::create_directories(hv::folders::RunDir());
+             fs::create_symlink(hv::folders::RegistryFile(), lock());
+         }},
+        {"run folder is a file", [] { hvtest::WriteFile(hv::folders::RunDir(), "x"); }},
+    };
+    for (const Case& c : cases) {
+        hvtest::TempRoot root;
+        ASSERT_TRUE(hv::registry::SetValue(kKey, "Kept", Value::Dword(1))) << c.what;
+        fs::remove_all(hv::folders::RunDir());
+        const std::string before = hvtest::ReadFile(hv::folders::RegistryFile());
+        c.obstruct();
+        EXPECT_FALSE(hv::registry::SetValue(kKey, "New", Value::Dword(2))) << c.what;
+        EXPECT_FALSE(hv::registry::DeleteValue(kKey, "Kept")) << c.what;
+        EXPECT_EQ(hvtest::ReadFile(hv::folders::RegistryFile()), before) << c.what;
+    }
+}
+
+TEST(Registry, WriterWaitsForAnotherHolderOfTheLock) {
+    hvtest::TempRoot root;
+    ASSERT_TRUE(hv::folders::EnsureDir(hv::folders::RunDir()));
+    std::error_code error;
+    auto held = hv::kernel::FileLock::Lock(hv::folders::RunDir() / "registry.lock", error);
+    ASSERT_TRUE(held) << error.message();
+    auto writer = std::async(std::launch::async,
+                             [] { return hv::registry::SetValue(kKey, "Late", Value::Dword(3)); });
+    EXPECT_EQ(writer.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    EXPECT_FALSE(hv::registry::GetValue(kKey, "Late").has_value());
+    held.Unlock();
+    EXPECT_TRUE(writer.get());
+    EXPECT_EQ(hv::registry::GetValue(kKey, "Late")->AsDword(), 3u);
 }

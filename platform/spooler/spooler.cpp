@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cerrno>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "delivery.h"
+#include "hv/fd.h"
 #include "hv/folders.h"
 #include "state.h"
 
@@ -240,7 +242,7 @@ class LocalSpooler final : public Api {
             }
         }
         std::uint32_t job_id = 0;
-        int fd = -1;
+        hv::UniqueFd file;
         const Status added = ModifyState([&](State& state) -> Status {
             PrinterRecord* record = state.FindPrinter(*target);
             if (!record)
@@ -252,9 +254,9 @@ class LocalSpooler final : public Api {
             if (!hv::folders::EnsureDir(detail::JobDataFile(job_id).parent_path())) {
                 return Fail(kErrorWriteFault);
             }
-            fd = ::open(detail::JobDataFile(job_id).c_str(),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-            if (fd < 0)
+            file.Reset(::open(detail::JobDataFile(job_id).c_str(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+            if (!file)
                 return Fail(kErrorWriteFault);
             JobRecord job;
             job.info.id = job_id;
@@ -267,26 +269,29 @@ class LocalSpooler final : public Api {
             return Ok();
         });
         if (!added) {
-            if (fd >= 0) {
-                ::close(fd);
+            if (file) {
+                file.Reset();
                 RemoveJobData(job_id);
             }
             return Fail<std::uint32_t>(added.error());
         }
-        std::lock_guard guard(mutex_);
-        const auto it = entries_.find(printer.id());
-        if (it == entries_.end()) {  // closed meanwhile by another thread
-            ::close(fd);
-            AbandonJob(job_id);
-            return Fail<std::uint32_t>(kErrorInvalidHandle);
+        {
+            std::lock_guard guard(mutex_);
+            const auto it = entries_.find(printer.id());
+            if (it != entries_.end()) {
+                it->second.doc = std::make_shared<OpenDoc>(job_id, std::move(file));
+                return job_id;
+            }
         }
-        it->second.doc = OpenDoc{job_id, fd, 0, false};
-        return job_id;
+        // Closed meanwhile by another thread.
+        file.Reset();
+        AbandonJob(job_id);
+        return Fail<std::uint32_t>(kErrorInvalidHandle);
     }
 
     Status StartPagePrinter(const Handle& printer) override {
         std::lock_guard guard(mutex_);
-        auto* doc = DocOf(printer);
+        const auto doc = DocOf(printer);
         if (!doc)
             return Fail(DocError(printer));
         doc->page_open = true;
@@ -295,28 +300,28 @@ class LocalSpooler final : public Api {
 
     Result<std::uint32_t> WritePrinter(const Handle& printer,
                                        std::span<const std::uint8_t> bytes) override {
-        std::lock_guard guard(mutex_);
-        auto* doc = DocOf(printer);
-        if (!doc)
-            return Fail<std::uint32_t>(DocError(printer));
+        std::shared_ptr<OpenDoc> doc;
+        {
+            std::lock_guard guard(mutex_);
+            doc = DocOf(printer);
+            if (!doc)
+                return Fail<std::uint32_t>(DocError(printer));
+        }
+        // The write may block for long; only this document waits for it, not the spooler.
+        std::lock_guard io(doc->io);
+        if (!doc->file)
+            return Fail<std::uint32_t>(kErrorSplNoStartDoc);  // ended meanwhile
         // One call hands over at most what a 32-bit count can say.
         const std::size_t want = std::min<std::size_t>(bytes.size(), 0xffffffffu);
-        std::size_t done = 0;
-        while (done < want) {
-            const ssize_t n = ::write(doc->fd, bytes.data() + done, want - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return Fail<std::uint32_t>(kErrorWriteFault);
-            done += static_cast<std::size_t>(n);
-        }
-        doc->size += done;
-        return static_cast<std::uint32_t>(done);
+        if (!hv::WriteAll(doc->file.get(), bytes.data(), want))
+            return Fail<std::uint32_t>(kErrorWriteFault);
+        doc->size += want;
+        return static_cast<std::uint32_t>(want);
     }
 
     Status EndPagePrinter(const Handle& printer) override {
         std::lock_guard guard(mutex_);
-        auto* doc = DocOf(printer);
+        const auto doc = DocOf(printer);
         if (!doc)
             return Fail(DocError(printer));
         doc->page_open = false;
@@ -324,17 +329,17 @@ class LocalSpooler final : public Api {
     }
 
     Status EndDocPrinter(const Handle& printer) override {
-        OpenDoc doc;
+        std::shared_ptr<OpenDoc> doc;
         {
             std::lock_guard guard(mutex_);
-            auto* open = DocOf(printer);
-            if (!open)
+            doc = DocOf(printer);
+            if (!doc)
                 return Fail(DocError(printer));
-            doc = *open;
             entries_.find(printer.id())->second.doc.reset();
         }
-        const bool written = ::close(doc.fd) == 0;
-        return Deliver(doc, written);
+        std::lock_guard io(doc->io);  // the last write first
+        const bool written = doc->file.Close();
+        return Deliver(doc->job, doc->size, written);
     }
 
     Result<std::vector<JobInfo>> EnumJobs(const Handle& printer) override {
@@ -506,7 +511,7 @@ class LocalSpooler final : public Api {
     }
 
     void ClosePrinter(std::uint64_t handle) noexcept override {
-        std::optional<OpenDoc> doc;
+        std::shared_ptr<OpenDoc> doc;
         {
             std::lock_guard guard(mutex_);
             const auto it = entries_.find(handle);
@@ -517,23 +522,29 @@ class LocalSpooler final : public Api {
         }
         // A document never ended is abandoned, never delivered half-written.
         if (doc) {
-            ::close(doc->fd);
+            {
+                std::lock_guard io(doc->io);
+                doc->file.Reset();
+            }
             AbandonJob(doc->job);
         }
     }
 
   private:
+    // A document being spooled, shared by its handle's entry and the writes in progress.
     struct OpenDoc {
-        std::uint32_t job = 0;
-        int fd = -1;
+        OpenDoc(std::uint32_t id, hv::UniqueFd data) : job(id), file(std::move(data)) {}
+        const std::uint32_t job;
+        std::mutex io;  // guards file and size, one write at a time
+        hv::UniqueFd file;
         std::uint64_t size = 0;
-        bool page_open = false;
+        bool page_open = false;  // guarded by the spooler's mutex
     };
     struct Entry {
         bool port_config = false;
         bool administer = false;
         std::string name;  // the stored name of the printer or port
-        std::optional<OpenDoc> doc;
+        std::shared_ptr<OpenDoc> doc;
     };
 
     // The printer a handle was opened for; 6 for a closed handle or a port channel, 5 when the
@@ -597,11 +608,11 @@ class LocalSpooler final : public Api {
         return state.value().*list;
     }
 
-    OpenDoc* DocOf(const Handle& handle) {
+    std::shared_ptr<OpenDoc> DocOf(const Handle& handle) {
         const auto it = entries_.find(handle.id());
-        if (!handle.valid() || it == entries_.end() || !it->second.doc)
+        if (!handle.valid() || it == entries_.end())
             return nullptr;
-        return &*it->second.doc;
+        return it->second.doc;
     }
 
     std::uint32_t DocError(const Handle& handle) {
@@ -622,17 +633,17 @@ class LocalSpooler final : public Api {
 
     // The job stays listed, printing, while it is delivered; then it leaves the queue, or stays
     // in error with the reason. It never shows as printed unless it was.
-    Status Deliver(const OpenDoc& doc, bool written) {
+    Status Deliver(std::uint32_t job_id, std::uint64_t size, bool written) {
         std::string port_name;
         std::optional<PortInfo> port;
         bool present = false;
         const Status started = ModifyState([&](State& state) -> Status {
-            JobRecord* job = state.FindJob(doc.job);
+            JobRecord* job = state.FindJob(job_id);
             if (!job)
                 return Ok();  // deleted while it was spooled
             present = true;
             job->info.status = (job->info.status & ~kJobSpooling) | kJobPrinting;
-            job->info.size = doc.size;
+            job->info.size = size;
             job->owner = ::getpid();
             if (const PrinterRecord* printer = state.FindPrinter(job->info.printer)) {
                 port_name = printer->info.port;
@@ -644,19 +655,19 @@ class LocalSpooler final : public Api {
         if (!started)
             return started;
         if (!present) {
-            RemoveJobData(doc.job);
+            RemoveJobData(job_id);
             return Ok();
         }
         const std::string failure =
-            written ? detail::Deliver(port_name, port, detail::JobDataFile(doc.job))
+            written ? detail::Deliver(port_name, port, detail::JobDataFile(job_id))
                     : std::string("the job's data could not be stored");
         bool finished = false;
         const Status ended = ModifyState([&](State& state) -> Status {
-            JobRecord* job = state.FindJob(doc.job);
+            JobRecord* job = state.FindJob(job_id);
             if (!job)
                 return Ok();
             if (failure.empty()) {
-                EraseFirst(state.jobs, [&](const JobRecord& j) { return j.info.id == doc.job; });
+                EraseFirst(state.jobs, [&](const JobRecord& j) { return j.info.id == job_id; });
                 finished = true;
             } else {
                 job->info.status = (job->info.status & ~(kJobSpooling | kJobPrinting)) | kJobError;
@@ -666,7 +677,7 @@ class LocalSpooler final : public Api {
             return Ok();
         });
         if (finished)
-            RemoveJobData(doc.job);
+            RemoveJobData(job_id);
         return ended;
     }
 

@@ -1,7 +1,10 @@
 #include "hv/spooler.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 #include "hv/net.h"
 #include "hv/spooler_double.h"
 #include "hvtest/temp_root.h"
+#include "state.h"
 
 namespace {
 
@@ -511,3 +515,46 @@ TEST_F(SpoolerTest, CommandLineAdministersTheSamePrinters) {
 }
 
 }  // namespace
+
+// A document whose data cannot be taken (a job file that is a pipe nobody drains) blocks only
+// its own write: the spooler's other calls go on meanwhile.
+TEST_F(SpoolerTest, BlockedWriteStallsNoOtherCall) {
+    const fs::path data = detail::JobDataFile(1);
+    ASSERT_TRUE(hv::folders::EnsureDir(data.parent_path()));
+    ASSERT_EQ(::mkfifo(data.c_str(), 0600), 0);
+    const int drain = ::open(data.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(drain, 0);
+    const int capacity = ::fcntl(drain, F_SETPIPE_SZ, 4096);
+    ASSERT_GT(capacity, 0);
+
+    Handle h = Open("File");
+    ASSERT_EQ(api.StartDocPrinter(h, {"slow", "RAW"}).value(), 1u);
+    const std::string bytes(static_cast<std::size_t>(capacity) * 8, 'x');
+    auto writing = std::async(std::launch::async, [&] {
+        return api.WritePrinter(
+            h, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    });
+    // The write is blocked once the pipe is full.
+    for (int queued = 0; queued < capacity;) {
+        ASSERT_EQ(::ioctl(drain, FIONREAD, &queued), 0);
+        std::this_thread::yield();
+    }
+
+    auto other =
+        std::async(std::launch::async, [&] { return api.OpenPrinter("Net", Access::Use); });
+    const bool answered = other.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+
+    ASSERT_EQ(::fcntl(drain, F_SETFL, 0), 0);
+    std::string got;
+    char buf[4096];
+    while (got.size() < bytes.size()) {
+        const ssize_t n = ::read(drain, buf, sizeof buf);
+        ASSERT_GT(n, 0);
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(drain);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(other.get());
+    EXPECT_EQ(writing.get().value(), bytes.size());
+    EXPECT_EQ(got, bytes);
+}

@@ -60,10 +60,25 @@ inline bool Fits(Bytes b, std::size_t offset, std::size_t size) {
     return offset <= b.size() && size <= b.size() - offset;
 }
 
+// Bounded loads at an offset of received data: a value whose bytes do not all lie inside reads
+// as zero, so a short record never reads past its end.
+inline std::uint8_t U8At(Bytes b, std::size_t offset) {
+    return Fits(b, offset, 1) ? b[offset] : 0;
+}
+inline std::uint16_t BE16At(Bytes b, std::size_t offset) {
+    return Fits(b, offset, 2) ? LoadBE16(b.data() + offset) : 0;
+}
+inline std::uint32_t BE32At(Bytes b, std::size_t offset) {
+    return Fits(b, offset, 4) ? LoadBE32(b.data() + offset) : 0;
+}
+inline std::uint64_t BE64At(Bytes b, std::size_t offset) {
+    return Fits(b, offset, 8) ? LoadBE64(b.data() + offset) : 0;
+}
+
 // Sequential reader. Every read past the end fails the reader for good and returns zero, so a
 // decoder can read a whole layout and check ok() once.
 class Reader {
-public:
+  public:
     explicit Reader(Bytes data) : data_(data) {}
 
     bool ok() const { return ok_; }
@@ -94,7 +109,7 @@ public:
         return true;
     }
 
-private:
+  private:
     bool Take(std::size_t n) {
         if (!ok_ || n > data_.size() - pos_) {
             ok_ = false;
@@ -111,7 +126,7 @@ private:
 
 // Appending writer over a growing byte vector.
 class Writer {
-public:
+  public:
     explicit Writer(std::vector<std::uint8_t>& out) : out_(out) {}
 
     std::size_t size() const { return out_.size(); }
@@ -136,7 +151,7 @@ public:
     // Overwrites a big-endian 32-bit value written earlier (for lengths known only later).
     void PatchBE32(std::size_t offset, std::uint32_t v) { StoreBE32(&out_.at(offset + 3) - 3, v); }
 
-private:
+  private:
     std::uint8_t* Grow(std::size_t n) {
         out_.resize(out_.size() + n);
         return out_.data() + out_.size() - n;
@@ -150,8 +165,9 @@ inline std::string_view FixedText(Bytes field) {
         return {};
     }
     const void* nul = std::memchr(field.data(), 0, field.size());
-    std::size_t n = nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - field.data())
-                        : field.size();
+    std::size_t n =
+        nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - field.data())
+            : field.size();
     return {reinterpret_cast<const char*>(field.data()), n};
 }
 

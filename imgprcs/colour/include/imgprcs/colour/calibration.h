@@ -18,8 +18,12 @@ inline constexpr std::size_t kCurveBlockBytes = 512;
 inline constexpr std::string_view kGammaFileName = "HVQ9.zncb";
 inline constexpr std::size_t kGammaLineMax = 31;
 
+// The wide kernels gather 32 bits at an entry, so every table holds this many zero entries past
+// its last one.
+inline constexpr int kTablePadding = 1;
+
 using Curve256 = std::array<std::uint16_t, kCurvePoints>;
-using CurveTable = std::array<std::uint16_t, kTableEntries>;
+using CurveTable = std::array<std::uint16_t, kTableEntries + kTablePadding>;
 
 // Table indexes of the curve set.
 inline constexpr int kTableK = 0;
@@ -69,7 +73,6 @@ class CalibrationCurves {
 
   private:
     std::array<CurveTable, 6> tables_{};
-    std::uint16_t pastLast_ = 0;  // the wide kernels read 32 bits at a table's last entry
 };
 
 // Total ink limit of planes 0 to 3 (K, Y, C, M), in units of 65280 per 100 %.

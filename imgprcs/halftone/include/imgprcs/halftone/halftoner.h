@@ -50,7 +50,6 @@ struct Halftoner {
     std::atomic<std::int32_t> fresh{1};
     bool hasColour = false;
     bool hasWhite = false;
-    std::uint32_t magic = 0;
 };
 
 // The failure marker of CreateHalftoner (all bits set).
