@@ -44,6 +44,7 @@ const std::vector<Module>& Modules() {
          "HVQ9Uni",
          {kRenderLanguages.begin(), kRenderLanguages.end()},
          kCodeAppendedBelow - 1},
+        {"driver/ui/strings", "HVQ9Ui", {kUiLanguages.begin(), kUiLanguages.end()}},
         {"driver/adui/strings", "HVQ9AdUi", {kUiLanguages.begin(), kUiLanguages.end()}},
         {"drvinst/strings", "DrvInst9", {kInstallerLanguages.begin(), kInstallerLanguages.end()}},
     };
