@@ -46,6 +46,7 @@ const std::vector<Module>& Modules() {
          kCodeAppendedBelow - 1},
         {"driver/ui/strings", "HVQ9Ui", {kUiLanguages.begin(), kUiLanguages.end()}},
         {"driver/adui/strings", "HVQ9AdUi", {kUiLanguages.begin(), kUiLanguages.end()}},
+        {"maintenance/strings", "HVQ9Maintenance", {kUiLanguages.begin(), kUiLanguages.end()}},
         {"drvinst/strings", "DrvInst9", {kInstallerLanguages.begin(), kInstallerLanguages.end()}},
     };
     return modules;
