@@ -14,6 +14,7 @@
 #include "hv/ui/host.h"
 #include "hv/ui/prompts.h"
 #include "hv/ui/sheet.h"
+#include "hvcommon/setup.h"
 #include "hvtest/temp_root.h"
 
 namespace maintenance {
@@ -170,11 +171,15 @@ TEST_F(Messages, BoxesTextsAndPairs) {
     EXPECT_EQ(c.text(), u"Done");
 }
 
-TEST_F(Messages, ALanguageWithoutItsTableShowsNothing) {
+TEST_F(Messages, TheNamedLanguageShowsItsTextsAndOneWithoutATableNothing) {
     CYuktToolApp japanese;
     japanese.Configure("/opt/hvq9/HVQ9Maintenance_jpn", u"");
     EXPECT_EQ(japanese.GetLanguageId(), 1041);
     std::u16string text;
+    EXPECT_EQ(LoadLangString(239, text), 0);
+    EXPECT_EQ(text, u"完了");
+    // Dutch is none of the tool's languages.
+    hvcommon::SetUiLanguage(1043);
     EXPECT_EQ(LoadLangString(214, text), kStringMissing);
     EXPECT_EQ(ShowLangMessageWithCode(214, 0), kStringMissing);
     EXPECT_TRUE(prompts_.boxes().empty());

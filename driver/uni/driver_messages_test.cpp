@@ -186,7 +186,7 @@ TEST(PostMessengerRecord, DeliversTheRecordAndReturnsAfterTheAnswer) {
                            Value::Dword(1049));
     ZNLog(-401);
     ZNLog(0);
-    EXPECT_EQ(ShowDriverMessage(nullptr, kMsgSpooler, 1031, -401), kTextMissing);
+    EXPECT_EQ(ShowDriverMessage(nullptr, kMsgSpooler, 1041, -401), kTextMissing);
     EXPECT_EQ(receiver.texts(),
               (std::vector<std::string>{"File open failed.(-4)", "Spooler Error(-401)"}));
 }

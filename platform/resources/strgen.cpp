@@ -11,93 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "hv/utf8.h"
+#include "string_source.h"
 
 namespace {
 
-bool Fail(const std::string& where, const std::string& what) {
-    std::cerr << where << ": " << what << "\n";
-    return false;
-}
-
-// UTF-8 to UTF-16; false on a malformed sequence.
-bool ToUtf16(const std::string& in, std::u16string& out) { return hv::AppendUtf16(in, out); }
-
-bool Unescape(const std::string& in, std::string& out) {
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        if (in[i] != '\\') {
-            out.push_back(in[i]);
-            continue;
-        }
-        if (++i == in.size()) {
-            return false;
-        }
-        switch (in[i]) {
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case '\\':
-                out.push_back('\\');
-                break;
-            default:
-                return false;
-        }
-    }
-    return true;
-}
-
-using Table = std::map<std::uint16_t, std::u16string>;
-
-bool ReadTable(const std::filesystem::path& file, Table& table) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return Fail(file.string(), "cannot be read");
-    }
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        const std::string where = file.string() + ":" + std::to_string(number);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        const std::size_t tab = line.find('\t');
-        if (tab == std::string::npos || tab == 0 || tab > 5) {
-            return Fail(where, "expected id<TAB>text");
-        }
-        unsigned long id = 0;
-        for (std::size_t k = 0; k < tab; ++k) {
-            if (line[k] < '0' || line[k] > '9') {
-                return Fail(where, "id is not a decimal number");
-            }
-            id = id * 10 + static_cast<unsigned long>(line[k] - '0');
-        }
-        if (id > 0xFFFF) {
-            return Fail(where, "id above 65535");
-        }
-        std::string text;
-        std::u16string wide;
-        if (!Unescape(line.substr(tab + 1), text) || !ToUtf16(text, wide)) {
-            return Fail(where, "bad escape or UTF-8");
-        }
-        if (wide.size() > 0xFFFF) {
-            return Fail(where, "text too long");
-        }
-        if (!table.emplace(static_cast<std::uint16_t>(id), wide).second) {
-            return Fail(where, "id given twice");
-        }
-    }
-    return true;
-}
+using hv::resources::source::Table;
 
 }  // namespace
 
@@ -118,7 +36,9 @@ int main(int argc, char** argv) {
             std::cerr << file << ": the file name must be a LANGID\n";
             return 1;
         }
-        if (!ReadTable(file, tables[std::stoul(stem)])) {
+        std::string error;
+        if (!hv::resources::source::ReadTable(file, tables[std::stoul(stem)], error)) {
+            std::cerr << error << "\n";
             return 1;
         }
     }
