@@ -1,0 +1,18 @@
+// A driver folder with the render plug-in installed: the generated colour and setting files, the
+// plug-in module, and the model file of the driver that names it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace hvuni {
+
+inline constexpr std::string_view kPluginFile = "HVQ9Uni.so";
+
+// Writes the driver folder's files, copies `plugin` in as "HVQ9Uni.so" and writes
+// "<driverName>.model". False with the reason on failure.
+bool InstallRenderDriver(const std::filesystem::path& folder, std::string_view driverName,
+                         const std::filesystem::path& plugin, std::string* why);
+
+}  // namespace hvuni
