@@ -9,7 +9,8 @@
 namespace hvuni {
 
 bool InstallRenderDriver(const std::filesystem::path& folder, std::string_view driverName,
-                         const std::filesystem::path& plugin, std::string* why) {
+                         const std::filesystem::path& plugin, std::string* why,
+                         std::string_view modelText) {
     const auto fail = [why](std::string text) {
         if (why)
             *why = std::move(text);
@@ -25,7 +26,8 @@ bool InstallRenderDriver(const std::filesystem::path& folder, std::string_view d
     const std::string model = hv::unidrv::ModelFileName(driverName);
     if (model.empty())
         return fail("'" + std::string(driverName) + "' cannot name a driver");
-    const std::string text = hv::unidrv::DefaultModelText(kPluginFile);
+    const std::string text =
+        modelText.empty() ? hv::unidrv::DefaultModelText(kPluginFile) : std::string(modelText);
     std::ofstream out(folder / model, std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();

@@ -73,10 +73,9 @@ class PrintThroughDriver : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string why;
-        ASSERT_TRUE(
-            hvuni::InstallRenderDriver(hv::folders::DriverDir(), kDriver, HVQ9_UNI_PLUGIN, &why))
+        ASSERT_TRUE(hvuni::InstallRenderDriver(hv::folders::DriverDir(), kDriver, HVQ9_UNI_PLUGIN,
+                                               &why, kModel))
             << why;
-        hvtest::WriteFile(hv::folders::DriverDir() / (std::string(kDriver) + ".model"), kModel);
         auto& api = hv::spooler::System();
         ASSERT_TRUE(api.AddDriver({kDriver}));
         const int fd =

@@ -11,8 +11,10 @@ namespace hvuni {
 inline constexpr std::string_view kPluginFile = "HVQ9Uni.so";
 
 // Writes the driver folder's files, copies `plugin` in as "HVQ9Uni.so" and writes
-// "<driverName>.model". False with the reason on failure.
+// "<driverName>.model" (`modelText`, or the default model naming the plug-in). False with the
+// reason on failure.
 bool InstallRenderDriver(const std::filesystem::path& folder, std::string_view driverName,
-                         const std::filesystem::path& plugin, std::string* why);
+                         const std::filesystem::path& plugin, std::string* why,
+                         std::string_view modelText = {});
 
 }  // namespace hvuni
