@@ -20,7 +20,6 @@
 namespace {
 
 namespace dm = drvcommon::dm;
-namespace adv = drvcommon::adv;
 
 constexpr const char* kDriver = "Orvanta HVQ-9";
 constexpr const char* kPrinter = "HVQ-9 Bench";
@@ -50,27 +49,7 @@ drvcommon::OemPrivateDevMode HeaviestSettings() {
     auto d = drvcommon::OemPrivateDevMode::Defaults();
     d.SetI32(dm::kResolution, 1);
     d.SetI32(dm::kFormIndex, kForm);
-    d.SetI32(adv::kValid1, 1);
-    d.SetI32(adv::kValid2, 1);
-    d.SetI32(adv::kHalftoneType, 6);
-    d.SetI32(adv::kCompressMode, 2);
-    d.SetI32(adv::kRleThreshold, 99);
-    d.SetI32(adv::kInkLimitPercent, 180);
-    const float divisor = 1.0f;
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &divisor, 4);
-    d.SetU32(adv::kInkLimitDivisor, bits);
-    d.SetI32(adv::kWhiteInk, 1);
-    d.SetI32(adv::kWhiteMode, 2);
-    d.SetI32(adv::kOutlineRadius1, 2);
-    d.SetI32(adv::kOutlineRadius2, 2);
-    d.SetI32(adv::kModeValue48, 1);
-    d.SetI32(adv::kWhiteness, 400);
-    d.SetI32(adv::kWhiteVariant, 4);
-    const auto dir = hv::folders::DriverDir();
-    d.SetText(adv::kCalibrationPath, (dir / "HVQ9N_HR_WCMYK.znc").string());
-    d.SetText(adv::kLutPath, (dir / "HVQ9N_HR_WCMYK_W0.znl").string());
-    d.SetText(adv::kImprovePath, (dir / "HVQ9N.znia").string());
+    hvuni::WriteAdvancedWhiteBlock(d, 6, 2, false, "HVQ9N_HR_WCMYK.znc", "HVQ9N_HR_WCMYK_W0.znl");
     return d;
 }
 

@@ -1,9 +1,11 @@
 #include "hvuni/install.h"
 
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
 #include "driverdata/driver_data.h"
+#include "hv/folders.h"
 #include "hv/unidrv/model_file.h"
 
 namespace hvuni {
@@ -34,6 +36,34 @@ bool InstallRenderDriver(const std::filesystem::path& folder, std::string_view d
     if (!out)
         return fail("cannot write " + (folder / model).string());
     return true;
+}
+
+void WriteAdvancedWhiteBlock(drvcommon::OemPrivateDevMode& d, std::int32_t halftoneType,
+                             std::int32_t compressMode, bool film, std::string_view calibration,
+                             std::string_view lut) {
+    namespace adv = drvcommon::adv;
+    d.SetI32(adv::kValid1, 1);
+    d.SetI32(adv::kValid2, 1);
+    d.SetI32(adv::kHalftoneType, halftoneType);
+    d.SetI32(adv::kCompressMode, compressMode);
+    d.SetI32(adv::kRleThreshold, 99);
+    d.SetI32(adv::kInkLimitPercent, 180);
+    const float divisor = 1.0f;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &divisor, 4);
+    d.SetU32(adv::kInkLimitDivisor, bits);
+    d.SetI32(adv::kWhiteInk, 1);
+    d.SetI32(adv::kWhiteMode, 2);
+    d.SetI32(adv::kOutlineRadius1, 2);
+    d.SetI32(adv::kOutlineRadius2, 2);
+    d.SetI32(adv::kModeValue48, 1);
+    d.SetI32(adv::kWhiteness, 400);
+    d.SetI32(adv::kWhiteVariant, 4);
+    d.SetI32(adv::kFilm, film ? 1 : 0);
+    const auto dir = hv::folders::DriverDir();
+    d.SetText(adv::kCalibrationPath, (dir / calibration).string());
+    d.SetText(adv::kLutPath, (dir / lut).string());
+    d.SetText(adv::kImprovePath, (dir / "HVQ9N.znia").string());
 }
 
 }  // namespace hvuni

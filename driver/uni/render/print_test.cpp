@@ -106,29 +106,8 @@ class PrintThroughDriver : public ::testing::Test {
         d.SetText(dm::kTransferPath, transferFile_.string());
         if (s.film) {
             // The advanced block as the film settings write it.
-            d.SetI32(adv::kValid1, 1);
-            d.SetI32(adv::kValid2, 1);
-            d.SetI32(adv::kHalftoneType, 5);
-            d.SetI32(adv::kCompressMode, 1);
-            d.SetI32(adv::kRleThreshold, 99);
-            d.SetI32(adv::kInkLimitPercent, 180);
-            const float divisor = 1.0f;
-            std::uint32_t bits = 0;
-            std::memcpy(&bits, &divisor, 4);
-            d.SetU32(adv::kInkLimitDivisor, bits);
-            d.SetI32(adv::kWhiteInk, 1);
-            d.SetI32(adv::kWhiteMode, 2);
-            d.SetI32(adv::kOutlineRadius1, 2);
-            d.SetI32(adv::kOutlineRadius2, 2);
-            d.SetI32(adv::kModeValue48, 1);
-            d.SetI32(adv::kWhiteness, 400);
-            d.SetI32(adv::kWhiteVariant, 4);
-            d.SetI32(adv::kFilm, 1);
-            d.SetText(adv::kCalibrationPath,
-                      (hv::folders::DriverDir() / "HVQ9N_HR_WCMYK_DTF.znc").string());
-            d.SetText(adv::kLutPath,
-                      (hv::folders::DriverDir() / "HVQ9N_HR_WCMYK_DTF_W0.znl").string());
-            d.SetText(adv::kImprovePath, (hv::folders::DriverDir() / "HVQ9N.znia").string());
+            hvuni::WriteAdvancedWhiteBlock(d, 5, 1, true, "HVQ9N_HR_WCMYK_DTF.znc",
+                                           "HVQ9N_HR_WCMYK_DTF_W0.znl");
         }
         hv::unidrv::PublicDevMode pub;
         pub.resolutionOption = s.resolution;

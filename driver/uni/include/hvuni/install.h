@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "drvcommon/devmode.h"
+
 namespace hvuni {
 
 inline constexpr std::string_view kPluginFile = "HVQ9Uni.so";
@@ -16,5 +18,11 @@ inline constexpr std::string_view kPluginFile = "HVQ9Uni.so";
 bool InstallRenderDriver(const std::filesystem::path& folder, std::string_view driverName,
                          const std::filesystem::path& plugin, std::string* why,
                          std::string_view modelText = {});
+
+// Puts the advanced block in force with white under colour: the halftone type, the row
+// compression and the driver folder's tables of those names; `film` marks a film page.
+void WriteAdvancedWhiteBlock(drvcommon::OemPrivateDevMode& devmode, std::int32_t halftoneType,
+                             std::int32_t compressMode, bool film, std::string_view calibration,
+                             std::string_view lut);
 
 }  // namespace hvuni
