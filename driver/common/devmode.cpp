@@ -13,7 +13,7 @@ thread_local std::uint32_t tLastError = 0;
 
 HRESULT Fail(std::uint32_t error) {
     tLastError = error;
-    return kEFail;
+    return hv::com::E_FAIL;
 }
 
 // Pointers of another process mean nothing here: never stored, never read back.
@@ -143,12 +143,12 @@ HRESULT hrOEMDevMode(std::uint32_t mode, OemDevModeParam* param) {
     }
     if (mode == kOemDmSize) {
         param->bufferSize = static_cast<std::uint32_t>(kDevModeSize);
-        return kSOk;
+        return hv::com::S_OK;
     }
     const bool haveIn = param->oemIn.data() != nullptr;
     if (param->oemOut.data() == nullptr) {
         // Nothing to write into; only the default operation needs a record.
-        return mode == kOemDmDefault ? Fail(kErrorInvalidParameter) : kSOk;
+        return mode == kOemDmDefault ? Fail(kErrorInvalidParameter) : hv::com::S_OK;
     }
     if (param->oemOut.size() < kDevModeSize) {
         return Fail(kErrorInsufficientBuffer);
@@ -165,7 +165,7 @@ HRESULT hrOEMDevMode(std::uint32_t mode, OemDevModeParam* param) {
         SetHeader(out);
     }
     ClearPointers(out);
-    return kSOk;
+    return hv::com::S_OK;
 }
 
 std::uint32_t DevModeLastError() {

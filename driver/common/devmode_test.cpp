@@ -136,46 +136,54 @@ TEST_F(DevMode, OperationsOfTheCore) {
     hv::bytes::StoreLE32(&tiny[0], 8);  // below the header: not one of ours
 
     const Case cases[] = {
-        {"size", kOemDmSize, {}, false, kDevModeSize, false, kSOk, 0, unchanged},
-        {"mode 0", 0, full, false, kDevModeSize, false, kEFail, 87, unchanged},
-        {"mode 5", 5, full, false, kDevModeSize, false, kEFail, 87, unchanged},
-        {"default", kOemDmDefault, {}, false, kDevModeSize, true, kSOk, 0, defaults(1)},
+        {"size", kOemDmSize, {}, false, kDevModeSize, false, hv::com::S_OK, 0, unchanged},
+        {"mode 0", 0, full, false, kDevModeSize, false, hv::com::E_FAIL, 87, unchanged},
+        {"mode 5", 5, full, false, kDevModeSize, false, hv::com::E_FAIL, 87, unchanged},
+        {"default", kOemDmDefault, {}, false, kDevModeSize, true, hv::com::S_OK, 0, defaults(1)},
         {"default, other port",
          kOemDmDefault,
          {},
          false,
          kDevModeSize,
          false,
-         kSOk,
+         hv::com::S_OK,
          0,
          defaults(0)},
-        {"default without output", kOemDmDefault, {}, true, 0, false, kEFail, 87, unchanged},
+        {"default without output",
+         kOemDmDefault,
+         {},
+         true,
+         0,
+         false,
+         hv::com::E_FAIL,
+         87,
+         unchanged},
         {"output too short",
          kOemDmDefault,
          {},
          false,
          kDevModeSize - 1,
          false,
-         kEFail,
+         hv::com::E_FAIL,
          122,
          unchanged},
-        {"convert, same signature", kOemDmConvert, full, false, kDevModeSize, true, kSOk, 0,
-         copied(kDevModeSize, 1)},
-        {"convert, other signature", kOemDmConvert, garbage, false, kDevModeSize, true, kSOk, 0,
-         defaults(1)},
-        {"convert, shorter record", kOemDmConvert, shortIn, false, kDevModeSize, false, kSOk, 0,
-         copied(400, 0)},
-        {"convert, size beyond its buffer", kOemDmConvert, liar, false, kDevModeSize, false, kSOk,
-         0, copied(400, 0)},
-        {"convert, size below the header", kOemDmConvert, tiny, false, kDevModeSize, false, kSOk, 0,
-         defaults(0)},
+        {"convert, same signature", kOemDmConvert, full, false, kDevModeSize, true, hv::com::S_OK,
+         0, copied(kDevModeSize, 1)},
+        {"convert, other signature", kOemDmConvert, garbage, false, kDevModeSize, true,
+         hv::com::S_OK, 0, defaults(1)},
+        {"convert, shorter record", kOemDmConvert, shortIn, false, kDevModeSize, false,
+         hv::com::S_OK, 0, copied(400, 0)},
+        {"convert, size beyond its buffer", kOemDmConvert, liar, false, kDevModeSize, false,
+         hv::com::S_OK, 0, copied(400, 0)},
+        {"convert, size below the header", kOemDmConvert, tiny, false, kDevModeSize, false,
+         hv::com::S_OK, 0, defaults(0)},
         {"convert, no input",
          kOemDmConvert,
          {},
          false,
          kDevModeSize,
          true,
-         kSOk,
+         hv::com::S_OK,
          0,
          [](const Bytes&, const Bytes& before) {
              Bytes b = before;
@@ -183,18 +191,18 @@ TEST_F(DevMode, OperationsOfTheCore) {
              std::fill_n(&b[696], 16, 0);
              return b;
          }},
-        {"convert, no output", kOemDmConvert, full, true, 0, false, kSOk, 0, unchanged},
-        {"merge, same signature", kOemDmMerge, shortIn, false, kDevModeSize, true, kSOk, 0,
+        {"convert, no output", kOemDmConvert, full, true, 0, false, hv::com::S_OK, 0, unchanged},
+        {"merge, same signature", kOemDmMerge, shortIn, false, kDevModeSize, true, hv::com::S_OK, 0,
          copied(400, 1)},
-        {"merge, other signature", kOemDmMerge, garbage, false, kDevModeSize, false, kSOk, 0,
-         defaults(0)},
+        {"merge, other signature", kOemDmMerge, garbage, false, kDevModeSize, false, hv::com::S_OK,
+         0, defaults(0)},
         {"merge, no input",
          kOemDmMerge,
          {},
          false,
          kDevModeSize,
          false,
-         kSOk,
+         hv::com::S_OK,
          0,
          [](const Bytes&, const Bytes& before) {
              Bytes b = before;
@@ -222,14 +230,14 @@ TEST_F(DevMode, OperationsOfTheCore) {
             p.oemOut = std::span(out).first(c.outSize);
         }
         EXPECT_EQ(hrOEMDevMode(c.mode, &p), c.result);
-        if (c.result != kSOk) {
+        if (c.result != hv::com::S_OK) {
             EXPECT_EQ(DevModeLastError(), c.error);
         }
         Bytes expected = c.expected(c.in, before);
         EXPECT_EQ(out, expected);
         EXPECT_EQ(p.bufferSize, c.mode == kOemDmSize ? kDevModeSize : 0u);
     }
-    EXPECT_EQ(hrOEMDevMode(kOemDmDefault, nullptr), kEFail);
+    EXPECT_EQ(hrOEMDevMode(kOemDmDefault, nullptr), hv::com::E_FAIL);
     EXPECT_EQ(DevModeLastError(), kErrorInvalidParameter);
 }
 
@@ -239,7 +247,7 @@ TEST_F(DevMode, ConvertWithOneBufferForBothRecordsKeepsTheInput) {
     OemDevModeParam p;
     p.oemIn = b;
     p.oemOut = b;
-    ASSERT_EQ(hrOEMDevMode(kOemDmConvert, &p), kSOk);
+    ASSERT_EQ(hrOEMDevMode(kOemDmConvert, &p), hv::com::S_OK);
     EXPECT_EQ(At(b, dm::kHighlight), At(in, dm::kHighlight));
     EXPECT_TRUE(std::equal(b.begin() + 12, b.begin() + 696, in.begin() + 12));
     EXPECT_EQ(At(b, dm::kVersion), 1u);
@@ -252,7 +260,7 @@ TEST_F(DevMode, PointerFieldsAreNeverCarriedOver) {
     OemDevModeParam p;
     p.oemIn = in;
     p.oemOut = out;
-    ASSERT_EQ(hrOEMDevMode(kOemDmMerge, &p), kSOk);
+    ASSERT_EQ(hrOEMDevMode(kOemDmMerge, &p), hv::com::S_OK);
     EXPECT_TRUE(std::all_of(&out[696], &out[712], [](std::uint8_t v) { return v == 0; }));
 }
 

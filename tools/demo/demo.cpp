@@ -1,9 +1,12 @@
-// hvq9-demo [--small] [--force] [OUTPUT_DIR]: the main job end to end on built-in defaults. In a
-// fresh root folder OUTPUT_DIR/root it writes the driver folder, renders the built-in page with a
-// white under-base through the engine's exports, checks the stream, prints it through a spooler
-// printer on a fake printer over loopback and writes the printer's status as the library returns
-// it.
+// hvq9-demo [--small] [--force] [OUTPUT_DIR]: the main job end to end on built-in defaults, as a
+// user does it. In a fresh root folder OUTPUT_DIR/root it installs the driver folder with the
+// render plug-in, adds a spooler printer on a standard TCP/IP port of a fake printer over
+// loopback, prints the built-in sample picture with hvq9-print, checks what the printer received
+// and writes the printer's status as the library returns it.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,18 +26,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "HVQ9ImgPrcs.h"
-#include "band/page_runner.h"
-#include "driverdata/driver_data.h"
+#include "drvcommon/devmode.h"
 #include "hv/bytes.h"
 #include "hv/cli.h"
 #include "hv/folders.h"
 #include "hv/spooler.h"
+#include "hv/unidrv/devmode.h"
+#include "hv/unidrv/model_file.h"
 #include "hvbidi.h"
 #include "hvtest/fake_printer.h"
 #include "hvtest/loopback.h"
 #include "hvtest/printdata_check.h"
-#include "test_page.h"
+#include "hvuni/install.h"
+
+extern char** environ;
 
 namespace {
 
@@ -42,10 +48,17 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* kDriver = "Orvanta HVQ-9";
 constexpr const char* kPrinter = "HVQ-9 Demo";
-// 4 x 5 inches at 600 dpi; --small keeps the test quick under the sanitizers.
-constexpr int kWidth = 2400, kHeight = 3000;
-constexpr int kSmallWidth = 480, kSmallHeight = 600;
-constexpr int kBandRows = 64;
+constexpr const char* kDocument = "garment";
+
+// The sample garment artwork (sample.png, drawn by make_sample.py), built in.
+constexpr unsigned char kSample[] = {
+#include "sample_png.inc"
+};
+
+// The platen printed on: "7 x 8" of the model file; --small adds a 0.8 x 1 inch one.
+constexpr std::int32_t kForm = 5;
+constexpr std::int32_t kSmallForm = 8;
+constexpr const char* kSmallFormLine = "form 8 480 600 demo small\n";
 
 // What a step gives back: ok, or the code of the failure and what failed.
 struct Outcome {
@@ -67,67 +80,63 @@ bool WriteBytes(const fs::path& file, const Bytes& bytes) {
     return static_cast<bool>(out);
 }
 
-// Colour with a white under-base, as the engine's end-to-end test sets a page up.
-void MakeJob(ImgJobParams& job, ImgProcessSettings& s) {
-    job = {};
-    s = {};
-    job.inkMode = 2;
-    job.compressMode = 1;
-    job.rleThreshold = 99;
-    job.copies = 1;
-    job.whitePrinting = 1;
-    std::memcpy(job.platenName, "demo", 4);
-    job.platenValues[0] = 4200;
-    job.platenValues[1] = 4800;
-    std::memcpy(job.jobName, "hvq9-demo", 9);
-    s.verticalCode = 3;
-    s.outputArrangement = 2;
-    s.applyAutoSetting = 1;
-    s.inkLimitPercent = 180;
-    s.inkLimitDivisor = 1.0f;
-    s.printMode.whiteInk = 1;
-    s.printMode.whiteMode = 2;
-    s.printMode.outlineRadius1 = 2;
-    s.printMode.outlineRadius2 = 2;
-    s.printMode.highlightLevel = 6;
-    s.printMode.whiteness = 400;
-    s.printMode.whiteVariant = 4;
-    s.printMode.modeValue48 = 1;
-    s.printMode.whiteReduction = 1;
+Outcome InstallDriver(bool small) {
+    std::string model = hv::unidrv::DefaultModelText(hvuni::kPluginFile);
+    if (small) {
+        model += kSmallFormLine;
+    }
+    std::string why;
+    if (!hvuni::InstallRenderDriver(hv::folders::DriverDir(), kDriver, HVQ9_UNI_PLUGIN, &why,
+                                    model)) {
+        return Failed(1, why);
+    }
+    return Done(hv::folders::DriverDir().string() + " with " + std::string(hvuni::kPluginFile) +
+                " and \"" + kDriver + ".model\"");
 }
 
-Outcome Render(int width, int height, Bytes& stream) {
-    ImgJobParams job;
-    ImgProcessSettings s;
-    MakeJob(job, s);
-    const Bytes page = demo::TestPage(width, height);
-    bandtest::Streams out;
-    std::int32_t err = 1;
-    ImgProcessParam* h =
-        OpenZNImgProcessParam(job, &s, width, &out, &bandtest::Streams::Write, &err);
-    if (h == nullptr || h == ZN_INVALID_HANDLE || err != 0) {
-        return Failed(err, "OpenZNImgProcessParam");
+// The printer's settings as the settings dialog leaves them by default: colour with a white
+// under-base at 1200 x 1200, on the demo's platen.
+Bytes DemoDevMode(bool small) {
+    hv::unidrv::PublicDevMode pub;
+    pub.formIndex = small ? kSmallForm : kForm;
+    auto d = drvcommon::OemPrivateDevMode::Defaults();
+    d.SetI32(drvcommon::dm::kFormIndex, pub.formIndex);
+    const auto bytes = d.bytes();
+    return hv::unidrv::EncodeDevMode(pub, {bytes.data(), bytes.size()});
+}
+
+// Runs hvq9-print as a user would; its exit status, and what it said on standard error.
+Outcome RunPrint(const fs::path& picture, const fs::path& errFile) {
+    std::vector<std::string> args = {HVQ9_PRINT,   "--printer", kPrinter,
+                                     "--document", kDocument,   picture.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
     }
-    const auto rowBytes = static_cast<std::size_t>(width) * 3;
-    for (int y = 0; y < height; y += kBandRows) {
-        const auto header = bandtest::Header(width, std::min(kBandRows, height - y));
-        const std::int32_t r =
-            ZNImgProcess(h, page.data() + static_cast<std::size_t>(y) * rowBytes, &header, y, 0, 0);
-        if (r != 0) {
-            CloseZNImgProcessParam(h);
-            return Failed(r, "ZNImgProcess at line " + std::to_string(y));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, HVQ9_PRINT, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return Failed(spawned,
+                      "cannot run " + std::string(HVQ9_PRINT) + ": " + std::strerror(spawned));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (code != 0) {
+        std::ifstream in(errFile);
+        std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        while (!said.empty() && said.back() == '\n') {
+            said.pop_back();
         }
+        return Failed(code, "hvq9-print: " + said);
     }
-    if (const std::int32_t r = ZNEndPage(h, 0); r != 0) {
-        CloseZNImgProcessParam(h);
-        return Failed(r, "ZNEndPage");
-    }
-    if (const std::int32_t r = CloseZNImgProcessParam(h); r != 0) {
-        return Failed(r, "CloseZNImgProcessParam");
-    }
-    stream = std::move(out.s[0]);
-    return Done(std::to_string(width) + " x " + std::to_string(height) + " px, " +
-                std::to_string(stream.size()) + " bytes");
+    return Done();
 }
 
 // The PNG inside the preview record, from its signature through its IEND chunk; empty if none.
@@ -214,7 +223,7 @@ hvtest::Reply StatusReply() {
     return reply;
 }
 
-Outcome AddSpoolerPrinter(const std::string& host) {
+Outcome AddSpoolerPrinter(const std::string& host, bool small) {
     auto& api = hv::spooler::System();
     const std::string port = "IP_" + host;
     if (auto s = api.AddDriver({kDriver}); !s) {
@@ -233,6 +242,7 @@ Outcome AddSpoolerPrinter(const std::string& host) {
     info.name = kPrinter;
     info.port = port;
     info.driver = kDriver;
+    info.devmode = DemoDevMode(small);
     if (auto s = api.AddPrinter(info); !s) {
         return Failed(s.error(), "AddPrinter: " + hv::spooler::ErrorText(s.error()));
     }
@@ -240,49 +250,45 @@ Outcome AddSpoolerPrinter(const std::string& host) {
                 std::to_string(hv::spooler::kDefaultRawPortNumber) + ")");
 }
 
-Outcome PrintJob(const Bytes& stream, const RawPort& raw) {
+// The sample through hvq9-print, the driver and the spooler; what the printer received.
+Outcome PrintSample(const fs::path& outDir, const RawPort& raw, Bytes& stream) {
+    const fs::path picture = outDir / "sample.png";
+    if (!WriteBytes(picture, Bytes(std::begin(kSample), std::end(kSample)))) {
+        return Failed(errno, "cannot write " + picture.string());
+    }
+    if (Outcome o = RunPrint(picture, outDir / "print.log"); !o.ok) {
+        return o;
+    }
+    // The spooler delivers before hvq9-print ends; a job still listed was not delivered.
     auto& api = hv::spooler::System();
-    const auto fail = [](const char* what, std::uint32_t e) {
-        return Failed(e, std::string(what) + ": " + hv::spooler::ErrorText(e));
-    };
-    auto printer = api.OpenPrinter(kPrinter, hv::spooler::Access::Use);
-    if (!printer) {
-        return fail("OpenPrinter", printer.error());
-    }
-    const auto job = api.StartDocPrinter(printer.value(), {"page.prn", "RAW"});
-    if (!job) {
-        return fail("StartDocPrinter", job.error());
-    }
-    if (auto s = api.StartPagePrinter(printer.value()); !s) {
-        return fail("StartPagePrinter", s.error());
-    }
-    const auto written = api.WritePrinter(printer.value(), stream);
-    if (!written) {
-        return fail("WritePrinter", written.error());
-    }
-    if (written.value() != stream.size()) {
-        return Failed(static_cast<long>(written.value()), "WritePrinter took only part");
-    }
-    if (auto s = api.EndPagePrinter(printer.value()); !s) {
-        return fail("EndPagePrinter", s.error());
-    }
-    if (auto s = api.EndDocPrinter(printer.value()); !s) {
-        return fail("EndDocPrinter", s.error());
-    }
-    // A failed delivery leaves the job in the queue, marked with the reason.
-    if (auto left = api.GetJob(printer.value(), *job); left) {
-        return Failed(left->status, "delivery: " + left->error);
+    if (auto printer = api.OpenPrinter(kPrinter, hv::spooler::Access::Use); printer) {
+        if (auto jobs = api.EnumJobs(printer.value()); jobs && !jobs->empty()) {
+            return Failed(1, "the job is still queued: " + jobs->front().error);
+        }
     }
     const auto jobs = raw.jobs();
     if (jobs.size() != 1) {
         return Failed(static_cast<long>(jobs.size()), "the printer did not get exactly one job");
     }
-    if (jobs[0] != stream) {
-        return Failed(static_cast<long>(jobs[0].size()),
-                      "the printer received other bytes than page.prn");
+    stream = jobs[0];
+    if (!WriteBytes(outDir / "page.prn", stream)) {
+        return Failed(errno, "cannot write page.prn");
     }
-    return Done("job " + std::to_string(*job) + ": the printer received all " +
-                std::to_string(jobs[0].size()) + " bytes unchanged");
+    return Done("hvq9-print --printer \"" + std::string(kPrinter) + "\" " + picture.string() +
+                ": the printer received all " + std::to_string(stream.size()) + " bytes, kept as " +
+                (outDir / "page.prn").string());
+}
+
+Outcome SavePreview(const fs::path& outDir, const Bytes& stream) {
+    const Bytes preview = FindPreview(stream);
+    if (preview.empty()) {
+        return Failed(1, "the print data holds no preview");
+    }
+    if (!WriteBytes(outDir / "preview.png", preview)) {
+        return Failed(errno, "cannot write preview.png");
+    }
+    return Done("the engine's preview, " + std::to_string(preview.size()) + " bytes, in " +
+                (outDir / "preview.png").string());
 }
 
 Outcome FetchStatus(const fs::path& file) {
@@ -331,9 +337,9 @@ bool OursOrEmpty(const fs::path& dir) {
 
 int main(int argc, char** argv) {
     hv::cli::Parser args("hvq9-demo",
-                         "Prints the built-in page through the engine, the spooler and a fake "
-                         "printer on a loopback address.");
-    args.Flag("small", "a 480 x 600 page in place of 2400 x 3000 (quick)")
+                         "Prints the built-in sample picture with hvq9-print through the driver, "
+                         "the spooler and a fake printer on a loopback address.");
+    args.Flag("small", "a 0.8 x 1 inch platen in place of 7 x 8 inches (quick)")
         .Flag("force", "use OUTPUT_DIR even when it holds files the demo did not make")
         .OptionalPositional("OUTPUT_DIR", "where the outputs go (default demo-out)");
     if (const auto stop = args.Parse(argc, argv)) {
@@ -374,36 +380,7 @@ int main(int argc, char** argv) {
              }
              return Done(root.string());
          }},
-        {"driver folder",
-         [&] {
-             std::string why;
-             if (!driverdata::WriteDriverFolder(hv::folders::DriverDir(), &why)) {
-                 return Failed(1, why);
-             }
-             return Done(hv::folders::DriverDir().string());
-         }},
-        {"render",
-         [&] {
-             Outcome o = small ? Render(kSmallWidth, kSmallHeight, stream)
-                               : Render(kWidth, kHeight, stream);
-             if (!o.ok) {
-                 return o;
-             }
-             if (!WriteBytes(outDir / "page.prn", stream)) {
-                 return Failed(errno, "cannot write page.prn");
-             }
-             o.detail += " to " + (outDir / "page.prn").string();
-             const Bytes preview = FindPreview(stream);
-             if (preview.empty()) {
-                 o.detail += " (no preview in the stream)";
-             } else if (!WriteBytes(outDir / "preview.png", preview)) {
-                 return Failed(errno, "cannot write preview.png");
-             } else {
-                 o.detail += ", preview.png " + std::to_string(preview.size()) + " bytes";
-             }
-             return o;
-         }},
-        {"check", [&] { return Check(stream); }},
+        {"driver folder", [&] { return InstallDriver(small); }},
         {"fake printer",
          [&] {
              try {
@@ -425,8 +402,10 @@ int main(int argc, char** argv) {
              rawListener = std::make_unique<hvtest::Listener>(fd, raw);
              return Done("listening on " + printer->address() + " (ports 48000, 48001, 9100)");
          }},
-        {"spooler printer", [&] { return AddSpoolerPrinter(printer->address()); }},
-        {"print", [&] { return PrintJob(stream, raw); }},
+        {"spooler printer", [&] { return AddSpoolerPrinter(printer->address(), small); }},
+        {"print", [&] { return PrintSample(outDir, raw, stream); }},
+        {"check", [&] { return Check(stream); }},
+        {"preview", [&] { return SavePreview(outDir, stream); }},
         {"status", [&] { return FetchStatus(outDir / "status.json"); }},
     };
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "drvcommon/record_layout.h"
+#include "hv/com/com.h"
 
 namespace hv::spooler {
 class Api;
@@ -261,9 +262,7 @@ void CheckFilePort(hv::spooler::Api* spooler, const hv::spooler::Handle* printer
                    std::span<std::uint8_t, kDevModeSize> out);
 
 // Results and last-error values of the DevMode operation, as the core reads them.
-using HRESULT = std::int32_t;
-inline constexpr HRESULT kSOk = 0;
-inline constexpr HRESULT kEFail = static_cast<HRESULT>(0x80004005u);
+using hv::com::HRESULT;
 inline constexpr std::uint32_t kErrorInvalidParameter = 87;
 inline constexpr std::uint32_t kErrorInsufficientBuffer = 122;
 

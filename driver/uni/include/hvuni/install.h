@@ -1,0 +1,28 @@
+// A driver folder with the render plug-in installed: the generated colour and setting files, the
+// plug-in module, and the model file of the driver that names it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "drvcommon/devmode.h"
+
+namespace hvuni {
+
+inline constexpr std::string_view kPluginFile = "HVQ9Uni.so";
+
+// Writes the driver folder's files, copies `plugin` in as "HVQ9Uni.so" and writes
+// "<driverName>.model" (`modelText`, or the default model naming the plug-in). False with the
+// reason on failure.
+bool InstallRenderDriver(const std::filesystem::path& folder, std::string_view driverName,
+                         const std::filesystem::path& plugin, std::string* why,
+                         std::string_view modelText = {});
+
+// Puts the advanced block in force with white under colour: the halftone type, the row
+// compression and the driver folder's tables of those names; `film` marks a film page.
+void WriteAdvancedWhiteBlock(drvcommon::OemPrivateDevMode& devmode, std::int32_t halftoneType,
+                             std::int32_t compressMode, bool film, std::string_view calibration,
+                             std::string_view lut);
+
+}  // namespace hvuni

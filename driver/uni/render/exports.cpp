@@ -1,0 +1,11 @@
+// The module's two entry points.
+#include "hvuni/render_plugin.h"
+
+extern "C" hv::com::HRESULT DllGetClassObject(const hv::com::Guid* clsid, const hv::com::Guid* iid,
+                                              void** out) {
+    return hvuni::GetClassObject(clsid, iid, out);
+}
+
+extern "C" hv::com::HRESULT DllCanUnloadNow() {
+    return hvuni::CanUnloadNow();
+}

@@ -1,0 +1,69 @@
+#include "hvuni/install.h"
+
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "driverdata/driver_data.h"
+#include "hv/folders.h"
+#include "hv/unidrv/model_file.h"
+
+namespace hvuni {
+
+bool InstallRenderDriver(const std::filesystem::path& folder, std::string_view driverName,
+                         const std::filesystem::path& plugin, std::string* why,
+                         std::string_view modelText) {
+    const auto fail = [why](std::string text) {
+        if (why)
+            *why = std::move(text);
+        return false;
+    };
+    if (!driverdata::WriteDriverFolder(folder, why))
+        return false;
+    std::error_code ec;
+    std::filesystem::copy_file(plugin, folder / kPluginFile,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec)
+        return fail("cannot copy " + plugin.string() + ": " + ec.message());
+    const std::string model = hv::unidrv::ModelFileName(driverName);
+    if (model.empty())
+        return fail("'" + std::string(driverName) + "' cannot name a driver");
+    const std::string text =
+        modelText.empty() ? hv::unidrv::DefaultModelText(kPluginFile) : std::string(modelText);
+    std::ofstream out(folder / model, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out)
+        return fail("cannot write " + (folder / model).string());
+    return true;
+}
+
+void WriteAdvancedWhiteBlock(drvcommon::OemPrivateDevMode& d, std::int32_t halftoneType,
+                             std::int32_t compressMode, bool film, std::string_view calibration,
+                             std::string_view lut) {
+    namespace adv = drvcommon::adv;
+    d.SetI32(adv::kValid1, 1);
+    d.SetI32(adv::kValid2, 1);
+    d.SetI32(adv::kHalftoneType, halftoneType);
+    d.SetI32(adv::kCompressMode, compressMode);
+    d.SetI32(adv::kRleThreshold, 99);
+    d.SetI32(adv::kInkLimitPercent, 180);
+    const float divisor = 1.0f;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &divisor, 4);
+    d.SetU32(adv::kInkLimitDivisor, bits);
+    d.SetI32(adv::kWhiteInk, 1);
+    d.SetI32(adv::kWhiteMode, 2);
+    d.SetI32(adv::kOutlineRadius1, 2);
+    d.SetI32(adv::kOutlineRadius2, 2);
+    d.SetI32(adv::kModeValue48, 1);
+    d.SetI32(adv::kWhiteness, 400);
+    d.SetI32(adv::kWhiteVariant, 4);
+    d.SetI32(adv::kFilm, film ? 1 : 0);
+    const auto dir = hv::folders::DriverDir();
+    d.SetText(adv::kCalibrationPath, (dir / calibration).string());
+    d.SetText(adv::kLutPath, (dir / lut).string());
+    d.SetText(adv::kImprovePath, (dir / "HVQ9N.znia").string());
+}
+
+}  // namespace hvuni
