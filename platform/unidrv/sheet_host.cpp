@@ -144,6 +144,7 @@ SheetHost::SheetHost(com::ComPtr<IPrintOemUI> plugin, SheetKind kind, bool userD
         kind == SheetKind::Document ? u"Printing Preferences" : u"Properties",
         ui::PropertySheet::Mode::Tabbed);
     optionPage_ = std::make_unique<OptionPage>(*this);
+    optionPage_->SetTitle(kind == SheetKind::Document ? u"Advanced" : u"Device Settings");
     helper_ = new Helper(*this);
 }
 
