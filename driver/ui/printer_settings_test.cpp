@@ -12,6 +12,7 @@
 #include "hv/unidrv/render_host.h"
 #include "hv/unidrv/sheet_host.h"
 #include "hvtest/temp_root.h"
+#include "testdata/file_printer.h"
 
 namespace {
 
@@ -38,18 +39,7 @@ class PrinterSettings : public ::testing::Test {
         hvtest::WriteFile(dir / "HVQ9.znpi",
                           "list\nNum:4\n200,10 x 12,1,2,3,4\n201,14 x 16,1,2,3,4\n"
                           "202,16 x 18,1,2,3,4\n203,14 x 16,1,2,3,4\n");
-        auto& api = hv::spooler::System();
-        ASSERT_TRUE(api.AddDriver({kDriver}));
-        hv::spooler::PortInfo port;
-        port.name = "FILE1:";
-        port.monitor = "Local Port";
-        port.file = (root_.path() / "job.bin").string();
-        ASSERT_TRUE(api.AddPort(port));
-        hv::spooler::PrinterInfo p;
-        p.name = kPrinter;
-        p.port = "FILE1:";
-        p.driver = kDriver;
-        ASSERT_TRUE(api.AddPrinter(p));
+        ASSERT_TRUE(hvq9ui_test::AddFilePrinter(kPrinter, kDriver, root_.path() / "job.bin"));
     }
 
     // Opens the printing preferences, picks 1200 x 600 and platen 202, and ends with OK or

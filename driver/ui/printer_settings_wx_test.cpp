@@ -13,6 +13,7 @@
 #include "hv/unidrv/model_file.h"
 #include "hv/unidrv/sheet_host.h"
 #include "hvtest/temp_root.h"
+#include "testdata/file_printer.h"
 
 namespace {
 
@@ -38,18 +39,8 @@ TEST(PrinterSettingsWindow, PrintingPreferencesOpenOnTheSettingsPage) {
     hvtest::WriteFile(dir / "HVQ9.znpi",
                       "list\nNum:4\n200,10 x 12,1,2,3,4\n201,14 x 16,1,2,3,4\n"
                       "202,16 x 18,1,2,3,4\n203,16 x 21,1,2,3,4\n");
+    ASSERT_TRUE(hvq9ui_test::AddFilePrinter("HVQ-9", "HVQ9 Driver", root.path() / "job.bin"));
     auto& api = hv::spooler::System();
-    ASSERT_TRUE(api.AddDriver({"HVQ9 Driver"}));
-    hv::spooler::PortInfo port;
-    port.name = "FILE1:";
-    port.monitor = "Local Port";
-    port.file = (root.path() / "job.bin").string();
-    ASSERT_TRUE(api.AddPort(port));
-    hv::spooler::PrinterInfo p;
-    p.name = "HVQ-9";
-    p.port = "FILE1:";
-    p.driver = "HVQ9 Driver";
-    ASSERT_TRUE(api.AddPrinter(p));
     {
         WxHost host;
         ScopedHost scoped(host);
