@@ -98,6 +98,26 @@ TEST_F(PrinterSettings, OkStoresTheSettingsAndTheNextJobCarriesThem) {
     EXPECT_TRUE(Has(after, 202)) << "platen 202";
 }
 
+TEST_F(PrinterSettings, PrinterPropertiesOkWritesThePrinterValue) {
+    un::SheetStatus status;
+    auto host =
+        un::SheetHost::Open(hv::spooler::System(), kPrinter, un::SheetKind::Device, &status);
+    ASSERT_TRUE(host) << status.message;
+    ASSERT_EQ(host->oemItems().size(), 6u);
+    ui_.SetIdleScript([](hv::ui::Dialog& d) {
+        d.OnOK();
+        return true;
+    });
+    ASSERT_TRUE(host->Run());
+    auto& api = hv::spooler::System();
+    auto h = api.OpenPrinter(kPrinter, hv::spooler::Access::Use);
+    ASSERT_TRUE(h);
+    auto v = api.GetPrinterData(h.value(), "OEMUI_VALUE");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->type, hv::spooler::kDataDword);
+    EXPECT_EQ(v->bytes, hv::spooler::DataValue::Dword(0).bytes);
+}
+
 TEST_F(PrinterSettings, ADriverWithoutAUiPlugInIsNamed) {
     hvtest::WriteFile(hv::folders::DriverDir() / (std::string(kDriver) + ".model"),
                       un::DefaultModelText("TestRender.so"));
