@@ -100,12 +100,12 @@ class Parser {
         if (key.empty())
             return true;
         std::int64_t v[4] = {};
-        if (key == "render-plugin") {
+        if (key == "render-plugin" || key == "ui-plugin") {
             const std::string_view name = NextWord(rest);
             if (name.empty() || name == "." || name == ".." ||
                 name.find('/') != std::string_view::npos)
-                return why = "render-plugin needs a file name in the driver folder", false;
-            model_.renderPlugin = std::string(name);
+                return why = std::string(key) + " needs a file name in the driver folder", false;
+            (key == "ui-plugin" ? model_.uiPlugin : model_.renderPlugin) = std::string(name);
         } else if (key == "band-height") {
             if (!Numbers(rest, {{1, kMaxBandHeight}}, v, why, "band-height"))
                 return false;
@@ -215,9 +215,11 @@ std::optional<ModelFile> ReadModelFile(const std::filesystem::path& file, std::s
     return model;
 }
 
-std::string DefaultModelText(std::string_view renderPlugin) {
+std::string DefaultModelText(std::string_view renderPlugin, std::string_view uiPlugin) {
     std::string t = "# HVQ-9 model file: render plug-in, platens and resolutions\n";
     t += "render-plugin " + std::string(renderPlugin) + "\n";
+    if (!uiPlugin.empty())
+        t += "ui-plugin " + std::string(uiPlugin) + "\n";
     t += "band-height 128\n";
     t += "resolution 1 100 1200 1200\n";
     t += "resolution 2 105 1200 900\n";

@@ -12,6 +12,10 @@ TEST(ModelFile, DefaultModelDescribesThePlatensAndResolutions) {
     const auto m = ParseModelFile(DefaultModelText("HVQ9Uni.so"), &why);
     ASSERT_TRUE(m) << why;
     EXPECT_EQ(m->renderPlugin, "HVQ9Uni.so");
+    EXPECT_TRUE(m->uiPlugin.empty());
+    const auto withUi = ParseModelFile(DefaultModelText("HVQ9Uni.so", "HVQ9Ui.so"), nullptr);
+    ASSERT_TRUE(withUi);
+    EXPECT_EQ(withUi->uiPlugin, "HVQ9Ui.so");
     EXPECT_EQ(m->bandHeight, 128);
     EXPECT_EQ(m->forms.size(), 8u);
     ASSERT_TRUE(m->Form(m->defaultForm));
@@ -32,6 +36,7 @@ TEST(ModelFile, RefusesMalformedStatementsWithTheirLine) {
         const char* error;
     } cases[] = {
         {"render-plugin a/b.so\n", "line 1: render-plugin needs"},
+        {head + "ui-plugin ..\n", "line 4: ui-plugin needs"},
         {head + "band-height 0\n", "line 4: band-height: \"0\" is not a number from 1 to 4096"},
         {head + "band-height 12x\n", "line 4: band-height"},
         {head + "resolution 1 101 600 600\n", "line 4: resolution 1 given twice"},

@@ -4,6 +4,7 @@
 // "<driver name>.model" in the driver folder, UTF-8 text, at most 64 KiB, one statement a line
 // of at most 255 characters; words are separated by blanks, "#" starts a comment:
 //   render-plugin FILE              plug-in module in the driver folder (a bare file name)
+//   ui-plugin FILE                  the property sheets' plug-in, likewise (optional)
 //   band-height N                   lines per band, 1 to 4096 (default 128)
 //   resolution CODE COMMAND XDPI YDPI
 //                                   resolution code 0 to 99 (the print-quality selection), its
@@ -39,6 +40,7 @@ struct ResolutionEntry {
 
 struct ModelFile {
     std::string renderPlugin;
+    std::string uiPlugin;  // empty: the driver has no UI plug-in
     std::int32_t bandHeight = 128;
     std::vector<ResolutionEntry> resolutions;
     std::vector<FormEntry> forms;
@@ -60,7 +62,7 @@ std::optional<ModelFile> ReadModelFile(const std::filesystem::path& file, std::s
 // The model file of an HVQ-9 driver with the given plug-in: the eight platens in the platen
 // list's order (form 3, "14x16", by default) and resolution codes 1 to 5 with commands 100, 105,
 // 108, 110 and 111.
-std::string DefaultModelText(std::string_view renderPlugin);
+std::string DefaultModelText(std::string_view renderPlugin, std::string_view uiPlugin = {});
 
 // The model file's name for a driver, or empty when the driver name cannot be a file name in the
 // driver folder (empty, ".", "..", a slash, a NUL or a control character).
