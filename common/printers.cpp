@@ -231,4 +231,12 @@ bool PingHost(std::uint32_t address, const PrinterServices& services) {
     return services.ping(target, services.echo_wait).reachable;
 }
 
+int AddFoundPrinter(PrinterClass printerClass, std::string_view name, void* context) {
+    auto* list = static_cast<std::vector<FoundPrinter>*>(context);
+    if (list == nullptr)
+        return 0;
+    list->push_back({std::string(name), printerClass});
+    return 1;
+}
+
 }  // namespace hvcommon

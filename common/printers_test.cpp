@@ -194,6 +194,16 @@ TEST_F(PrintersTest, ToolsMaskOffersExactlyTheReachableAdministrablePrinters) {
     EXPECT_EQ(counting.open_now(), 0);
 }
 
+TEST_F(PrintersTest, FoundPrintersAreListedInWalkOrder) {
+    std::vector<FoundPrinter> found;
+    ASSERT_EQ(EnumTargetPrinters(kToolsMask, AddFoundPrinter, &found, services), 0);
+    const std::vector<FoundPrinter> expected = {
+        {"Usb OK", 8 | kPortLocal}, {"Net Up", 8 | kPortTcpIp}, {"Usb OK 2", 8 | kPortLocal}};
+    EXPECT_EQ(found, expected);
+    // Without a list the walk stops at the first printer.
+    EXPECT_EQ(EnumTargetPrinters(kToolsMask, AddFoundPrinter, nullptr, services), -4);
+}
+
 TEST_F(PrintersTest, OtherMasksSelectOtherModelsAndPortKinds) {
     struct Case {
         std::uint32_t mask;

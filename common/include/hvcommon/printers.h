@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hv/net.h"
 #include "hv/spooler.h"
@@ -59,6 +60,17 @@ using TargetPrinterCallback = int (*)(PrinterClass printerClass, std::string_vie
 // -3 (the callback threw, or there is none) or -4 (the callback stopped the walk).
 int EnumTargetPrinters(std::uint32_t mask, TargetPrinterCallback callback, void* context,
                        const PrinterServices& services = {});
+
+// One printer a walk offered, as the printer lists of the tools keep it.
+struct FoundPrinter {
+    std::string name;
+    PrinterClass printerClass = 0;
+    bool operator==(const FoundPrinter&) const = default;
+};
+
+// The callback of the tools' printer lists: appends the printer to the std::vector<FoundPrinter>
+// given as context and asks for more; without a list it stops the walk.
+int AddFoundPrinter(PrinterClass printerClass, std::string_view name, void* context);
 
 // 1 when the port is a standard TCP/IP port with a host address, else 0. The address is copied
 // as UTF-16 with its terminator into a destination that has room for it; when it has not, the
