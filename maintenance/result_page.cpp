@@ -27,8 +27,4 @@ unsigned ResultPageState::OnNo() {
     return wiz::kBack;
 }
 
-int ValueEntryBack(int cameFrom, int resultPage) {
-    return cameFrom == resultPage ? resultPage : 0;
-}
-
 }  // namespace maintenance

@@ -23,8 +23,4 @@ class ResultPageState {
     bool hint_ = false;
 };
 
-// Back of a value-entry page: to the result page when Re-adjust brought the operator from it,
-// else 0 (the page before).
-int ValueEntryBack(int cameFrom, int resultPage);
-
 }  // namespace maintenance

@@ -1,4 +1,4 @@
-// The result page kind's answers and the value entry's way back.
+// The result page kind's answers.
 #include "result_page.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +27,6 @@ TEST(ResultPage, YesThenNoLeavesOnlyBackAndOffersReAdjust) {
     // Coming back clears the answer the operator gave last time.
     EXPECT_EQ(page.OnSetActive(), wiz::kBack);
     EXPECT_FALSE(page.no() || page.reAdjustShown());
-}
-
-TEST(ResultPage, ValueEntryBackReturnsToTheResultOnlyAfterReAdjust) {
-    EXPECT_EQ(ValueEntryBack(164, 164), 164);  // reached with Re-adjust
-    EXPECT_EQ(ValueEntryBack(161, 164), 0);    // reached in the ordinary order
-    EXPECT_EQ(ValueEntryBack(-1, 164), 0);
 }
 
 }  // namespace

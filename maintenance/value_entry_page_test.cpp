@@ -1,0 +1,61 @@
+// The value-entry page kind: middle items on every visit, the update it calls, and Back after
+// Re-adjust.
+#include "value_entry_page.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app.h"
+#include "hv/ui/host.h"
+#include "hv/ui/prompts.h"
+#include "hvtest/temp_root.h"
+#include "hvtest/tool_double.h"
+#include "sheet.h"
+
+namespace maintenance {
+namespace {
+
+class ValueEntryPageTest : public ::testing::Test {
+  protected:
+    void SetUp() override { app_.Configure("/opt/hvq9/HVQ9Maintenance", u""); }
+
+    hvtest::TempRoot root_;
+    hvtest::tool::ScopedDouble double_;
+    hv::ui::HeadlessHost host_;
+    hv::ui::ScopedHost scopedHost_{host_};
+    hv::ui::ScriptedPrompts prompts_;
+    hv::ui::ScopedPrompts scopedPrompts_{prompts_};
+    CYuktToolApp app_;
+    CYuktSheet sheet_{app_, u"HVQ9Maintenance"};
+    std::vector<int> sent_;
+    int result_ = 0;
+};
+
+TEST_F(ValueEntryPageTest, MiddleItemsAgainOnEveryVisitAndNextUpdatesWithTheChoice) {
+    ValueEntryPageState page({{9, 9, 5}, 164, [this](CYuktSheet&, std::span<const int> picked) {
+                                  sent_.assign(picked.begin(), picked.end());
+                                  return result_;
+                              }});
+    page.OnSetActive(162);
+    EXPECT_EQ(std::vector<int>(page.selection().begin(), page.selection().end()),
+              (std::vector<int>{4, 4, 2}));
+    page.Select(0, 8);
+    page.Select(2, 5);  // outside the list: ignored
+    page.Select(7, 1);  // no such combo box
+    EXPECT_EQ(page.OnWizardNext(sheet_), 0);
+    EXPECT_EQ(sent_, (std::vector<int>{8, 4, 2}));
+    EXPECT_EQ(page.OnWizardBack(), 0);  // entered in the ordinary order
+
+    result_ = 1004;
+    EXPECT_EQ(page.OnWizardNext(sheet_), -1);
+    EXPECT_EQ(prompts_.boxes().size(), 1u);
+
+    // Re-adjust from the result page: back returns there, and the choice starts afresh.
+    page.OnSetActive(164);
+    EXPECT_EQ(page.OnWizardBack(), 164);
+    EXPECT_EQ(page.selection()[0], 4);
+}
+
+}  // namespace
+}  // namespace maintenance
