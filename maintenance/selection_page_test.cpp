@@ -3,24 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "app.h"
-#include "hv/ui/host.h"
+#include "headless_sheet.h"
 #include "hv/ui/sheet.h"
-#include "hvtest/temp_root.h"
-#include "hvtest/tool_double.h"
-#include "sheet.h"
 
 namespace maintenance {
 namespace {
 
 TEST(SelectionPage, LabelsFollowTheDoneFlagsAndNextStoresTheChoice) {
-    hvtest::TempRoot root;
-    hvtest::tool::ScopedDouble tools;
-    hv::ui::HeadlessHost host;
-    hv::ui::ScopedHost scoped{host};
-    CYuktToolApp app;
-    app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
-    CYuktSheet sheet{app, u"HVQ9Maintenance"};
+    HeadlessSheet fixture;
+    CYuktSheet& sheet = fixture.sheet;
 
     SelectionPageState page({4,
                              [](const CYuktSheet& s, int head) { return s.IsFiringHeadDone(head); },

@@ -7,14 +7,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app.h"
+#include "headless_sheet.h"
 #include "hv/folders.h"
 #include "hv/spooler.h"
-#include "hv/ui/host.h"
 #include "hv/ui/sheet.h"
-#include "hvtest/temp_root.h"
-#include "hvtest/tool_double.h"
-#include "sheet.h"
 
 namespace maintenance {
 namespace {
@@ -26,7 +22,6 @@ constexpr std::uint32_t kTcp = 8 | hvcommon::kPortTcpIp;
 class StartPageTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        app_.Configure("/opt/hvq9/HVQ9Maintenance", u"");
         auto& api = hv::spooler::System();
         ASSERT_TRUE(api.AddDriver({kDriver}));
         ASSERT_TRUE(api.AddPort({"USB001", "Dynamic Print Monitor", "", {}, "USB\\USB001", {}}));
@@ -80,12 +75,8 @@ class StartPageTest : public ::testing::Test {
         return -1;
     }
 
-    hvtest::TempRoot root_;
-    hvtest::tool::ScopedDouble double_;
-    hv::ui::HeadlessHost host_;
-    hv::ui::ScopedHost scopedHost_{host_};
-    CYuktToolApp app_;
-    CYuktSheet sheet_{app_, u"HVQ9Maintenance"};
+    HeadlessSheet h_;
+    CYuktSheet& sheet_ = h_.sheet;
     hvcommon::PrinterServices services_;
     StartPage page_;
 };

@@ -6,28 +6,16 @@
 
 #include <vector>
 
-#include "app.h"
-#include "hv/ui/host.h"
-#include "hv/ui/prompts.h"
-#include "hvtest/temp_root.h"
-#include "hvtest/tool_double.h"
-#include "sheet.h"
+#include "headless_sheet.h"
 
 namespace maintenance {
 namespace {
 
 class ValueEntryPageTest : public ::testing::Test {
   protected:
-    void SetUp() override { app_.Configure("/opt/hvq9/HVQ9Maintenance", u""); }
-
-    hvtest::TempRoot root_;
-    hvtest::tool::ScopedDouble double_;
-    hv::ui::HeadlessHost host_;
-    hv::ui::ScopedHost scopedHost_{host_};
-    hv::ui::ScriptedPrompts prompts_;
-    hv::ui::ScopedPrompts scopedPrompts_{prompts_};
-    CYuktToolApp app_;
-    CYuktSheet sheet_{app_, u"HVQ9Maintenance"};
+    HeadlessSheet h_;
+    CYuktSheet& sheet_ = h_.sheet;
+    hv::ui::ScriptedPrompts& prompts_ = h_.prompts;
     std::vector<int> sent_;
     int result_ = 0;
 };
