@@ -200,6 +200,7 @@ TEST_F(PrintersTest, FoundPrintersKeepNameAndClassInOrder) {
     const std::vector<FoundPrinter> expected = {
         {"Usb OK", 8 | kPortLocal}, {"Net Up", 8 | kPortTcpIp}, {"Usb OK 2", 8 | kPortLocal}};
     EXPECT_EQ(found, expected);
+    // Without a list the walk stops at the first printer.
     EXPECT_EQ(EnumTargetPrinters(kToolsMask, AddFoundPrinter, nullptr, services), -4);
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <utility>
 
+#include "builtin_jobs.h"
 #include "hv/folders.h"
 #include "hv/registry.h"
 #include "hv/ui/control.h"
@@ -129,6 +130,9 @@ bool CYuktToolApp::InitInstance() {
     std::u16string caption;
     LoadLangString(kSheetCaption, caption);
     CYuktSheet sheet(*this, caption);
+    sheet.SetJobSender([](const std::u16string& printer, std::uint16_t id) {
+        return SendBuiltInJob(printer, id);
+    });
     sheet.DoModal();
     return false;
 }

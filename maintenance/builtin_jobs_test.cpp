@@ -1,0 +1,253 @@
+// The built-in check-pattern jobs as the tool embeds them: each one walked record by record,
+// read back with the job-file reader, and sent through the spooler.
+#include "builtin_jobs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "hv/folders.h"
+#include "hv/spooler.h"
+#include "hv/spooler_double.h"
+#include "hvtest/temp_root.h"
+#include "viewer/znp_file.h"
+
+namespace maintenance {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::optional<std::span<const std::uint8_t>> Job(std::uint16_t id) {
+    for (const auto& r : ToolBinaries()) {
+        if (r.id == id && r.type != nullptr && std::strcmp(r.type, "ZNP") == 0) {
+            return r.data;
+        }
+    }
+    return std::nullopt;
+}
+
+struct Rec {
+    std::uint16_t code;
+    Bytes payload;
+};
+
+// The stream as the printer takes it; every read is checked against the length first.
+struct Walked {
+    std::string error;  // empty when the stream is well formed
+    std::vector<Rec> records;
+    std::size_t tailZeros = 0;
+};
+
+Walked Walk(std::span<const std::uint8_t> b) {
+    Walked w;
+    constexpr std::size_t kZeros = 2432;
+    if (b.size() < kZeros + 32 ||
+        std::any_of(b.begin(), b.begin() + kZeros, [](std::uint8_t v) { return v != 0; })) {
+        w.error = "no 2432 leading zeros";
+        return w;
+    }
+    const std::uint8_t start[] = {0x1B, '|', '1', '0', '@', 0x0C, 0x50};
+    if (!std::equal(std::begin(start), std::end(start), b.begin() + kZeros)) {
+        w.error = "no start record";
+        return w;
+    }
+    std::size_t at = kZeros + 32;
+    const std::uint8_t end[] = {0x1B, '|', '1', '0', '$'};
+    for (;;) {
+        if (b.size() - at >= 16 && std::equal(std::begin(end), std::end(end), b.begin() + at)) {
+            at += 16;
+            break;
+        }
+        if (b.size() - at < 8 || b[at] != 0x23 || b[at + 1] != 0x23) {
+            w.error = "bad record at " + std::to_string(at);
+            return w;
+        }
+        const auto code = static_cast<std::uint16_t>(b[at + 2] << 8 | b[at + 3]);
+        const std::size_t length = std::size_t{b[at + 4]} << 24 | std::size_t{b[at + 5]} << 16 |
+                                   std::size_t{b[at + 6]} << 8 | b[at + 7];
+        const std::size_t padded = (length + 3) & ~std::size_t{3};
+        if (b.size() - at - 8 < padded) {
+            w.error = "record past the end at " + std::to_string(at);
+            return w;
+        }
+        w.records.push_back({code, Bytes(b.begin() + static_cast<long>(at + 8),
+                                         b.begin() + static_cast<long>(at + 8 + length))});
+        at += 8 + padded;
+    }
+    if (std::any_of(b.begin() + static_cast<long>(at), b.end(), [](std::uint8_t v) { return v; })) {
+        w.error = "data after the end record";
+    }
+    w.tailZeros = b.size() - at;
+    return w;
+}
+
+std::size_t Count(const Walked& w, std::uint16_t code) {
+    return static_cast<std::size_t>(std::count_if(w.records.begin(), w.records.end(),
+                                                  [code](const Rec& r) { return r.code == code; }));
+}
+
+const Rec* First(const Walked& w, std::uint16_t code) {
+    for (const Rec& r : w.records) {
+        if (r.code == code) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+struct Expected {
+    std::uint16_t id;
+    const char* title;
+    std::size_t nameField;  // bytes of the job-name payload
+    std::size_t blocks;
+};
+
+constexpr Expected kExpected[] = {
+    {167, "FIRING CHK COLOR_A", 19, 1},
+    {168, "FIRING CHK COLOR_B", 19, 1},
+    {169, "FIRING CHK WHITE_A", 19, 1},
+    {170, "FIRING CHK WHITE_B", 19, 1},
+    {173, "ALIGN CHK", 10, 1},
+    {174, "ALIGN CHK", 12, 1},
+    {175, "FEEDING PATTERN(1)", 19, 2},
+    {176, "FEEDING PATTERN(2)", 19, 2},
+    {178, "COLOR ADJUSTMENT", 17, 19},
+    {179, "HEAD POSITION ADJUSTMENT_C", 27, 2},
+    {180, "HEAD POSITION ADJUSTMENT_W", 27, 2},
+};
+
+TEST(BuiltInJobs, ExactlyTheElevenIdsAreEmbedded) {
+    std::set<std::uint16_t> ids;
+    for (const auto& r : ToolBinaries()) {
+        if (r.type != nullptr && std::strcmp(r.type, "ZNP") == 0) {
+            ids.insert(r.id);
+        }
+    }
+    EXPECT_EQ(ids,
+              (std::set<std::uint16_t>{167, 168, 169, 170, 173, 174, 175, 176, 178, 179, 180}));
+}
+
+TEST(BuiltInJobs, EveryJobIsACompleteStreamTheReaderLoads) {
+    for (const Expected& e : kExpected) {
+        SCOPED_TRACE(e.id);
+        const auto job = Job(e.id);
+        ASSERT_TRUE(job);
+        const Walked w = Walk(*job);
+        ASSERT_EQ(w.error, "");
+        // Zeros up to a multiple of 2048, then one more block of them.
+        EXPECT_EQ(job->size() % 2048, 0u);
+        EXPECT_GE(w.tailZeros, 2048u);
+        EXPECT_LT(w.tailZeros, 4096u + 16u);
+
+        const Rec* platen = First(w, 0x34);
+        ASSERT_NE(platen, nullptr);
+        EXPECT_EQ(std::string(platen->payload.begin(), platen->payload.end()), "14x16");
+        ASSERT_EQ(Count(w, 0x22), 1u);
+        const Rec* name = First(w, 0x22);
+        Bytes field(e.title, e.title + std::strlen(e.title));
+        field.resize(e.nameField, 0);
+        EXPECT_EQ(name->payload, field);
+        ASSERT_EQ(Count(w, 0x65), 1u);
+        const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        const Rec* preview = First(w, 0x65);
+        ASSERT_GE(preview->payload.size(), png.size());
+        EXPECT_TRUE(std::equal(png.begin(), png.end(), preview->payload.begin()));
+        EXPECT_EQ(Count(w, 0x50), e.blocks);
+        EXPECT_EQ(Count(w, 0x51), e.blocks);
+
+        viewer::CZnpFile file(u"");
+        std::u16string diagnostic;
+        std::uint32_t background = 0;
+        ASSERT_EQ(file.LoadBytes(*job, diagnostic, 0, background), 0)
+            << std::string(diagnostic.begin(), diagnostic.end());
+        EXPECT_EQ(file.Settings().jobName, e.title);
+        EXPECT_EQ(file.Settings().platenName, "14x16");
+        EXPECT_GE(file.GetLayerCount(), 1);
+    }
+}
+
+TEST(BuiltInJobs, ColourAdjustmentBlocksCarryTheirSteps) {
+    const auto job = Job(178);
+    ASSERT_TRUE(job);
+    const Walked w = Walk(*job);
+    ASSERT_EQ(w.error, "");
+    std::vector<const Rec*> afterStart;
+    for (std::size_t i = 0; i + 1 < w.records.size(); ++i) {
+        if (w.records[i].code == 0x50) {
+            afterStart.push_back(&w.records[i + 1]);
+        }
+    }
+    ASSERT_EQ(afterStart.size(), 19u);
+    EXPECT_NE(afterStart[0]->code, 0x73);
+    for (std::size_t b = 1; b < 19; ++b) {
+        SCOPED_TRACE(b);
+        const auto step = static_cast<std::int8_t>(-4 + static_cast<int>(b - 1) / 2);
+        ASSERT_EQ(afterStart[b]->code, 0x73);
+        const Bytes payload = {static_cast<std::uint8_t>(step),
+                               static_cast<std::uint8_t>(static_cast<std::int8_t>(-step)),
+                               0,
+                               0,
+                               0,
+                               0,
+                               0,
+                               0};
+        EXPECT_EQ(afterStart[b]->payload, payload);
+    }
+    EXPECT_EQ(Count(w, 0x73), 18u);
+}
+
+class BuiltInJobSend : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto& api = hv::spooler::System();
+        ASSERT_TRUE(api.AddDriver({"Orvanta HVQ-9"}));
+        ASSERT_TRUE(api.AddPort({"OUT:", "Local Port", "", {}, {}, std::string("out.prn")}));
+        hv::spooler::PrinterInfo p;
+        p.name = "HVQ-9";
+        p.port = "OUT:";
+        p.driver = "Orvanta HVQ-9";
+        p.access = hv::spooler::PrinterAccess::Full;
+        ASSERT_TRUE(api.AddPrinter(p));
+        services.spooler = &counting;
+    }
+
+    static std::optional<Bytes> Delivered() {
+        const auto file = hv::folders::SpoolerDir() / "out.prn";
+        if (!std::filesystem::exists(file)) {
+            return std::nullopt;
+        }
+        const std::string text = hvtest::ReadFile(file);
+        std::filesystem::remove(file);
+        return Bytes(text.begin(), text.end());
+    }
+
+    hvtest::TempRoot root;
+    hv::spooler::CountingApi counting{hv::spooler::System()};
+    hvcommon::RawJobServices services;
+};
+
+TEST_F(BuiltInJobSend, SpoolerPrinterGetsTheJobUnchanged) {
+    const auto job = Job(178);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(SendBuiltInJob(u"HVQ-9", 178, services), 0);
+    EXPECT_EQ(Delivered(), Bytes(job->begin(), job->end()));
+    EXPECT_EQ(counting.open_now(), 0);
+}
+
+TEST_F(BuiltInJobSend, AbsentIdsFailBeforeAnyPrinterIsOpened) {
+    for (const std::uint16_t id :
+         {std::uint16_t{171}, std::uint16_t{172}, std::uint16_t{177}, std::uint16_t{181}}) {
+        EXPECT_EQ(SendBuiltInJob(u"HVQ-9", id, services), -1) << id;
+    }
+    EXPECT_EQ(counting.calls("OpenPrinter"), 0);
+    EXPECT_FALSE(Delivered());
+}
+
+}  // namespace
+}  // namespace maintenance

@@ -1,0 +1,204 @@
+// The start page's logic against stand-in printers of the spooler: which printers are offered,
+// how a selection survives a new search, the procedure menu's rules, Next and panel scrolling.
+#include "start_page.h"
+
+#include <arpa/inet.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "headless_sheet.h"
+#include "hv/folders.h"
+#include "hv/spooler.h"
+#include "hv/ui/sheet.h"
+
+namespace maintenance {
+namespace {
+
+constexpr const char* kDriver = "Orvanta HVQ-9";
+constexpr std::uint32_t kLocal = 8 | hvcommon::kPortLocal;
+constexpr std::uint32_t kTcp = 8 | hvcommon::kPortTcpIp;
+
+class StartPageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto& api = hv::spooler::System();
+        ASSERT_TRUE(api.AddDriver({kDriver}));
+        ASSERT_TRUE(api.AddPort({"USB001", "Dynamic Print Monitor", "", {}, "USB\\USB001", {}}));
+        ASSERT_TRUE(api.AddPort(
+            {"IP_A", "TCPMON.DLL", "", hv::spooler::TcpPortConfig{"127.3.2.1"}, {}, {}}));
+        Add("HVQ-9 (Copy 1)", "USB001", 0);
+        Add("HVQ-9", "USB001", 0);
+        Add("HVQ-9 Checked", "USB001", 1);  // the check value says it is not ours to service
+        Add("HVQ-9 Shared", "USB001", 0);
+        RestrictToUse("HVQ-9 Shared");  // the user may print to it but not administer it
+        Add("HVQ-9 Net", "IP_A", std::nullopt);
+        // Hosts answer through the seam only; nothing leaves the machine.
+        services_.ping = [](in_addr, hv::net::Milliseconds) {
+            return hv::net::PingResult{true, hv::net::PingMethod::kTcpConnect};
+        };
+    }
+
+    // An access rule of the spooler's stored state.
+    static void RestrictToUse(const std::string& name) {
+        const auto file = hv::folders::SpoolerDir() / "printers.json";
+        nlohmann::json state = nlohmann::json::parse(hvtest::ReadFile(file));
+        for (auto& p : state["printers"]) {
+            if (p["name"] == name) {
+                p["access"] = "use";
+            }
+        }
+        hvtest::WriteFile(file, state.dump());
+    }
+
+    void Add(const std::string& name, const std::string& port, std::optional<std::uint32_t> check) {
+        auto& api = hv::spooler::System();
+        hv::spooler::PrinterInfo info;
+        info.name = name;
+        info.port = port;
+        info.driver = kDriver;
+        ASSERT_TRUE(api.AddPrinter(info)) << name;
+        if (check) {
+            auto h = api.OpenPrinter(name, hv::spooler::Access::Administer);
+            ASSERT_TRUE(h) << name;
+            ASSERT_TRUE(api.SetPrinterData(h.value(), hvcommon::kCheckValueName,
+                                           hv::spooler::DataValue::Dword(*check)));
+        }
+    }
+
+    int Index(const std::string& name) const {
+        for (std::size_t i = 0; i < page_.printers().size(); ++i) {
+            if (page_.printers()[i].name == name) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+
+    HeadlessSheet h_;
+    CYuktSheet& sheet_ = h_.sheet;
+    hvcommon::PrinterServices services_;
+    StartPage page_;
+};
+
+TEST_F(StartPageTest, OffersOnlyServiceablePrintersAndKeepsTheSelectionByExactName) {
+    EXPECT_EQ(page_.SearchPrinters(false, services_), 0);
+    const std::vector<hvcommon::FoundPrinter> offered = {
+        {"HVQ-9 (Copy 1)", kLocal}, {"HVQ-9", kLocal}, {"HVQ-9 Net", kTcp}};
+    EXPECT_EQ(page_.printers(), offered);
+    EXPECT_EQ(page_.selected(), 0);  // nothing chosen yet: the first entry
+
+    page_.SelectPrinter(Index("HVQ-9"));
+    page_.SearchPrinters(false, services_);
+    EXPECT_EQ(page_.selected(), Index("HVQ-9"));
+
+    // The chosen printer is gone: back to the first entry.
+    ASSERT_TRUE(hv::spooler::System().DeletePrinter("HVQ-9"));
+    page_.SearchPrinters(false, services_);
+    EXPECT_EQ(page_.selected(), 0);
+}
+
+TEST_F(StartPageTest, DemonstrationListsTheVirtualPrinterOnly) {
+    page_.SearchPrinters(true, services_);
+    ASSERT_EQ(page_.printers().size(), 1u);
+    EXPECT_EQ(page_.printers()[0].name, "Virtual printer");
+    EXPECT_EQ(page_.printers()[0].printerClass, 0u);
+    // The demonstration entry has no port kind: the selection rule changes nothing.
+    EXPECT_EQ(page_.OnSelectionChange(), std::nullopt);
+}
+
+TEST_F(StartPageTest, NetworkPrinterTakesAwayTheIpProcedure) {
+    page_.SearchPrinters(false, services_);
+    page_.SelectProcedure(kIpRadio);
+    EXPECT_EQ(page_.procedure(), kIpRadio);
+    page_.SelectPrinter(Index("HVQ-9 Net"));
+    EXPECT_FALSE(page_.IsEnabled(kIpRadio));
+    EXPECT_EQ(page_.procedure(), kHeadReplacementRadio);
+    page_.SelectProcedure(kIpRadio);  // a disabled radio takes no click
+    EXPECT_EQ(page_.procedure(), kHeadReplacementRadio);
+    EXPECT_EQ(page_.OnSelectionChange(), hv::ui::wizard::kNext);
+
+    page_.SelectPrinter(Index("HVQ-9"));
+    EXPECT_TRUE(page_.IsEnabled(kIpRadio));
+    page_.SelectProcedure(kIpRadio);
+    EXPECT_TRUE(page_.ScrollPanelToBottom());
+}
+
+TEST_F(StartPageTest, EmptyListPostsNoButtons) {
+    for (const char* name : {"HVQ-9 (Copy 1)", "HVQ-9", "HVQ-9 Net"}) {
+        ASSERT_TRUE(hv::spooler::System().DeletePrinter(name));
+    }
+    page_.SearchPrinters(false, services_);
+    EXPECT_TRUE(page_.printers().empty());
+    EXPECT_EQ(page_.OnSelectionChange(), 0u);
+    EXPECT_EQ(page_.OnWizardNext(sheet_), -1);
+}
+
+TEST_F(StartPageTest, VariantKHidesTheAlignmentProcedure) {
+    page_.SelectProcedure(kAlignmentRadio);
+    page_.ApplyVariant(true);
+    EXPECT_FALSE(page_.IsEnabled(kAlignmentRadio));
+    EXPECT_EQ(page_.procedure(), kFiringRadio);
+    page_.ApplyVariant(false);
+    page_.SelectProcedure(kAlignmentRadio);
+    EXPECT_EQ(page_.procedure(), kAlignmentRadio);
+}
+
+TEST_F(StartPageTest, NextGoesToTheFirstPageAndKeepsProgressOnlyForTheSamePrinter) {
+    page_.SearchPrinters(false, services_);
+    page_.SelectPrinter(Index("HVQ-9"));
+    struct Case {
+        int radio;
+        int page;
+    };
+    for (const Case c : {Case{kFiringRadio, 103}, Case{1053, 159}, Case{1050, 156}}) {
+        page_.SelectProcedure(c.radio);
+        EXPECT_EQ(page_.OnWizardNext(sheet_), c.page) << c.radio;
+    }
+    EXPECT_EQ(sheet_.GetPreviousPage(), 101);
+    EXPECT_EQ(sheet_.GetPrinterName(), u"HVQ-9");
+    EXPECT_EQ(sheet_.GetPrinterClass(), kLocal);
+
+    sheet_.SetFiringHeadIndex(1);
+    sheet_.MarkFiringHeadDone();
+    page_.OnWizardNext(sheet_);
+    EXPECT_TRUE(sheet_.IsFiringHeadDone(1));  // same printer, same class
+    page_.SelectPrinter(Index("HVQ-9 (Copy 1)"));
+    page_.OnWizardNext(sheet_);
+    EXPECT_FALSE(sheet_.IsFiringHeadDone(1));
+    EXPECT_EQ(sheet_.GetHasWhiteHeads(), 1);
+}
+
+TEST(PanelScrollTest, MovesAndClampsToTheLastPage) {
+    using C = PanelScroll::Code;
+    PanelScroll s(300, 100);
+    struct Step {
+        C code;
+        int thumb;
+        int moved;
+        int position;
+    };
+    const Step steps[] = {
+        {C::LineUp, 0, 0, 0},
+        {C::LineDown, 0, 1, 1},
+        {C::PageDown, 0, 100, 101},
+        {C::PageDown, 0, 99, 200},  // at range minus a page
+        {C::LineDown, 0, 0, 200},
+        {C::Top, 0, -200, 0},
+        {C::Bottom, 0, 200, 200},
+        {C::PageUp, 0, -100, 100},
+        {C::ThumbTrack, 150, 50, 150},
+        {C::ThumbPosition, 999, 50, 200},
+        {C::ThumbPosition, -5, -200, 0},
+    };
+    for (const Step& st : steps) {
+        EXPECT_EQ(s.Scroll(st.code, st.thumb), st.moved) << static_cast<int>(st.code);
+        EXPECT_EQ(s.position(), st.position) << static_cast<int>(st.code);
+    }
+    // A panel that fits has nothing to scroll.
+    PanelScroll fits(80, 100);
+    EXPECT_EQ(fits.Scroll(C::Bottom), 0);
+}
+
+}  // namespace
+}  // namespace maintenance

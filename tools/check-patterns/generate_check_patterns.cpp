@@ -1,0 +1,29 @@
+// Writes the maintenance tool's built-in check-pattern jobs as <id>.znp into a folder.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "check_patterns.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "Usage: hvq9_check_patterns <output folder>\n");
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    for (const auto& job : checkpatterns::Jobs()) {
+        const auto bytes = checkpatterns::BuildJob(job.id);
+        const auto path = dir / (std::to_string(job.id) + ".znp");
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
+        if (bytes.empty() || !f) {
+            std::fprintf(stderr, "hvq9_check_patterns: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
