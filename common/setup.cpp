@@ -35,7 +35,9 @@ std::string DriverDirectory() {
 }
 
 // UTF-8 to UTF-16; false for malformed input.
-bool Widen(std::string_view in, std::u16string& out) { return hv::AppendUtf16(in, out); }
+bool Widen(std::string_view in, std::u16string& out) {
+    return hv::AppendUtf16(in, out);
+}
 
 }  // namespace
 

@@ -24,14 +24,13 @@ hvbidi_bytes BytesExport(hvbidi_printer_tag* printer, hvbidi_error_tag* error, F
 
 }  // namespace
 
-#define HVBIDICTRL_STATUS_EXPORTS(name, JsonMethod, RawMethod)                          \
-    const char* name(hvbidi_printer_tag* printer, hvbidi_error_tag* error) {            \
-        return TextExport<NetworkControl>(                                              \
-            printer, error, [](NetworkControl& c) { return c.JsonMethod(); });          \
-    }                                                                                   \
-    hvbidi_bytes name##_raw(hvbidi_printer_tag* printer, hvbidi_error_tag* error) {     \
-        return BytesExport(printer, error,                                              \
-                           [](NetworkControl& c) { return c.RawMethod(); });            \
+#define HVBIDICTRL_STATUS_EXPORTS(name, JsonMethod, RawMethod)                               \
+    const char* name(hvbidi_printer_tag* printer, hvbidi_error_tag* error) {                 \
+        return TextExport<NetworkControl>(printer, error,                                    \
+                                          [](NetworkControl& c) { return c.JsonMethod(); }); \
+    }                                                                                        \
+    hvbidi_bytes name##_raw(hvbidi_printer_tag* printer, hvbidi_error_tag* error) {          \
+        return BytesExport(printer, error, [](NetworkControl& c) { return c.RawMethod(); }); \
     }
 
 extern "C" {

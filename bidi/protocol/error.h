@@ -8,7 +8,7 @@
 namespace HvBidi {
 
 class Error : public std::runtime_error {
-public:
+  public:
     enum : std::int32_t {
         kInvalidArgument = 1000,
         kPrinterNotFound = 1001,
@@ -35,7 +35,9 @@ public:
     static Error AccessDenied() { return Error(kAccessDenied, nullptr); }
     static Error Timeout() { return Error(kTimeout, nullptr); }
     template <std::size_t N>
-    static Error Timeout(const char (&detail)[N]) { return Error(kTimeout, detail); }
+    static Error Timeout(const char (&detail)[N]) {
+        return Error(kTimeout, detail);
+    }
     static Error InvalidReply() { return Error(kInvalidReply, nullptr); }
     static Error OutOfMemory() { return Error(kOutOfMemory, nullptr); }
     static Error SystemError() { return Error(kSystemError, nullptr); }
@@ -48,7 +50,9 @@ public:
     }
     static Error Unexpected() { return Error(kUnexpected, nullptr); }
     template <std::size_t N>
-    static Error Unexpected(const char (&detail)[N]) { return Error(kUnexpected, detail); }
+    static Error Unexpected(const char (&detail)[N]) {
+        return Error(kUnexpected, detail);
+    }
 
     // 5 access denied -> 1004, 1801 unknown printer -> 1001, anything else -> 1008.
     static Error FromWin32(std::uint32_t win32_error);
@@ -56,7 +60,7 @@ public:
     std::int32_t code() const noexcept { return code_; }
     const char* detail() const noexcept { return detail_; }
 
-private:
+  private:
     Error(std::int32_t code, const char* detail)
         : std::runtime_error("HvBidi error"), code_(code), detail_(detail) {}
 
@@ -66,7 +70,7 @@ private:
 
 // A plain standard exception with a fixed message, for the few failures that callers see as -1.
 class PlainFailure : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -12,18 +12,18 @@ namespace HvBidi::communications {
 
 // A transport wait ran out ("network timeout", "Timeout: job was not completed").
 class TimeoutException : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // The USB device lock is held elsewhere, or the printer's queue holds an active job.
 class UsbPortBusyException : public std::runtime_error {
-public:
+  public:
     UsbPortBusyException() : std::runtime_error("USB port busy") {}
 };
 
 class Stream {
-public:
+  public:
     virtual ~Stream() = default;
     // True when every byte was handed over.
     virtual bool Send(const void* data, std::uint64_t size) = 0;
@@ -41,7 +41,7 @@ public:
 enum ProtocolKindValue : std::int32_t { kProtocolUsb = 0, kProtocolNetwork = 1 };
 
 class Connector {
-public:
+  public:
     explicit Connector(std::string name) : name_(std::move(name)) {}
     virtual ~Connector() = default;
 
@@ -54,7 +54,7 @@ public:
     virtual std::string ModelName() = 0;
     std::string Name() const { return name_; }
 
-private:
+  private:
     std::string name_;
 };
 

@@ -39,10 +39,14 @@ const char* TypeName(Type t) {
 }
 
 std::optional<Type> TypeFromName(const std::string& s) {
-    if (s == "string") return Type::String;
-    if (s == "dword") return Type::Dword;
-    if (s == "qword") return Type::Qword;
-    if (s == "binary") return Type::Binary;
+    if (s == "string")
+        return Type::String;
+    if (s == "dword")
+        return Type::Dword;
+    if (s == "qword")
+        return Type::Qword;
+    if (s == "binary")
+        return Type::Binary;
     return std::nullopt;
 }
 
@@ -57,17 +61,22 @@ std::string Hex(const std::vector<std::uint8_t>& b) {
 }
 
 std::optional<std::vector<std::uint8_t>> Unhex(const std::string& s) {
-    if (s.size() % 2) return std::nullopt;
+    if (s.size() % 2)
+        return std::nullopt;
     std::vector<std::uint8_t> out;
     auto nib = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
         return -1;
     };
     for (std::size_t i = 0; i < s.size(); i += 2) {
         const int hi = nib(s[i]), lo = nib(s[i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
         out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
     }
     return out;
@@ -80,7 +89,8 @@ std::optional<json> Load() {
     hv::json::Document doc = hv::json::ReadFile(hv::folders::RegistryFile());
     if (doc.problem == hv::json::Problem::kMissing || doc.problem == hv::json::Problem::kUnreadable)
         return json::object();
-    if (!doc.ok() || !doc.value.is_object()) return std::nullopt;
+    if (!doc.ok() || !doc.value.is_object())
+        return std::nullopt;
     return std::move(doc.value);
 }
 
@@ -104,7 +114,8 @@ std::optional<Value> Decode(const json& v) {
         return std::nullopt;
     auto type = TypeFromName(v["type"].get<std::string>());
     auto data = Unhex(v["data"].get<std::string>());
-    if (!type || !data) return std::nullopt;
+    if (!type || !data)
+        return std::nullopt;
     return Value{*type, std::move(*data)};
 }
 
@@ -118,34 +129,45 @@ Value Value::Dword(std::uint32_t v) {
 
 Value Value::Qword(std::uint64_t v) {
     Value out{Type::Qword, {}};
-    for (int i = 0; i < 8; ++i) out.data.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        out.data.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     return out;
 }
 
-Value Value::String(std::string_view s) { return {Type::String, {s.begin(), s.end()}}; }
+Value Value::String(std::string_view s) {
+    return {Type::String, {s.begin(), s.end()}};
+}
 
-Value Value::Binary(std::span<const std::uint8_t> b) { return {Type::Binary, {b.begin(), b.end()}}; }
+Value Value::Binary(std::span<const std::uint8_t> b) {
+    return {Type::Binary, {b.begin(), b.end()}};
+}
 
 std::optional<std::uint32_t> Value::AsDword() const {
-    if (type != Type::Dword || data.size() != 4) return std::nullopt;
+    if (type != Type::Dword || data.size() != 4)
+        return std::nullopt;
     return std::uint32_t{data[0]} | (std::uint32_t{data[1]} << 8) | (std::uint32_t{data[2]} << 16) |
            (std::uint32_t{data[3]} << 24);
 }
 
 std::optional<std::string> Value::AsString() const {
-    if (type != Type::String) return std::nullopt;
+    if (type != Type::String)
+        return std::nullopt;
     return std::string(data.begin(), data.end());
 }
 
 std::optional<Value> GetValue(std::string_view key, std::string_view name) {
     auto doc = Load();
-    if (!doc) return std::nullopt;
+    if (!doc)
+        return std::nullopt;
     auto k = doc->find(Folded(key));
-    if (k == doc->end() || !k->is_object() || !k->contains("values")) return std::nullopt;
+    if (k == doc->end() || !k->is_object() || !k->contains("values"))
+        return std::nullopt;
     const json& values = (*k)["values"];
-    if (!values.is_object()) return std::nullopt;
+    if (!values.is_object())
+        return std::nullopt;
     auto v = values.find(Folded(name));
-    if (v == values.end()) return std::nullopt;
+    if (v == values.end())
+        return std::nullopt;
     return Decode(*v);
 }
 
@@ -154,14 +176,18 @@ bool SetValue(std::string_view key, std::string_view name, const Value& value) {
     if (!lock)
         return false;
     auto doc = Load();
-    if (!doc) return false;
+    if (!doc)
+        return false;
     json& k = (*doc)[Folded(key)];
-    if (!k.is_object()) k = json::object();
-    if (!k.contains("path")) k["path"] = std::string(key);
+    if (!k.is_object())
+        k = json::object();
+    if (!k.contains("path"))
+        k["path"] = std::string(key);
     json& values = k["values"];
-    if (!values.is_object()) values = json::object();
-    values[Folded(name)] = {{"name", std::string(name)}, {"type", TypeName(value.type)},
-                            {"data", Hex(value.data)}};
+    if (!values.is_object())
+        values = json::object();
+    values[Folded(name)] = {
+        {"name", std::string(name)}, {"type", TypeName(value.type)}, {"data", Hex(value.data)}};
     return Store(*doc);
 }
 
@@ -170,10 +196,13 @@ bool DeleteValue(std::string_view key, std::string_view name) {
     if (!lock)
         return false;
     auto doc = Load();
-    if (!doc) return false;
+    if (!doc)
+        return false;
     auto k = doc->find(Folded(key));
-    if (k == doc->end() || !k->is_object() || !k->contains("values")) return false;
-    if ((*k)["values"].erase(Folded(name)) == 0) return false;
+    if (k == doc->end() || !k->is_object() || !k->contains("values"))
+        return false;
+    if ((*k)["values"].erase(Folded(name)) == 0)
+        return false;
     return Store(*doc);
 }
 

@@ -106,8 +106,9 @@ std::string DeliverUsb(const std::string& instance, const std::filesystem::path&
         const auto count = static_cast<std::size_t>(in.gcount());
         std::size_t done = 0;
         while (done < count) {
-            const auto r = file.WriteSome(reinterpret_cast<const std::uint8_t*>(buffer.data()) + done,
-                                          count - done, kUsbStallWait);
+            const auto r =
+                file.WriteSome(reinterpret_cast<const std::uint8_t*>(buffer.data()) + done,
+                               count - done, kUsbStallWait);
             if (r.status == hv::usb::DeviceFile::Status::kFailed)
                 return "writing to the USB device failed: " + ErrnoText(r.error);
             if (r.status == hv::usb::DeviceFile::Status::kTimedOut)

@@ -31,11 +31,13 @@ int main(int argc, char** argv) {
         }
         for (const auto& entry : std::filesystem::directory_iterator(argv[i], ec)) {
             std::ifstream in(entry.path(), std::ios::binary);
-            corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            corpus.emplace_back(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
         }
     }
     corpus.emplace_back();
-    const int mutations = std::getenv("HVQ9_FUZZ_MUTATIONS") ? std::atoi(std::getenv("HVQ9_FUZZ_MUTATIONS")) : 2000;
+    const int mutations =
+        std::getenv("HVQ9_FUZZ_MUTATIONS") ? std::atoi(std::getenv("HVQ9_FUZZ_MUTATIONS")) : 2000;
     std::mt19937 rng(12345);
     std::size_t runs = 0;
     for (const auto& seed : corpus) {
@@ -51,8 +53,9 @@ int main(int argc, char** argv) {
                 } else if (op == 1 && !v.empty()) {
                     v.resize(rng() % v.size());
                 } else if (op == 2) {
-                    v.insert(v.begin() + static_cast<std::ptrdiff_t>(v.empty() ? 0 : rng() % v.size()),
-                             static_cast<std::uint8_t>(rng()));
+                    v.insert(
+                        v.begin() + static_cast<std::ptrdiff_t>(v.empty() ? 0 : rng() % v.size()),
+                        static_cast<std::uint8_t>(rng()));
                 } else if (!v.empty()) {
                     const std::size_t at = rng() % v.size();
                     v[at] = static_cast<std::uint8_t>(v[at] ^ (1u << (rng() % 8)));

@@ -15,7 +15,8 @@ enum class Type : std::uint32_t { String = 1, Binary = 3, Dword = 4, Qword = 11 
 
 struct Value {
     Type type = Type::Binary;
-    std::vector<std::uint8_t> data;  // as stored: DWORD/QWORD little-endian, strings UTF-8 without NUL
+    std::vector<std::uint8_t>
+        data;  // as stored: DWORD/QWORD little-endian, strings UTF-8 without NUL
 
     static Value Dword(std::uint32_t v);
     static Value Qword(std::uint64_t v);

@@ -8,7 +8,7 @@
 namespace hvtest {
 
 class TempRoot {
-public:
+  public:
     TempRoot();
     ~TempRoot();
     TempRoot(const TempRoot&) = delete;
@@ -16,20 +16,20 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
     std::optional<std::string> previous_;
 };
 
 // Makes a folder the process's current one while the object lives.
 class CurrentFolder {
-public:
+  public:
     explicit CurrentFolder(const std::filesystem::path& dir);
     ~CurrentFolder();
     CurrentFolder(const CurrentFolder&) = delete;
     CurrentFolder& operator=(const CurrentFolder&) = delete;
 
-private:
+  private:
     std::filesystem::path previous_;
 };
 
