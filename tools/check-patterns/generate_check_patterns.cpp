@@ -5,13 +5,16 @@
 #include <string>
 
 #include "check_patterns.h"
+#include "hv/cli.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: hvq9_check_patterns <output folder>\n");
-        return 2;
+    hv::cli::Parser args("hvq9_check_patterns_gen",
+                         "Writes the maintenance tool's built-in check-pattern jobs as <id>.znp.");
+    args.Positional("FOLDER", "the folder to write the jobs into (made when missing)");
+    if (const auto stop = args.Parse(argc, argv)) {
+        return *stop;
     }
-    const std::filesystem::path dir = argv[1];
+    const std::filesystem::path dir = args.Arg("FOLDER");
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     for (const auto& job : checkpatterns::Jobs()) {
@@ -21,7 +24,7 @@ int main(int argc, char** argv) {
         f.write(reinterpret_cast<const char*>(bytes.data()),
                 static_cast<std::streamsize>(bytes.size()));
         if (bytes.empty() || !f) {
-            std::fprintf(stderr, "hvq9_check_patterns: cannot write %s\n", path.c_str());
+            std::fprintf(stderr, "hvq9_check_patterns_gen: cannot write %s\n", path.c_str());
             return 1;
         }
     }
