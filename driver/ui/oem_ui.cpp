@@ -63,7 +63,7 @@ class OemUI final : public un::IPrintOemUI {
     }
     HRESULT DevMode(std::uint32_t mode, un::UiDevModeParams* params) override {
         if (params == nullptr)
-            return drvcommon::hrOEMDevMode(mode, nullptr) == drvcommon::kSOk ? S_OK : Lost();
+            return drvcommon::hrOEMDevMode(mode, nullptr) == S_OK ? S_OK : Lost();
         drvcommon::OemDevModeParam p;
         p.spooler = params->spooler;
         p.printer = params->printer;
@@ -71,7 +71,7 @@ class OemUI final : public un::IPrintOemUI {
         p.oemOut = params->oemOut;
         const HRESULT hr = drvcommon::hrOEMDevMode(mode, &p);
         params->neededSize = p.bufferSize;
-        return hr == drvcommon::kSOk ? S_OK : Lost();
+        return hr == S_OK ? S_OK : Lost();
     }
     HRESULT PublishDriverInterface(hv::com::IUnknown* iface) override {
         if (helper_ != nullptr)
