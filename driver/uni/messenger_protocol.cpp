@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "hv/bytes.h"
+#include "hv/fd.h"
 #include "hv/folders.h"
 #include "hv/registry.h"
 #include "hv/utf8.h"
@@ -23,21 +24,6 @@ std::chrono::milliseconds Setting(std::string_view name, std::chrono::millisecon
     const auto v = hv::registry::GetValue(kSettingsKey, name);
     const auto ms = v && v->type == hv::registry::Type::Dword ? v->AsDword() : std::nullopt;
     return ms && *ms != 0 ? std::chrono::milliseconds(*ms) : fallback;
-}
-
-bool WriteAll(int fd, const std::uint8_t* p, std::size_t left) {
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -112,7 +98,7 @@ bool WriteRecordFile(const MessageRecord& record) {
     if (fd < 0) {
         return false;
     }
-    bool ok = ::fchmod(fd, kRecordMode) == 0 && WriteAll(fd, record.data(), record.size());
+    bool ok = ::fchmod(fd, kRecordMode) == 0 && hv::WriteAll(fd, record.data(), record.size());
     ok = ::close(fd) == 0 && ok;
     // rename replaces whatever the name pointed at, a link included, without following it.
     if (ok && ::rename(tmpl.c_str(), file.c_str()) == 0) {

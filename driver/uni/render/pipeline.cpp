@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "drvcommon/devmode.h"
+#include "hv/fd.h"
 #include "hv/folders.h"
 #include "hvuni/driver_messages.h"
 #include "hvuni/render_plugin.h"
@@ -44,20 +45,6 @@ std::optional<OemPrivateDevMode> DevModeOf(const DevObj* devobj) {
         return std::nullopt;
     return OemPrivateDevMode::FromBytes(
         {static_cast<const std::uint8_t*>(devobj->privateDevMode), devobj->privateDevModeSize});
-}
-
-// Writes all bytes or fails.
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Reads up to `size` bytes, fewer only at the end of the file; -1 on a read error.
@@ -143,9 +130,10 @@ std::int32_t SpoolStreamWriteTemp(SpoolStreamSet& set, const void* data, std::ui
         return kErrStreamNotOpen;
     const int fd = set.temp[static_cast<std::size_t>(stream - 1)].fd;
     if (length > 0 &&
-        (data == nullptr || !WriteAll(fd, static_cast<const std::uint8_t*>(data), length)))
+        (data == nullptr || !hv::WriteAll(fd, static_cast<const std::uint8_t*>(data), length)))
         return kErrTempIo;
-    if (const std::uint32_t n = Pad(set, length, padFlag != 0); n > 0 && !WriteAll(fd, kZeros, n))
+    if (const std::uint32_t n = Pad(set, length, padFlag != 0);
+        n > 0 && !hv::WriteAll(fd, kZeros, n))
         return kErrTempIo;
     return 0;
 }

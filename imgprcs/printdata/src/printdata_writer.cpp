@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "hv/fd.h"
 #include "hv/folders.h"
 #include "imgprcs/packbits.h"
 
@@ -21,21 +22,6 @@ constexpr std::uint8_t kZeroBlock[kLeadingZeros] = {};
 
 // Colour-slot bits of the slot mask: slot 0 black 8, 1 yellow 4, 2 cyan 1, 3 magenta 2.
 constexpr std::int32_t kSlotBits[4] = {8, 4, 1, 2};
-
-bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
 
 // Zero bytes at the start of a row, 64-bit words first.
 std::size_t LeadingZeros(const std::uint8_t* p, std::size_t n) {
@@ -246,8 +232,8 @@ void StreamWriter::Dump(std::span<const std::uint8_t> a, std::span<const std::ui
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         const std::size_t pad = Padded(a.size() + b.size()) - (a.size() + b.size());
-        if (WriteAll(fd, a.data(), a.size()) && WriteAll(fd, b.data(), b.size())) {
-            WriteAll(fd, kZeroBlock, pad);
+        if (hv::WriteAll(fd, a.data(), a.size()) && hv::WriteAll(fd, b.data(), b.size())) {
+            hv::WriteAll(fd, kZeroBlock, pad);
         }
     }
     ::close(fd);
