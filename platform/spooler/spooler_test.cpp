@@ -415,6 +415,9 @@ TEST_F(SpoolerTest, TwoProcessesAddingPrintersLoseNone) {
 }
 
 TEST_F(SpoolerTest, PrinterNamesNeverBecomePaths) {
+    // Beside the root folder, where "../../x" would land; another program may have left one.
+    const fs::path outside = root.path().parent_path() / "x";
+    const bool wasThere = fs::exists(outside);
     Add("../../x", "OUT:");
     Add("/etc/passwd", "LPT1:");
     ASSERT_NE(Print("../../x", "bytes"), 0u);
@@ -427,7 +430,9 @@ TEST_F(SpoolerTest, PrinterNamesNeverBecomePaths) {
     }
     EXPECT_EQ(files, (std::set<std::string>{"spooler/printers.json", "spooler/state.lock",
                                             "spooler/out.prn"}));
-    EXPECT_FALSE(fs::exists(root.path().parent_path() / "x"));
+    if (!wasThere) {
+        EXPECT_FALSE(fs::exists(outside));
+    }
 }
 
 TEST_F(SpoolerTest, CountingDoubleCountsHandlesAndInjectsFailures) {
