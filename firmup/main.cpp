@@ -1,8 +1,4 @@
 // HVQ9FirmwareUpdate: the firmware wizard as a program with real windows.
-#include <cstdio>
-#include <cstring>
-#include <string>
-
 #include "app.h"
 #include "hv/ui/wx_host.h"
 #include "sheet.h"
@@ -19,20 +15,9 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::puts("HVQ9FirmwareUpdate 4.0.0");
-            return 0;
-        }
-        // The updater looks for "-demo" anywhere in its arguments.
-        if (maintenance::LowerAscii(argv[i]).find("-demo") == std::string::npos) {
-            std::fprintf(stderr, "HVQ9FirmwareUpdate: unknown argument '%s'\n%s", argv[i], kUsage);
-            return 2;
-        }
+    if (const auto stop =
+            maintenance::CheckWizardArguments("HVQ9FirmwareUpdate", kUsage, "4.0.0", argc, argv)) {
+        return *stop;
     }
     firmup::CHVFirmUpApp app;
     return hv::ui::RunWithWindows(app, argc, argv, &firmup::FirmUpAssets());

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <utility>
 
 #include "builtin_jobs.h"
@@ -40,6 +41,26 @@ constexpr std::array<NameTag, 10> kNameTags{{{"eng", 1033},
                                              {"tur", 1055}}};
 
 }  // namespace
+
+std::optional<int> CheckWizardArguments(const char* program, const char* usage, const char* version,
+                                        int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("%s %s\n", program, version);
+            return 0;
+        }
+        if (LowerAscii(arg).find("-demo") == std::string::npos) {
+            std::fprintf(stderr, "%s: unknown argument '%s'\n%s", program, argv[i], usage);
+            return 2;
+        }
+    }
+    return std::nullopt;
+}
 
 std::string LowerAscii(std::string_view text) {
     std::string out(text);

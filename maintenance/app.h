@@ -29,6 +29,12 @@ inline constexpr std::int32_t kNoControl = -101;
 // ASCII letters in lower case; other bytes as they are (names and arguments are UTF-8).
 std::string LowerAscii(std::string_view text);
 
+// The command line of the wizard programs: -h/--help prints `usage`, --version prints
+// "`program` `version`", and every other argument must hold "-demo" (any case, anywhere, as
+// the tools have always looked for it). Returns the exit code when the program should stop.
+std::optional<int> CheckWizardArguments(const char* program, const char* usage, const char* version,
+                                        int argc, char** argv);
+
 // The first of the tags "eng", "chi", "fre", "ger", "spa", "ita", "jpn", "kor", "rus", "tur"
 // (tested in that order) found anywhere in the name; 0 when none is.
 LANGID LangIdFromNameTag(std::string_view name);

@@ -1,8 +1,4 @@
 // HVQ9Maintenance: the maintenance wizard as a program with real windows.
-#include <cstdio>
-#include <cstring>
-#include <string>
-
 #include "app.h"
 #include "hv/ui/wx_host.h"
 #include "pages.h"
@@ -19,20 +15,9 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::puts("HVQ9Maintenance 4.0.0");
-            return 0;
-        }
-        // The tool looks for "-demo" anywhere in its arguments.
-        if (maintenance::LowerAscii(argv[i]).find("-demo") == std::string::npos) {
-            std::fprintf(stderr, "HVQ9Maintenance: unknown argument '%s'\n%s", argv[i], kUsage);
-            return 2;
-        }
+    if (const auto stop =
+            maintenance::CheckWizardArguments("HVQ9Maintenance", kUsage, "4.0.0", argc, argv)) {
+        return *stop;
     }
     maintenance::CYuktToolApp app;
     return hv::ui::RunWithWindows(app, argc, argv, &maintenance::MaintenanceAssets());
