@@ -5,7 +5,12 @@
 #include <vector>
 
 #include "app.h"
+#include "circulation_pages.h"
+#include "clock_page.h"
+#include "humidify_pages.h"
 #include "hv/ui/host.h"
+#include "ip_pages.h"
+#include "log_pages.h"
 #include "sheet.h"
 
 HV_DECLARE_BINARY_RESOURCES(MaintenanceBinaries);
@@ -106,11 +111,20 @@ const rs::ModuleAssets& MaintenanceAssets() {
 }
 
 std::unique_ptr<hv::ui::PropertyPage> MakePage(const PageEntry& entry, CYuktSheet& sheet) {
+    for (const auto make :
+         {MakeLogPage, MakeIpPage, MakeClockPage, MakeCirculationPage, MakeHumidifyPage}) {
+        if (auto page = make(entry.dialogId, sheet)) {
+            return page;
+        }
+    }
     return std::make_unique<CPlaceholderPage>(sheet, entry);
 }
 
 CYuktPage::CYuktPage(CYuktSheet& sheet, std::uint16_t dialogId)
     : PropertyPage(MaintenanceAssets(), dialogId), sheet_(sheet) {}
+
+CYuktPage::CYuktPage(CYuktSheet& sheet, const hv::resources::DialogTemplate& dialogTemplate)
+    : PropertyPage(&dialogTemplate), sheet_(sheet) {}
 
 int CYuktPage::SetText(int controlId, std::uint32_t stringId) {
     return SetLangText(Item(controlId), stringId);

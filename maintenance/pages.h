@@ -28,6 +28,8 @@ std::unique_ptr<hv::ui::PropertyPage> MakePage(const PageEntry& entry, CYuktShee
 class CYuktPage : public hv::ui::PropertyPage {
   public:
     CYuktPage(CYuktSheet& sheet, std::uint16_t dialogId);
+    // A page with a template of its own (the template's id is the page's id).
+    CYuktPage(CYuktSheet& sheet, const hv::resources::DialogTemplate& dialogTemplate);
     CYuktSheet& Sheet() const { return sheet_; }
 
   protected:

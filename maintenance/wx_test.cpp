@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "app.h"
 #include "hv/ui/prompts.h"
@@ -96,6 +97,53 @@ class PhotographedAbout : public CAboutDlg {
     std::filesystem::path shot;
 };
 
+// One procedure page of the sheet: jumped to, photographed once its window is shown, closed.
+class PhotographedPage : public CYuktSheet {
+  public:
+    PhotographedPage(CYuktToolApp& app, std::u16string_view caption, int page, const char* name)
+        : CYuktSheet(app, caption), page_(page), name_(name) {}
+    bool OnInitDialog() override {
+        On(hv::ui::Msg::Timer, static_cast<int>(kStepTimer),
+           [this](const hv::ui::Message&) { Step(); });
+        On(hv::ui::Msg::Timer, static_cast<int>(kWatchdog), [this](const hv::ui::Message&) {
+            ADD_FAILURE() << "the script did not finish";
+            EndDialog(hv::ui::kModalFailed);
+        });
+        SetTimer(kStepTimer, 300);
+        SetTimer(kWatchdog, 20000);
+        return CYuktSheet::OnInitDialog();
+    }
+    void Step() {
+        auto& host = static_cast<hv::ui::WxHost&>(hv::ui::CurrentHost());
+        const int now = step_++;
+        if (now == 0) {
+            SetPreviousPage(kStartPage);
+            JumpToPage(page_);
+            return;
+        }
+        if (now < 4) {
+            return;  // the page's windows are drawn, its buttons arrive and its clock ticks
+        }
+        KillTimer(kStepTimer);
+        ASSERT_NE(activePage(), nullptr);
+        EXPECT_EQ(activePage()->templateId(), page_);
+        EXPECT_EQ(wizardButtons(), hv::ui::wizard::kBack | hv::ui::wizard::kNext);
+        EXPECT_TRUE(host.WidgetOf(*this, hv::ui::kIdWizNext)->IsEnabled());
+        wxWindow* window = host.WindowOf(*activePage());
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->IsShownOnScreen());
+        shot = ShotFolder() / (std::string("maintenance_") + name_ + ".png");
+        EXPECT_TRUE(hv::ui::SaveScreenshot(*this, shot));
+        EndDialog(hv::ui::kIdCancel);
+    }
+    std::filesystem::path shot;
+
+  private:
+    int page_;
+    const char* name_;
+    int step_ = 0;
+};
+
 class MaintenanceWindows : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -144,6 +192,50 @@ TEST_F(MaintenanceWindows, AboutBoxIsPhotographed) {
     EXPECT_EQ(about.caption(), u"HVQ9Maintenance");
     ASSERT_FALSE(about.shot.empty());
     EXPECT_TRUE(std::filesystem::exists(about.shot));
+}
+
+// The white-ink circulation times with a stored schedule.
+TEST_F(MaintenanceWindows, CirculationTimesPageIsPhotographed) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    hvtest::TempRoot root;
+    hvtest::tool::ScopedDouble library;
+    library->Script("hvbidi_fetch_circulation_schedule",
+                    {0,
+                     R"({"02:00":"normal","06:00":"normal","10:00":"long","14:00":"normal",)"
+                     R"("18:00":"normal","22:00":"normal"})",
+                     0});
+    hv::ui::WxHost host;
+    host.SetAssets(&MaintenanceAssets());
+    hv::ui::ScopedHost scopedHost(host);
+    hv::ui::ScriptedPrompts prompts;
+    hv::ui::ScopedPrompts scopedPrompts(prompts);
+    CYuktToolApp app;
+    app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
+    PhotographedPage sheet(app, u"HVQ9Maintenance", 146, "circulation");
+    sheet.SetPrinterName(u"HVQ-9");
+    ASSERT_EQ(sheet.FetchCirculationSchedule(), 0);
+    sheet.DoModal();
+    ASSERT_FALSE(sheet.shot.empty());
+    EXPECT_TRUE(std::filesystem::exists(sheet.shot));
+}
+
+// The humidification days with the demonstration schedule.
+TEST_F(MaintenanceWindows, HumidificationDaysPageIsPhotographed) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    hvtest::TempRoot root;
+    hvtest::tool::ScopedDouble library;
+    hv::ui::WxHost host;
+    host.SetAssets(&MaintenanceAssets());
+    hv::ui::ScopedHost scopedHost(host);
+    hv::ui::ScriptedPrompts prompts;
+    hv::ui::ScopedPrompts scopedPrompts(prompts);
+    CYuktToolApp app;
+    app.Configure("/opt/hvq9/HVQ9Maintenance", u"-demo");
+    PhotographedPage sheet(app, u"HVQ9Maintenance", 148, "humidification");
+    ASSERT_EQ(sheet.FetchHumidifySchedule(), 0);
+    sheet.DoModal();
+    ASSERT_FALSE(sheet.shot.empty());
+    EXPECT_TRUE(std::filesystem::exists(sheet.shot));
 }
 
 }  // namespace
