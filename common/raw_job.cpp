@@ -118,7 +118,7 @@ int RawJobWriter::Connect(std::uint64_t total) {
     socket_ = std::move(connection.socket);
     std::array<std::uint8_t, 8> header = {0x40, 0x40, 0, 0};
     hv::bytes::StoreBE32(&header[4], static_cast<std::uint32_t>(total));
-    if (hv::net::SendAll(socket_.fd(), header.data(), header.size()) != 0)
+    if (hv::net::SendAll(socket_.get(), header.data(), header.size()) != 0)
         return kRawJobWriteFailed;
     return kRawJobDone;
 }
@@ -153,7 +153,7 @@ int RawJobWriter::SendStreamed(std::span<const std::uint8_t> data) {
         failure_ = kRawJobShortWrite;  // more than the frame announced: it cannot all be taken
         return failure_;
     }
-    if (hv::net::SendAll(socket_.fd(), data.data(), data.size()) != 0) {
+    if (hv::net::SendAll(socket_.get(), data.data(), data.size()) != 0) {
         failure_ = kRawJobWriteFailed;
         return failure_;
     }
@@ -235,13 +235,13 @@ int RawJobWriter::Close() {
         if (!streaming_) {
             code = Connect(used_);
             if (code == 0 && used_ != 0 &&
-                hv::net::SendAll(socket_.fd(), buffer_.data(), used_) != 0)
+                hv::net::SendAll(socket_.get(), buffer_.data(), used_) != 0)
                 code = kRawJobWriteFailed;
         } else if (sent_ != expected_) {
             code = kRawJobShortWrite;  // the frame announced more than was written
         }
         if (code == 0)
-            ::shutdown(socket_.fd(), SHUT_WR);
+            ::shutdown(socket_.get(), SHUT_WR);
         Release();
         return code;
     }

@@ -40,7 +40,7 @@ class CaptureServer {
         received_ = done_.get_future();
         thread_ = std::thread([this] {
             Bytes bytes;
-            const int fd = ::accept(listener_.fd(), nullptr, nullptr);
+            const int fd = ::accept(listener_.get(), nullptr, nullptr);
             if (fd >= 0) {
                 std::uint8_t chunk[65536];
                 for (;;) {
@@ -55,7 +55,7 @@ class CaptureServer {
         });
     }
     ~CaptureServer() {
-        ::shutdown(listener_.fd(), SHUT_RDWR);  // wakes an accept that never got a peer
+        ::shutdown(listener_.get(), SHUT_RDWR);  // wakes an accept that never got a peer
         thread_.join();
     }
 

@@ -12,6 +12,8 @@
 #include <optional>
 #include <span>
 
+#include "hv/fd.h"
+
 namespace hvcommon::detail {
 
 class ReadOnlyFile {
@@ -19,19 +21,13 @@ class ReadOnlyFile {
     // Non-blocking, so that a pipe given as a file never waits for a writer.
     explicit ReadOnlyFile(const std::filesystem::path& path)
         : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) {}
-    ~ReadOnlyFile() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-    bool ok() const { return fd_ >= 0; }
+    bool ok() const { return fd_.valid(); }
 
     // The size of a regular file; nothing for anything else (a folder, a pipe, a device).
     std::optional<std::uint64_t> RegularSize() const {
         struct stat st {};
-        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
+        if (!fd_ || ::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
             return std::nullopt;
         return static_cast<std::uint64_t>(st.st_size);
     }
@@ -43,7 +39,7 @@ class ReadOnlyFile {
         while (done < out.size()) {
             if (offset > kMaxOffset - done)
                 return false;
-            const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
+            const ssize_t n = ::pread(fd_.get(), out.data() + done, out.size() - done,
                                       static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR)
                 continue;
@@ -55,7 +51,7 @@ class ReadOnlyFile {
     }
 
   private:
-    int fd_;
+    hv::UniqueFd fd_;
 };
 
 }  // namespace hvcommon::detail

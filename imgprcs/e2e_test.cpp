@@ -11,6 +11,7 @@
 #include "band/page_runner.h"
 #include "driverdata/driver_data.h"
 #include "hv/folders.h"
+#include "hvtest/page_records.h"
 #include "hvtest/printdata_check.h"
 #include "hvtest/temp_root.h"
 
@@ -32,48 +33,13 @@ struct Library {
     }
 };
 
-enum class Config { kColour, kWhiteUnder, kWhiteOnly, kFilm };
+using Config = hvtest::InkSetup;
 
 void MakePage(Config c, ImgJobParams& job, ImgProcessSettings& s) {
-    job = {};
-    s = {};
-    job.compressMode = 1;
-    job.rleThreshold = 99;
-    job.copies = 1;
-    std::memcpy(job.platenName, "e2e", 3);
-    job.platenValues[0] = 4200;
-    job.platenValues[1] = 4800;
-    std::memcpy(job.jobName, "e2e", 3);
-    s.verticalCode = 3;
-    s.outputArrangement = 2;
-    s.applyAutoSetting = 1;
-    s.inkLimitPercent = 180;
-    s.inkLimitDivisor = 1.0f;
-    s.printMode.highlightLevel = 6;
-    s.printMode.whiteness = 400;
-    s.printMode.whiteVariant = 4;
-    s.printMode.modeValue48 = 1;
-    s.printMode.whiteReduction = 1;
-    if (c != Config::kColour) {
-        s.printMode.whiteInk = 1;
-        job.whitePrinting = 1;
-    }
-    switch (c) {
-        case Config::kColour:
-            break;
-        case Config::kWhiteUnder:
-        case Config::kFilm:
-            job.inkMode = 2;
-            s.printMode.whiteMode = 2;
-            s.printMode.outlineRadius1 = 2;
-            s.printMode.outlineRadius2 = 2;
-            job.filmMode = c == Config::kFilm ? 2 : 0;
-            break;
-        case Config::kWhiteOnly:
-            job.inkMode = 1;
-            s.printMode.whiteMode = 3;
-            break;
-    }
+    const hvtest::PageRecords p =
+        hvtest::PageBuilder().Platen("e2e", 4200, 4800).JobName("e2e").Inks(c).Build();
+    job = p.job;
+    s = p.settings;
 }
 
 // The PNG of the preview record, decoded to 3 bytes per pixel.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "hv/fd.h"
 #include "hv/named_objects.h"
 #include "hv/ui/app.h"
 #include "hv/ui/prompts.h"
@@ -60,25 +61,24 @@ void Serve(int readResult, const hvuni::MessageRecord& record, const MessengerOp
 int ReadMessageRecord(hvuni::MessageRecord& record) {
     record.fill(0);
     // Non-blocking, so that a pipe put in the file's place cannot hold the open.
-    const int fd =
-        ::open(hvuni::RecordFilePath().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    const hv::UniqueFd fd(
+        ::open(hvuni::RecordFilePath().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
         return -1;
     }
     struct stat st {};
     // Only the sender may have written what is shown to the user.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         return -1;
     }
     std::size_t got = 0;
     while (got < record.size()) {
-        const ssize_t n = ::read(fd, record.data() + got, record.size() - got);
+        const ssize_t n = ::read(fd.get(), record.data() + got, record.size() - got);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            ::close(fd);
             record.fill(0);
             return -1;
         }
@@ -87,7 +87,6 @@ int ReadMessageRecord(hvuni::MessageRecord& record) {
         }
         got += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     return 0;
 }
 

@@ -24,6 +24,7 @@
 #include "HVQ9ImgPrcs.h"
 #include "driverdata/driver_data.h"
 #include "hv/folders.h"
+#include "hvtest/page_records.h"
 #include "hvtest/printdata_check.h"
 #include "hvtest/temp_root.h"
 #include "imgprcs/band/engine_stages.h"
@@ -67,36 +68,16 @@ bool BindProcessors(int count) {
 }
 
 void MakePage(Setup c, std::int32_t compressMode, ImgJobParams& job, ImgProcessSettings& s) {
-    job = {};
-    s = {};
-    job.compressMode = compressMode;
-    job.rleThreshold = 99;
-    job.copies = 1;
-    std::memcpy(job.platenName, "16x21", 5);
-    job.platenValues[0] = kWidth;
-    job.platenValues[1] = kRows;
-    std::memcpy(job.jobName, "bench", 5);
-    s.outputArrangement = 2;
-    s.applyAutoSetting = 1;
-    s.inkLimitPercent = 180;
-    s.inkLimitDivisor = 1.0f;
-    s.halftoneType = 6;
-    s.printMode.highlightLevel = 6;
-    s.printMode.whiteness = 400;
-    s.printMode.whiteVariant = 4;
-    s.printMode.modeValue48 = 1;
-    s.printMode.whiteReduction = 1;
+    hvtest::PageBuilder b;
+    b.Platen("16x21", kWidth, kRows).JobName("bench").Compression(compressMode).Halftone(6);
     if (c == Setup::kWhiteUnder1200) {
-        s.horizontalClass = 3;
-        s.verticalCode = 3;
-        job.inkMode = 2;
-        job.whitePrinting = 1;
-        s.printMode.whiteInk = 1;
-        s.printMode.whiteMode = 2;
-        s.printMode.outlineRadius1 = 2;
-        s.printMode.outlineRadius2 = 2;
-        s.twoLayerWhite = 1;
+        b.Resolution(3, 3).Inks(hvtest::InkSetup::kWhiteUnder).TwoLayerWhite(true);
+    } else {
+        b.Resolution(0, 0);
     }
+    const hvtest::PageRecords p = b.Build();
+    job = p.job;
+    s = p.settings;
 }
 
 // Smooth hue and lightness sweeps with soft highlights, like a photograph: no flat areas for

@@ -65,7 +65,7 @@ class Connection {
     // Error 1002; no address or another failure: Error -1; resolution failure: Error 1011.
     Connection(std::u16string host, std::uint16_t port, const NetworkServices& services);
 
-    int socket() const { return socket_.fd(); }
+    int socket() const { return socket_.get(); }
     const std::u16string& host() const { return host_; }
     std::chrono::milliseconds receive_wait() const { return receive_wait_; }
 

@@ -94,12 +94,13 @@ bool WriteRecordFile(const MessageRecord& record) {
         return false;
     }
     std::string tmpl = file.string() + ".XXXXXX";
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) {
+    hv::UniqueFd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
+    if (!fd) {
         return false;
     }
-    bool ok = ::fchmod(fd, kRecordMode) == 0 && hv::WriteAll(fd, record.data(), record.size());
-    ok = ::close(fd) == 0 && ok;
+    bool ok = ::fchmod(fd.get(), kRecordMode) == 0 &&
+              hv::WriteAll(fd.get(), record.data(), record.size());
+    ok = fd.Close() && ok;
     // rename replaces whatever the name pointed at, a link included, without following it.
     if (ok && ::rename(tmpl.c_str(), file.c_str()) == 0) {
         return true;

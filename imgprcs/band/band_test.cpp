@@ -11,6 +11,7 @@
 
 #include "colour_files.h"
 #include "hv/folders.h"
+#include "hvtest/page_records.h"
 #include "hvtest/printdata_check.h"
 #include "hvtest/temp_root.h"
 #include "imgprcs/band/engine_stages.h"
@@ -26,56 +27,19 @@ namespace {
 constexpr int kWidth = 96;
 constexpr int kHeight = 72;
 
-enum class Config { kColour, kWhiteUnder, kWhiteOnly, kFilm };
-
-struct Page {
-    ImgJobParams job{};
-    ImgProcessSettings settings{};
-};
+using Config = hvtest::InkSetup;
+using Page = hvtest::PageRecords;
 
 Page MakePage(Config c, int verticalCode) {
-    Page p;
-    p.job.compressMode = 1;
-    p.job.rleThreshold = 99;
-    p.job.copies = 1;
-    std::memcpy(p.job.platenName, "test", 4);
-    p.job.platenValues[0] = 4200;
-    p.job.platenValues[1] = 4800;
-    std::memcpy(p.job.jobName, "band", 4);
-    ImgProcessSettings& s = p.settings;
-    s.verticalCode = verticalCode;
-    s.outputArrangement = 2;
-    s.halftoneType = 6;
-    s.inkLimitPercent = 180;
-    s.inkLimitDivisor = 1.0f;
-    s.printMode.highlightLevel = 6;
-    s.printMode.whiteness = 400;
-    s.printMode.whiteVariant = 4;
-    s.printMode.modeValue48 = 1;
     const bool white = c != Config::kColour;
-    s.printMode.whiteInk = white ? 1 : 0;
-    std::strcpy(s.calibrationPath, white ? "c10.znc" : "c6.znc");
-    std::strcpy(s.lutPath, white ? "l3.znl" : "l2.znl");
-    switch (c) {
-        case Config::kColour:
-            p.job.inkMode = 0;
-            break;
-        case Config::kWhiteUnder:
-        case Config::kFilm:
-            p.job.inkMode = 2;
-            p.job.whitePrinting = 1;
-            s.printMode.whiteMode = 2;
-            s.printMode.outlineRadius1 = 2;
-            s.printMode.outlineRadius2 = 2;
-            p.job.filmMode = c == Config::kFilm ? 2 : 0;
-            break;
-        case Config::kWhiteOnly:
-            p.job.inkMode = 1;
-            p.job.whitePrinting = 1;
-            s.printMode.whiteMode = 3;
-            break;
-    }
-    return p;
+    return hvtest::PageBuilder()
+        .JobName("band")
+        .Resolution(0, verticalCode)
+        .Halftone(6)
+        .ColourTables(white ? "c10.znc" : "c6.znc", white ? "l3.znl" : "l2.znl")
+        .WhiteReduction(false)
+        .Inks(c)
+        .Build();
 }
 
 // Offsets where two streams differ (at most a few).

@@ -12,7 +12,7 @@ namespace hv::kernel {
 
 namespace {
 
-int OpenLockFile(const std::filesystem::path& file, std::error_code& error) {
+hv::UniqueFd OpenLockFile(const std::filesystem::path& file, std::error_code& error) {
     int fd;
     do {
         fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -20,50 +20,36 @@ int OpenLockFile(const std::filesystem::path& file, std::error_code& error) {
     if (fd < 0) {
         error.assign(errno, std::generic_category());
     }
-    return fd;
+    return hv::UniqueFd(fd);
 }
 
 }  // namespace
 
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-        Unlock();
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
 void FileLock::Unlock() noexcept {
-    if (fd_ >= 0) {
-        // Closing the descriptor releases the lock; flock locks belong to the open file.
-        ::close(fd_);
-        fd_ = -1;
-    }
+    // Closing the descriptor releases the lock; flock locks belong to the open file.
+    fd_.Reset();
 }
 
 FileLock FileLock::TryLockFor(const std::filesystem::path& file, std::chrono::milliseconds timeout,
                               std::error_code& error) {
     error.clear();
-    const int fd = OpenLockFile(file, error);
-    if (fd < 0) {
+    hv::UniqueFd fd = OpenLockFile(file, error);
+    if (!fd) {
         return {};
     }
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto step = std::chrono::milliseconds(1);
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            return FileLock(fd);
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+            return FileLock(std::move(fd));
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
             error.assign(errno, std::generic_category());
-            ::close(fd);
             return {};
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
             error = std::make_error_code(std::errc::timed_out);
-            ::close(fd);
             return {};
         }
         // Short steps first so an uncontended hand-over is quick, then at most 10 ms per poll.
@@ -75,18 +61,17 @@ FileLock FileLock::TryLockFor(const std::filesystem::path& file, std::chrono::mi
 
 FileLock FileLock::Lock(const std::filesystem::path& file, std::error_code& error) {
     error.clear();
-    const int fd = OpenLockFile(file, error);
-    if (fd < 0) {
+    hv::UniqueFd fd = OpenLockFile(file, error);
+    if (!fd) {
         return {};
     }
-    while (::flock(fd, LOCK_EX) != 0) {
+    while (::flock(fd.get(), LOCK_EX) != 0) {
         if (errno != EINTR) {
             error.assign(errno, std::generic_category());
-            ::close(fd);
             return {};
         }
     }
-    return FileLock(fd);
+    return FileLock(std::move(fd));
 }
 
 }  // namespace hv::kernel

@@ -39,15 +39,14 @@ bool PlainName(std::string_view name) {
 
 // Opens a regular object file for reading and writing, creating it with exactly kObjectMode
 // (whatever the umask) when it is missing. Never follows a symbolic link.
-int OpenObjectFile(const fs::path& file, std::error_code& error) {
+hv::UniqueFd OpenObjectFile(const fs::path& file, std::error_code& error) {
     for (int attempt = 0; attempt < 4; ++attempt) {
-        int fd =
-            ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kObjectMode);
-        if (fd >= 0) {
-            if (::fchmod(fd, kObjectMode) != 0) {
+        hv::UniqueFd fd(
+            ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kObjectMode));
+        if (fd) {
+            if (::fchmod(fd.get(), kObjectMode) != 0) {
                 error = LastError();
-                ::close(fd);
-                return -1;
+                return {};
             }
             return fd;
         }
@@ -56,48 +55,47 @@ int OpenObjectFile(const fs::path& file, std::error_code& error) {
         }
         if (errno != EEXIST) {
             error = LastError();
-            return -1;
+            return {};
         }
-        fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 && (errno == ENOENT || errno == EINTR)) {
+        fd.Reset(::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd && (errno == ENOENT || errno == EINTR)) {
             continue;  // removed between the two opens: create it again
         }
-        if (fd < 0) {
+        if (!fd) {
             error = LastError();
-            return -1;
+            return {};
         }
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
             error = std::make_error_code(std::errc::invalid_argument);
-            ::close(fd);
-            return -1;
+            return {};
         }
         return fd;
     }
     error = std::make_error_code(std::errc::resource_unavailable_try_again);
-    return -1;
+    return {};
 }
 
 // Maps the first 32-bit word of an object file, growing the file to hold it; the fresh word
 // reads zero. Null on failure.
 std::uint32_t* MapWord(const fs::path& file, std::error_code& error) {
-    const int fd = OpenObjectFile(file, error);
-    if (fd < 0) {
+    const hv::UniqueFd fd = OpenObjectFile(file, error);
+    if (!fd) {
         return nullptr;
     }
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
+    bool ok = ::fstat(fd.get(), &st) == 0;
     if (ok && st.st_size < static_cast<off_t>(sizeof(std::uint32_t))) {
         // Growing to the same size twice is harmless, so racing openers need no lock.
-        ok = ::ftruncate(fd, sizeof(std::uint32_t)) == 0;
+        ok = ::ftruncate(fd.get(), sizeof(std::uint32_t)) == 0;
     }
-    void* p = ok ? ::mmap(nullptr, sizeof(std::uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
-                 : MAP_FAILED;
+    void* p =
+        ok ? ::mmap(nullptr, sizeof(std::uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0)
+           : MAP_FAILED;
     if (p == MAP_FAILED) {
         error = LastError();
         p = nullptr;
     }
-    ::close(fd);
     return static_cast<std::uint32_t*>(p);
 }
 
@@ -164,11 +162,9 @@ NamedMutex NamedMutex::Open(std::string_view name, std::error_code& error) {
     if (file.empty()) {
         return m;
     }
-    const int fd = OpenObjectFile(file, error);
-    if (fd < 0) {
+    if (!OpenObjectFile(file, error)) {
         return m;
     }
-    ::close(fd);
     m.path_ = std::move(file);
     return m;
 }
@@ -277,12 +273,6 @@ int WaitForAny(const NamedEvent& first, const NamedEvent& second,
 
 // ---- PresenceLock
 
-PresenceLock::~PresenceLock() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
-
 namespace {
 
 struct flock WholeFile(short type) {
@@ -299,20 +289,20 @@ PresenceLock PresenceLock::Hold(std::string_view name, std::error_code& error) {
     if (file.empty()) {
         return {};
     }
-    const int fd = OpenObjectFile(file, error);
-    if (fd < 0) {
+    hv::UniqueFd fd = OpenObjectFile(file, error);
+    if (!fd) {
         return {};
     }
     // An open-file-description lock: released when the holder closes it or dies, and two
     // holders in one process contend like two processes.
     struct flock fl = WholeFile(F_WRLCK);
-    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) {
-        return PresenceLock(fd, State::Held);
+    if (::fcntl(fd.get(), F_OFD_SETLK, &fl) == 0) {
+        return PresenceLock(std::move(fd), State::Held);
     }
     const int err = errno;
-    ::close(fd);
+    fd.Reset();
     if (err == EAGAIN || err == EACCES) {
-        return PresenceLock(-1, State::AlreadyHeld);
+        return PresenceLock(hv::UniqueFd(), State::AlreadyHeld);
     }
     error.assign(err, std::generic_category());
     return {};
@@ -324,15 +314,13 @@ bool PresenceLock::Probe(std::string_view name) {
     if (file.empty()) {
         return false;
     }
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    const hv::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
         return false;
     }
     // Asks whether a lock could be placed, without placing one.
     struct flock fl = WholeFile(F_RDLCK);
-    const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
+    return ::fcntl(fd.get(), F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
 }  // namespace hv::kernel

@@ -95,7 +95,7 @@ bool Echo(const Socket& s, bool raw, in_addr address, Milliseconds timeout) {
     to.sin_addr = address;
     ssize_t sent;
     do {
-        sent = ::sendto(s.fd(), request.data(), request.size(), MSG_NOSIGNAL,
+        sent = ::sendto(s.get(), request.data(), request.size(), MSG_NOSIGNAL,
                         reinterpret_cast<const sockaddr*>(&to), sizeof to);
     } while (sent < 0 && errno == EINTR);
     if (sent != static_cast<ssize_t>(request.size())) {
@@ -103,13 +103,13 @@ bool Echo(const Socket& s, bool raw, in_addr address, Milliseconds timeout) {
     }
     std::array<std::uint8_t, 1500> buffer{};
     for (;;) {
-        pollfd p{s.fd(), POLLIN, 0};
+        pollfd p{s.get(), POLLIN, 0};
         if (PollUntil(p, deadline) <= 0) {
             return false;
         }
         sockaddr_in from{};
         socklen_t from_length = sizeof from;
-        const ssize_t n = ::recvfrom(s.fd(), buffer.data(), buffer.size(), 0,
+        const ssize_t n = ::recvfrom(s.get(), buffer.data(), buffer.size(), 0,
                                      reinterpret_cast<sockaddr*>(&from), &from_length);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -139,13 +139,6 @@ bool Echo(const Socket& s, bool raw, in_addr address, Milliseconds timeout) {
 }
 
 }  // namespace
-
-void Socket::Reset(int fd) {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-    fd_ = fd;
-}
 
 in_addr Address::ipv4() const {
     in_addr a{};
@@ -220,12 +213,12 @@ ConnectResult ConnectWithTimeout(const Address& address, Milliseconds timeout) {
         return result;
     }
     int error = 0;
-    if (::connect(s.fd(), address.sockaddr_ptr(), address.length) != 0) {
+    if (::connect(s.get(), address.sockaddr_ptr(), address.length) != 0) {
         error = errno;
         if (error == EINPROGRESS || error == EINTR) {
             // A connect interrupted by a signal goes on in the background; wait for it the same
             // way.
-            pollfd p{s.fd(), POLLOUT, 0};
+            pollfd p{s.get(), POLLOUT, 0};
             const int r = PollUntil(p, deadline);
             if (r == 0) {
                 result.status = ConnectStatus::kTimedOut;
@@ -237,13 +230,13 @@ ConnectResult ConnectWithTimeout(const Address& address, Milliseconds timeout) {
                 return result;
             }
             socklen_t length = sizeof error;
-            if (::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+            if (::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
                 error = errno;
             }
         }
     }
     if (error == 0) {
-        if (!SetBlocking(s.fd())) {
+        if (!SetBlocking(s.get())) {
             result.error = errno;
             return result;
         }
@@ -350,8 +343,8 @@ ListenResult ListenTcp(const std::string& dotted_ipv4, std::uint16_t port, int b
         return result;
     }
     const int on = 1;
-    ::setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (::bind(s.fd(), a.sockaddr_ptr(), a.length) != 0 || ::listen(s.fd(), backlog) != 0) {
+    ::setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(s.get(), a.sockaddr_ptr(), a.length) != 0 || ::listen(s.get(), backlog) != 0) {
         result.error = errno;
         return result;
     }

@@ -29,7 +29,7 @@ struct LoopbackListener {
         }
     }
     Address target() const { return Ipv4Address(address, kPort); }
-    Socket Accept() const { return Socket(::accept(socket.fd(), nullptr, nullptr)); }
+    Socket Accept() const { return Socket(::accept(socket.get(), nullptr, nullptr)); }
     std::string address;
     Socket socket;
 };
@@ -116,7 +116,7 @@ TEST(Transfer, SendAllDeliversEverythingAndReceiveTellsCloseAndSilence) {
     std::thread reader([&] {
         std::vector<std::uint8_t> buffer(65536);
         for (;;) {
-            const ReceiveResult r = Receive(peer.fd(), buffer.data(), buffer.size(), 5000ms);
+            const ReceiveResult r = Receive(peer.get(), buffer.data(), buffer.size(), 5000ms);
             if (r.status != ReceiveResult::kData || r.count == 0) {
                 return;
             }
@@ -126,14 +126,14 @@ TEST(Transfer, SendAllDeliversEverythingAndReceiveTellsCloseAndSilence) {
             }
         }
     });
-    EXPECT_EQ(SendAll(c.socket.fd(), data.data(), data.size()), 0);
+    EXPECT_EQ(SendAll(c.socket.get(), data.data(), data.size()), 0);
     reader.join();
     EXPECT_EQ(got, data);
 
     std::uint8_t byte = 0;
-    EXPECT_EQ(Receive(c.socket.fd(), &byte, 1, 20ms).status, ReceiveResult::kTimedOut);
+    EXPECT_EQ(Receive(c.socket.get(), &byte, 1, 20ms).status, ReceiveResult::kTimedOut);
     peer.Reset();
-    const ReceiveResult closed = Receive(c.socket.fd(), &byte, 1, 2000ms);
+    const ReceiveResult closed = Receive(c.socket.get(), &byte, 1, 2000ms);
     EXPECT_EQ(closed.status, ReceiveResult::kData);
     EXPECT_EQ(closed.count, 0u);
 }
@@ -147,14 +147,14 @@ TEST(Transfer, SendToAClosedPeerFailsWithoutKillingTheProcess) {
     {
         Socket peer = listener.Accept();
         const linger reset{1, 0};
-        ::setsockopt(peer.fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::setsockopt(peer.get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     }
     std::uint8_t byte = 0;
-    const ReceiveResult r = Receive(c.socket.fd(), &byte, 1, 2000ms);
+    const ReceiveResult r = Receive(c.socket.get(), &byte, 1, 2000ms);
     EXPECT_EQ(r.status, ReceiveResult::kFailed);
     EXPECT_EQ(r.error, ECONNRESET);
     const std::vector<std::uint8_t> chunk(65536, 0x55);
-    EXPECT_EQ(SendAll(c.socket.fd(), chunk.data(), chunk.size()), EPIPE);
+    EXPECT_EQ(SendAll(c.socket.get(), chunk.data(), chunk.size()), EPIPE);
 }
 
 TEST(Listen, ATakenAddressIsReportedAsInUse) {

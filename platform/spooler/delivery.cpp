@@ -60,7 +60,7 @@ std::string DeliverTcp(const TcpPortConfig& tcp, const std::filesystem::path& da
         const auto count = static_cast<std::size_t>(in.gcount());
         if (count == 0)
             break;
-        if (const int e = hv::net::SendAll(connection.socket.fd(), buffer.data(), count)) {
+        if (const int e = hv::net::SendAll(connection.socket.get(), buffer.data(), count)) {
             return "sending to " + where + " failed: " + ErrnoText(e);
         }
     }
@@ -68,14 +68,15 @@ std::string DeliverTcp(const TcpPortConfig& tcp, const std::filesystem::path& da
         return "the job's data cannot be read";
 
     // Delivery ends when the printer has read everything: signal the end, then wait for its close.
-    ::shutdown(connection.socket.fd(), SHUT_WR);
+    ::shutdown(connection.socket.get(), SHUT_WR);
     const auto deadline = std::chrono::steady_clock::now() + kDrainWait;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left <= 0ms)
             break;
-        const auto r = hv::net::Receive(connection.socket.fd(), buffer.data(), buffer.size(), left);
+        const auto r =
+            hv::net::Receive(connection.socket.get(), buffer.data(), buffer.size(), left);
         if (r.status != hv::net::ReceiveResult::kData || r.count == 0)
             break;
     }

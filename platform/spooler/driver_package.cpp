@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "hv/fd.h"
 #include "hv/folders.h"
 #include "state.h"
 
@@ -180,28 +181,20 @@ std::string FormatManifest(const Manifest& manifest) {
 
 namespace {
 
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 // A regular file's bytes, at most `limit`; 0, 3 or 13 (too large).
 std::uint32_t ReadBounded(const fs::path& file, std::uint64_t limit,
                           std::vector<std::uint8_t>& out) {
     out.clear();
-    Fd in{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
+    const hv::UniqueFd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     struct stat st {};
-    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return kErrorPathNotFound;
     if (static_cast<std::uint64_t>(st.st_size) > limit)
         return kErrorInvalidData;
     out.resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;
     while (done < out.size()) {
-        const ssize_t n = ::read(in.fd, out.data() + done, out.size() - done);
+        const ssize_t n = ::read(in.get(), out.data() + done, out.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -212,7 +205,7 @@ std::uint32_t ReadBounded(const fs::path& file, std::uint64_t limit,
     if (done != out.size())
         return kErrorInvalidData;
     std::uint8_t extra = 0;
-    if (::read(in.fd, &extra, 1) != 0)
+    if (::read(in.get(), &extra, 1) != 0)
         return kErrorInvalidData;
     return 0;
 }

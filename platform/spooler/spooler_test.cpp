@@ -267,18 +267,18 @@ class RawListener {
         socket_ = std::move(listen.socket);
         sockaddr_in a{};
         socklen_t len = sizeof a;
-        ::getsockname(socket_.fd(), reinterpret_cast<sockaddr*>(&a), &len);
+        ::getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&a), &len);
         port_ = ntohs(a.sin_port);
     }
     std::uint16_t port() const { return port_; }
 
     // Reads one connection to its end, calls `before_close`, then closes it.
     std::string Serve(const std::function<void()>& before_close) {
-        hv::net::Socket peer(::accept(socket_.fd(), nullptr, nullptr));
+        hv::net::Socket peer(::accept(socket_.get(), nullptr, nullptr));
         std::string got;
         char buf[4096];
         for (;;) {
-            const ssize_t n = ::recv(peer.fd(), buf, sizeof buf, 0);
+            const ssize_t n = ::recv(peer.get(), buf, sizeof buf, 0);
             if (n <= 0)
                 break;
             got.append(buf, static_cast<std::size_t>(n));

@@ -28,14 +28,14 @@ fs::path FromEnvironment(const char* name, const char* fallback) {
 
 // At most `limit` bytes of a sysfs attribute; nothing when it cannot be opened.
 std::optional<std::string> ReadAttribute(const fs::path& file, std::size_t limit = kMaxAttribute) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    const hv::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd) {
         return std::nullopt;
     }
     std::string text(limit, '\0');
     std::size_t got = 0;
     while (got < limit) {
-        const ssize_t n = ::read(fd, text.data() + got, limit - got);
+        const ssize_t n = ::read(fd.get(), text.data() + got, limit - got);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -44,7 +44,6 @@ std::optional<std::string> ReadAttribute(const fs::path& file, std::size_t limit
         }
         got += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     text.resize(got);
     if (!text.empty() && text.back() == '\n') {
         text.pop_back();
@@ -228,28 +227,10 @@ std::string ReadDeviceId(const Printer& printer) {
 
 // ---- DeviceFile ----
 
-DeviceFile::~DeviceFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
-
-DeviceFile::DeviceFile(DeviceFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-DeviceFile& DeviceFile::operator=(DeviceFile&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
 DeviceFile DeviceFile::Open(const std::filesystem::path& node, int& error) {
-    const int fd = ::open(node.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    error = fd < 0 ? errno : 0;
-    return DeviceFile(fd);
+    hv::UniqueFd fd(::open(node.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    error = fd ? 0 : errno;
+    return DeviceFile(std::move(fd));
 }
 
 namespace {
@@ -277,7 +258,7 @@ DeviceFile::Result DeviceFile::Read(std::uint8_t* data, std::size_t size,
                                     std::chrono::milliseconds wait) {
     const Clock::time_point deadline = Clock::now() + wait;
     for (;;) {
-        const int revents = WaitFor(fd_, POLLIN, deadline);
+        const int revents = WaitFor(fd_.get(), POLLIN, deadline);
         if (revents < 0) {
             return {Status::kFailed, 0, errno};
         }
@@ -288,7 +269,7 @@ DeviceFile::Result DeviceFile::Read(std::uint8_t* data, std::size_t size,
         if ((revents & POLLIN) == 0) {
             return {Status::kFailed, 0, (revents & POLLNVAL) ? EBADF : EIO};
         }
-        const ssize_t n = ::read(fd_, data, size);
+        const ssize_t n = ::read(fd_.get(), data, size);
         if (n > 0) {
             return {Status::kDone, static_cast<std::size_t>(n), 0};
         }
@@ -313,7 +294,7 @@ DeviceFile::Result DeviceFile::WriteSome(const std::uint8_t* data, std::size_t s
         if (size == 0) {
             return {Status::kDone, 0, 0};
         }
-        const ssize_t n = ::write(fd_, data, size);
+        const ssize_t n = ::write(fd_.get(), data, size);
         if (n > 0) {
             return {Status::kDone, static_cast<std::size_t>(n), 0};
         }
@@ -327,7 +308,7 @@ DeviceFile::Result DeviceFile::WriteSome(const std::uint8_t* data, std::size_t s
         if (waited && Clock::now() >= deadline) {
             return {Status::kTimedOut, 0, 0};
         }
-        const int revents = WaitFor(fd_, POLLOUT, deadline);
+        const int revents = WaitFor(fd_.get(), POLLOUT, deadline);
         if (revents < 0) {
             return {Status::kFailed, 0, errno};
         }

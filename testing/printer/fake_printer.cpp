@@ -337,10 +337,9 @@ void PeerConnection::ResetOnClose() {
 
 // ---- Listener ----
 
-Listener::Listener(int listening_fd, PortHandler& handler)
-    : fd_(listening_fd), stop_fd_(::eventfd(0, EFD_CLOEXEC)), handler_(handler) {
-    if (stop_fd_ < 0) {
-        ::close(fd_);
+Listener::Listener(hv::UniqueFd listening, PortHandler& handler)
+    : fd_(std::move(listening)), stop_fd_(::eventfd(0, EFD_CLOEXEC)), handler_(handler) {
+    if (!stop_fd_) {
         throw std::runtime_error("fake printer: eventfd failed");
     }
     thread_ = std::thread([this] { Run(); });
@@ -348,17 +347,14 @@ Listener::Listener(int listening_fd, PortHandler& handler)
 
 Listener::~Listener() {
     const std::uint64_t one = 1;
-    while (::write(stop_fd_, &one, sizeof one) < 0 && errno == EINTR) {
-    }
+    hv::WriteAll(stop_fd_.get(), &one, sizeof one);
     thread_.join();
     Reap(true);
-    ::close(fd_);
-    ::close(stop_fd_);
 }
 
 void Listener::Run() {
     for (;;) {
-        std::array<pollfd, 2> p = {pollfd{fd_, POLLIN, 0}, pollfd{stop_fd_, POLLIN, 0}};
+        std::array<pollfd, 2> p = {pollfd{fd_.get(), POLLIN, 0}, pollfd{stop_fd_.get(), POLLIN, 0}};
         const int r = ::poll(p.data(), p.size(), -1);
         if (r < 0 && errno == EINTR) {
             continue;
@@ -366,19 +362,19 @@ void Listener::Run() {
         if (r < 0 || p[1].revents != 0) {
             return;
         }
-        const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (client < 0) {
+        hv::UniqueFd client(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!client) {
             continue;
         }
         // Every segment of a split answer goes out on its own.
         const int on = 1;
-        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        ::setsockopt(client.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         Reap(false);
         auto done = std::make_shared<std::atomic<bool>>(false);
-        std::thread worker([this, client, done] {
-            PeerConnection connection(client, stop_fd_);
+        std::thread worker([this, client = std::move(client), done]() mutable {
+            PeerConnection connection(client.get(), stop_fd_.get());
             handler_.Serve(connection);
-            ::close(client);
+            client.Reset();
             done->store(true);
         });
         workers_.push_back({std::move(worker), std::move(done)});
@@ -503,24 +499,16 @@ void CommandPortHandler::Serve(PeerConnection& connection) {
 
 bool FakePrinter::Bind(const std::string& address, int& error) {
     listeners_.clear();
-    std::vector<int> bound;
+    std::vector<hv::UniqueFd> bound;
     for (const Port& port : ports_) {
-        const int fd = BindTcp(address, port.number, true);
-        if (fd >= 0 && ::listen(fd, 16) == 0) {
-            bound.push_back(fd);
-            continue;
+        hv::UniqueFd fd = ListenTcp(address, port.number, error);
+        if (!fd) {
+            return false;
         }
-        error = fd < 0 ? -fd : errno;
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        for (const int b : bound) {
-            ::close(b);
-        }
-        return false;
+        bound.push_back(std::move(fd));
     }
     for (std::size_t i = 0; i < ports_.size(); ++i) {
-        listeners_.push_back(std::make_unique<Listener>(bound[i], *ports_[i].handler));
+        listeners_.push_back(std::make_unique<Listener>(std::move(bound[i]), *ports_[i].handler));
     }
     address_ = address;
     return true;

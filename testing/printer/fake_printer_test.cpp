@@ -1,6 +1,9 @@
 #include "hvtest/fake_printer.h"
 
 #include "hv/bytes.h"
+#include "hv/fd.h"
+#include "hvtest/descriptors.h"
+#include "hvtest/fake_usb.h"
 #include "hvtest/loopback.h"
 
 #include <arpa/inet.h>
@@ -56,26 +59,26 @@ class Client {
         in.sin_family = AF_INET;
         in.sin_port = htons(port);
         ::inet_pton(AF_INET, address.c_str(), &in.sin_addr);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&in), sizeof in) == 0;
+        connected_ = ::connect(fd_.get(), reinterpret_cast<sockaddr*>(&in), sizeof in) == 0;
     }
-    ~Client() { ::close(fd_); }
     bool connected() const { return connected_; }
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     void Send(const Bytes& bytes) {
-        ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+        ASSERT_EQ(::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL),
                   static_cast<ssize_t>(bytes.size()));
     }
     // Reads until `want` bytes have come, the peer closes, or nothing arrives for `quiet`.
     Bytes Read(std::size_t want, int quiet_ms = 5000) {
         Bytes out;
         while (out.size() < want) {
-            pollfd p{fd_, POLLIN, 0};
+            pollfd p{fd_.get(), POLLIN, 0};
             if (::poll(&p, 1, quiet_ms) <= 0) {
                 timed_out = true;
                 break;
             }
             std::uint8_t buffer[65536];
-            const ssize_t n = ::recv(fd_, buffer, std::min(sizeof buffer, want - out.size()), 0);
+            const ssize_t n =
+                ::recv(fd_.get(), buffer, std::min(sizeof buffer, want - out.size()), 0);
             if (n <= 0) {
                 closed = true;
                 error = n < 0 ? errno : 0;
@@ -90,7 +93,7 @@ class Client {
     int error = 0;
 
   private:
-    int fd_;
+    hv::UniqueFd fd_;
     bool connected_ = false;
 };
 
@@ -360,6 +363,34 @@ TEST(FakePrinter, StopsWhileAClientHoldsASilentConnection) {
     printer.reset();  // must not wait for the client
     client.Read(1);
     EXPECT_TRUE(client.closed);
+}
+
+// With too few descriptors left a printer does not start, and closes what it opened so far: the
+// network printer takes a socket and an event per port, the USB one a terminal's two sides and
+// an event. The last count is enough for each.
+TEST(FakePrinter, AStartThatRunsOutOfDescriptorsLeavesNoneOpen) {
+    // Once without a limit first: the sanitizer's type check opens a pipe when it first meets a
+    // type, which it could not do under the limit.
+    { FakePrinter warm; }
+    { hvtest::FakeUsbPrinter warm; }
+    const std::size_t before = hvtest::OpenDescriptorCount();
+    for (std::size_t free = 0; free <= 4; ++free) {
+        SCOPED_TRACE(free);
+        {
+            hvtest::DescriptorLimit limit(free);
+            if (free < 4) {
+                EXPECT_THROW(FakePrinter{}, std::runtime_error);
+            } else {
+                EXPECT_NO_THROW(FakePrinter{});
+            }
+            if (free < 3) {
+                EXPECT_THROW(hvtest::FakeUsbPrinter{}, std::runtime_error);
+            } else {
+                EXPECT_NO_THROW(hvtest::FakeUsbPrinter{});
+            }
+        }
+        EXPECT_EQ(hvtest::OpenDescriptorCount(), before);
+    }
 }
 
 TEST(ScriptJson, EntriesAndFaultsAreReadAndBadScriptsRefused) {

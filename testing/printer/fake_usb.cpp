@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "hv/bytes.h"
+#include "hv/fd.h"
 
 namespace hvtest {
 namespace {
@@ -88,35 +89,33 @@ void FakeSysfs::Remove(const std::string& name) {
 // ---- FakeUsbPrinter ----
 
 FakeUsbPrinter::FakeUsbPrinter(bool raw_sink) : raw_sink_(raw_sink) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+    master_.Reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!master_ || ::grantpt(master_.get()) != 0 || ::unlockpt(master_.get()) != 0) {
         throw std::runtime_error("fake USB printer: no pseudo-terminal");
     }
     char name[128];
-    if (::ptsname_r(master_, name, sizeof name) != 0) {
+    if (::ptsname_r(master_.get(), name, sizeof name) != 0) {
         throw std::runtime_error("fake USB printer: no terminal name");
     }
     node_ = name;
-    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    slave_.Reset(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
     termios t{};
-    if (slave_ < 0 || ::tcgetattr(slave_, &t) != 0) {
+    if (!slave_ || ::tcgetattr(slave_.get(), &t) != 0) {
         throw std::runtime_error("fake USB printer: cannot open the terminal");
     }
     // Raw: every byte passes unchanged in both directions, nothing is echoed.
     ::cfmakeraw(&t);
-    ::tcsetattr(slave_, TCSANOW, &t);
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    stop_fd_ = ::eventfd(0, EFD_CLOEXEC);
+    ::tcsetattr(slave_.get(), TCSANOW, &t);
+    ::fcntl(master_.get(), F_SETFL, ::fcntl(master_.get(), F_GETFL) | O_NONBLOCK);
+    stop_fd_.Reset(::eventfd(0, EFD_CLOEXEC));
+    if (!stop_fd_) {
+        throw std::runtime_error("fake USB printer: eventfd failed");
+    }
     thread_ = std::thread([this] { Serve(); });
 }
 
 FakeUsbPrinter::~FakeUsbPrinter() {
     Pause();
-    if (master_ >= 0) {
-        ::close(master_);
-    }
-    ::close(slave_);
-    ::close(stop_fd_);
 }
 
 void FakeUsbPrinter::Pause() {
@@ -124,17 +123,13 @@ void FakeUsbPrinter::Pause() {
         return;
     }
     const std::uint64_t one = 1;
-    while (::write(stop_fd_, &one, sizeof one) < 0 && errno == EINTR) {
-    }
+    hv::WriteAll(stop_fd_.get(), &one, sizeof one);
     thread_.join();
 }
 
 void FakeUsbPrinter::CloseMaster() {
     Pause();
-    if (master_ >= 0) {
-        ::close(master_);
-        master_ = -1;
-    }
+    master_.Reset();
 }
 
 std::vector<Request> FakeUsbPrinter::requests() const {
@@ -219,7 +214,7 @@ bool FakeUsbPrinter::ReadPacket(PeerConnection& connection, Bytes& packet) {
 }
 
 void FakeUsbPrinter::Serve() {
-    PeerConnection connection(master_, stop_fd_, false);
+    PeerConnection connection(master_.get(), stop_fd_.get(), false);
     if (raw_sink_) {
         std::uint8_t buffer[4096];
         for (;;) {
@@ -247,8 +242,7 @@ void FakeUsbPrinter::Serve() {
         if (!Respond(connection, *request, script_.Answer(*request), false)) {
             // The device goes away unless the printer was stopped.
             if (!paused_.load()) {
-                ::close(master_);
-                master_ = -1;
+                master_.Reset();
             }
             return;
         }

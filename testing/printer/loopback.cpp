@@ -12,8 +12,35 @@
 
 namespace hvtest {
 namespace {
+
 std::atomic<unsigned> g_counter{0};
+
+// A fresh socket bound to address:port; none with `error` set when that fails.
+hv::UniqueFd BindTcp(const std::string& address, std::uint16_t port, bool reuse, int& error) {
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_port = htons(port);
+    if (::inet_pton(AF_INET, address.c_str(), &in.sin_addr) != 1) {
+        error = EINVAL;
+        return {};
+    }
+    hv::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) {
+        error = errno;
+        return {};
+    }
+    if (reuse) {
+        const int on = 1;
+        ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    }
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&in), sizeof in) != 0) {
+        error = errno;
+        return {};
+    }
+    return fd;
 }
+
+}  // namespace
 
 std::string NextLoopbackAddress() {
     // Second and third byte from the process id, the last from the counter (1 to 254).
@@ -30,47 +57,29 @@ std::string NextLoopbackAddress() {
     return "127." + std::to_string(b1) + "." + std::to_string(b2) + "." + std::to_string(b3);
 }
 
-int BindTcp(const std::string& address, std::uint16_t port, bool reuse) {
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_port = htons(port);
-    if (::inet_pton(AF_INET, address.c_str(), &in.sin_addr) != 1) {
-        return -EINVAL;
-    }
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -errno;
-    }
-    if (reuse) {
-        const int on = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    }
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&in), sizeof in) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return -error;
-    }
-    return fd;
-}
-
 ReservedPort::ReservedPort(std::uint16_t port) : port_(port) {
+    // No SO_REUSEADDR here, so that nobody else can bind there.
     for (int attempt = 0; attempt < 256; ++attempt) {
         address_ = NextLoopbackAddress();
-        fd_ = BindTcp(address_, port, false);
-        if (fd_ >= 0) {
+        int error = 0;
+        fd_ = BindTcp(address_, port, false, error);
+        if (fd_) {
             return;
         }
-        if (fd_ != -EADDRINUSE) {
+        if (error != EADDRINUSE) {
             break;
         }
     }
     throw std::runtime_error("no free loopback address for a reserved port");
 }
 
-ReservedPort::~ReservedPort() {
-    if (fd_ >= 0) {
-        ::close(fd_);
+hv::UniqueFd ListenTcp(const std::string& address, std::uint16_t port, int& error, int backlog) {
+    hv::UniqueFd fd = BindTcp(address, port, true, error);
+    if (fd && ::listen(fd.get(), backlog) != 0) {
+        error = errno;
+        fd.Reset();
     }
+    return fd;
 }
 
 }  // namespace hvtest

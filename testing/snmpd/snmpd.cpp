@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "hv/bytes.h"
+#include "hv/fd.h"
 
 extern char** environ;
 
@@ -29,19 +30,15 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 std::uint16_t FreeUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const hv::UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
+    if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&a), &len) != 0) {
         throw std::runtime_error("no free UDP port on 127.0.0.1");
     }
-    ::close(fd);
     return ntohs(a.sin_port);
 }
 
@@ -265,33 +262,32 @@ Snmpd::~Snmpd() {
 
 FakeSnmpAgent::FakeSnmpAgent(Answer answer, std::string text)
     : answer_(answer), text_(std::move(text)) {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    fd_.Reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    if (!fd_ || ::bind(fd_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&a), &len) != 0) {
         throw std::runtime_error("fake SNMP agent: cannot bind");
     }
     port_ = ntohs(a.sin_port);
-    other_fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    other_fd_.Reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     a.sin_port = 0;
-    if (other_fd_ < 0 || ::bind(other_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (!other_fd_ || ::bind(other_fd_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         throw std::runtime_error("fake SNMP agent: cannot bind");
     }
-    stop_fd_ = ::eventfd(0, EFD_CLOEXEC);
+    stop_fd_.Reset(::eventfd(0, EFD_CLOEXEC));
+    if (!stop_fd_) {
+        throw std::runtime_error("fake SNMP agent: eventfd failed");
+    }
     thread_ = std::thread([this] { Run(); });
 }
 
 FakeSnmpAgent::~FakeSnmpAgent() {
     const std::uint64_t one = 1;
-    while (::write(stop_fd_, &one, sizeof one) < 0 && errno == EINTR) {
-    }
+    hv::WriteAll(stop_fd_.get(), &one, sizeof one);
     thread_.join();
-    ::close(fd_);
-    ::close(other_fd_);
-    ::close(stop_fd_);
 }
 
 std::string FakeSnmpAgent::last_community() const {
@@ -301,7 +297,7 @@ std::string FakeSnmpAgent::last_community() const {
 
 void FakeSnmpAgent::Run() {
     for (;;) {
-        pollfd p[2] = {{fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+        pollfd p[2] = {{fd_.get(), POLLIN, 0}, {stop_fd_.get(), POLLIN, 0}};
         if (::poll(p, 2, -1) < 0 && errno != EINTR) {
             return;
         }
@@ -314,7 +310,7 @@ void FakeSnmpAgent::Run() {
         std::uint8_t buffer[2048];
         sockaddr_in from{};
         socklen_t from_len = sizeof from;
-        const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, 0,
+        const ssize_t n = ::recvfrom(fd_.get(), buffer, sizeof buffer, 0,
                                      reinterpret_cast<sockaddr*>(&from), &from_len);
         if (n <= 0) {
             continue;
@@ -362,7 +358,7 @@ void FakeSnmpAgent::Run() {
             0x30,
             Concat({Integer(1),
                     Tlv(0x04, Bytes(request.community.begin(), request.community.end())), pdu}));
-        const int out = answer_ == Answer::kOtherSource ? other_fd_ : fd_;
+        const int out = answer_ == Answer::kOtherSource ? other_fd_.get() : fd_.get();
         ::sendto(out, message.data(), message.size(), 0, reinterpret_cast<sockaddr*>(&from),
                  from_len);
     }

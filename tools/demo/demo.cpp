@@ -389,17 +389,13 @@ int main(int argc, char** argv) {
                  return Failed(1, e.what());
              }
              printer->On(27, StatusReply());
-             const int fd =
-                 hvtest::BindTcp(printer->address(), hv::spooler::kDefaultRawPortNumber, true);
-             if (fd < 0) {
-                 return Failed(-fd, "raw port: " + std::string(std::strerror(-fd)));
+             int error = 0;
+             hv::UniqueFd fd = hvtest::ListenTcp(printer->address(),
+                                                 hv::spooler::kDefaultRawPortNumber, error, 4);
+             if (!fd) {
+                 return Failed(error, "raw port: " + std::string(std::strerror(error)));
              }
-             if (::listen(fd, 4) != 0) {
-                 const int e = errno;
-                 ::close(fd);
-                 return Failed(e, "raw port: " + std::string(std::strerror(e)));
-             }
-             rawListener = std::make_unique<hvtest::Listener>(fd, raw);
+             rawListener = std::make_unique<hvtest::Listener>(std::move(fd), raw);
              return Done("listening on " + printer->address() + " (ports 48000, 48001, 9100)");
          }},
         {"spooler printer", [&] { return AddSpoolerPrinter(printer->address(), small); }},

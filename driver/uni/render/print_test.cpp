@@ -78,11 +78,11 @@ class PrintThroughDriver : public ::testing::Test {
             << why;
         auto& api = hv::spooler::System();
         ASSERT_TRUE(api.AddDriver({kDriver}));
-        const int fd =
-            hvtest::BindTcp(printer_.address(), hv::spooler::kDefaultRawPortNumber, true);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::listen(fd, 4), 0);
-        listener_ = std::make_unique<hvtest::Listener>(fd, raw_);
+        int error = 0;
+        hv::UniqueFd fd =
+            hvtest::ListenTcp(printer_.address(), hv::spooler::kDefaultRawPortNumber, error, 4);
+        ASSERT_TRUE(fd) << std::strerror(error);
+        listener_ = std::make_unique<hvtest::Listener>(std::move(fd), raw_);
         hv::spooler::PortInfo tcp;
         tcp.name = "IP_" + printer_.address();
         tcp.monitor = "TCPMON.DLL";

@@ -225,18 +225,18 @@ void StreamWriter::Dump(std::span<const std::uint8_t> a, std::span<const std::ui
     if (checksumMode_ != 1 || dumpPath_.empty()) {
         return;
     }
-    const int fd =
-        ::open(dumpPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    const hv::UniqueFd fd(
+        ::open(dumpPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) {
         return;  // the dump is diagnostic: failures are ignored
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
         const std::size_t pad = Padded(a.size() + b.size()) - (a.size() + b.size());
-        if (hv::WriteAll(fd, a.data(), a.size()) && hv::WriteAll(fd, b.data(), b.size())) {
-            hv::WriteAll(fd, kZeroBlock, pad);
+        if (hv::WriteAll(fd.get(), a.data(), a.size()) &&
+            hv::WriteAll(fd.get(), b.data(), b.size())) {
+            hv::WriteAll(fd.get(), kZeroBlock, pad);
         }
     }
-    ::close(fd);
 }
 
 std::int32_t StreamWriter::Checksum(std::uint32_t sum) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "hv/fd.h"
+
 namespace hv::kernel {
 
 // One exclusive flock on a lock file. Every acquisition opens the file anew, so two threads of one
@@ -13,11 +15,6 @@ namespace hv::kernel {
 class FileLock {
   public:
     FileLock() = default;
-    ~FileLock() { Unlock(); }
-    FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    FileLock& operator=(FileLock&& other) noexcept;
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
 
     // Opens (creating it when missing) the lock file and takes the lock, polling in small steps for
     // at most `timeout` (zero: one try). The file is never followed through a symbolic link.
@@ -28,13 +25,13 @@ class FileLock {
     // Waits without a time limit.
     static FileLock Lock(const std::filesystem::path& file, std::error_code& error);
 
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return fd_.valid(); }
     explicit operator bool() const { return held(); }
     void Unlock() noexcept;
 
   private:
-    explicit FileLock(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    explicit FileLock(hv::UniqueFd fd) : fd_(std::move(fd)) {}
+    hv::UniqueFd fd_;
 };
 
 }  // namespace hv::kernel

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "hv/kernel.h"
 
@@ -77,11 +78,8 @@ class PresenceLock {
   public:
     enum class State { Held, AlreadyHeld, Failed };
     PresenceLock() = default;
-    ~PresenceLock();
-    PresenceLock(PresenceLock&& other) noexcept : fd_(other.fd_), state_(other.state_) {
-        other.fd_ = -1;
-        other.state_ = State::Failed;
-    }
+    PresenceLock(PresenceLock&& other) noexcept
+        : fd_(std::move(other.fd_)), state_(std::exchange(other.state_, State::Failed)) {}
     PresenceLock& operator=(PresenceLock&&) = delete;
     PresenceLock(const PresenceLock&) = delete;
     PresenceLock& operator=(const PresenceLock&) = delete;
@@ -94,8 +92,8 @@ class PresenceLock {
     bool held() const { return state_ == State::Held; }
 
   private:
-    PresenceLock(int fd, State state) : fd_(fd), state_(state) {}
-    int fd_ = -1;
+    PresenceLock(hv::UniqueFd fd, State state) : fd_(std::move(fd)), state_(state) {}
+    hv::UniqueFd fd_;
     State state_ = State::Failed;
 };
 

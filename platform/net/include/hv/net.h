@@ -12,38 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "hv/fd.h"
+
 namespace hv::net {
 
 using Milliseconds = std::chrono::milliseconds;
 
-// Owns one file descriptor; closes it on destruction.
-class Socket {
-  public:
-    Socket() = default;
-    explicit Socket(int fd) : fd_(fd) {}
-    ~Socket() { Reset(); }
-    Socket(Socket&& other) noexcept : fd_(other.Release()) {}
-    Socket& operator=(Socket&& other) noexcept {
-        if (this != &other) {
-            Reset(other.Release());
-        }
-        return *this;
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-
-    int fd() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int Release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void Reset(int fd = -1);
-
-  private:
-    int fd_ = -1;
-};
+// A socket is one owned descriptor like any other.
+using Socket = hv::UniqueFd;
 
 // One resolved socket address, copied out of the system's list.
 struct Address {

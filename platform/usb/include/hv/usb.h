@@ -9,7 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "hv/fd.h"
 
 namespace hv::usb {
 
@@ -55,17 +58,12 @@ inline constexpr std::size_t kMaxAttribute = 4096;
 class DeviceFile {
   public:
     DeviceFile() = default;
-    ~DeviceFile();
-    DeviceFile(DeviceFile&& other) noexcept;
-    DeviceFile& operator=(DeviceFile&& other) noexcept;
-    DeviceFile(const DeviceFile&) = delete;
-    DeviceFile& operator=(const DeviceFile&) = delete;
 
     // Opens for reading and writing; `error` is the errno of a failure (EBUSY: opened elsewhere).
     static DeviceFile Open(const std::filesystem::path& node, int& error);
 
-    bool valid() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+    bool valid() const { return fd_.valid(); }
+    int fd() const { return fd_.get(); }
 
     enum class Status { kDone, kTimedOut, kFailed };
     struct Result {
@@ -81,8 +79,8 @@ class DeviceFile {
     Result WriteSome(const std::uint8_t* data, std::size_t size, std::chrono::milliseconds wait);
 
   private:
-    explicit DeviceFile(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    explicit DeviceFile(hv::UniqueFd fd) : fd_(std::move(fd)) {}
+    hv::UniqueFd fd_;
 };
 
 }  // namespace hv::usb

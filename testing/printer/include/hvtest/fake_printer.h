@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "hv/fd.h"
+
 namespace hvtest {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -149,8 +151,8 @@ class PortHandler {
 // every wait of its connections, then joins them all.
 class Listener {
   public:
-    // Takes over a bound socket; listens on it and starts the thread.
-    Listener(int bound_fd, PortHandler& handler);
+    // Takes over a listening socket and starts the thread.
+    Listener(hv::UniqueFd listening, PortHandler& handler);
     ~Listener();
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
@@ -162,8 +164,8 @@ class Listener {
     };
     void Run();
     void Reap(bool all);
-    int fd_;
-    int stop_fd_;
+    hv::UniqueFd fd_;
+    hv::UniqueFd stop_fd_;
     PortHandler& handler_;
     std::vector<Worker> workers_;  // touched by the accept thread only, until it has been joined
     std::thread thread_;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "hv/fd.h"
 #include "hvtest/fake_printer.h"
 
 namespace hvtest {
@@ -85,9 +86,9 @@ class FakeUsbPrinter {
 
     Script script_;
     bool raw_sink_;
-    int master_ = -1;
-    int slave_ = -1;  // kept open so that the terminal lives while nobody else has it open
-    int stop_fd_ = -1;
+    hv::UniqueFd master_;
+    hv::UniqueFd slave_;  // kept open so that the terminal lives while nobody else has it open
+    hv::UniqueFd stop_fd_;
     std::filesystem::path node_;
     mutable std::mutex mutex_;
     std::vector<Request> requests_;

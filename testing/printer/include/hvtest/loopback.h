@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "hv/fd.h"
+
 namespace hvtest {
 
 // A candidate address derived from the process id and a per-process counter, never 127.0.0.x.
@@ -16,9 +18,6 @@ std::string NextLoopbackAddress();
 class ReservedPort {
   public:
     explicit ReservedPort(std::uint16_t port);
-    ~ReservedPort();
-    ReservedPort(const ReservedPort&) = delete;
-    ReservedPort& operator=(const ReservedPort&) = delete;
 
     const std::string& address() const { return address_; }
     std::uint16_t port() const { return port_; }
@@ -26,12 +25,12 @@ class ReservedPort {
   private:
     std::string address_;
     std::uint16_t port_;
-    int fd_ = -1;
+    hv::UniqueFd fd_;
 };
 
-// Binds a fresh socket to address:port; the descriptor, or -errno on failure. A listener asks
-// for SO_REUSEADDR (a previous test's TIME_WAIT must not block it); a reservation does not, so
-// that nobody else can bind there.
-int BindTcp(const std::string& address, std::uint16_t port, bool reuse);
+// A fresh socket listening on address:port, with SO_REUSEADDR so that a previous test's
+// TIME_WAIT does not block it; none with `error` set to the errno of the failure.
+hv::UniqueFd ListenTcp(const std::string& address, std::uint16_t port, int& error,
+                       int backlog = 16);
 
 }  // namespace hvtest

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "hv/fd.h"
+
 namespace hvtest {
 
 // The snmpd program, or an empty path when it is not installed.
@@ -66,9 +68,9 @@ class FakeSnmpAgent {
     void Run();
     Answer answer_;
     std::string text_;
-    int fd_ = -1;
-    int other_fd_ = -1;  // the socket of kOtherSource
-    int stop_fd_ = -1;
+    hv::UniqueFd fd_;
+    hv::UniqueFd other_fd_;  // the socket of kOtherSource
+    hv::UniqueFd stop_fd_;
     std::uint16_t port_ = 0;
     std::atomic<int> requests_{0};
     mutable std::mutex mutex_;
