@@ -6,6 +6,7 @@
 
 #include "app.h"
 #include "hv/ui/host.h"
+#include "main_page.h"
 #include "sheet.h"
 
 HV_DECLARE_BINARY_RESOURCES(MaintenanceBinaries);
@@ -106,11 +107,23 @@ const rs::ModuleAssets& MaintenanceAssets() {
 }
 
 std::unique_ptr<hv::ui::PropertyPage> MakePage(const PageEntry& entry, CYuktSheet& sheet) {
+    // One maker per procedure; each adds its line here.
+    static constexpr PageMaker kMakers[] = {
+        MakeStartPage,
+    };
+    for (const PageMaker make : kMakers) {
+        if (auto page = make(entry.dialogId, sheet)) {
+            return page;
+        }
+    }
     return std::make_unique<CPlaceholderPage>(sheet, entry);
 }
 
 CYuktPage::CYuktPage(CYuktSheet& sheet, std::uint16_t dialogId)
     : PropertyPage(MaintenanceAssets(), dialogId), sheet_(sheet) {}
+
+CYuktPage::CYuktPage(CYuktSheet& sheet, const rs::DialogTemplate& dialogTemplate)
+    : PropertyPage(&dialogTemplate), sheet_(sheet) {}
 
 int CYuktPage::SetText(int controlId, std::uint32_t stringId) {
     return SetLangText(Item(controlId), stringId);
