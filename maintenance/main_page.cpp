@@ -142,7 +142,12 @@ CMainPage::CMainPage(CYuktSheet& sheet) : CYuktPage(sheet, kPage), panel_(sheet)
     }
 }
 
-CMainPage::~CMainPage() = default;
+CMainPage::~CMainPage() {
+    // The panel is a member: close the page while it still exists.
+    if (isOpen()) {
+        Teardown();
+    }
+}
 
 bool CMainPage::OnInitDialog() {
     SetText(kConfirmOnText, 278);
