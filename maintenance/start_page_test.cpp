@@ -198,6 +198,10 @@ TEST_F(StartWindowTest, ListsThePrintersAndSendsTheChoiceToTheProcedure) {
     EXPECT_FALSE(window_->Item(kVariantK)->visible());
     EXPECT_FALSE(window_->Item(kVariantM)->visible());
     EXPECT_EQ(window_->panel().IsChecked(kHeadReplacementRadio), 1);
+    EXPECT_EQ(window_->ItemText(kSearchButton), u"Search");
+    EXPECT_EQ(window_->Item(1058)->font().weight, 600);
+    EXPECT_EQ(window_->panel().ItemText(1053), u"Color adjustments between the two color heads");
+    EXPECT_EQ(window_->panel().Item(1069)->font(), sheet_.fonts().smallFont());
 
     // The IP procedure on a local printer, then the network printer takes it away.
     window_->panel().UserClick(kIpRadio);
