@@ -135,6 +135,21 @@ class CKindPage : public CYuktPage {
 // One text of a page or dialog in the variant's string or literal, with its look.
 void ShowPageText(hv::ui::Dialog& dialog, CYuktSheet& sheet, const PageText& text, int variant);
 
+// A window laid out from a table, kept for the life of the program (one per dialog id): the
+// sheet's pages and the window layer keep pointers into it. `fresh`: not laid out yet.
+struct LaidOutTemplate {
+    std::vector<hv::resources::ControlTemplate> controls{};
+    hv::resources::DialogTemplate dialog{};
+};
+LaidOutTemplate& TemplateStore(std::uint16_t dialogId, bool& fresh);
+
+// Dialog units of the laid-out windows.
+namespace layout {
+inline constexpr std::int16_t kMargin = 7;
+inline constexpr std::int16_t kGap = 3;
+inline constexpr std::int16_t kLine = 8;  // one line of the dialog font
+}  // namespace layout
+
 // The page window: title, texts, the kind's own rows and the picture, in one column layout
 // that every kind shares. Kept for the life of the program, one per dialog id.
 struct KindRow {
