@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hv/dialog_resources.h"
@@ -49,7 +50,8 @@ struct PageText {
 // The variant the page shows: an index into every by-variant list. Null: always 0.
 using VariantRule = std::function<int(const CYuktSheet&)>;
 
-// The list's entry for the variant; past the end (or a one-entry list) the last entry.
+// The entry of a list that is not empty for the variant; past the end (or a one-entry list)
+// the last entry.
 template <typename T>
 const T& PickVariant(const std::vector<T>& list, int variant) {
     return list[std::min(list.size() - 1, static_cast<std::size_t>(std::max(0, variant)))];
