@@ -368,7 +368,8 @@ void CCirculationSchedule2Page::WriteBack(const std::vector<std::u16string>& tim
     }
 }
 
-std::unique_ptr<hv::ui::PropertyPage> MakeCirculationPage(int dialogId, CYuktSheet& sheet) {
+std::unique_ptr<hv::ui::PropertyPage> MakeCirculationPage(std::uint16_t dialogId,
+                                                          CYuktSheet& sheet) {
     if (dialogId == kChoicePage) {
         return std::make_unique<CCirculationSchedule1Page>(sheet);
     }

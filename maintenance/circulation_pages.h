@@ -68,6 +68,7 @@ class CCirculationSchedule2Page : public CYuktPage {
     bool loaded_ = false;
 };
 
-std::unique_ptr<hv::ui::PropertyPage> MakeCirculationPage(int dialogId, CYuktSheet& sheet);
+std::unique_ptr<hv::ui::PropertyPage> MakeCirculationPage(std::uint16_t dialogId,
+                                                          CYuktSheet& sheet);
 
 }  // namespace maintenance

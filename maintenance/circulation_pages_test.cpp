@@ -109,18 +109,28 @@ TEST_F(CirculationPageTest, NextChecksTheTimesThenSetsTheClockAndTheSchedule) {
     };
     const Case cases[] = {
         {"six every four hours", {u"0:00", u"4:00", u"8:00", u"12:00", u"16:00", u"20:00"}, 2, u""},
-        {"the gap over midnight", {u"1:00", u"2:00", u"3:00", u"4:00", u"5:00", u"6:00"}, 0,
+        {"the gap over midnight",
+         {u"1:00", u"2:00", u"3:00", u"4:00", u"5:00", u"6:00"},
+         0,
          d_.Text(501)},
         {"five times", {u"0:00", u"4:00", u"8:00", u"12:00", u"16:00"}, 0, d_.Text(505)},
         {"a repeated time counts once",
-         {u"22:00", u"06:00", u"02:00", u"06:00", u"10:00", u"14:00", u"18:00"}, 4, u""},
-        {"a repeat leaves five", {u"06:00", u"06:00", u"10:00", u"14:00", u"18:00", u"22:00"}, 0,
+         {u"22:00", u"06:00", u"02:00", u"06:00", u"10:00", u"14:00", u"18:00"},
+         4,
+         u""},
+        {"a repeat leaves five",
+         {u"06:00", u"06:00", u"10:00", u"14:00", u"18:00", u"22:00"},
+         0,
          d_.Text(505)},
         {"no radio", {u"0:00", u"4:00", u"8:00", u"12:00", u"16:00", u"20:00"}, -1, d_.Text(506)},
         {"the radio of an empty field",
-         {u"0:00", u"4:00", u"8:00", u"12:00", u"16:00", u"20:00"}, 7, d_.Text(507)},
+         {u"0:00", u"4:00", u"8:00", u"12:00", u"16:00", u"20:00"},
+         7,
+         d_.Text(507)},
         {"a last field out of range",
-         {u"0:00", u"4:00", u"8:00", u"12:00", u"16:00", u"20:00", u"25:0"}, 0, d_.Text(501)},
+         {u"0:00", u"4:00", u"8:00", u"12:00", u"16:00", u"20:00", u"25:0"},
+         0,
+         d_.Text(501)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,13 +149,14 @@ TEST_F(CirculationPageTest, NextChecksTheTimesThenSetsTheClockAndTheSchedule) {
         EXPECT_EQ(d_.active(), kStartPage);
         EXPECT_EQ(d_.Boxes(), (std::vector<std::u16string>{d_.Text(502)}));
         // The printer runs the schedule by its clock: the clock goes first.
-        EXPECT_EQ(d_.Operations(), (std::vector<std::string>{"hvbidi_update_local_time",
-                                                             "hvbidi_update_circulation_schedule"}));
+        EXPECT_EQ(d_.Operations(),
+                  (std::vector<std::string>{"hvbidi_update_local_time",
+                                            "hvbidi_update_circulation_schedule"}));
         const auto bytes = d_.tools->calls("hvbidi_update_circulation_schedule")[0].bytes;
         ASSERT_EQ(bytes.size(), 68u);
         ASSERT_EQ(bytes[0], 6);
-        const std::array<int, 6> hours = c.longField == 2 ? std::array{0, 4, 8, 12, 16, 20}
-                                                          : std::array{2, 6, 10, 14, 18, 22};
+        const std::array<int, 6> hours =
+            c.longField == 2 ? std::array{0, 4, 8, 12, 16, 20} : std::array{2, 6, 10, 14, 18, 22};
         for (std::size_t i = 0; i < 6; ++i) {
             const std::uint8_t* e = &bytes[4 + 8 * i];
             EXPECT_EQ(e[0], hours[i]);
@@ -218,8 +229,8 @@ TEST_F(CirculationPageTest, TheStoredScheduleFillsTheFieldsOnTheFirstVisitOnly) 
     d_.Open(145);
     d_.Next();
     ASSERT_EQ(d_.active(), 146);
-    EXPECT_EQ(Fields(), (std::vector<std::u16string>{u"06:00", u"18:30", u"", u"", u"", u"", u"",
-                                                     u""}));
+    EXPECT_EQ(Fields(),
+              (std::vector<std::u16string>{u"06:00", u"18:30", u"", u"", u"", u"", u"", u""}));
     EXPECT_EQ(CheckedLong(), 1);
     EXPECT_EQ(d_.buttons(), wiz::kBack | wiz::kNext);
 

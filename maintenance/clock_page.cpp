@@ -96,7 +96,7 @@ int CLocalTimeSetting1Page::OnWizardNext() {
     return FinishProcedure(483);
 }
 
-std::unique_ptr<hv::ui::PropertyPage> MakeClockPage(int dialogId, CYuktSheet& sheet) {
+std::unique_ptr<hv::ui::PropertyPage> MakeClockPage(std::uint16_t dialogId, CYuktSheet& sheet) {
     if (dialogId == kPageId) {
         return std::make_unique<CLocalTimeSetting1Page>(sheet);
     }

@@ -45,6 +45,6 @@ class CLocalTimeSetting1Page : public CYuktPage {
 };
 
 // The page for a dialog id of this file; null for any other id.
-std::unique_ptr<hv::ui::PropertyPage> MakeClockPage(int dialogId, CYuktSheet& sheet);
+std::unique_ptr<hv::ui::PropertyPage> MakeClockPage(std::uint16_t dialogId, CYuktSheet& sheet);
 
 }  // namespace maintenance

@@ -330,7 +330,7 @@ int CHumid3Page::OnWizardNext() {
     return FinishProcedure(468);
 }
 
-std::unique_ptr<hv::ui::PropertyPage> MakeHumidifyPage(int dialogId, CYuktSheet& sheet) {
+std::unique_ptr<hv::ui::PropertyPage> MakeHumidifyPage(std::uint16_t dialogId, CYuktSheet& sheet) {
     switch (dialogId) {
         case kChoicePage:
             return std::make_unique<CHumid1Page>(sheet);

@@ -63,6 +63,6 @@ class CHumid3Page : public CYuktPage {
     int cameFrom_ = -1;
 };
 
-std::unique_ptr<hv::ui::PropertyPage> MakeHumidifyPage(int dialogId, CYuktSheet& sheet);
+std::unique_ptr<hv::ui::PropertyPage> MakeHumidifyPage(std::uint16_t dialogId, CYuktSheet& sheet);
 
 }  // namespace maintenance

@@ -71,10 +71,9 @@ TEST_F(HumidifyPageTest, NextValidatesEveryTickedDayBeforeAnythingIsSent) {
         }
         EXPECT_EQ(d_.active(), 149);
         EXPECT_TRUE(d_.Boxes().empty());
-        EXPECT_EQ(d_.Operations(),
-                  (std::vector<std::string>{"hvbidi_update_local_time",
-                                            "hvbidi_update_humidify_schedule",
-                                            "hvbidi_fetch_humidify_extension"}));
+        EXPECT_EQ(d_.Operations(), (std::vector<std::string>{"hvbidi_update_local_time",
+                                                             "hvbidi_update_humidify_schedule",
+                                                             "hvbidi_fetch_humidify_extension"}));
         EXPECT_EQ(d_.tools->calls("hvbidi_update_local_time")[0].ints, (Ints{1700000000}));
         const auto bytes = d_.tools->calls("hvbidi_update_humidify_schedule")[0].bytes;
         ASSERT_EQ(bytes.size(), 68u);
@@ -83,9 +82,9 @@ TEST_F(HumidifyPageTest, NextValidatesEveryTickedDayBeforeAnythingIsSent) {
             const std::uint8_t* e = &bytes[static_cast<std::size_t>(4 + 8 * day)];
             EXPECT_EQ(e[0], day);  // the day index, little-endian int32
             const std::vector<std::uint8_t> times(e + 4, e + 8);
-            const std::vector<std::uint8_t> want =
-                day == kMonday ? std::vector<std::uint8_t>{9, 0, 17, 59}
-                               : std::vector<std::uint8_t>(4, 0xFF);
+            const std::vector<std::uint8_t> want = day == kMonday
+                                                       ? std::vector<std::uint8_t>{9, 0, 17, 59}
+                                                       : std::vector<std::uint8_t>(4, 0xFF);
             EXPECT_EQ(times, want);
         }
         EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 60, bytes.end()),

@@ -245,7 +245,7 @@ int CIp2Page::OnWizardNext() {
     return kStartPage;
 }
 
-std::unique_ptr<hv::ui::PropertyPage> MakeIpPage(int dialogId, CYuktSheet& sheet) {
+std::unique_ptr<hv::ui::PropertyPage> MakeIpPage(std::uint16_t dialogId, CYuktSheet& sheet) {
     switch (dialogId) {
         case kMethodPage:
             return std::make_unique<CIp3Page>(sheet);

@@ -2,6 +2,7 @@
 // and the confirmation (141). Addresses, method and host name live in the wizard state.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -58,6 +59,6 @@ class CIp2Page : public CYuktPage {
     int OnWizardNext() override;
 };
 
-std::unique_ptr<hv::ui::PropertyPage> MakeIpPage(int dialogId, CYuktSheet& sheet);
+std::unique_ptr<hv::ui::PropertyPage> MakeIpPage(std::uint16_t dialogId, CYuktSheet& sheet);
 
 }  // namespace maintenance

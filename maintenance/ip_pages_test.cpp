@@ -27,8 +27,8 @@ class IpPagesTest : public ::testing::Test {
         d_.tools->Script("hvbidi_fetch_hostname", {0, "printer-7", 0});
     }
     void OpenMethod(int configuration) {
-        d_.tools->ScriptOnce("hvbidi_fetch_ip_address_configuration", {0, std::nullopt,
-                                                                      configuration});
+        d_.tools->ScriptOnce("hvbidi_fetch_ip_address_configuration",
+                             {0, std::nullopt, configuration});
         ASSERT_EQ(d_.sheet.FetchIpAddressConfiguration(), 0);
         d_.Open(142);
     }
@@ -105,7 +105,8 @@ TEST_F(IpPagesTest, TheAddressUpdateAnswers) {
     const auto sent = d_.tools->calls("hvbidi_update_ipv4_address");
     ASSERT_EQ(sent.size(), 4u);
     // The stored defaults as the controls held them, and the gateway the operator changed.
-    EXPECT_EQ(sent[0].bytes, (hvtest::tool::Bytes{192, 168, 0, 0, 255, 255, 255, 0, 192, 168, 1, 1}));
+    EXPECT_EQ(sent[0].bytes,
+              (hvtest::tool::Bytes{192, 168, 0, 0, 255, 255, 255, 0, 192, 168, 1, 1}));
 }
 
 TEST_F(IpPagesTest, TheHostNameFilterDropsWhatAHostNameCannotHold) {

@@ -271,7 +271,7 @@ int CLog2Page::OnWizardNext() {
     return kStartPage;
 }
 
-std::unique_ptr<hv::ui::PropertyPage> MakeLogPage(int dialogId, CYuktSheet& sheet) {
+std::unique_ptr<hv::ui::PropertyPage> MakeLogPage(std::uint16_t dialogId, CYuktSheet& sheet) {
     if (dialogId == kFolderPage) {
         return std::make_unique<CLog1Page>(sheet);
     }

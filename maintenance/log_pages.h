@@ -73,6 +73,6 @@ class CLog2Page : public CYuktPage {
     LogSource source_;
 };
 
-std::unique_ptr<hv::ui::PropertyPage> MakeLogPage(int dialogId, CYuktSheet& sheet);
+std::unique_ptr<hv::ui::PropertyPage> MakeLogPage(std::uint16_t dialogId, CYuktSheet& sheet);
 
 }  // namespace maintenance

@@ -62,9 +62,9 @@ class LogPagesTest : public ::testing::Test {
   protected:
     LogPagesTest() {
         fs::create_directories(folder_);
-        d_.tools->Script("hvbidi_fetch_identifiers",
-                         {0, R"({"digits_18_code":"X","serial_number":"A1B2C3D4E5","mac_address":"M"})",
-                          0});
+        d_.tools->Script(
+            "hvbidi_fetch_identifiers",
+            {0, R"({"digits_18_code":"X","serial_number":"A1B2C3D4E5","mac_address":"M"})", 0});
     }
     std::u16string Path() const {
         return hv::ui::FromUtf8((folder_ / "HVQ9_xxxxC3D4_260314_0905.log").string());
@@ -115,8 +115,8 @@ TEST_F(LogPagesTest, TheLogIsStreamedIntoTheFileAndReported) {
 TEST_F(LogPagesTest, WhileTheWorkerRunsTheBarStepsAndNothingCanBePressed) {
     std::promise<void> release;
     std::promise<void> twoChunks;
-    auto& fetch = static_cast<CLog2Page&>(*d_.sheet.pages()[static_cast<std::size_t>(
-        d_.sheet.IndexOfTemplate(121))]);
+    auto& fetch = static_cast<CLog2Page&>(
+        *d_.sheet.pages()[static_cast<std::size_t>(d_.sheet.IndexOfTemplate(121))]);
     fetch.SetLogSource([&](hvbidi_data_callback callback, void* context) {
         const unsigned char chunk[] = {'a', 'b'};
         callback(context, chunk, 2);

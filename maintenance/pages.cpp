@@ -11,6 +11,7 @@
 #include "hv/ui/host.h"
 #include "ip_pages.h"
 #include "log_pages.h"
+#include "main_page.h"
 #include "sheet.h"
 
 HV_DECLARE_BINARY_RESOURCES(MaintenanceBinaries);
@@ -111,8 +112,12 @@ const rs::ModuleAssets& MaintenanceAssets() {
 }
 
 std::unique_ptr<hv::ui::PropertyPage> MakePage(const PageEntry& entry, CYuktSheet& sheet) {
-    for (const auto make :
-         {MakeLogPage, MakeIpPage, MakeClockPage, MakeCirculationPage, MakeHumidifyPage}) {
+    // One maker per procedure; each adds its line here.
+    static constexpr PageMaker kMakers[] = {
+        MakeStartPage, MakeLogPage,         MakeIpPage,
+        MakeClockPage, MakeCirculationPage, MakeHumidifyPage,
+    };
+    for (const PageMaker make : kMakers) {
         if (auto page = make(entry.dialogId, sheet)) {
             return page;
         }
@@ -123,7 +128,7 @@ std::unique_ptr<hv::ui::PropertyPage> MakePage(const PageEntry& entry, CYuktShee
 CYuktPage::CYuktPage(CYuktSheet& sheet, std::uint16_t dialogId)
     : PropertyPage(MaintenanceAssets(), dialogId), sheet_(sheet) {}
 
-CYuktPage::CYuktPage(CYuktSheet& sheet, const hv::resources::DialogTemplate& dialogTemplate)
+CYuktPage::CYuktPage(CYuktSheet& sheet, const rs::DialogTemplate& dialogTemplate)
     : PropertyPage(&dialogTemplate), sheet_(sheet) {}
 
 int CYuktPage::SetText(int controlId, std::uint32_t stringId) {

@@ -1,18 +1,22 @@
-// The maintenance wizard's first page as real windows under Xvfb, photographed, then closed
-// with its Cancel button.
+// The maintenance wizard's start page and a check-pattern page as real windows under Xvfb,
+// photographed, then closed with the sheet's Cancel button; and the About box.
 #include <gtest/gtest.h>
 
+#include <wx/ctrlsub.h>
 #include <wx/window.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app.h"
+#include "check_pattern_page.h"
 #include "hv/ui/prompts.h"
 #include "hv/ui/wx_host.h"
 #include "hvtest/temp_root.h"
 #include "hvtest/tool_double.h"
+#include "main_page.h"
 #include "pages.h"
 #include "sheet.h"
 
@@ -27,9 +31,13 @@ std::filesystem::path ShotFolder() {
     return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
 }
 
+// Shows one page, photographs the sheet and closes it with Cancel; the page's own checks run
+// on the window before the picture.
 class PhotographedSheet : public CYuktSheet {
   public:
-    using CYuktSheet::CYuktSheet;
+    PhotographedSheet(CYuktToolApp& app, std::u16string_view caption, int page,
+                      std::filesystem::path file)
+        : CYuktSheet(app, caption), page_(page), file_(std::move(file)) {}
     bool OnInitDialog() override {
         On(hv::ui::Msg::Timer, static_cast<int>(kStepTimer),
            [this](const hv::ui::Message&) { Step(); });
@@ -45,17 +53,21 @@ class PhotographedSheet : public CYuktSheet {
         auto& host = static_cast<hv::ui::WxHost&>(hv::ui::CurrentHost());
         const int now = step++;
         if (now == 0) {
+            if (page_ != kStartPage) {
+                SetPreviousPage(kStartPage);
+                JumpToPage(page_);
+            }
             return;  // the windows settle and the deferred buttons arrive
         }
         if (now == 1) {
-            wxWindow* page = host.WindowOf(*pages()[0]);
+            wxWindow* page = host.WindowOf(*activePage());
             ASSERT_NE(page, nullptr);
+            EXPECT_EQ(activePage()->templateId(), page_);
             EXPECT_TRUE(page->IsShownOnScreen());
-            EXPECT_EQ(wizardButtons(), hv::ui::wizard::kNext);
-            EXPECT_TRUE(Item(hv::ui::kIdWizNext)->enabled());
-            EXPECT_TRUE(host.WidgetOf(*this, hv::ui::kIdWizNext)->IsEnabled());
-            EXPECT_FALSE(host.WidgetOf(*this, hv::ui::kIdWizBack)->IsEnabled());
-            shot = ShotFolder() / "maintenance_sheet.png";
+            if (check) {
+                check(*this, host);
+            }
+            shot = file_;
             EXPECT_TRUE(hv::ui::SaveScreenshot(*this, shot));
             return;
         }
@@ -66,8 +78,13 @@ class PhotographedSheet : public CYuktSheet {
         e.SetEventObject(cancel);
         cancel->ProcessWindowEvent(e);
     }
+    std::function<void(PhotographedSheet&, hv::ui::WxHost&)> check;
     int step = 0;
     std::filesystem::path shot;
+
+  private:
+    int page_;
+    std::filesystem::path file_;
 };
 
 // The About box closes itself once it has been photographed.
@@ -157,27 +174,76 @@ class MaintenanceWindows : public ::testing::Test {
 };
 bool MaintenanceWindows::started_ = false;
 
-TEST_F(MaintenanceWindows, SheetFirstPageIsShownAndPhotographed) {
-    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
-    {
-        hvtest::TempRoot root;
-        hvtest::tool::ScopedDouble library;
-        hv::ui::WxHost host;
+// The sheet on the library's double in a root of its own, with the demonstration printer.
+struct WindowFixture {
+    WindowFixture() {
         host.SetAssets(&MaintenanceAssets());
-        hv::ui::ScopedHost scopedHost(host);
-        hv::ui::ScriptedPrompts prompts;
-        hv::ui::ScopedPrompts scopedPrompts(prompts);
-        CYuktToolApp app;
         app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
-        std::u16string caption;
+        app.EnableDemoMode();  // the start page lists its one printer and offers Next
         LoadLangString(258, caption);
-        PhotographedSheet sheet(app, caption);
-        sheet.DoModal();
-        ASSERT_FALSE(sheet.shot.empty());
-        EXPECT_TRUE(std::filesystem::exists(sheet.shot));
-        EXPECT_GT(std::filesystem::file_size(sheet.shot), 0u);
-        EXPECT_TRUE(library->calls().empty());  // the first page reads nothing from a printer
     }
+    hvtest::TempRoot root;
+    hvtest::tool::ScopedDouble library;
+    hv::ui::WxHost host;
+    hv::ui::ScopedHost scopedHost{host};
+    hv::ui::ScriptedPrompts prompts;
+    hv::ui::ScopedPrompts scopedPrompts{prompts};
+    CYuktToolApp app;
+    std::u16string caption;
+};
+
+TEST_F(MaintenanceWindows, StartPageIsShownAndPhotographed) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    WindowFixture f;
+    PhotographedSheet sheet(f.app, f.caption, kStartPage,
+                            ShotFolder() / "maintenance_start_page.png");
+    sheet.check = [](PhotographedSheet& s, hv::ui::WxHost& host) {
+        EXPECT_EQ(s.wizardButtons(), hv::ui::wizard::kNext);
+        EXPECT_TRUE(host.WidgetOf(s, hv::ui::kIdWizNext)->IsEnabled());
+        EXPECT_FALSE(host.WidgetOf(s, hv::ui::kIdWizBack)->IsEnabled());
+        auto& start = static_cast<CMainPage&>(*s.activePage());
+        auto* list = dynamic_cast<wxItemContainer*>(host.WidgetOf(start, kPrinterList));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetStringSelection(), "Virtual printer");
+        wxWindow* radio = host.WidgetOf(start.panel(), kHeadReplacementRadio);
+        ASSERT_NE(radio, nullptr);
+        EXPECT_TRUE(radio->IsShownOnScreen());
+        EXPECT_FALSE(host.WidgetOf(start, kVariantM)->IsShown());
+    };
+    sheet.DoModal();
+    ASSERT_FALSE(sheet.shot.empty());
+    EXPECT_GT(std::filesystem::file_size(sheet.shot), 0u);
+    EXPECT_TRUE(f.library->calls().empty());  // the start page reads nothing from a printer
+}
+
+TEST_F(MaintenanceWindows, CheckPatternPageIsPhotographed) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    WindowFixture f;
+    constexpr int kPage = 950;
+    CheckPatternTable table;
+    table.content = {.dialogId = kPage,
+                     .title = 229,
+                     .texts = {{1114, {297}}, {1115, {326}, 4}, {1117, {305}, 2}},
+                     .below = {{1118, {246}, 2, TextLook::Bold}}};
+    table.content.picture.bitmaps = {199, 201};
+    table.content.variant = [](const CYuktSheet& s) { return s.IsFiringWhiteHead() ? 1 : 0; };
+    table.step.reset = CheckPatternStep::Reset::WhenTicked;
+    table.jobs = {167, 169};
+    PhotographedSheet sheet(f.app, f.caption, kPage,
+                            ShotFolder() / "maintenance_check_pattern.png");
+    CCheckPatternPage page(sheet, table);
+    sheet.AddPage(page);
+    sheet.SetFiringHeadIndex(2);
+    sheet.check = [](PhotographedSheet& s, hv::ui::WxHost& host) {
+        EXPECT_EQ(s.wizardButtons(), hv::ui::wizard::kBack | hv::ui::wizard::kNext);
+        wxWindow* picture = host.WidgetOf(*s.activePage(), kPictureControl);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_TRUE(picture->IsShownOnScreen());
+        EXPECT_TRUE(host.WidgetOf(*s.activePage(), kResetCheck)->IsShownOnScreen());
+    };
+    sheet.DoModal();
+    ASSERT_FALSE(sheet.shot.empty());
+    EXPECT_GT(std::filesystem::file_size(sheet.shot), 0u);
 }
 
 TEST_F(MaintenanceWindows, AboutBoxIsPhotographed) {
