@@ -48,14 +48,18 @@ const std::vector<Module>& Modules() {
         {"driver/adui/strings", "HVQ9AdUi", {kUiLanguages.begin(), kUiLanguages.end()}},
         {"maintenance/strings", "HVQ9Maintenance", {kUiLanguages.begin(), kUiLanguages.end()}},
         {"drvinst/strings", "DrvInst9", {kInstallerLanguages.begin(), kInstallerLanguages.end()}},
+        {"viewer/dlg/strings", "HVQ9QDlg", {kUiLanguages.begin(), kUiLanguages.end()}},
+        {"firmup/strings", "HVQ9FirmwareUpdate", {kUiLanguages.begin(), kUiLanguages.end()}},
     };
     return modules;
 }
 
-// Names and fixed labels that every language writes as English does.
+// Names and fixed labels that every language writes as English does; the viewer cuts its
+// platen-height letters out of their text by position.
 constexpr std::string_view kKeptAsTheyAre[] = {
-    "Orvanta",  "HVQ-9",        "HVQ9Maintenance", "vovovova",   "ZNTR", "DLL", "dpi",
-    "ABCDEFGH", "CMYK (1 - 9)", "W (1 - 9)",       "SP (1 - 9)", "FWD",  "RVS",
+    "Orvanta", "HVQ-9",    "HVQ9Maintenance",    "vovovova",           "ZNTR",       "DLL",
+    "dpi",     "ABCDEFGH", "CMYK (1 - 9)",       "W (1 - 9)",          "SP (1 - 9)", "FWD",
+    "RVS",     "Znx9",     "A B C D E F G H A-", "HVQ9FirmwareUpdate", "ZFU",        "*.zfu",
 };
 
 // The printf conversions of a text in order ("%%" included); none when a '%' starts nothing a
