@@ -1115,8 +1115,11 @@ RgbImage CaptureWindow(const Dialog& dialog) {
         return {};
     }
     // Paint what the model holds now, then read the window's own pixels: a copy of the screen
-    // comes from a cache the toolkit keeps of the root window and can show an earlier frame,
-    // or another window lying over this one.
+    // comes from a cache the toolkit keeps of the root window and can show an earlier frame.
+    // The window goes on top first, or another one lying over it would show in its place.
+    if (wxWindow* top = wxGetTopLevelParent(w)) {
+        top->Raise();
+    }
     w->Refresh();
     w->Update();
     wxWindowDC source(w);

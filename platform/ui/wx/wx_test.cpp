@@ -285,7 +285,11 @@ class PaintedDialog : public Dialog {
         EXPECT_EQ(label->GetRect(), wxRect(r.left, r.top, r.Width(), r.Height()));
         ExpectPicture(Photograph(""), Rgb8{RedOf(field), GreenOf(field), BlueOf(field)},
                       "as opened");
-        if (over_ == nullptr) {
+        if (over_ != nullptr) {
+            // The first window, photographed while this one lies over it, shows its own picture.
+            auto* first = static_cast<PaintedDialog*>(over_);
+            first->ExpectPicture(first->Photograph("_covered"), {0, 0, 255}, "covered");
+        } else {
             // Repainted at once: the shot right after the change shows it.
             field = Rgb(0, 0, 255);
             Invalidate();
