@@ -10,6 +10,7 @@
 #include "app.h"
 #include "hv/ui/prompts.h"
 #include "hv/ui/wx_host.h"
+#include "hv/ui/wx_shots.h"
 #include "hvtest/temp_root.h"
 #include "hvtest/tool_double.h"
 #include "pages.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr std::uintptr_t kStepTimer = 900;
 constexpr std::uintptr_t kWatchdog = 901;
-
-std::filesystem::path ShotFolder() {
-    const char* dir = std::getenv("HVQ9_UI_SHOTS");
-    return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
-}
 
 class PhotographedSheet : public CYuktSheet {
   public:
@@ -54,8 +50,8 @@ class PhotographedSheet : public CYuktSheet {
             EXPECT_TRUE(Item(hv::ui::kIdWizNext)->enabled());
             EXPECT_TRUE(host.WidgetOf(*this, hv::ui::kIdWizNext)->IsEnabled());
             EXPECT_FALSE(host.WidgetOf(*this, hv::ui::kIdWizBack)->IsEnabled());
-            shot = ShotFolder() / "maintenance_sheet.png";
-            EXPECT_TRUE(hv::ui::SaveScreenshot(*this, shot));
+            shot = hv::ui::shots::Take(*this, "maintenance_sheet.png");
+            EXPECT_FALSE(shot.empty());
             return;
         }
         KillTimer(kStepTimer);
@@ -85,8 +81,8 @@ class PhotographedAbout : public CAboutDlg {
                 EXPECT_EQ(version->GetLabel(), "HVQ-9 Maintenance  Version 4.0.0");
                 EXPECT_TRUE(version->IsShownOnScreen());
             }
-            shot = ShotFolder() / "maintenance_about.png";
-            EXPECT_TRUE(hv::ui::SaveScreenshot(*this, shot));
+            shot = hv::ui::shots::Take(*this, "maintenance_about.png");
+            EXPECT_FALSE(shot.empty());
             EndDialog(hv::ui::kIdOk);
         });
         SetTimer(kStepTimer, 400);
