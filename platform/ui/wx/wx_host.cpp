@@ -1171,13 +1171,8 @@ bool SaveScreenshot(const Dialog& dialog, const std::filesystem::path& file) {
     if (shot.rgb.empty() || Flat(shot)) {
         return false;
     }
-    auto* data = static_cast<unsigned char*>(std::malloc(shot.rgb.size()));
-    if (data == nullptr) {
-        return false;
-    }
-    std::memcpy(data, shot.rgb.data(), shot.rgb.size());
-    wxImage image(shot.width, shot.height, data);
-    return image.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG);
+    const wxImage image = ToWx(shot);
+    return image.IsOk() && image.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG);
 }
 
 }  // namespace hv::ui
