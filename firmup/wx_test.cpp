@@ -21,7 +21,7 @@ namespace {
 constexpr std::uintptr_t kStepTimer = 900;
 constexpr std::uintptr_t kWatchdog = 901;
 
-// One window per run: a second page shown in the same process photographs as the first.
+// One sheet per shot, opened on the page it photographs.
 class PhotographedSheet : public CFirmUpSheet {
   public:
     PhotographedSheet(CHVFirmUpApp& app, int page, std::string shot)
