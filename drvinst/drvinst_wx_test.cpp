@@ -9,6 +9,7 @@
 
 #include "copying_dialog.h"
 #include "hv/ui/wx_host.h"
+#include "hv/ui/wx_shots.h"
 
 namespace {
 
@@ -16,11 +17,6 @@ using namespace hv::ui;
 
 constexpr std::uintptr_t kShotTimer = 1;
 constexpr std::uintptr_t kWatchdog = 2;
-
-std::filesystem::path ShotFolder() {
-    const char* dir = std::getenv("HVQ9_UI_SHOTS");
-    return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
-}
 
 // A small window out of the way that runs the event loop until the progress window is painted.
 class Photographer : public Dialog {
@@ -49,8 +45,8 @@ class Photographer : public Dialog {
         EXPECT_TRUE(text->IsShownOnScreen());
         EXPECT_EQ(text->GetLabel(), "Copying Files...");
         ASSERT_NE(host.WidgetOf(target_, drvinst::kCopyingIconId), nullptr);
-        shot = ShotFolder() / "DrvInst9_129.png";
-        EXPECT_TRUE(SaveScreenshot(target_, shot));
+        shot = shots::Take(target_, "DrvInst9_129.png");
+        EXPECT_FALSE(shot.empty());
         EndDialog(kIdOk);
     }
     std::filesystem::path shot;
@@ -61,10 +57,8 @@ class Photographer : public Dialog {
 };
 
 TEST(InstallerWindows, CopyingDialogShowsCentredAndIsPhotographed) {
-    int argc = 1;
-    static char name[] = "drvinst_wx_test";
-    char* argv[] = {name, nullptr};
-    ASSERT_TRUE(StartWindowSystem(argc, argv)) << "no display: this test runs under xvfb-run";
+    ASSERT_TRUE(shots::StartWindows("drvinst_wx_test"))
+        << "no display: this test runs under xvfb-run";
     {
         WxHost host;
         host.SetAssets(&drvinst::InstallerAssets());

@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "hv/ui/prompts.h"
 #include "hv/ui/wx_host.h"
+#include "hv/ui/wx_shots.h"
 #include "hvtest/temp_root.h"
 #include "hvtest/tool_double.h"
 #include "sheet.h"
@@ -19,15 +21,10 @@ namespace {
 constexpr std::uintptr_t kStepTimer = 900;
 constexpr std::uintptr_t kWatchdog = 901;
 
-std::filesystem::path ShotFolder() {
-    const char* dir = std::getenv("HVQ9_UI_SHOTS");
-    return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
-}
-
-// One window per run: a second page shown in the same process photographs as the first.
+// One sheet per shot, opened on the page it photographs.
 class PhotographedSheet : public CFirmUpSheet {
   public:
-    PhotographedSheet(CHVFirmUpApp& app, int page, std::filesystem::path shot)
+    PhotographedSheet(CHVFirmUpApp& app, int page, std::string shot)
         : CFirmUpSheet(app, u"HVQ-9 Update"), page_(page), shot_(std::move(shot)) {
         SetStartPage(IndexOfTemplate(page));
     }
@@ -51,25 +48,20 @@ class PhotographedSheet : public CFirmUpSheet {
         EXPECT_EQ(activePage()->templateId(), page_);
         const int shown = page_ == kFinishPage ? hv::ui::kIdWizFinish : hv::ui::kIdWizNext;
         EXPECT_TRUE(host.WidgetOf(*this, shown)->IsEnabled());
-        photographed = hv::ui::SaveScreenshot(*this, shot_);
+        photographed = !hv::ui::shots::Take(*this, shot_).empty();
         EndDialog(hv::ui::kIdCancel);
     }
     bool photographed = false;
 
   private:
     int page_;
-    std::filesystem::path shot_;
+    std::string shot_;
     int step_ = 0;
 };
 
 class FirmUpWindows : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        int argc = 1;
-        static char name[] = "firmup_wx_test";
-        char* argv[] = {name, nullptr};
-        started_ = hv::ui::StartWindowSystem(argc, argv);
-    }
+    static void SetUpTestSuite() { started_ = hv::ui::shots::StartWindows("firmup_wx_test"); }
     static void TearDownTestSuite() { hv::ui::StopWindowSystem(); }
     static bool started_;
 };
@@ -85,11 +77,10 @@ void Photograph(int page, const char* file) {
     hv::ui::ScopedPrompts scopedPrompts(prompts);
     CHVFirmUpApp app;
     app.Configure("/opt/hvq9/HVQ9FirmwareUpdate", u"-demo");
-    const auto shot = ShotFolder() / file;
-    PhotographedSheet sheet(app, page, shot);
+    PhotographedSheet sheet(app, page, file);
     sheet.DoModal();
     EXPECT_TRUE(sheet.photographed);
-    EXPECT_GT(std::filesystem::file_size(shot), 0u);
+    EXPECT_GT(std::filesystem::file_size(hv::ui::shots::PathOf(file)), 0u);
     EXPECT_TRUE(library->calls().empty());
 }
 

@@ -14,6 +14,7 @@
 #include "check_pattern_page.h"
 #include "hv/ui/prompts.h"
 #include "hv/ui/wx_host.h"
+#include "hv/ui/wx_shots.h"
 #include "hvtest/temp_root.h"
 #include "hvtest/tool_double.h"
 #include "main_page.h"
@@ -26,18 +27,12 @@ namespace {
 constexpr std::uintptr_t kStepTimer = 900;
 constexpr std::uintptr_t kWatchdog = 901;
 
-std::filesystem::path ShotFolder() {
-    const char* dir = std::getenv("HVQ9_UI_SHOTS");
-    return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
-}
-
 // Shows one page, photographs the sheet and closes it with Cancel; the page's own checks run
 // on the window before the picture.
 class PhotographedSheet : public CYuktSheet {
   public:
-    PhotographedSheet(CYuktToolApp& app, std::u16string_view caption, int page,
-                      std::filesystem::path file)
-        : CYuktSheet(app, caption), page_(page), file_(std::move(file)) {}
+    PhotographedSheet(CYuktToolApp& app, std::u16string_view caption, int page, std::string name)
+        : CYuktSheet(app, caption), page_(page), name_(std::move(name)) {}
     bool OnInitDialog() override {
         On(hv::ui::Msg::Timer, static_cast<int>(kStepTimer),
            [this](const hv::ui::Message&) { Step(); });
@@ -67,8 +62,8 @@ class PhotographedSheet : public CYuktSheet {
             if (check) {
                 check(*this, host);
             }
-            shot = file_;
-            EXPECT_TRUE(hv::ui::SaveScreenshot(*this, shot));
+            shot = hv::ui::shots::Take(*this, name_);
+            EXPECT_FALSE(shot.empty());
             return;
         }
         KillTimer(kStepTimer);
@@ -84,7 +79,7 @@ class PhotographedSheet : public CYuktSheet {
 
   private:
     int page_;
-    std::filesystem::path file_;
+    std::string name_;
 };
 
 // The About box closes itself once it has been photographed.
@@ -103,8 +98,8 @@ class PhotographedAbout : public CAboutDlg {
                 EXPECT_EQ(version->GetLabel(), "HVQ-9 Maintenance  Version 4.0.0");
                 EXPECT_TRUE(version->IsShownOnScreen());
             }
-            shot = ShotFolder() / "maintenance_about.png";
-            EXPECT_TRUE(hv::ui::SaveScreenshot(*this, shot));
+            shot = hv::ui::shots::Take(*this, "maintenance_about.png");
+            EXPECT_FALSE(shot.empty());
             EndDialog(hv::ui::kIdOk);
         });
         SetTimer(kStepTimer, 400);
@@ -149,8 +144,8 @@ class PhotographedPage : public CYuktSheet {
         wxWindow* window = host.WindowOf(*activePage());
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->IsShownOnScreen());
-        shot = ShotFolder() / (std::string("maintenance_") + name_ + ".png");
-        EXPECT_TRUE(hv::ui::SaveScreenshot(*this, shot));
+        shot = hv::ui::shots::Take(*this, std::string("maintenance_") + name_ + ".png");
+        EXPECT_FALSE(shot.empty());
         EndDialog(hv::ui::kIdCancel);
     }
     std::filesystem::path shot;
@@ -195,8 +190,7 @@ struct WindowFixture {
 TEST_F(MaintenanceWindows, StartPageIsShownAndPhotographed) {
     ASSERT_TRUE(started_) << "no display: run under xvfb-run";
     WindowFixture f;
-    PhotographedSheet sheet(f.app, f.caption, kStartPage,
-                            ShotFolder() / "maintenance_start_page.png");
+    PhotographedSheet sheet(f.app, f.caption, kStartPage, "maintenance_start_page.png");
     sheet.check = [](PhotographedSheet& s, hv::ui::WxHost& host) {
         EXPECT_EQ(s.wizardButtons(), hv::ui::wizard::kNext);
         EXPECT_TRUE(host.WidgetOf(s, hv::ui::kIdWizNext)->IsEnabled());
@@ -229,8 +223,7 @@ TEST_F(MaintenanceWindows, CheckPatternPageIsPhotographed) {
     table.content.variant = [](const CYuktSheet& s) { return s.IsFiringWhiteHead() ? 1 : 0; };
     table.step.reset = CheckPatternStep::Reset::WhenTicked;
     table.jobs = {167, 169};
-    PhotographedSheet sheet(f.app, f.caption, kPage,
-                            ShotFolder() / "maintenance_check_pattern.png");
+    PhotographedSheet sheet(f.app, f.caption, kPage, "maintenance_check_pattern.png");
     CCheckPatternPage page(sheet, table);
     sheet.AddPage(page);
     sheet.SetFiringHeadIndex(2);

@@ -17,6 +17,7 @@
 #include "hvtest/temp_root.h"
 
 #include "hv/ui/wx_host.h"
+#include "hv/ui/wx_shots.h"
 #include "messenger.h"
 
 namespace {
@@ -25,11 +26,6 @@ using namespace hv::ui;
 
 constexpr std::uintptr_t kShotTimer = 1;
 constexpr std::uintptr_t kWatchdog = 2;
-
-std::filesystem::path ShotFolder() {
-    const char* dir = std::getenv("HVQ9_UI_SHOTS");
-    return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
-}
 
 class PhotographedDialog : public hvmsg::MessageDialog {
   public:
@@ -60,8 +56,8 @@ class PhotographedDialog : public hvmsg::MessageDialog {
         EXPECT_TRUE(text->IsShownOnScreen());
         EXPECT_EQ(text->GetLabel(), "Copying the print file failed.");
         EXPECT_EQ(host.WindowOf(*this)->GetLabel(), "Orvanta HV Printer");
-        shot = ShotFolder() / "hvq9msg_129.png";
-        EXPECT_TRUE(SaveScreenshot(*this, shot));
+        shot = shots::Take(*this, "hvq9msg_129.png");
+        EXPECT_FALSE(shot.empty());
         wxCommandEvent e(wxEVT_BUTTON, ok->GetId());
         e.SetEventObject(ok);
         ok->ProcessWindowEvent(e);
@@ -71,10 +67,8 @@ class PhotographedDialog : public hvmsg::MessageDialog {
 };
 
 TEST(MessengerWindows, MessageDialogOpensEndsOnOkAndIsPhotographed) {
-    int argc = 1;
-    static char name[] = "messenger_wx_test";
-    char* argv[] = {name, nullptr};
-    ASSERT_TRUE(StartWindowSystem(argc, argv)) << "no display: this test runs under xvfb-run";
+    ASSERT_TRUE(shots::StartWindows("messenger_wx_test"))
+        << "no display: this test runs under xvfb-run";
     {
         WxHost host;
         host.SetAssets(&hvmsg::MessengerAssets());

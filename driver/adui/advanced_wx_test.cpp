@@ -8,6 +8,7 @@
 
 #include "adui/advanced_dialog.h"
 #include "hv/ui/wx_host.h"
+#include "hv/ui/wx_shots.h"
 #include "hvcommon/setup.h"
 
 namespace {
@@ -61,8 +62,8 @@ class PhotographedDialog : public adui::CAdvancedDlg {
             EXPECT_TRUE(w->IsShownOnScreen()) << id;
         }
         EXPECT_EQ(host.WindowOf(*this)->GetLabel(), "Orvanta HVQ-9 Advanced menu");
-        shot = Folder("HVQ9_UI_SHOTS") / "HVQ9AdUi_101.png";
-        EXPECT_TRUE(SaveScreenshot(*this, shot));
+        shot = shots::Take(*this, "HVQ9AdUi_101.png");
+        EXPECT_FALSE(shot.empty());
         EndDialog(kIdCancel);
     }
     std::filesystem::path shot;
@@ -70,10 +71,8 @@ class PhotographedDialog : public adui::CAdvancedDlg {
 };
 
 TEST(AdvancedDialogWindow, OpensWithDefaultsAndIsPhotographed) {
-    int argc = 1;
-    static char name[] = "driver_adui_wx_test";
-    char* argv[] = {name, nullptr};
-    ASSERT_TRUE(StartWindowSystem(argc, argv)) << "no display: this test runs under xvfb-run";
+    ASSERT_TRUE(shots::StartWindows("driver_adui_wx_test"))
+        << "no display: this test runs under xvfb-run";
     hvcommon::SetStringModule(&adui::AdUiStrings());
     {
         WxHost host;

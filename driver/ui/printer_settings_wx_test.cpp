@@ -10,6 +10,7 @@
 #include "hv/folders.h"
 #include "hv/spooler.h"
 #include "hv/ui/wx_host.h"
+#include "hv/ui/wx_shots.h"
 #include "hv/unidrv/model_file.h"
 #include "hv/unidrv/sheet_host.h"
 #include "hvtest/temp_root.h"
@@ -20,16 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace hv::ui;
 
-fs::path ShotFolder() {
-    const char* dir = std::getenv("HVQ9_UI_SHOTS");
-    return dir != nullptr ? fs::path(dir) : fs::temp_directory_path();
-}
-
 TEST(PrinterSettingsWindow, PrintingPreferencesOpenOnTheSettingsPage) {
-    int argc = 1;
-    static char name[] = "driver_ui_settings_wx_test";
-    char* argv[] = {name, nullptr};
-    ASSERT_TRUE(StartWindowSystem(argc, argv)) << "no display: this test runs under xvfb-run";
+    ASSERT_TRUE(shots::StartWindows("driver_ui_settings_wx_test"))
+        << "no display: this test runs under xvfb-run";
     hvtest::TempRoot root;
     const fs::path dir = hv::folders::DriverDir();
     fs::create_directories(dir);
@@ -49,7 +43,7 @@ TEST(PrinterSettingsWindow, PrintingPreferencesOpenOnTheSettingsPage) {
             hv::unidrv::SheetHost::Open(api, "HVQ-9", hv::unidrv::SheetKind::Document, &status);
         ASSERT_TRUE(sheetHost) << status.message;
         PropertySheet& sheet = sheetHost->sheet();
-        const fs::path shot = ShotFolder() / "HVQ9Ui_preferences.png";
+        fs::path shot;
         int ticks = 0;
         wxTimer timer;
         timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
@@ -59,7 +53,8 @@ TEST(PrinterSettingsWindow, PrintingPreferencesOpenOnTheSettingsPage) {
             timer.Stop();
             EXPECT_EQ(sheet.activeIndex(), 1);
             EXPECT_EQ(sheet.activePage()->title(), u"Main Setting");
-            EXPECT_TRUE(SaveScreenshot(sheet, shot));
+            shot = shots::Take(sheet, "HVQ9Ui_preferences.png");
+            EXPECT_FALSE(shot.empty());
             sheet.EndDialog(kIdCancel);
         });
         timer.Start(200);

@@ -1,19 +1,27 @@
-// The viewer as real windows under Xvfb, on a job our engine printed (white under colour):
-// the main dialog as it opens, after a change of layer and zoom, and the details dialog, each
-// photographed into the build folder.
+// The viewer as real windows under Xvfb, on a job our engine printed (white under colour on a
+// 10 x 12 inch platen): the main dialog as it opens, after a change of layer and zoom, and the
+// details dialog, each photographed into the build folder, in English and in the languages of
+// the language shots.
 #include <gtest/gtest.h>
+
+#include <wx/slider.h>
+#include <wx/window.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "driverdata/driver_data.h"
 #include "engine_job.h"
 #include "hv/folders.h"
+#include "hv/registry.h"
 #include "hv/ui/app.h"
 #include "hv/ui/prompts.h"
 #include "hv/ui/wx_host.h"
+#include "hv/ui/wx_shots.h"
 #include "hvcommon/setup.h"
 #include "hvtest/temp_root.h"
 #include "viewer_app.h"
@@ -23,14 +31,14 @@ namespace {
 
 using namespace hv::ui;
 namespace fs = std::filesystem;
+using hv::resources::LangId;
 
 constexpr std::uintptr_t kStepTimer = 901;
 constexpr std::uintptr_t kWatchdog = 902;
-
-fs::path ShotFolder() {
-    const char* dir = std::getenv("HVQ9_UI_SHOTS");
-    return dir != nullptr ? fs::path(dir) : fs::temp_directory_path();
-}
+constexpr int kLayerCombo = 4062;
+constexpr int kZoomSlider = 4058;
+constexpr int kHScroll = 4050;
+constexpr int kVScroll = 4051;
 
 // A disc of red, green and blue bands on white: colour with white under it.
 std::vector<std::uint8_t> Picture(int w, int h) {
@@ -50,29 +58,47 @@ std::vector<std::uint8_t> Picture(int w, int h) {
     return rgb;
 }
 
-fs::path PrintJob(const fs::path& folder) {
-    std::string why;
-    EXPECT_TRUE(driverdata::WriteDriverFolder(hv::folders::DriverDir(), &why)) << why;
-    viewertest::EnginePage page = viewertest::BasePage(true, 1200, 900);
-    viewertest::SetText(page.job.jobName, sizeof page.job.jobName, "smoke shirt");
-    viewertest::SetText(page.job.platenName, sizeof page.job.platenName, "2x1.5 inch");
-    constexpr int kW = 480, kH = 360;
-    const auto image = Picture(kW, kH);
-    const auto stream = viewertest::PrintPage(page, kW, kH, 120, [&](int y, int) {
-        return image.data() + static_cast<std::size_t>(y * kW * 3);
-    });
-    EXPECT_FALSE(stream.empty());
+// The job's bytes, printed once per program into the first test's driver folder.
+const std::vector<std::uint8_t>& JobBytes() {
+    static const std::vector<std::uint8_t> bytes = [] {
+        std::string why;
+        EXPECT_TRUE(driverdata::WriteDriverFolder(hv::folders::DriverDir(), &why)) << why;
+        viewertest::EnginePage page = viewertest::BasePage(true, 6000, 7200);
+        viewertest::SetText(page.job.jobName, sizeof page.job.jobName, "smoke shirt");
+        viewertest::SetText(page.job.platenName, sizeof page.job.platenName, "10 x 12");
+        constexpr int kW = 1800, kH = 1800;
+        const auto image = Picture(kW, kH);
+        return viewertest::PrintPage(page, kW, kH, 120, [&](int y, int) {
+            return image.data() + static_cast<std::size_t>(y * kW * 3);
+        });
+    }();
+    return bytes;
+}
+
+fs::path WriteJob(const fs::path& folder) {
+    const auto& bytes = JobBytes();
+    EXPECT_FALSE(bytes.empty());
     const fs::path path = folder / "smoke.znx9";
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(stream.data()),
-               static_cast<std::streamsize>(stream.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
+}
+
+// The language as the installer leaves it and the viewer reads it at start-up.
+void SetLanguage(LangId language) {
+    ASSERT_TRUE(hv::registry::SetValue("HKLM\\SOFTWARE\\Orvanta\\HVQ-9 Tools", "SetupLangID",
+                                       hv::registry::Value::Dword(language)));
+    hvcommon::SetStringModule(&::ViewerStrings());
+    hvcommon::SetUiLanguage(hvviewer::GetUiLanguage());
+    ASSERT_EQ(hvcommon::UiLanguage(), language);
 }
 
 // Runs its steps from a timer once the window is painted, then closes.
 class SmokeViewer : public hvviewer::CQZMQuickDlg {
   public:
-    SmokeViewer() : CQZMQuickDlg(hvviewer::kModeStandalone, u"") {
+    explicit SmokeViewer(LangId language)
+        : CQZMQuickDlg(hvviewer::kModeStandalone, u""), language_(language) {
         On(Msg::Timer, static_cast<int>(kStepTimer), [this](const Message&) { Step(); });
         On(Msg::Timer, static_cast<int>(kWatchdog), [this](const Message&) {
             ADD_FAILURE() << "the viewer did not end";
@@ -82,85 +108,103 @@ class SmokeViewer : public hvviewer::CQZMQuickDlg {
     bool OnInitDialog() override {
         const bool r = CQZMQuickDlg::OnInitDialog();
         MoveWindow({20, 20, 20 + windowRect().Width(), 20 + windowRect().Height()});
-        SetTimer(kStepTimer, 250);
+        SetTimer(kStepTimer, 200);
         SetTimer(kWatchdog, 40000);
         return r;
     }
     void Step() {
         ++ticks;
-        if (ticks == 4) {
+        auto& host = static_cast<WxHost&>(CurrentHost());
+        if (ticks == 3) {
             EXPECT_NE(reader(), nullptr);
-            shots.push_back(ShotFolder() / "hvq9qdlg_102_white_under_colour.png");
-            EXPECT_TRUE(SaveScreenshot(*this, shots.back()));
-            UserSelect(4062, 0);
-            UserScroll(4058, sb::kThumbPosition, 2);
-        } else if (ticks == 8) {
+            // The window shows the module's texts in the language read.
+            const wxString close = host.WidgetOf(*this, kIdCancel)->GetLabel();
+            EXPECT_EQ(close == "Close", language_ == 1033) << close;
+            shots.push_back(shots::Take(*this, "hvq9qdlg_102_white_under_colour.png", language_));
+            UserSelect(kLayerCombo, 0);
+            UserScroll(kZoomSlider, sb::kThumbPosition, 2);
+            // The picture lies in the platen's top left corner.
+            UserScroll(kHScroll, sb::kThumbPosition, 0);
+            UserScroll(kVScroll, sb::kThumbPosition, 0);
+        } else if (ticks == 5) {
             EXPECT_EQ(geometry().zoom(), 200);
-            shots.push_back(ShotFolder() / "hvq9qdlg_102_layer1_zoom200.png");
-            EXPECT_TRUE(SaveScreenshot(*this, shots.back()));
+            // The window follows the model: the slider reads 200 % too.
+            EXPECT_EQ(static_cast<wxSlider*>(host.WidgetOf(*this, kZoomSlider))->GetValue(), 2);
+            shots.push_back(shots::Take(*this, "hvq9qdlg_102_layer1_zoom200.png", language_));
             UserClick(2);
         }
     }
     std::vector<fs::path> shots;
     int ticks = 0;
+
+  private:
+    LangId language_;
 };
 
 class SmokeDetails : public hvviewer::CDetailDlg {
   public:
-    SmokeDetails(const viewer::CZnpFile* reader, Dialog* main) : CDetailDlg(reader, main) {
+    SmokeDetails(const viewer::CZnpFile* reader, LangId language)
+        : CDetailDlg(reader, nullptr), language_(language) {
         On(Msg::Timer, static_cast<int>(kStepTimer), [this](const Message&) {
-            if (++ticks < 8)
+            if (++ticks < 3)
                 return;
             KillTimer(kStepTimer);
-            shot = ShotFolder() / "hvq9qdlg_104_details.png";
-            EXPECT_TRUE(SaveScreenshot(*this, shot));
+            shot = shots::Take(*this, "hvq9qdlg_104_details.png", language_);
             UserClick(2);
         });
     }
     bool OnInitDialog() override {
         const bool r = CDetailDlg::OnInitDialog();
         MoveWindow({20, 20, 20 + 350, 20 + 480});
-        SetTimer(kStepTimer, 250);
+        SetTimer(kStepTimer, 200);
         return r;
     }
     fs::path shot;
     int ticks = 0;
+
+  private:
+    LangId language_;
 };
 
-TEST(ViewerWindows, MainDialogLayerZoomAndDetails) {
-    hvtest::TempRoot root;
-    const fs::path job = PrintJob(root.path());
-    int argc = 1;
-    static char name[] = "viewer_dlg_wx_test";
-    char* argv[] = {name, nullptr};
-    ASSERT_TRUE(StartWindowSystem(argc, argv)) << "no display: this test runs under xvfb-run";
-    hvcommon::SetStringModule(&::ViewerStrings());
-    hvcommon::SetUiLanguage(1033);
-    {
-        WxHost host;
-        host.SetAssets(&hvviewer::ViewerAssets());
-        ScopedHost scoped(host);
-        ScriptedPrompts prompts;
-        prompts.AnswerFile(FromUtf8(job.string()));
-        ScopedPrompts scopedPrompts(prompts);
-        SmokeViewer viewer;
-        EXPECT_EQ(viewer.DoModal(), kIdCancel);
-        ASSERT_EQ(viewer.shots.size(), 2u);
-        for (const auto& s : viewer.shots)
-            EXPECT_GT(fs::file_size(s), 0u);
-        EXPECT_TRUE(prompts.boxes().empty());
+class ViewerWindows : public ::testing::TestWithParam<LangId> {
+  protected:
+    static void SetUpTestSuite() { started_ = shots::StartWindows("viewer_dlg_wx_test"); }
+    static void TearDownTestSuite() { StopWindowSystem(); }
+    static bool started_;
+};
+bool ViewerWindows::started_ = false;
 
-        // The details of the same job, beside a main dialog that stays closed.
-        viewer::CZnpFile reader(FromUtf8(job.string()));
-        std::u16string diagnostic;
-        std::uint32_t background = 0;
-        ASSERT_EQ(reader.Load(diagnostic, 0, background), 0);
-        SmokeDetails details(&reader, nullptr);
-        details.DoModal();
-        ASSERT_FALSE(details.shot.empty());
-        EXPECT_GT(fs::file_size(details.shot), 0u);
-    }
-    StopWindowSystem();
+TEST_P(ViewerWindows, MainDialogLayerZoomAndDetails) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    hvtest::TempRoot root;
+    const fs::path job = WriteJob(root.path());
+    SetLanguage(GetParam());
+    WxHost host;
+    host.SetAssets(&hvviewer::ViewerAssets());
+    ScopedHost scoped(host);
+    ScriptedPrompts prompts;
+    prompts.AnswerFile(FromUtf8(job.string()));
+    ScopedPrompts scopedPrompts(prompts);
+    SmokeViewer viewer(GetParam());
+    EXPECT_EQ(viewer.DoModal(), kIdCancel);
+    ASSERT_EQ(viewer.shots.size(), 2u);
+    for (const auto& s : viewer.shots)
+        EXPECT_FALSE(s.empty());
+    EXPECT_TRUE(prompts.boxes().empty());
+
+    // The details of the same job, beside a main dialog that stays closed.
+    viewer::CZnpFile reader(FromUtf8(job.string()));
+    std::u16string diagnostic;
+    std::uint32_t background = 0;
+    ASSERT_EQ(reader.Load(diagnostic, 0, background), 0);
+    SmokeDetails details(&reader, GetParam());
+    details.DoModal();
+    EXPECT_FALSE(details.shot.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ViewerWindows,
+                         ::testing::Values(LangId{1033}, shots::kLanguages[0], shots::kLanguages[1],
+                                           shots::kLanguages[2]),
+                         [](const auto& p) { return std::to_string(p.param); });
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The settings page as a real window under Xvfb: a tabbed sheet with the page over a default
-// DEVMODE and a small platen list, photographed.
+// DEVMODE and a small platen list, photographed in English and the language shots' languages.
 #include <gtest/gtest.h>
 
 #include <wx/window.h>
@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "hv/folders.h"
 #include "hv/ui/wx_host.h"
+#include "hv/ui/wx_shots.h"
 #include "hvtest/temp_root.h"
 #include "settings_page/settings_page.h"
 
@@ -20,14 +22,9 @@ using namespace hv::ui;
 constexpr std::uintptr_t kShotTimer = 1;
 constexpr std::uintptr_t kWatchdog = 2;
 
-std::filesystem::path ShotFolder() {
-    const char* dir = std::getenv("HVQ9_UI_SHOTS");
-    return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
-}
-
 class PhotographedPage : public settings_page::SettingsPage {
   public:
-    PhotographedPage() {
+    explicit PhotographedPage(hv::resources::LangId language) : language_(language) {
         On(Msg::Timer, static_cast<int>(kShotTimer), [this](const Message&) { Photograph(); });
         On(Msg::Timer, static_cast<int>(kWatchdog), [this](const Message&) {
             ADD_FAILURE() << "the sheet did not end";
@@ -51,25 +48,28 @@ class PhotographedPage : public settings_page::SettingsPage {
             ASSERT_NE(w, nullptr) << id;
             EXPECT_TRUE(w->IsShownOnScreen()) << id;
         }
-        shot = ShotFolder() / "HVQ9Ui_101.png";
-        EXPECT_TRUE(SaveScreenshot(*sheet(), shot));
+        shot = shots::Take(*sheet(), "HVQ9Ui_101.png", language_);
+        EXPECT_FALSE(shot.empty());
         sheet()->EndDialog(kIdCancel);
     }
     std::filesystem::path shot;
     int ticks = 0;
+
+  private:
+    hv::resources::LangId language_;
 };
 
-TEST(SettingsPageWindow, OpensWithDefaultsAndIsPhotographed) {
-    int argc = 1;
-    static char name[] = "driver_ui_page_wx_test";
-    char* argv[] = {name, nullptr};
-    ASSERT_TRUE(StartWindowSystem(argc, argv)) << "no display: this test runs under xvfb-run";
+class SettingsPageWindow : public ::testing::TestWithParam<hv::resources::LangId> {};
+
+TEST_P(SettingsPageWindow, OpensWithDefaultsAndIsPhotographed) {
+    ASSERT_TRUE(shots::StartWindows("driver_ui_page_wx_test"))
+        << "no display: this test runs under xvfb-run";
     hvtest::TempRoot root;
     hvtest::WriteFile(hv::folders::DriverDir() / "HVQ9.znpi",
                       "list\nNum:4\n200,10 x 12,1,2,3,4\n201,14 x 16,1,2,3,4\n"
                       "202,16 x 18,1,2,3,4\n203,16 x 21,1,2,3,4\n");
     auto devmode = drvcommon::OemPrivateDevMode::Defaults();
-    devmode.SetU32(drvcommon::dm::kUiLanguage, 1033);
+    devmode.SetU32(drvcommon::dm::kUiLanguage, GetParam());
     settings_page::PageParamBlock params;
     params.devmode = &devmode;
     settings_page::SetCoreFormSelection(3);
@@ -78,7 +78,7 @@ TEST(SettingsPageWindow, OpensWithDefaultsAndIsPhotographed) {
         host.SetAssets(&settings_page::PageAssets());
         ScopedHost scoped(host);
         PropertySheet sheet(u"HVQ-9 Printing Preferences", PropertySheet::Mode::Tabbed);
-        PhotographedPage page;
+        PhotographedPage page(GetParam());
         page.SetTitle(u"Main Setting");
         sheet.AddPage(page);
         const void* address = &params;
@@ -90,5 +90,10 @@ TEST(SettingsPageWindow, OpensWithDefaultsAndIsPhotographed) {
     }
     settings_page::SetCoreFormSelection(std::nullopt);
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, SettingsPageWindow,
+                         ::testing::Values(hv::resources::LangId{1033}, shots::kLanguages[0],
+                                           shots::kLanguages[1], shots::kLanguages[2]),
+                         [](const auto& p) { return std::to_string(p.param); });
 
 }  // namespace

@@ -114,6 +114,8 @@ TEST_F(DialogTest, TemplateBuildsControlsInPixelsAtTheScreenScale) {
     };
     for (const Case& c : cases) {
         host.SetDpiScale(c.scale);
+        EXPECT_EQ(ScreenDpiScale(), c.scale);
+        EXPECT_EQ(ScrollBarSize(), c.scale == 1.0 ? 17 : 26);
         TestDialog d;
         ASSERT_TRUE(d.Create());
         EXPECT_EQ(d.Item(kName)->rect(), c.name) << c.scale;

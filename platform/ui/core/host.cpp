@@ -1,6 +1,7 @@
 // The current host, the handle registry, the queue of posted messages and the headless host.
 #include "hv/ui/host.h"
 
+#include <cmath>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -144,6 +145,15 @@ int WaitCursor::depth() {
 
 bool IsKeyDown(int virtualKey) {
     return CurrentHost().IsKeyDown(virtualKey);
+}
+
+double ScreenDpiScale() {
+    return CurrentHost().DpiScale();
+}
+
+int ScrollBarSize() {
+    // 17 pixels at 96 dots per inch, as the system metrics give it.
+    return static_cast<int>(std::lround(17 * ScreenDpiScale()));
 }
 
 HeadlessHost::HeadlessHost() = default;

@@ -2,7 +2,6 @@
 #include "wx_dc.h"
 
 #include <wx/bitmap.h>
-#include <wx/image.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +23,20 @@ wxFont ToWx(const Font& font, const wxFont& base) {
         f.SetFaceName(wxString::FromUTF8(ToUtf8(font.face)));
     }
     return f;
+}
+
+wxImage ToWx(const RgbImage& image) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.rgb.size() != static_cast<std::size_t>(image.width) * image.height * 3) {
+        return wxImage();
+    }
+    // wxImage takes ownership of malloc'ed data.
+    auto* data = static_cast<unsigned char*>(std::malloc(image.rgb.size()));
+    if (data == nullptr) {
+        return wxImage();
+    }
+    std::memcpy(data, image.rgb.data(), image.rgb.size());
+    return wxImage(image.width, image.height, data);
 }
 
 void WxDC::SetPen(ColorRef color, int width) {
@@ -90,18 +103,10 @@ void WxDC::Text(const Rect& r, std::u16string_view text, TextAlign align) {
 }
 
 void WxDC::DrawImage(const Rect& r, const RgbImage& image) {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.rgb.size() != static_cast<std::size_t>(image.width) * image.height * 3) {
-        return;
+    const wxImage im = ToWx(image);
+    if (im.IsOk()) {
+        dc_.DrawBitmap(wxBitmap(im), r.left, r.top);
     }
-    // wxImage takes ownership of malloc'ed data.
-    auto* data = static_cast<unsigned char*>(std::malloc(image.rgb.size()));
-    if (data == nullptr) {
-        return;
-    }
-    std::memcpy(data, image.rgb.data(), image.rgb.size());
-    wxImage im(image.width, image.height, data);
-    dc_.DrawBitmap(wxBitmap(im), r.left, r.top);
 }
 
 }  // namespace hv::ui

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <wx/dc.h>
+#include <wx/image.h>
 
 #include "hv/ui/draw.h"
 
@@ -9,6 +10,8 @@ namespace hv::ui {
 
 wxColour ToWx(ColorRef c);
 wxFont ToWx(const Font& font, const wxFont& base);
+// A copy of the picture (not OK when it is empty or its size does not match its pixels).
+wxImage ToWx(const RgbImage& image);
 
 class WxDC : public DC {
   public:

@@ -11,8 +11,10 @@
 #include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/icon.h>
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
@@ -30,6 +32,7 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -55,6 +58,36 @@ wxPoint P(const Rect& r) {
 }
 wxSize S(const Rect& r) {
     return wxSize(std::max(1, r.Width()), std::max(1, r.Height()));
+}
+
+// The toolkit's theme draws nothing of a scale below these heights (its trough and knob
+// vanish); the marks need the larger one.
+constexpr int kScaleHeight = 28;
+constexpr int kMarkedScaleHeight = 36;
+
+// Whether a slider shows its tick marks: only where the template leaves nearly room for them.
+bool SliderMarked(const Control& c) {
+    const int across = c.HasStyle(style::kVertical) ? c.rect().Width() : c.rect().Height();
+    return c.ticFreq() > 0 && across + 8 >= kMarkedScaleHeight;
+}
+
+// Where a control's widget goes: its template rectangle, except that a slider keeps the
+// breadth the theme needs to draw it, centred on the rectangle.
+wxRect WidgetRect(const Control& c) {
+    const Rect& r = c.rect();
+    wxRect out(P(r), S(r));
+    if (c.kind() != ControlKind::Slider) {
+        return out;
+    }
+    const int need = SliderMarked(c) ? kMarkedScaleHeight : kScaleHeight;
+    if (c.HasStyle(style::kVertical) && out.width < need) {
+        out.x -= (need - out.width) / 2;
+        out.width = need;
+    } else if (!c.HasStyle(style::kVertical) && out.height < need) {
+        out.y -= (need - out.height) / 2;
+        out.height = need;
+    }
+    return out;
 }
 
 wxBitmap BitmapOf(const resources::ModuleAssets* assets, std::uint16_t id) {
@@ -184,6 +217,8 @@ class WxView : public View {
                 style |= wxSTAY_ON_TOP;
             dialog_ = new wxDialog(parent, wxID_ANY, W(d.caption()), wxDefaultPosition,
                                    wxDefaultSize, style);
+            // Without this the toolkit stretches a dialog's only control over all of it.
+            dialog_->SetAutoLayout(true);
             dialog_->SetClientSize(S(d.clientRect()));
             if (wr.left != 0 || wr.top != 0) {
                 dialog_->Move(wr.left, wr.top);
@@ -484,10 +519,11 @@ class WxView : public View {
                 break;
             }
             case ControlKind::Slider: {
-                auto* s =
-                    new wxSlider(root_, wxID_ANY, c.pos(), c.rangeMin(),
-                                 std::max(c.rangeMax(), c.rangeMin() + 1), P(r), S(r),
-                                 c.HasStyle(style::kVertical) ? wxSL_VERTICAL : wxSL_HORIZONTAL);
+                const wxRect box = WidgetRect(c);
+                auto* s = new wxSlider(
+                    root_, wxID_ANY, c.pos(), c.rangeMin(),
+                    std::max(c.rangeMax(), c.rangeMin() + 1), box.GetPosition(), box.GetSize(),
+                    c.HasStyle(style::kVertical) ? wxSL_VERTICAL : wxSL_HORIZONTAL);
                 s->Bind(wxEVT_SCROLL_CHANGED, [](wxScrollEvent& e) { e.Skip(); });
                 BindScroll(s, id, [s] { return s->GetValue(); });
                 w = s;
@@ -718,12 +754,12 @@ class WxView : public View {
         const Guard g(syncing_);
         w->Show(c.visible());
         w->Enable(c.enabled());
-        const Rect& r = c.rect();
-        if (w->GetPosition() != P(r))
-            w->Move(P(r));
+        const wxRect box = WidgetRect(c);
+        if (w->GetPosition() != box.GetPosition())
+            w->Move(box.GetPosition());
         if (c.kind() != ControlKind::ComboDropDown && c.kind() != ControlKind::ComboDropList &&
-            w->GetSize() != S(r)) {
-            w->SetSize(S(r));
+            w->GetSize() != box.GetSize()) {
+            w->SetSize(box.GetSize());
         }
         w->SetFont(ToWx(c.font(), base_));
         if (c.textColor()) {
@@ -780,7 +816,11 @@ class WxView : public View {
                 auto* s = static_cast<wxSlider*>(w);
                 s->SetRange(c.rangeMin(), std::max(c.rangeMax(), c.rangeMin() + 1));
                 s->SetValue(c.pos());
-                s->SetTickFreq(c.ticFreq());
+                if (SliderMarked(c)) {
+                    s->SetTickFreq(c.ticFreq());
+                } else {
+                    s->ClearTicks();
+                }
                 break;
             }
             case ControlKind::ScrollBar: {
@@ -1068,24 +1108,71 @@ int RunWithWindows(App& app, int argc, char** argv, const resources::ModuleAsset
     return code;
 }
 
-bool SaveScreenshot(const Dialog& dialog, const std::filesystem::path& file) {
+RgbImage CaptureWindow(const Dialog& dialog) {
     auto* host = dynamic_cast<WxHost*>(&CurrentHost());
     wxWindow* w = host != nullptr ? host->WindowOf(dialog) : nullptr;
-    if (w == nullptr) {
-        return false;
+    if (w == nullptr || !w->IsShownOnScreen()) {
+        return {};
     }
+    // Paint what the model holds now, then read the window's own pixels: a copy of the screen
+    // comes from a cache the toolkit keeps of the root window and can show an earlier frame.
+    // The window goes on top first, or another one lying over it would show in its place.
+    if (wxWindow* top = wxGetTopLevelParent(w)) {
+        top->Raise();
+    }
+    w->Refresh();
     w->Update();
-    const wxRect r = w->GetScreenRect();
-    if (r.width <= 0 || r.height <= 0) {
+    wxWindowDC source(w);
+    const wxSize size = source.GetSize();
+    if (size.x <= 0 || size.y <= 0) {
+        return {};
+    }
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, size.x, size.y, &source, 0, 0);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    RgbImage out;
+    out.width = image.GetWidth();
+    out.height = image.GetHeight();
+    const unsigned char* data = image.GetData();
+    out.rgb.assign(data, data + static_cast<std::size_t>(out.width) * out.height * 3);
+    return out;
+}
+
+namespace {
+
+bool Flat(const RgbImage& image) {
+    for (std::size_t i = 3; i < image.rgb.size(); ++i) {
+        if (image.rgb[i] != image.rgb[i % 3]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SaveScreenshot(const Dialog& dialog, const std::filesystem::path& file) {
+    RgbImage shot = CaptureWindow(dialog);
+    // One flat colour: the window is not mapped and drawn yet. Window-system events alone are
+    // let through while waiting, so no timer or posted message of the program runs meanwhile.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!shot.rgb.empty() && Flat(shot) && std::chrono::steady_clock::now() < deadline) {
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        if (loop == nullptr) {
+            break;
+        }
+        loop->YieldFor(wxEVT_CATEGORY_UI);
+        wxMilliSleep(10);
+        shot = CaptureWindow(dialog);
+    }
+    if (shot.rgb.empty() || Flat(shot)) {
         return false;
     }
-    wxBitmap bitmap(r.width, r.height, 24);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-    }
-    return bitmap.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG);
+    const wxImage image = ToWx(shot);
+    return image.IsOk() && image.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG);
 }
 
 }  // namespace hv::ui

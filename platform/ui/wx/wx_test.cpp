@@ -1,10 +1,13 @@
 // The test wizard as real windows under Xvfb: it opens, a simulated Next on the real button
 // moves the page, a message posted from another thread arrives, and a screenshot is written.
+// And screenshots hold what the window shows now: a known picture, repainted, under a second
+// window.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/image.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 #include <wx/window.h>
@@ -12,10 +15,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "hv/ui/sheet.h"
 #include "hv/ui/wx_host.h"
+#include "hv/ui/wx_shots.h"
 #include "test_wizard.h"
 
 namespace hv::ui {
@@ -25,11 +30,6 @@ using namespace hv::ui::test_wizard;
 
 constexpr std::uintptr_t kStepTimer = 900;
 constexpr std::uintptr_t kWatchdog = 901;
-
-std::filesystem::path ShotFolder() {
-    const char* dir = std::getenv("HVQ9_UI_SHOTS");
-    return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
-}
 
 // Presses a real button the way a click does: through the window's own event.
 void PressWidget(wxWindow* w) {
@@ -114,8 +114,8 @@ class ScriptedSheet : public PropertySheet {
                 EXPECT_EQ(second.IsChecked(kJumpCheck), 1);
                 EXPECT_TRUE(static_cast<wxCheckBox*>(check)->GetValue());
                 EXPECT_EQ(static_cast<wxListCtrl*>(host.WidgetOf(second, 1109))->GetItemCount(), 1);
-                shot = ShotFolder() / "platform_ui_wx_wizard.png";
-                EXPECT_TRUE(SaveScreenshot(*this, shot));
+                shot = shots::Take(*this, "platform_ui_wx_wizard.png");
+                EXPECT_FALSE(shot.empty());
                 break;
             }
             default:
@@ -138,12 +138,7 @@ class ScriptedSheet : public PropertySheet {
 
 class WxWindows : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        int argc = 1;
-        static char name[] = "platform_ui_wx_test";
-        char* argv[] = {name, nullptr};
-        started_ = StartWindowSystem(argc, argv);
-    }
+    static void SetUpTestSuite() { started_ = shots::StartWindows("platform_ui_wx_test"); }
     static void TearDownTestSuite() { StopWindowSystem(); }
     static bool started_;
 };
@@ -198,6 +193,132 @@ TEST_F(WxWindows, ModelessDialogClosedFromItsOwnButton) {
     EXPECT_FALSE(d.isOpen());
     wxTheApp->ProcessPendingEvents();
     EXPECT_EQ(host.WindowOf(d), nullptr);
+}
+
+// A dialog that paints a known picture: a flat field on the left, and on the right a 2 x 2
+// bitmap stretched as the viewer stretches its preview (red, green over blue, white).
+constexpr rs::ControlTemplate kPaintedControls[] = {
+    {1001, ControlKind::Static, 4, 60, 60, 10, 0, u"Painted"},
+};
+constexpr rs::DialogTemplate kPainted{
+    130, 160, 72, dialog_style::kCaption, u"Painted", 8, kPaintedControls};
+constexpr std::uint8_t kQuadrants[] = {255, 0, 0,   255, 255, 255, 0, 0,   // bottom: blue, white
+                                       0,   0, 255, 0,   255, 0,   0, 0};  // top: red, green
+
+struct Rgb8 {
+    int r, g, b;
+    bool operator==(const Rgb8&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Rgb8& c) {
+    return os << "rgb(" << c.r << "," << c.g << "," << c.b << ")";
+}
+Rgb8 PixelOf(const wxImage& im, Point p) {
+    return {im.GetRed(p.x, p.y), im.GetGreen(p.x, p.y), im.GetBlue(p.x, p.y)};
+}
+
+class PaintedDialog : public Dialog {
+  public:
+    PaintedDialog(ColorRef colour, std::string name, Dialog* over = nullptr)
+        : Dialog(&kPainted), field(colour), name_(std::move(name)), over_(over) {
+        SetOwner(over);
+        On(Msg::Paint, 0, [this](const Message& m) {
+            if (m.dc != nullptr)
+                Paint(*m.dc);
+        });
+        On(Msg::Timer, static_cast<int>(kStepTimer), [this](const Message&) { Step(); });
+        On(Msg::Timer, static_cast<int>(kWatchdog), [this](const Message&) {
+            ADD_FAILURE() << "the painted dialog did not end";
+            EndDialog(kModalFailed);
+        });
+    }
+    bool OnInitDialog() override {
+        const Rect r = windowRect();
+        MoveWindow(
+            {40, 40, 40 + r.Width(), 40 + r.Height()});  // the second one lies over the first
+        SetTimer(kStepTimer, 150);
+        SetTimer(kWatchdog, 20000);
+        return true;
+    }
+    Rect FieldRect() const { return {0, 0, clientRect().Width() / 2, clientRect().Height()}; }
+    Rect BitmapRect() const {
+        return {clientRect().Width() / 2, 0, clientRect().Width(), clientRect().Height()};
+    }
+    void Paint(DC& dc) {
+        dc.FillRect(FieldRect(), field);
+        const BitmapView view{2, 2, 8, kQuadrants};
+        dc.StretchBitmap(BitmapRect(), view, 0, 0, 2, 2, StretchMode::Plain);
+    }
+    // The shot as written, read back from its file.
+    wxImage Photograph(const std::string& suffix) {
+        const auto file = shots::Take(*this, name_ + suffix + ".png");
+        EXPECT_FALSE(file.empty()) << name_ << suffix;
+        return file.empty() ? wxImage() : wxImage(wxString::FromUTF8(file.string()));
+    }
+    void ExpectPicture(const wxImage& shot, Rgb8 fieldColour, const char* when) {
+        ASSERT_TRUE(shot.IsOk()) << when;
+        ASSERT_EQ(shot.GetWidth(), clientRect().Width()) << when;
+        ASSERT_EQ(shot.GetHeight(), clientRect().Height()) << when;
+        const Rect f = FieldRect(), b = BitmapRect();
+        const int qx = b.Width() / 4, qy = b.Height() / 4;
+        struct Probe {
+            Point at;
+            Rgb8 colour;
+        } probes[] = {
+            {{f.Width() / 2, f.Height() / 4}, fieldColour},
+            {{b.left + qx, qy}, {255, 0, 0}},
+            {{b.right - qx, qy}, {0, 255, 0}},
+            {{b.left + qx, b.bottom - qy}, {0, 0, 255}},
+            {{b.right - qx, b.bottom - qy}, {255, 255, 255}},
+        };
+        for (const Probe& p : probes) {
+            EXPECT_EQ(PixelOf(shot, p.at), p.colour) << when << " at " << p.at.x << "," << p.at.y;
+        }
+    }
+    void Step() {
+        if (++ticks < 3)
+            return;  // mapped and painted
+        KillTimer(kStepTimer);
+        // A lone control keeps its own rectangle: the toolkit would stretch it over the dialog.
+        wxWindow* label = static_cast<WxHost&>(CurrentHost()).WidgetOf(*this, 1001);
+        ASSERT_NE(label, nullptr);
+        const Rect r = Item(1001)->rect();
+        EXPECT_EQ(label->GetRect(), wxRect(r.left, r.top, r.Width(), r.Height()));
+        ExpectPicture(Photograph(""), Rgb8{RedOf(field), GreenOf(field), BlueOf(field)},
+                      "as opened");
+        if (over_ != nullptr) {
+            // The first window, photographed while this one lies over it, shows its own picture.
+            auto* first = static_cast<PaintedDialog*>(over_);
+            first->ExpectPicture(first->Photograph("_covered"), {0, 0, 255}, "covered");
+        } else {
+            // Repainted at once: the shot right after the change shows it.
+            field = Rgb(0, 0, 255);
+            Invalidate();
+            ExpectPicture(Photograph("_repainted"), {0, 0, 255}, "repainted");
+            PaintedDialog second(Rgb(0, 160, 0), name_ + "_over", this);
+            second.DoModal();
+            // The second window is gone; the first shows its own picture again.
+            ExpectPicture(Photograph("_after"), {0, 0, 255}, "after the second");
+        }
+        EndDialog(kIdOk);
+    }
+
+    ColorRef field;
+    int ticks = 0;
+
+  private:
+    std::string name_;
+    Dialog* over_;
+};
+
+TEST_F(WxWindows, ScreenshotsShowTheWindowsOwnCurrentPicture) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    WxHost host;
+    ScopedHost scopedHost(host);
+    PaintedDialog dialog(Rgb(200, 30, 30), "platform_ui_wx_painted");
+    EXPECT_EQ(dialog.DoModal(), kIdOk);
+    EXPECT_EQ(dialog.ticks, 3);
+    // Nothing to photograph once the window is gone.
+    EXPECT_TRUE(shots::Take(dialog, "platform_ui_wx_gone.png").empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "hv/dialog_resources.h"
+#include "hv/ui/draw.h"
 #include "hv/ui/host.h"
 #include "hv/ui/prompts.h"
 
@@ -73,7 +74,11 @@ void StopWindowSystem();
 // the wx host and prompts, runs the app and shuts down. The exit code (1 without a display).
 int RunWithWindows(App& app, int argc, char** argv, const resources::ModuleAssets* assets);
 
-// Writes what the screen shows of a dialog's window as a PNG file; false when it cannot.
+// A dialog's window as it is drawn now, its pending paint done first; empty when it has no
+// window on screen.
+RgbImage CaptureWindow(const Dialog& dialog);
+// Writes that picture as a PNG file; false when there is none or it is one flat colour (the
+// window not drawn yet).
 bool SaveScreenshot(const Dialog& dialog, const std::filesystem::path& file);
 
 }  // namespace hv::ui
