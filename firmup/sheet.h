@@ -11,12 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app.h"    // the maintenance core: language, lock
-#include "fonts.h"  // the maintenance core: CFontSize
+#include "fonts.h"  // the wizard base: CFontSize
+#include "hv/ui/app.h"
 #include "hv/ui/prompts.h"
 #include "hv/ui/sheet.h"
 #include "package.h"
 #include "update.h"
+#include "wizard_program.h"  // the wizard base: language, lock
 
 namespace firmup {
 

@@ -10,6 +10,7 @@
 
 #include "hv/resources.h"
 #include "hv/ui/app.h"
+#include "wizard_program.h"
 
 // The string tables compiled into the tool.
 HV_DECLARE_MODULE_RESOURCES(MaintenanceStrings);
@@ -25,38 +26,6 @@ using LANGID = hv::resources::LangId;
 
 inline constexpr std::int32_t kStringMissing = -100;
 inline constexpr std::int32_t kNoControl = -101;
-
-// ASCII letters in lower case; other bytes as they are (names and arguments are UTF-8).
-std::string LowerAscii(std::string_view text);
-
-// The command line of the wizard programs: -h/--help prints `usage`, --version prints
-// "`program` `version`", and every other argument must hold "-demo" (any case, anywhere, as
-// the tools have always looked for it). Returns the exit code when the program should stop.
-std::optional<int> CheckWizardArguments(const char* program, const char* usage, const char* version,
-                                        int argc, char** argv);
-
-// The first of the tags "eng", "chi", "fre", "ger", "spa", "ita", "jpn", "kor", "rus", "tur"
-// (tested in that order) found anywhere in the name; 0 when none is.
-LANGID LangIdFromNameTag(std::string_view name);
-// The name's tag, else the setup key's "SetupLangID" when it is stored as a DWORD, else 1033.
-LANGID DetectUiLanguage(std::string_view name);
-
-// The tool's single-instance lock: a file under the run folder, opened without following a
-// link and readable by its owner only, held with flock until the process ends.
-class InstanceLock {
-  public:
-    enum class State { Acquired, AlreadyRunning, Failed };
-    static InstanceLock Acquire(std::string_view name);
-    InstanceLock(InstanceLock&& other) noexcept;
-    InstanceLock& operator=(InstanceLock&&) = delete;
-    ~InstanceLock();
-    State state() const { return state_; }
-
-  private:
-    InstanceLock(State state, int fd) : state_(state), fd_(fd) {}
-    State state_;
-    int fd_;
-};
 
 class CYuktToolApp : public hv::ui::App {
   public:
