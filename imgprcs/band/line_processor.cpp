@@ -43,9 +43,14 @@ class LineProcessor final : public BandCore {
 
   private:
     LineProcessor() = default;
-    std::int32_t SeparateRange(const std::uint8_t* rgb, const std::uint8_t* mask, LineSet& lines,
-                               std::int32_t from, std::int32_t to, std::int32_t solidSeparation,
-                               int thread);
+    std::int32_t SeparateRange(const std::uint8_t* rgb, std::size_t rowStride,
+                               const std::uint8_t* mask, LineSet& lines, std::int32_t from,
+                               std::int32_t to, std::int32_t solidSeparation, int thread);
+    std::int32_t SeparateThirds(const std::uint8_t* rgb, std::size_t rowStride,
+                                const std::uint8_t* mask, std::int32_t height, LineSet& lines,
+                                std::int32_t solidSeparation);
+    std::int32_t WhiteBand(const std::uint8_t* mask, std::int32_t height, LineSet& separated,
+                           std::int32_t solidSeparation);
     template <class Entry>
     std::int32_t Order(Entry entry, LineSet& ordered, LineSet& halftoned, std::int32_t height,
                        std::int32_t verticalCode, std::int32_t& counter);
@@ -79,6 +84,11 @@ class LineProcessor final : public BandCore {
     }
     // Grey copies of the rows, one per conversion thread: the caller's rows stay untouched.
     std::array<std::vector<std::uint8_t>, colour::kColourThreads> greyRows_;
+    // A null band's rows: one white row, and its separation kept for the next null band
+    // without a mask (`whiteSolid_` the solidSeparation it was made with, -1 none yet).
+    std::vector<std::uint8_t> whiteRow_;
+    std::unique_ptr<LineSet> whiteLine_;
+    std::int64_t whiteSolid_ = -1;
 };
 
 std::unique_ptr<LineProcessor> LineProcessor::Create(const PageContext& page, Options options,
@@ -175,12 +185,13 @@ std::unique_ptr<LineProcessor> LineProcessor::Create(const PageContext& page, Op
     return p;
 }
 
-std::int32_t LineProcessor::SeparateRange(const std::uint8_t* rgb, const std::uint8_t* mask,
-                                          LineSet& lines, std::int32_t from, std::int32_t to,
+std::int32_t LineProcessor::SeparateRange(const std::uint8_t* rgb, std::size_t rowStride,
+                                          const std::uint8_t* mask, LineSet& lines,
+                                          std::int32_t from, std::int32_t to,
                                           std::int32_t solidSeparation, int thread) {
     const auto width = static_cast<std::size_t>(pageWidth_);
     for (std::int32_t a = from; a < to; ++a) {
-        const std::uint8_t* row = rgb + static_cast<std::size_t>(a) * width * 3;
+        const std::uint8_t* row = rgb + static_cast<std::size_t>(a) * rowStride;
         std::int32_t r = colour::SetRow(separator_.get(), row, thread);
         if (r < 0) {
             return r;
@@ -212,12 +223,51 @@ std::int32_t LineProcessor::ColourStage(const std::uint8_t* rgb, const std::uint
         return kErrLineCopyMismatch;
     }
     if (rgb == nullptr) {
-        for (std::int32_t i = 0; i < height; ++i) {
-            separated[static_cast<std::size_t>(i)].SetBlank(true);
-        }
-        return kOk;
+        return WhiteBand(mask, height, separated, solidSeparation);
     }
-    // Thirds, one per conversion slot of the separator.
+    return SeparateThirds(rgb, static_cast<std::size_t>(pageWidth_) * 3, mask, height, separated,
+                          solidSeparation);
+}
+
+// A null band is a band with nothing drawn: its lines are the white rows' lines, so that where
+// the host cuts its bands moves no dot (blank lines would pass the halftone by, its line
+// counter and error rows standing still, where white rows halftone as lines without ink).
+std::int32_t LineProcessor::WhiteBand(const std::uint8_t* mask, std::int32_t height,
+                                      LineSet& separated, std::int32_t solidSeparation) {
+    if (whiteRow_.empty()) {
+        whiteRow_.assign(static_cast<std::size_t>(pageWidth_) * 3, 0xFF);
+    }
+    if (mask != nullptr) {
+        return SeparateThirds(whiteRow_.data(), 0, mask, height, separated, solidSeparation);
+    }
+    if (whiteSolid_ != solidSeparation) {
+        whiteSolid_ = -1;
+        if (!whiteLine_) {
+            whiteLine_ = LineSet::Create(1, separated.width(), separated.planeCount(), true);
+            if (!whiteLine_) {
+                return kErrRingNoMemory;
+            }
+        }
+        const std::int32_t r =
+            SeparateRange(whiteRow_.data(), 0, nullptr, *whiteLine_, 0, 1, solidSeparation, 0);
+        if (r < 0) {
+            return r;
+        }
+        whiteSolid_ = solidSeparation;
+    }
+    for (std::int32_t i = 0; i < height; ++i) {
+        const std::int32_t r = CopyLine(&separated[static_cast<std::size_t>(i)], &(*whiteLine_)[0]);
+        if (r < 0) {
+            return r;
+        }
+    }
+    return kOk;
+}
+
+// Thirds, one per conversion slot of the separator; rows `rowStride` bytes apart.
+std::int32_t LineProcessor::SeparateThirds(const std::uint8_t* rgb, std::size_t rowStride,
+                                           const std::uint8_t* mask, std::int32_t height,
+                                           LineSet& lines, std::int32_t solidSeparation) {
     std::array<std::int32_t, colour::kColourThreads> results{};
     {
         WorkerPool::Group group(workers_);
@@ -226,7 +276,7 @@ std::int32_t LineProcessor::ColourStage(const std::uint8_t* rgb, const std::uint
             const std::int32_t to = height * (t + 1) / colour::kColourThreads;
             group.Run([&, t, from, to] {
                 results[static_cast<std::size_t>(t)] =
-                    SeparateRange(rgb, mask, separated, from, to, solidSeparation, t);
+                    SeparateRange(rgb, rowStride, mask, lines, from, to, solidSeparation, t);
             });
         }
         group.Wait();
