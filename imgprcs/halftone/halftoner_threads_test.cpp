@@ -103,10 +103,7 @@ TEST(HalftoneThreads, SplitGroupsAndPlanesMatchOneThread) {
     for (int type = 0; type <= 6; ++type) {
         const auto serial = Halftone(type, Split::kSerialGroups);
         EXPECT_EQ(Halftone(type, Split::kGroupThreads), serial) << type;
-        // Matrix diffusion steps a group's planes together: those types stay in groups.
-        if (type != 2 && type != 3 && type != 5) {
-            EXPECT_EQ(Halftone(type, Split::kPlaneThreads), serial) << type;
-        }
+        EXPECT_EQ(Halftone(type, Split::kPlaneThreads), serial) << type;
     }
 }
 

@@ -71,11 +71,12 @@ std::int32_t HalftoneColourB(void* h, LineOrderingData* in, LineOrderingData* ou
                              std::int32_t line);
 std::int32_t HalftoneWhite(void* h, LineOrderingData* in, LineOrderingData* out, std::int32_t line);
 
-// True when each plane keeps its own state (types 0, 1, 4 and 6): its planes may then be
-// halftoned one by one with HalftonePlane, each on its own thread, with the bytes of the groups.
+// True when each plane keeps its own state (every type): its planes may then be halftoned one
+// by one with HalftonePlane, each on its own thread, with the bytes of the groups.
 bool HalftonePlanesApart(const Halftoner* h);
 // One plane (0 to 4) of a line; planes 0-3 only together with the other three colour planes of
-// the same lines, as their groups would run them.
+// the same lines, as their groups would run them (the noise types draw a group's numbers in
+// turn).
 std::int32_t HalftonePlane(Halftoner* h, int plane, LineOrderingData* in, LineOrderingData* out,
                            std::int32_t line);
 
