@@ -1,11 +1,11 @@
 // Whole pages through the library's exports over a generated driver folder: the heaviest
-// white-under set-up of the 16 x 21 inch platen and a plain 600 x 600 colour page of the same
-// size, both with zlib rows, each on 2 and on 8 processors (the argument; the process is bound
-// to that many of the ones it may use); then the heaviest page on one thread with the processor
-// time of each stage, the halftone kernels, and the two zlib codecs on the page's rows. Time is
-// seconds per page (real time, as the engine runs its own threads); usb2_x and gige_x are the page
-// time over the time USB 2.0 (35 MB/s) and gigabit Ethernet (117 MB/s) need for the page's bytes:
-// below 1 the host is faster than the link.
+// white-under set-up of the 16 x 21 inch platen, the same on film (halftone type 5) and a plain
+// 600 x 600 colour page of the same size, all with zlib rows, each on 2 and on 8 processors (the
+// argument; the process is bound to that many of the ones it may use); then the heaviest page on
+// one thread with the processor time of each stage, the halftone kernels, and the two zlib codecs
+// on the page's rows. Time is seconds per page (real time, as the engine runs its own threads);
+// usb2_x and gige_x are the page time over the time USB 2.0 (35 MB/s) and gigabit Ethernet (117
+// MB/s) need for the page's bytes: below 1 the host is faster than the link.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <sched.h>
@@ -39,7 +39,8 @@ constexpr int kWidth = 9600;
 constexpr int kRows = 12600;
 constexpr int kBand = 128;
 
-enum class Setup { kWhiteUnder1200, kColour600 };
+// The film page is the heaviest page on film: the AutoSetting step gives it halftone type 5.
+enum class Setup { kWhiteUnder1200, kColour600, kFilm1200 };
 
 // Link speeds the page is compared with, in bytes per second.
 constexpr double kUsb2 = 35e6;
@@ -86,7 +87,7 @@ void MakePage(Setup c, std::int32_t compressMode, ImgJobParams& job, ImgProcessS
     s.printMode.whiteVariant = 4;
     s.printMode.modeValue48 = 1;
     s.printMode.whiteReduction = 1;
-    if (c == Setup::kWhiteUnder1200) {
+    if (c == Setup::kWhiteUnder1200 || c == Setup::kFilm1200) {
         s.horizontalClass = 3;
         s.verticalCode = 3;
         job.inkMode = 2;
@@ -96,6 +97,7 @@ void MakePage(Setup c, std::int32_t compressMode, ImgJobParams& job, ImgProcessS
         s.printMode.outlineRadius1 = 2;
         s.printMode.outlineRadius2 = 2;
         s.twoLayerWhite = 1;
+        job.filmMode = c == Setup::kFilm1200 ? 2 : 0;
     }
 }
 
@@ -249,6 +251,9 @@ void BM_WhiteUnder1200(benchmark::State& state) {
 void BM_Colour600(benchmark::State& state) {
     RunPage(state, Exports{}, Setup::kColour600);
 }
+void BM_Film1200(benchmark::State& state) {
+    RunPage(state, Exports{}, Setup::kFilm1200);
+}
 
 // The heaviest page on the calling thread alone, with the processor seconds per page of each
 // stage: colour (the separation), ring (line ring and outline cutter), halftone, and writer
@@ -354,13 +359,17 @@ void BM_RowCodec(benchmark::State& state) {
 }
 
 // The heaviest page's halftone kernels on one thread, seconds per page of lines: a colour
-// pair (arg 0), one colour plane (1) and the white plane (2) of weighted noise diffusion at
-// 1200 across.
+// pair (first arg 0), one colour plane (1), the white plane (2) and the whole line (3) at 1200
+// across, of the halftone type of the second arg (6 weighted noise, 3 and 5 matrix diffusion).
 void BM_HalftoneKernel(benchmark::State& state) {
+    if (!DriverFolderReady()) {  // the matrix types' parameter files
+        state.SkipWithError("driver folder not written");
+        return;
+    }
     constexpr int kLines = 64;
     constexpr int kRaster = kWidth;  // pixels per plane line, doubled across by the halftone
     imgprcs::HalftoneConfig c;
-    c.type = 6;
+    c.type = static_cast<std::int32_t>(state.range(1));
     c.horizontalClass = 3;
     c.lineWidth = kRaster;
     c.whiteInk = true;
@@ -369,7 +378,8 @@ void BM_HalftoneKernel(benchmark::State& state) {
     std::int32_t code = 0;
     imgprcs::HalftonerPtr h(imgprcs::CreateHalftoner(c, &code));
     auto in = imgprcs::LineSet::Create(kLines, kRaster, 5, true);
-    auto out = imgprcs::LineSet::Create(kLines, kRaster / 4, 5, false);
+    // Two-bit levels take twice the bytes of one-bit dots.
+    auto out = imgprcs::LineSet::Create(kLines, kRaster / 2, 5, false);
     if (code != 0 || !in || !out) {
         state.SkipWithError("no halftoner");
         return;
@@ -392,8 +402,10 @@ void BM_HalftoneKernel(benchmark::State& state) {
                 imgprcs::HalftoneColourA(h.get(), i, o, static_cast<std::int32_t>(y));
             } else if (which == 1) {
                 imgprcs::HalftonePlane(h.get(), 0, i, o, static_cast<std::int32_t>(y));
-            } else {
+            } else if (which == 2) {
                 imgprcs::HalftonePlane(h.get(), 4, i, o, static_cast<std::int32_t>(y));
+            } else {
+                imgprcs::HalftoneLine(h.get(), i, o, static_cast<std::int32_t>(y));
             }
         }
     }
@@ -402,7 +414,7 @@ void BM_HalftoneKernel(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * kLines / (2.0 * kRows),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_HalftoneKernel)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HalftoneKernel)->ArgsProduct({{0, 1, 2, 3}, {6, 5, 3}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_RowCodec<ZlibRows>)->Unit(benchmark::kSecond);
 BENCHMARK(BM_RowCodec<LibdeflateRows>)->Unit(benchmark::kSecond);
@@ -415,6 +427,12 @@ BENCHMARK(BM_WhiteUnder1200)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_Colour600)
+    ->Arg(2)
+    ->Arg(8)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Film1200)
     ->Arg(2)
     ->Arg(8)
     ->Unit(benchmark::kSecond)
