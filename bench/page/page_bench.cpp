@@ -255,15 +255,16 @@ void BM_Film1200(benchmark::State& state) {
     RunPage(state, Exports{}, Setup::kFilm1200);
 }
 
-// The heaviest page on the calling thread alone, with the processor seconds per page of each
-// stage: colour (the separation), ring (line ring and outline cutter), halftone, and writer
-// (channel outputs with the zlib rows, page end).
+// The heaviest page (second arg 0) or the film page (1) on the calling thread alone, with the
+// processor seconds per page of each stage: colour (the separation), ring (line ring and outline
+// cutter), halftone, and writer (channel outputs with the zlib rows, page end).
 void BM_WhiteUnder1200_Stages(benchmark::State& state) {
     imgprcs::band::StageTimes times;
     imgprcs::band::Options options;
     options.threads = 1;
     options.times = &times;
-    RunPage(state, TimedEngine{imgprcs::band::EngineStages(options)}, Setup::kWhiteUnder1200);
+    RunPage(state, TimedEngine{imgprcs::band::EngineStages(options)},
+            state.range(1) != 0 ? Setup::kFilm1200 : Setup::kWhiteUnder1200);
     const auto iterations =
         static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["colour_s"] = times.colour / iterations;
@@ -439,7 +440,8 @@ BENCHMARK(BM_Film1200)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_WhiteUnder1200_Stages)
-    ->Arg(1)
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

@@ -248,6 +248,38 @@ TEST_F(BandCore, NullBandsPrintAsTheWhiteRowsTheyStandFor) {
     }
 }
 
+TEST_F(BandCore, MatrixDiffusionPagesAreTheSameInOnePassAndInPlaneTasks) {
+    // Types 3 and 5 read their parameters from the driver folder.
+    const std::string params =
+        "600,300,0,1023,682,341,0,388\n600,300,0,1023,682,341,0,388\n"
+        "600,300,0,1023,682,341,0,388\n600,300,0,1023,682,341,0,388\n"
+        "600,300,0,1023,682,341,0,388\n128,80,3,5\n";
+    for (const char* name : {"HVQ9_CO.znbh", "HVQ9_WCMYK.znbh"}) {
+        hvtest::WriteFile(hv::folders::DriverDir() / name, params);
+    }
+    const auto image = bandtest::TestImage(kWidth, kHeight);
+    for (Config c : {Config::kColour, Config::kWhiteUnder}) {
+        for (int type : {2, 3, 5}) {
+            SCOPED_TRACE("config " + std::to_string(static_cast<int>(c)) + " type " +
+                         std::to_string(type));
+            Page page = MakePage(c, 3);
+            page.settings.halftoneType = type;
+            // One thread and three halftone whole lines in one task, four and eight a task
+            // per plane.
+            const Result one = RunPage(page, image, 7, Threads(1));
+            ASSERT_EQ(one.code, 0);
+            ASSERT_TRUE(hvtest::printdata::CheckPrintData(one.stream).ok);
+            for (int threads : {3, 4, 8}) {
+                const Result other = RunPage(page, image, 7, Threads(threads));
+                ASSERT_EQ(other.code, 0);
+                EXPECT_EQ(Differences(WithoutClock(other.stream), WithoutClock(one.stream)),
+                          std::vector<std::size_t>{})
+                    << threads << " threads";
+            }
+        }
+    }
+}
+
 TEST_F(BandCore, APageWhoseWorkersCannotStartIsTheSameOnTheCallingThread) {
     const auto image = bandtest::TestImage(kWidth, kHeight);
     Page page = MakePage(Config::kWhiteUnder, 3);

@@ -329,6 +329,12 @@ std::int32_t LineProcessor::RingStage(LineSet& separated, LineSet& ordered, std:
     return result;
 }
 
+// Below this many threads a halftone whose whole line in one pass takes much less processor
+// time than its planes apart runs as one task: matrix diffusion's pass over five planes takes
+// about half the time of its five plane tasks together (page benchmark), and on two or three
+// threads the page is bound by its processor time, not by its longest task.
+constexpr int kPlaneTaskThreads = 4;
+
 // Output lines of input line i: 1 (vertical code 0), 1 or 2 alternately (4), else 2.
 std::int32_t LinesFor(std::int32_t verticalCode, std::int32_t i) {
     if (verticalCode == 0) {
@@ -377,30 +383,27 @@ std::int32_t LineProcessor::HalftoneStage(LineSet& ordered, LineSet& halftoned, 
     if (height < 0 || static_cast<std::size_t>(height) > ordered.size()) {
         return kErrLineCopyMismatch;
     }
-    // One task per plane where the halftone keeps each plane's state apart, else one per group
-    // (white, the first and the second colour pair); each task walks the band's lines in order with
-    // its own copy of the line counter. The dots are the same either way.
+    // One task per plane, or one for the whole line; each task walks the band's lines in order
+    // with its own copy of the line counter. The dots are the same either way.
     struct Task {
-        int plane;  // -1: a group
-        std::int32_t (*group)(void*, LineOrderingData*, LineOrderingData*, std::int32_t);
+        int plane;  // -1: the whole line
         std::int32_t counter;
         std::int32_t result;
     };
     std::array<Task, kHalftonePlanes> tasks{};
     std::size_t n = 0;
-    // A plane alone takes about half a pair's time (page benchmark), so planes go apart on
-    // any number of threads.
-    const bool apart = HalftonePlanesApart(halftoner_.get());
-    if (white_) {
-        tasks[n++] = {apart ? 4 : -1, HalftoneWhite, lineCounter_, kOk};
-    }
-    if (colour_ && apart) {
-        for (int plane = 0; plane < 4; ++plane) {
-            tasks[n++] = {plane, nullptr, lineCounter_, kOk};
+    const int threads = workers_ == nullptr ? 1 : workers_->workers() + 1;
+    if (threads < kPlaneTaskThreads && HalftoneOnePassCheaper(halftoner_.get())) {
+        tasks[n++] = {-1, lineCounter_, kOk};
+    } else {
+        // A plane alone takes about half a pair's time (page benchmark), so planes go apart on
+        // any number of threads.
+        if (white_) {
+            tasks[n++] = {4, lineCounter_, kOk};
         }
-    } else if (colour_) {
-        tasks[n++] = {-1, HalftoneColourA, lineCounter_, kOk};
-        tasks[n++] = {-1, HalftoneColourB, lineCounter_, kOk};
+        for (int plane = 0; colour_ && plane < 4; ++plane) {
+            tasks[n++] = {plane, lineCounter_, kOk};
+        }
     }
     {
         WorkerPool::Group group(workers_);
@@ -409,9 +412,10 @@ std::int32_t LineProcessor::HalftoneStage(LineSet& ordered, LineSet& halftoned, 
             group.Run([&, &t = t] {
                 Halftoner* h = halftoner_.get();
                 if (t.plane < 0) {
-                    t.result = Order([&](LineOrderingData* in, LineOrderingData* out,
-                                         std::int32_t line) { return t.group(h, in, out, line); },
-                                     ordered, halftoned, height, verticalCode, t.counter);
+                    t.result =
+                        Order([&](LineOrderingData* in, LineOrderingData* out,
+                                  std::int32_t line) { return HalftoneLine(h, in, out, line); },
+                              ordered, halftoned, height, verticalCode, t.counter);
                 } else {
                     t.result = Order(
                         [&](LineOrderingData* in, LineOrderingData* out, std::int32_t line) {
@@ -423,7 +427,7 @@ std::int32_t LineProcessor::HalftoneStage(LineSet& ordered, LineSet& halftoned, 
         }
         group.Wait();
     }
-    // Every task counts the same lines; white goes first in the list.
+    // Every task counts the same lines.
     if (n > 0) {
         lineCounter_ = tasks[n - 1].counter;
     }

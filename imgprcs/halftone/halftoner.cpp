@@ -303,11 +303,11 @@ std::int32_t HalftoneWhite(void* h, LineOrderingData* in, LineOrderingData* out,
     return Dispatch(static_cast<Halftoner*>(h), Group::kWhite, in, out, line);
 }
 
-bool HalftonePlanesApart(const Halftoner* h) {
+bool HalftoneOnePassCheaper(const Halftoner* h) {
     if (h == nullptr || h == HalftonerFailure()) {
         return false;
     }
-    return h->type >= 0 && h->type <= 6;
+    return h->type == 2 || h->type == 3 || h->type == 5;
 }
 
 std::int32_t HalftonePlane(Halftoner* h, int plane, LineOrderingData* in, LineOrderingData* out,
@@ -315,7 +315,7 @@ std::int32_t HalftonePlane(Halftoner* h, int plane, LineOrderingData* in, LineOr
     if (h == nullptr || h == HalftonerFailure()) {
         return 0;
     }
-    if (plane < 0 || plane >= kHalftonePlanes || !HalftonePlanesApart(h)) {
+    if (plane < 0 || plane >= kHalftonePlanes) {
         return kErrHalftoneType;
     }
     return Dispatch(h, Group::kPlane, in, out, line, plane);
