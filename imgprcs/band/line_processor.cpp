@@ -6,8 +6,10 @@
 #include "imgprcs/halftone/halftoner.h"
 #include "imgprcs/halftone/outline_cutter.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,26 @@ std::unique_ptr<LineProcessor> LineProcessor::Create(const PageContext& page, Op
     return p;
 }
 
+// Whether any plane of a separated line has ink; ORs runs of values, so that the loop
+// vectorises and a line with ink stops early.
+bool CarriesInk(const LineOrderingData& line) {
+    constexpr std::size_t kRun = 256;
+    for (int p = 0; p < line.planeCount; ++p) {
+        const std::span<std::uint16_t> plane = line.Write16(p);
+        for (std::size_t i = 0; i < plane.size(); i += kRun) {
+            const std::size_t end = std::min(plane.size(), i + kRun);
+            unsigned ink = 0;
+            for (std::size_t j = i; j < end; ++j) {
+                ink |= plane[j];
+            }
+            if (ink != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::int32_t LineProcessor::SeparateRange(const std::uint8_t* rgb, std::size_t rowStride,
                                           const std::uint8_t* mask, LineSet& lines,
                                           std::int32_t from, std::int32_t to,
@@ -210,6 +232,10 @@ std::int32_t LineProcessor::SeparateRange(const std::uint8_t* rgb, std::size_t r
         if (r < 0) {
             return r;
         }
+        // A line without ink is blank, as a null band's lines are: the halftone passes both by
+        // alike, so which white rows the host sends as pixels and which as null bands moves no
+        // dot, and no time goes into lines that print nothing.
+        line.SetBlank(!CarriesInk(line));
     }
     return kOk;
 }
@@ -229,9 +255,8 @@ std::int32_t LineProcessor::ColourStage(const std::uint8_t* rgb, const std::uint
                           solidSeparation);
 }
 
-// A null band is a band with nothing drawn: its lines are the white rows' lines, so that where
-// the host cuts its bands moves no dot (blank lines would pass the halftone by, its line
-// counter and error rows standing still, where white rows halftone as lines without ink).
+// A null band is a band with nothing drawn: its lines are the white rows' lines (blank where
+// white carries no ink), so that where the host cuts its bands moves no dot.
 std::int32_t LineProcessor::WhiteBand(const std::uint8_t* mask, std::int32_t height,
                                       LineSet& separated, std::int32_t solidSeparation) {
     if (whiteRow_.empty()) {
