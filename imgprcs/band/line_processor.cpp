@@ -1,5 +1,5 @@
 // The band core of a page: colour stage in thirds, line ring with the outline cutter, halftone
-// stage a task per plane (or plane group), and the drain of the ring at the page end.
+// stage a task per plane (or whole lines in one), and the drain of the ring at the page end.
 #include "imgprcs/band/line_processor.h"
 
 // The halftone headers come first: an enum of theirs names a member like the codes' kOk.

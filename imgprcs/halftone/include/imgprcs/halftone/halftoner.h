@@ -64,7 +64,7 @@ std::int32_t HalftoneLine(Halftoner* h, LineOrderingData* in, LineOrderingData* 
                           std::int32_t line);
 
 // One group each; safe to run at the same time on one Halftoner and one line pair, from
-// different threads. Their signature is the one the band pipeline's line ordering calls.
+// different threads.
 std::int32_t HalftoneColourA(void* h, LineOrderingData* in, LineOrderingData* out,
                              std::int32_t line);
 std::int32_t HalftoneColourB(void* h, LineOrderingData* in, LineOrderingData* out,
