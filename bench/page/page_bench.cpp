@@ -1,11 +1,12 @@
 // Whole pages through the library's exports over a generated driver folder: the heaviest
-// white-under set-up of the 16 x 21 inch platen, the same on film (halftone type 5) and a plain
-// 600 x 600 colour page of the same size, all with zlib rows, each on 2 and on 8 processors (the
-// argument; the process is bound to that many of the ones it may use); then the heaviest page on
-// one thread with the processor time of each stage, the halftone kernels, and the two zlib codecs
-// on the page's rows. Time is seconds per page (real time, as the engine runs its own threads);
-// usb2_x and gige_x are the page time over the time USB 2.0 (35 MB/s) and gigabit Ethernet (117
-// MB/s) need for the page's bytes: below 1 the host is faster than the link.
+// white-under set-up of the 16 x 21 inch platen, the same on film (halftone type 5) and framed by
+// a transparent ground, and a plain 600 x 600 colour page of the same size, all with zlib rows,
+// each on 2 and on 8 processors (the argument; the process is bound to that many of the ones it
+// may use); then the heaviest page on one thread with the processor time of each stage, the
+// halftone kernels, and the two zlib codecs on the page's rows. Time is seconds per page (real
+// time, as the engine runs its own threads); usb2_x and gige_x are the page time over the time
+// USB 2.0 (35 MB/s) and gigabit Ethernet (117 MB/s) need for the page's bytes: below 1 the host
+// is faster than the link.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <sched.h>
@@ -39,8 +40,11 @@ constexpr int kWidth = 9600;
 constexpr int kRows = 12600;
 constexpr int kBand = 128;
 
-// The film page is the heaviest page on film: the AutoSetting step gives it halftone type 5.
-enum class Setup { kWhiteUnder1200, kColour600, kFilm1200 };
+// The film page is the heaviest page on film: the AutoSetting step gives it halftone type 5. The
+// framed page is the heaviest page with its top and bottom quarters transparent, as a garment
+// picture on a transparent ground reaches the engine: null bands where a band is all white,
+// white rows inside the bands that cross the picture's edge.
+enum class Setup { kWhiteUnder1200, kColour600, kFilm1200, kFramed1200 };
 
 // Link speeds the page is compared with, in bytes per second.
 constexpr double kUsb2 = 35e6;
@@ -87,7 +91,7 @@ void MakePage(Setup c, std::int32_t compressMode, ImgJobParams& job, ImgProcessS
     s.printMode.whiteVariant = 4;
     s.printMode.modeValue48 = 1;
     s.printMode.whiteReduction = 1;
-    if (c == Setup::kWhiteUnder1200 || c == Setup::kFilm1200) {
+    if (c != Setup::kColour600) {
         s.horizontalClass = 3;
         s.verticalCode = 3;
         job.inkMode = 2;
@@ -180,8 +184,10 @@ struct TimedEngine {
 
 template <class Api>
 bool PrintPage(const Api& api, const ImgJobParams& job, const ImgProcessSettings& s,
-               WriteCallback cb, void* sink, std::string& why) {
+               WriteCallback cb, void* sink, std::string& why, bool framed = false) {
     const auto& img = PhotoImage();
+    const std::size_t rowBytes = static_cast<std::size_t>(kWidth) * 3;
+    std::vector<std::uint8_t> band(framed ? rowBytes * kBand : 0);
     std::int32_t err = 1;
     ImgProcessParam* h = api.Open(job, s, sink, cb, &err);
     if (h == ZN_INVALID_HANDLE || h == nullptr || err != 0) {
@@ -196,8 +202,22 @@ bool PrintPage(const Api& api, const ImgJobParams& job, const ImgProcessSettings
         header.biHeight = std::min(kBand, kRows - y);
         header.biPlanes = 1;
         header.biBitCount = 24;
-        const std::int32_t r =
-            api.Band(h, img.data() + static_cast<std::size_t>(y) * kWidth * 3, header, y);
+        const std::uint8_t* rows = img.data() + static_cast<std::size_t>(y) * rowBytes;
+        if (framed) {
+            bool ink = false;
+            for (int i = 0; i < header.biHeight; ++i) {
+                const bool inside = y + i >= kRows / 4 && y + i < kRows - kRows / 4;
+                std::uint8_t* to = band.data() + static_cast<std::size_t>(i) * rowBytes;
+                if (inside) {
+                    std::memcpy(to, rows + static_cast<std::size_t>(i) * rowBytes, rowBytes);
+                } else {
+                    std::memset(to, 255, rowBytes);
+                }
+                ink = ink || inside;
+            }
+            rows = ink ? band.data() : nullptr;
+        }
+        const std::int32_t r = api.Band(h, rows, header, y);
         if (r != 0) {
             why = "band failed: " + std::to_string(r);
             ok = false;
@@ -231,7 +251,7 @@ void RunPage(benchmark::State& state, const Api& api, Setup c) {
     for (auto _ : state) {
         std::string why;
         const auto start = std::chrono::steady_clock::now();
-        if (!PrintPage(api, job, s, &CountAll, &sink, why)) {
+        if (!PrintPage(api, job, s, &CountAll, &sink, why, c == Setup::kFramed1200)) {
             state.SkipWithError(why.c_str());
             return;
         }
@@ -253,6 +273,9 @@ void BM_Colour600(benchmark::State& state) {
 }
 void BM_Film1200(benchmark::State& state) {
     RunPage(state, Exports{}, Setup::kFilm1200);
+}
+void BM_Framed1200(benchmark::State& state) {
+    RunPage(state, Exports{}, Setup::kFramed1200);
 }
 
 // The heaviest page (second arg 0) or the film page (1) on the calling thread alone, with the
@@ -434,6 +457,12 @@ BENCHMARK(BM_Colour600)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_Film1200)
+    ->Arg(2)
+    ->Arg(8)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Framed1200)
     ->Arg(2)
     ->Arg(8)
     ->Unit(benchmark::kSecond)
