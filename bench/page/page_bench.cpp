@@ -1,11 +1,12 @@
 // Whole pages through the library's exports over a generated driver folder: the heaviest
-// white-under set-up of the 16 x 21 inch platen and a plain 600 x 600 colour page of the same
-// size, both with zlib rows, each on 2 and on 8 processors (the argument; the process is bound
-// to that many of the ones it may use); then the heaviest page on one thread with the processor
-// time of each stage, the halftone kernels, and the two zlib codecs on the page's rows. Time is
-// seconds per page (real time, as the engine runs its own threads); usb2_x and gige_x are the page
-// time over the time USB 2.0 (35 MB/s) and gigabit Ethernet (117 MB/s) need for the page's bytes:
-// below 1 the host is faster than the link.
+// white-under set-up of the 16 x 21 inch platen, the same on film (halftone type 5) and framed by
+// a transparent ground, and a plain 600 x 600 colour page of the same size, all with zlib rows,
+// each on 2 and on 8 processors (the argument; the process is bound to that many of the ones it
+// may use); then the heaviest page on one thread with the processor time of each stage, the
+// halftone kernels, and the two zlib codecs on the page's rows. Time is seconds per page (real
+// time, as the engine runs its own threads); usb2_x and gige_x are the page time over the time
+// USB 2.0 (35 MB/s) and gigabit Ethernet (117 MB/s) need for the page's bytes: below 1 the host
+// is faster than the link.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <sched.h>
@@ -40,7 +41,11 @@ constexpr int kWidth = 9600;
 constexpr int kRows = 12600;
 constexpr int kBand = 128;
 
-enum class Setup { kWhiteUnder1200, kColour600 };
+// The film page is the heaviest page on film: the AutoSetting step gives it halftone type 5. The
+// framed page is the heaviest page with its top and bottom quarters transparent, as a garment
+// picture on a transparent ground reaches the engine: null bands where a band is all white,
+// white rows inside the bands that cross the picture's edge.
+enum class Setup { kWhiteUnder1200, kColour600, kFilm1200, kFramed1200 };
 
 // Link speeds the page is compared with, in bytes per second.
 constexpr double kUsb2 = 35e6;
@@ -70,7 +75,7 @@ bool BindProcessors(int count) {
 void MakePage(Setup c, std::int32_t compressMode, ImgJobParams& job, ImgProcessSettings& s) {
     hvtest::PageBuilder b;
     b.Platen("16x21", kWidth, kRows).JobName("bench").Compression(compressMode).Halftone(6);
-    if (c == Setup::kWhiteUnder1200) {
+    if (c != Setup::kColour600) {
         b.Resolution(3, 3).Inks(hvtest::InkSetup::kWhiteUnder).TwoLayerWhite(true);
     } else {
         b.Resolution(0, 0);
@@ -78,6 +83,9 @@ void MakePage(Setup c, std::int32_t compressMode, ImgJobParams& job, ImgProcessS
     const hvtest::PageRecords p = b.Build();
     job = p.job;
     s = p.settings;
+    if (c == Setup::kFilm1200) {
+        job.filmMode = 2;
+    }
 }
 
 // Smooth hue and lightness sweeps with soft highlights, like a photograph: no flat areas for
@@ -159,8 +167,10 @@ struct TimedEngine {
 
 template <class Api>
 bool PrintPage(const Api& api, const ImgJobParams& job, const ImgProcessSettings& s,
-               WriteCallback cb, void* sink, std::string& why) {
+               WriteCallback cb, void* sink, std::string& why, bool framed = false) {
     const auto& img = PhotoImage();
+    const std::size_t rowBytes = static_cast<std::size_t>(kWidth) * 3;
+    std::vector<std::uint8_t> band(framed ? rowBytes * kBand : 0);
     std::int32_t err = 1;
     ImgProcessParam* h = api.Open(job, s, sink, cb, &err);
     if (h == ZN_INVALID_HANDLE || h == nullptr || err != 0) {
@@ -175,8 +185,22 @@ bool PrintPage(const Api& api, const ImgJobParams& job, const ImgProcessSettings
         header.biHeight = std::min(kBand, kRows - y);
         header.biPlanes = 1;
         header.biBitCount = 24;
-        const std::int32_t r =
-            api.Band(h, img.data() + static_cast<std::size_t>(y) * kWidth * 3, header, y);
+        const std::uint8_t* rows = img.data() + static_cast<std::size_t>(y) * rowBytes;
+        if (framed) {
+            bool ink = false;
+            for (int i = 0; i < header.biHeight; ++i) {
+                const bool inside = y + i >= kRows / 4 && y + i < kRows - kRows / 4;
+                std::uint8_t* to = band.data() + static_cast<std::size_t>(i) * rowBytes;
+                if (inside) {
+                    std::memcpy(to, rows + static_cast<std::size_t>(i) * rowBytes, rowBytes);
+                } else {
+                    std::memset(to, 255, rowBytes);
+                }
+                ink = ink || inside;
+            }
+            rows = ink ? band.data() : nullptr;
+        }
+        const std::int32_t r = api.Band(h, rows, header, y);
         if (r != 0) {
             why = "band failed: " + std::to_string(r);
             ok = false;
@@ -210,7 +234,7 @@ void RunPage(benchmark::State& state, const Api& api, Setup c) {
     for (auto _ : state) {
         std::string why;
         const auto start = std::chrono::steady_clock::now();
-        if (!PrintPage(api, job, s, &CountAll, &sink, why)) {
+        if (!PrintPage(api, job, s, &CountAll, &sink, why, c == Setup::kFramed1200)) {
             state.SkipWithError(why.c_str());
             return;
         }
@@ -230,16 +254,23 @@ void BM_WhiteUnder1200(benchmark::State& state) {
 void BM_Colour600(benchmark::State& state) {
     RunPage(state, Exports{}, Setup::kColour600);
 }
+void BM_Film1200(benchmark::State& state) {
+    RunPage(state, Exports{}, Setup::kFilm1200);
+}
+void BM_Framed1200(benchmark::State& state) {
+    RunPage(state, Exports{}, Setup::kFramed1200);
+}
 
-// The heaviest page on the calling thread alone, with the processor seconds per page of each
-// stage: colour (the separation), ring (line ring and outline cutter), halftone, and writer
-// (channel outputs with the zlib rows, page end).
+// The heaviest page (second arg 0) or the film page (1) on the calling thread alone, with the
+// processor seconds per page of each stage: colour (the separation), ring (line ring and outline
+// cutter), halftone, and writer (channel outputs with the zlib rows, page end).
 void BM_WhiteUnder1200_Stages(benchmark::State& state) {
     imgprcs::band::StageTimes times;
     imgprcs::band::Options options;
     options.threads = 1;
     options.times = &times;
-    RunPage(state, TimedEngine{imgprcs::band::EngineStages(options)}, Setup::kWhiteUnder1200);
+    RunPage(state, TimedEngine{imgprcs::band::EngineStages(options)},
+            state.range(1) != 0 ? Setup::kFilm1200 : Setup::kWhiteUnder1200);
     const auto iterations =
         static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["colour_s"] = times.colour / iterations;
@@ -335,13 +366,17 @@ void BM_RowCodec(benchmark::State& state) {
 }
 
 // The heaviest page's halftone kernels on one thread, seconds per page of lines: a colour
-// pair (arg 0), one colour plane (1) and the white plane (2) of weighted noise diffusion at
-// 1200 across.
+// pair (first arg 0), one colour plane (1), the white plane (2) and the whole line (3) at 1200
+// across, of the halftone type of the second arg (6 weighted noise, 3 and 5 matrix diffusion).
 void BM_HalftoneKernel(benchmark::State& state) {
+    if (!DriverFolderReady()) {  // the matrix types' parameter files
+        state.SkipWithError("driver folder not written");
+        return;
+    }
     constexpr int kLines = 64;
     constexpr int kRaster = kWidth;  // pixels per plane line, doubled across by the halftone
     imgprcs::HalftoneConfig c;
-    c.type = 6;
+    c.type = static_cast<std::int32_t>(state.range(1));
     c.horizontalClass = 3;
     c.lineWidth = kRaster;
     c.whiteInk = true;
@@ -350,7 +385,8 @@ void BM_HalftoneKernel(benchmark::State& state) {
     std::int32_t code = 0;
     imgprcs::HalftonerPtr h(imgprcs::CreateHalftoner(c, &code));
     auto in = imgprcs::LineSet::Create(kLines, kRaster, 5, true);
-    auto out = imgprcs::LineSet::Create(kLines, kRaster / 4, 5, false);
+    // Two-bit levels take twice the bytes of one-bit dots.
+    auto out = imgprcs::LineSet::Create(kLines, kRaster / 2, 5, false);
     if (code != 0 || !in || !out) {
         state.SkipWithError("no halftoner");
         return;
@@ -373,8 +409,10 @@ void BM_HalftoneKernel(benchmark::State& state) {
                 imgprcs::HalftoneColourA(h.get(), i, o, static_cast<std::int32_t>(y));
             } else if (which == 1) {
                 imgprcs::HalftonePlane(h.get(), 0, i, o, static_cast<std::int32_t>(y));
-            } else {
+            } else if (which == 2) {
                 imgprcs::HalftonePlane(h.get(), 4, i, o, static_cast<std::int32_t>(y));
+            } else {
+                imgprcs::HalftoneLine(h.get(), i, o, static_cast<std::int32_t>(y));
             }
         }
     }
@@ -383,7 +421,7 @@ void BM_HalftoneKernel(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * kLines / (2.0 * kRows),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_HalftoneKernel)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HalftoneKernel)->ArgsProduct({{0, 1, 2, 3}, {6, 5, 3}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_RowCodec<ZlibRows>)->Unit(benchmark::kSecond);
 BENCHMARK(BM_RowCodec<LibdeflateRows>)->Unit(benchmark::kSecond);
@@ -401,8 +439,21 @@ BENCHMARK(BM_Colour600)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
+BENCHMARK(BM_Film1200)
+    ->Arg(2)
+    ->Arg(8)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Framed1200)
+    ->Arg(2)
+    ->Arg(8)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_WhiteUnder1200_Stages)
-    ->Arg(1)
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

@@ -2,6 +2,7 @@
 // accepts; band heights and thread counts do not change a byte; the preview shows the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -87,8 +88,10 @@ Options Threads(int n) {
     return o;
 }
 
+// A band whose pixels are all white (255) goes in as null rows when `nullWhite` is set, as the
+// render host passes a band with nothing drawn.
 Result RunPage(const Page& page, const std::vector<std::uint8_t>& image, int band,
-               const Options& options) {
+               const Options& options, bool nullWhite = false) {
     Result res;
     bandtest::Streams out;
     const Stages stages = EngineStages(options);
@@ -102,8 +105,12 @@ Result RunPage(const Page& page, const std::vector<std::uint8_t>& image, int ban
     for (int y = 0; y < kHeight && res.code == 0; y += band) {
         const int rows = std::min(band, kHeight - y);
         const auto header = bandtest::Header(kWidth, rows);
-        res.code = ProcessBand(h, image.data() + static_cast<std::size_t>(y * kWidth * 3), &header,
-                               y, 0, 0, false);
+        const std::uint8_t* data = image.data() + static_cast<std::size_t>(y * kWidth * 3);
+        if (nullWhite &&
+            std::all_of(data, data + rows * kWidth * 3, [](std::uint8_t v) { return v == 255; })) {
+            data = nullptr;
+        }
+        res.code = ProcessBand(h, data, &header, y, 0, 0, false);
     }
     if (res.code == 0) {
         res.code = EndPage(h, 0);
@@ -159,6 +166,77 @@ TEST_F(BandCore, EveryConfigurationGivesACheckedStreamForAnyBandHeightAndThreadC
                 const Result other = RunPage(page, image, bands[1], Threads(threads));
                 ASSERT_EQ(other.code, 0);
                 EXPECT_EQ(Differences(WithoutClock(other.stream), WithoutClock(whole.stream)),
+                          std::vector<std::size_t>{})
+                    << threads << " threads";
+            }
+        }
+    }
+}
+
+TEST_F(BandCore, NullBandsPrintAsTheWhiteRowsTheyStandFor) {
+    // White rows at the top, in the middle and at the end, so that each band height meets
+    // null bands in all three places and white rows inside bands that have ink.
+    auto image = bandtest::TestImage(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        if (y < 10 || (y >= 28 && y < 44) || y >= 60) {
+            std::fill_n(image.begin() + y * kWidth * 3, kWidth * 3, std::uint8_t{255});
+        }
+    }
+    struct Case {
+        Config config;
+        int halftoneType;
+        int verticalCode;
+    };
+    const Case cases[] = {
+        {Config::kColour, 6, 0},     {Config::kColour, 0, 3},     {Config::kWhiteUnder, 6, 0},
+        {Config::kWhiteUnder, 0, 4}, {Config::kWhiteUnder, 2, 3}, {Config::kWhiteOnly, 1, 0},
+        {Config::kFilm, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("config " + std::to_string(static_cast<int>(c.config)) + " type " +
+                     std::to_string(c.halftoneType) + " vc " + std::to_string(c.verticalCode));
+        Page page = MakePage(c.config, c.verticalCode);
+        page.settings.halftoneType = c.halftoneType;
+        const Result whole = RunPage(page, image, kHeight, Threads(3));
+        ASSERT_EQ(whole.code, 0);
+        ASSERT_TRUE(hvtest::printdata::CheckPrintData(whole.stream).ok);
+        const std::vector<int> bands =
+            c.verticalCode == 4 ? std::vector<int>{2, 8, 64} : std::vector<int>{1, 7, 64};
+        for (int band : bands) {
+            const Result split = RunPage(page, image, band, Threads(3), true);
+            ASSERT_EQ(split.code, 0);
+            EXPECT_EQ(Differences(WithoutClock(split.stream), WithoutClock(whole.stream)),
+                      std::vector<std::size_t>{})
+                << "band " << band;
+        }
+    }
+}
+
+TEST_F(BandCore, MatrixDiffusionPagesAreTheSameInOnePassAndInPlaneTasks) {
+    // Types 3 and 5 read their parameters from the driver folder.
+    const std::string params =
+        "600,300,0,1023,682,341,0,388\n600,300,0,1023,682,341,0,388\n"
+        "600,300,0,1023,682,341,0,388\n600,300,0,1023,682,341,0,388\n"
+        "600,300,0,1023,682,341,0,388\n128,80,3,5\n";
+    for (const char* name : {"HVQ9_CO.znbh", "HVQ9_WCMYK.znbh"}) {
+        hvtest::WriteFile(hv::folders::DriverDir() / name, params);
+    }
+    const auto image = bandtest::TestImage(kWidth, kHeight);
+    for (Config c : {Config::kColour, Config::kWhiteUnder}) {
+        for (int type : {2, 3, 5}) {
+            SCOPED_TRACE("config " + std::to_string(static_cast<int>(c)) + " type " +
+                         std::to_string(type));
+            Page page = MakePage(c, 3);
+            page.settings.halftoneType = type;
+            // One thread and three halftone whole lines in one task, four and eight a task
+            // per plane.
+            const Result one = RunPage(page, image, 7, Threads(1));
+            ASSERT_EQ(one.code, 0);
+            ASSERT_TRUE(hvtest::printdata::CheckPrintData(one.stream).ok);
+            for (int threads : {3, 4, 8}) {
+                const Result other = RunPage(page, image, 7, Threads(threads));
+                ASSERT_EQ(other.code, 0);
+                EXPECT_EQ(Differences(WithoutClock(other.stream), WithoutClock(one.stream)),
                           std::vector<std::size_t>{})
                     << threads << " threads";
             }

@@ -1,13 +1,15 @@
 // The band core of a page: colour stage in thirds, line ring with the outline cutter, halftone
-// stage a task per plane (or plane group), and the drain of the ring at the page end.
+// stage a task per plane (or whole lines in one), and the drain of the ring at the page end.
 #include "imgprcs/band/line_processor.h"
 
 // The halftone headers come first: an enum of theirs names a member like the codes' kOk.
 #include "imgprcs/halftone/halftoner.h"
 #include "imgprcs/halftone/outline_cutter.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,9 +45,14 @@ class LineProcessor final : public BandCore {
 
   private:
     LineProcessor() = default;
-    std::int32_t SeparateRange(const std::uint8_t* rgb, const std::uint8_t* mask, LineSet& lines,
-                               std::int32_t from, std::int32_t to, std::int32_t solidSeparation,
-                               int thread);
+    std::int32_t SeparateRange(const std::uint8_t* rgb, std::size_t rowStride,
+                               const std::uint8_t* mask, LineSet& lines, std::int32_t from,
+                               std::int32_t to, std::int32_t solidSeparation, int thread);
+    std::int32_t SeparateThirds(const std::uint8_t* rgb, std::size_t rowStride,
+                                const std::uint8_t* mask, std::int32_t height, LineSet& lines,
+                                std::int32_t solidSeparation);
+    std::int32_t WhiteBand(const std::uint8_t* mask, std::int32_t height, LineSet& separated,
+                           std::int32_t solidSeparation);
     template <class Entry>
     std::int32_t Order(Entry entry, LineSet& ordered, LineSet& halftoned, std::int32_t height,
                        std::int32_t verticalCode, std::int32_t& counter);
@@ -79,6 +86,11 @@ class LineProcessor final : public BandCore {
     }
     // Grey copies of the rows, one per conversion thread: the caller's rows stay untouched.
     std::array<std::vector<std::uint8_t>, colour::kColourThreads> greyRows_;
+    // A null band's rows: one white row, and its separation kept for the next null band
+    // without a mask (`whiteSolid_` the solidSeparation it was made with, -1 none yet).
+    std::vector<std::uint8_t> whiteRow_;
+    std::unique_ptr<LineSet> whiteLine_;
+    std::int64_t whiteSolid_ = -1;
 };
 
 std::unique_ptr<LineProcessor> LineProcessor::Create(const PageContext& page, Options options,
@@ -175,12 +187,33 @@ std::unique_ptr<LineProcessor> LineProcessor::Create(const PageContext& page, Op
     return p;
 }
 
-std::int32_t LineProcessor::SeparateRange(const std::uint8_t* rgb, const std::uint8_t* mask,
-                                          LineSet& lines, std::int32_t from, std::int32_t to,
+// Whether any plane of a separated line has ink; ORs runs of values, so that the loop
+// vectorises and a line with ink stops early.
+bool CarriesInk(const LineOrderingData& line) {
+    constexpr std::size_t kRun = 256;
+    for (int p = 0; p < line.planeCount; ++p) {
+        const std::span<std::uint16_t> plane = line.Write16(p);
+        for (std::size_t i = 0; i < plane.size(); i += kRun) {
+            const std::size_t end = std::min(plane.size(), i + kRun);
+            unsigned ink = 0;
+            for (std::size_t j = i; j < end; ++j) {
+                ink |= plane[j];
+            }
+            if (ink != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::int32_t LineProcessor::SeparateRange(const std::uint8_t* rgb, std::size_t rowStride,
+                                          const std::uint8_t* mask, LineSet& lines,
+                                          std::int32_t from, std::int32_t to,
                                           std::int32_t solidSeparation, int thread) {
     const auto width = static_cast<std::size_t>(pageWidth_);
     for (std::int32_t a = from; a < to; ++a) {
-        const std::uint8_t* row = rgb + static_cast<std::size_t>(a) * width * 3;
+        const std::uint8_t* row = rgb + static_cast<std::size_t>(a) * rowStride;
         std::int32_t r = colour::SetRow(separator_.get(), row, thread);
         if (r < 0) {
             return r;
@@ -199,6 +232,10 @@ std::int32_t LineProcessor::SeparateRange(const std::uint8_t* rgb, const std::ui
         if (r < 0) {
             return r;
         }
+        // A line without ink is blank, as a null band's lines are: the halftone passes both by
+        // alike, so which white rows the host sends as pixels and which as null bands moves no
+        // dot, and no time goes into lines that print nothing.
+        line.SetBlank(!CarriesInk(line));
     }
     return kOk;
 }
@@ -212,12 +249,50 @@ std::int32_t LineProcessor::ColourStage(const std::uint8_t* rgb, const std::uint
         return kErrLineCopyMismatch;
     }
     if (rgb == nullptr) {
-        for (std::int32_t i = 0; i < height; ++i) {
-            separated[static_cast<std::size_t>(i)].SetBlank(true);
-        }
-        return kOk;
+        return WhiteBand(mask, height, separated, solidSeparation);
     }
-    // Thirds, one per conversion slot of the separator.
+    return SeparateThirds(rgb, static_cast<std::size_t>(pageWidth_) * 3, mask, height, separated,
+                          solidSeparation);
+}
+
+// A null band is a band with nothing drawn: its lines are the white rows' lines (blank where
+// white carries no ink), so that where the host cuts its bands moves no dot.
+std::int32_t LineProcessor::WhiteBand(const std::uint8_t* mask, std::int32_t height,
+                                      LineSet& separated, std::int32_t solidSeparation) {
+    if (whiteRow_.empty()) {
+        whiteRow_.assign(static_cast<std::size_t>(pageWidth_) * 3, 0xFF);
+    }
+    if (mask != nullptr) {
+        return SeparateThirds(whiteRow_.data(), 0, mask, height, separated, solidSeparation);
+    }
+    if (whiteSolid_ != solidSeparation) {
+        whiteSolid_ = -1;
+        if (!whiteLine_) {
+            whiteLine_ = LineSet::Create(1, separated.width(), separated.planeCount(), true);
+            if (!whiteLine_) {
+                return kErrRingNoMemory;
+            }
+        }
+        const std::int32_t r =
+            SeparateRange(whiteRow_.data(), 0, nullptr, *whiteLine_, 0, 1, solidSeparation, 0);
+        if (r < 0) {
+            return r;
+        }
+        whiteSolid_ = solidSeparation;
+    }
+    for (std::int32_t i = 0; i < height; ++i) {
+        const std::int32_t r = CopyLine(&separated[static_cast<std::size_t>(i)], &(*whiteLine_)[0]);
+        if (r < 0) {
+            return r;
+        }
+    }
+    return kOk;
+}
+
+// Thirds, one per conversion slot of the separator; rows `rowStride` bytes apart.
+std::int32_t LineProcessor::SeparateThirds(const std::uint8_t* rgb, std::size_t rowStride,
+                                           const std::uint8_t* mask, std::int32_t height,
+                                           LineSet& lines, std::int32_t solidSeparation) {
     std::array<std::int32_t, colour::kColourThreads> results{};
     {
         WorkerPool::Group group(workers_);
@@ -226,7 +301,7 @@ std::int32_t LineProcessor::ColourStage(const std::uint8_t* rgb, const std::uint
             const std::int32_t to = height * (t + 1) / colour::kColourThreads;
             group.Run([&, t, from, to] {
                 results[static_cast<std::size_t>(t)] =
-                    SeparateRange(rgb, mask, separated, from, to, solidSeparation, t);
+                    SeparateRange(rgb, rowStride, mask, lines, from, to, solidSeparation, t);
             });
         }
         group.Wait();
@@ -279,6 +354,12 @@ std::int32_t LineProcessor::RingStage(LineSet& separated, LineSet& ordered, std:
     return result;
 }
 
+// Below this many threads a halftone whose whole line in one pass takes much less processor
+// time than its planes apart runs as one task: matrix diffusion's pass over five planes takes
+// about half the time of its five plane tasks together (page benchmark), and on two or three
+// threads the page is bound by its processor time, not by its longest task.
+constexpr int kPlaneTaskThreads = 4;
+
 // Output lines of input line i: 1 (vertical code 0), 1 or 2 alternately (4), else 2.
 std::int32_t LinesFor(std::int32_t verticalCode, std::int32_t i) {
     if (verticalCode == 0) {
@@ -327,30 +408,27 @@ std::int32_t LineProcessor::HalftoneStage(LineSet& ordered, LineSet& halftoned, 
     if (height < 0 || static_cast<std::size_t>(height) > ordered.size()) {
         return kErrLineCopyMismatch;
     }
-    // One task per plane where the halftone keeps each plane's state apart, else one per group
-    // (white, the first and the second colour pair); each task walks the band's lines in order with
-    // its own copy of the line counter. The dots are the same either way.
+    // One task per plane, or one for the whole line; each task walks the band's lines in order
+    // with its own copy of the line counter. The dots are the same either way.
     struct Task {
-        int plane;  // -1: a group
-        std::int32_t (*group)(void*, LineOrderingData*, LineOrderingData*, std::int32_t);
+        int plane;  // -1: the whole line
         std::int32_t counter;
         std::int32_t result;
     };
     std::array<Task, kHalftonePlanes> tasks{};
     std::size_t n = 0;
-    // A plane alone takes about half a pair's time (page benchmark), so planes go apart on
-    // any number of threads.
-    const bool apart = HalftonePlanesApart(halftoner_.get());
-    if (white_) {
-        tasks[n++] = {apart ? 4 : -1, HalftoneWhite, lineCounter_, kOk};
-    }
-    if (colour_ && apart) {
-        for (int plane = 0; plane < 4; ++plane) {
-            tasks[n++] = {plane, nullptr, lineCounter_, kOk};
+    const int threads = workers_ == nullptr ? 1 : workers_->workers() + 1;
+    if (threads < kPlaneTaskThreads && HalftoneOnePassCheaper(halftoner_.get())) {
+        tasks[n++] = {-1, lineCounter_, kOk};
+    } else {
+        // A plane alone takes about half a pair's time (page benchmark), so planes go apart on
+        // any number of threads.
+        if (white_) {
+            tasks[n++] = {4, lineCounter_, kOk};
         }
-    } else if (colour_) {
-        tasks[n++] = {-1, HalftoneColourA, lineCounter_, kOk};
-        tasks[n++] = {-1, HalftoneColourB, lineCounter_, kOk};
+        for (int plane = 0; colour_ && plane < 4; ++plane) {
+            tasks[n++] = {plane, lineCounter_, kOk};
+        }
     }
     {
         WorkerPool::Group group(workers_);
@@ -359,9 +437,10 @@ std::int32_t LineProcessor::HalftoneStage(LineSet& ordered, LineSet& halftoned, 
             group.Run([&, &t = t] {
                 Halftoner* h = halftoner_.get();
                 if (t.plane < 0) {
-                    t.result = Order([&](LineOrderingData* in, LineOrderingData* out,
-                                         std::int32_t line) { return t.group(h, in, out, line); },
-                                     ordered, halftoned, height, verticalCode, t.counter);
+                    t.result =
+                        Order([&](LineOrderingData* in, LineOrderingData* out,
+                                  std::int32_t line) { return HalftoneLine(h, in, out, line); },
+                              ordered, halftoned, height, verticalCode, t.counter);
                 } else {
                     t.result = Order(
                         [&](LineOrderingData* in, LineOrderingData* out, std::int32_t line) {
@@ -373,7 +452,7 @@ std::int32_t LineProcessor::HalftoneStage(LineSet& ordered, LineSet& halftoned, 
         }
         group.Wait();
     }
-    // Every task counts the same lines; white goes first in the list.
+    // Every task counts the same lines.
     if (n > 0) {
         lineCounter_ = tasks[n - 1].counter;
     }

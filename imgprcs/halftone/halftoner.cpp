@@ -58,7 +58,16 @@ void LevelPlanes(bool doubled, const HalftoneRows& r, int first, int last) {
     }
 }
 
-// One plane of a non-blank line, for the types that keep planes apart.
+// Dot levels of the matrix diffusion types: type 2 two everywhere, 3 four everywhere, 5 four for
+// colour and two for white.
+int ColourLevels(std::int32_t type) {
+    return type == 2 ? 2 : 4;
+}
+int WhiteLevels(std::int32_t type) {
+    return type == 3 ? 4 : 2;
+}
+
+// One plane of a non-blank line.
 std::int32_t RunPlane(Halftoner& h, int plane, const HalftoneRows& r, std::int32_t line) {
     switch (h.type) {
         case 0:
@@ -70,6 +79,11 @@ std::int32_t RunPlane(Halftoner& h, int plane, const HalftoneRows& r, std::int32
         case 1:
         case 6:
             h.noise->PlaneLine(r, plane);
+            return 0;
+        case 2:
+        case 3:
+        case 5:
+            h.matrix->PlaneLine(r, plane, plane == 4 ? WhiteLevels(h.type) : ColourLevels(h.type));
             return 0;
         case 4:
             LevelPlanes(h.levelsDoubled, r, plane, plane);
@@ -119,8 +133,8 @@ std::int32_t Run(Halftoner& h, Group g, const HalftoneRows& r, std::int32_t line
         case 2:
         case 3:
         case 5: {
-            const int colourLevels = h.type == 2 ? 2 : 4;
-            const int whiteLevels = h.type == 3 ? 4 : 2;
+            const int colourLevels = ColourLevels(h.type);
+            const int whiteLevels = WhiteLevels(h.type);
             if (g == Group::kAll) {
                 if (colour && white && h.type != 5) {
                     h.matrix->ColourWhiteLine(r, colourLevels);
@@ -289,11 +303,11 @@ std::int32_t HalftoneWhite(void* h, LineOrderingData* in, LineOrderingData* out,
     return Dispatch(static_cast<Halftoner*>(h), Group::kWhite, in, out, line);
 }
 
-bool HalftonePlanesApart(const Halftoner* h) {
+bool HalftoneOnePassCheaper(const Halftoner* h) {
     if (h == nullptr || h == HalftonerFailure()) {
         return false;
     }
-    return h->type == 0 || h->type == 1 || h->type == 4 || h->type == 6;
+    return h->type == 2 || h->type == 3 || h->type == 5;
 }
 
 std::int32_t HalftonePlane(Halftoner* h, int plane, LineOrderingData* in, LineOrderingData* out,
@@ -301,7 +315,7 @@ std::int32_t HalftonePlane(Halftoner* h, int plane, LineOrderingData* in, LineOr
     if (h == nullptr || h == HalftonerFailure()) {
         return 0;
     }
-    if (plane < 0 || plane >= kHalftonePlanes || !HalftonePlanesApart(h)) {
+    if (plane < 0 || plane >= kHalftonePlanes) {
         return kErrHalftoneType;
     }
     return Dispatch(h, Group::kPlane, in, out, line, plane);

@@ -1,7 +1,8 @@
 // The band core's split: colour half A, colour half B and white halftoned on three threads at
-// once, or each plane on its own thread where the type keeps planes apart, give the same dots
-// as the groups run one after another on one thread, for every type, and the whole-line entry
-// goes on from either alike. Run under ThreadSanitizer to show the tasks share no state.
+// once, each plane on its own thread, or (but for the noise types) whole lines on one, give the
+// same dots as the groups run one after another on one thread, for every type, and the
+// whole-line entry goes on from any of them alike. Run under ThreadSanitizer to show the tasks
+// share no state.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -18,7 +19,7 @@ namespace {
 constexpr int kWidth = 96;
 constexpr int kLines = 24;
 
-enum class Split { kSerialGroups, kGroupThreads, kPlaneThreads };
+enum class Split { kSerialGroups, kGroupThreads, kPlaneThreads, kWholeLines };
 
 // The last lines go through the whole-line entry, as the page-end drain sends them.
 constexpr int kDrained = 4;
@@ -59,7 +60,13 @@ std::vector<std::uint8_t> Halftone(int type, Split split) {
                       0);
         }
     };
-    if (split == Split::kGroupThreads) {
+    if (split == Split::kWholeLines) {
+        for (int y = 0; y < kLines - kDrained; ++y) {
+            EXPECT_EQ(HalftoneLine(h.get(), &(*in)[static_cast<std::size_t>(y)],
+                                   &(*out)[static_cast<std::size_t>(y)], y),
+                      0);
+        }
+    } else if (split == Split::kGroupThreads) {
         std::thread a(feed, groups[0]);
         std::thread b(feed, groups[1]);
         feed(groups[2]);
@@ -103,9 +110,11 @@ TEST(HalftoneThreads, SplitGroupsAndPlanesMatchOneThread) {
     for (int type = 0; type <= 6; ++type) {
         const auto serial = Halftone(type, Split::kSerialGroups);
         EXPECT_EQ(Halftone(type, Split::kGroupThreads), serial) << type;
-        // Matrix diffusion steps a group's planes together: those types stay in groups.
-        if (type != 2 && type != 3 && type != 5) {
-            EXPECT_EQ(Halftone(type, Split::kPlaneThreads), serial) << type;
+        EXPECT_EQ(Halftone(type, Split::kPlaneThreads), serial) << type;
+        // The noise types' whole line draws its four colour planes from one generator, so the
+        // band core never halftones their lines whole.
+        if (type != 1 && type != 6) {
+            EXPECT_EQ(Halftone(type, Split::kWholeLines), serial) << type;
         }
     }
 }

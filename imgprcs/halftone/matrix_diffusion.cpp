@@ -22,6 +22,7 @@ constexpr std::size_t kCells = kSide * kSide;
 // reverse order, 3 both.
 constexpr int kRecordPlane[kMatrixRecords] = {0, 2, 3, 1, 4};
 constexpr int kRecordOrientation[kMatrixRecords] = {0, 1, 2, 3, 1};
+constexpr int kPlaneRecord[kMatrixRecords] = {0, 3, 1, 2, 4};
 
 // Row state: row written, previous-row offset, row-before-previous offset, next state.
 struct RowState {
@@ -811,6 +812,13 @@ void MatrixDiffusion::Group(const int* records, int count, const HalftoneRows& r
     lead.row = (lead.row + 1) & 255;
     lead.rowState = rs.next;
     lead.lineCount = (lead.lineCount + 1) & 0x7FFFFFFF;  // parity survives the wrap
+    for (int i = 1; i < count; ++i) {
+        Record& r = records_[records[i]];
+        r.rowState = lead.rowState;
+        r.lineCount = lead.lineCount;
+        r.column = lead.column;
+        r.row = lead.row;
+    }
 }
 
 void MatrixDiffusion::ColourThenWhiteLine(const HalftoneRows& rows, int colourLevels,
@@ -830,10 +838,6 @@ void MatrixDiffusion::ColourThenWhiteLine(const HalftoneRows& rows, int colourLe
     }
     static constexpr int kList[] = {0, 1, 2, 3, 4};
     Group(kList, 5, rows, colourLevels, whiteLevels);
-    white.rowState = colour.rowState;
-    white.lineCount = colour.lineCount;
-    white.column = colour.column;
-    white.row = colour.row;
 }
 
 void MatrixDiffusion::ColourLine(const HalftoneRows& rows, int levels) {
@@ -855,6 +859,12 @@ void MatrixDiffusion::HalfBLine(const HalftoneRows& rows, int levels) {
 void MatrixDiffusion::WhiteLine(const HalftoneRows& rows, int levels) {
     static constexpr int kList[] = {4};
     Group(kList, 1, rows, levels);
+}
+void MatrixDiffusion::PlaneLine(const HalftoneRows& rows, int plane, int levels) {
+    if (plane < 0 || plane >= kMatrixRecords) {
+        return;
+    }
+    Group(&kPlaneRecord[plane], 1, rows, levels);
 }
 
 }  // namespace imgprcs

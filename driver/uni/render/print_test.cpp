@@ -9,7 +9,6 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <mutex>
 
@@ -22,7 +21,6 @@
 #include "hvtest/printdata_check.h"
 #include "hvtest/temp_root.h"
 #include "hvuni/install.h"
-#include "png_fixture.h"
 
 extern char** environ;
 
@@ -120,11 +118,10 @@ class PrintThroughDriver : public ::testing::Test {
     }
 
     // hvq9-print's exit status; its standard error into `err`.
-    int Print(std::int32_t bandHeight, std::string* err = nullptr,
-              const fs::path& picture = HVQ9_SAMPLE) {
+    int Print(std::int32_t bandHeight, std::string* err = nullptr) {
         std::vector<std::string> args = {
-            HVQ9_PRINT,      "--printer", kPrinter, "--band-height", std::to_string(bandHeight),
-            picture.string()};
+            HVQ9_PRINT, "--printer", kPrinter, "--band-height", std::to_string(bandHeight),
+            HVQ9_SAMPLE};
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -212,19 +209,14 @@ Bytes Graphics(const Bytes& job) {
 }
 
 TEST_F(PrintThroughDriver, BandHeightDoesNotChangeTheGraphics) {
-    // Opaque all over, so that no band is blank.
-    const fs::path picture = root_.path() / "opaque.png";
-    pngtest::WritePng(picture, pngtest::Rgba(120, 150, [](std::uint32_t x, std::uint32_t y) {
-                          return std::array<std::uint8_t, 4>{
-                              static_cast<std::uint8_t>(x * 2), static_cast<std::uint8_t>(y),
-                              static_cast<std::uint8_t>((x * y) % 200), 255};
-                      }));
+    // The sample's transparent background gives blank bands above and below the artwork at
+    // every height, and white rows inside the bands that carry it.
     for (const std::int32_t resolution : {1, 2}) {
         Store({"", 0, 0, false, resolution});
         Bytes first;
         for (const std::int32_t height : {1, 7, 128}) {
             std::string err;
-            ASSERT_EQ(Print(height, &err, picture), 0) << err;
+            ASSERT_EQ(Print(height, &err), 0) << err;
             const Bytes job = Graphics(Received("band height"));
             ASSERT_FALSE(job.empty());
             if (first.empty())

@@ -64,20 +64,23 @@ std::int32_t HalftoneLine(Halftoner* h, LineOrderingData* in, LineOrderingData* 
                           std::int32_t line);
 
 // One group each; safe to run at the same time on one Halftoner and one line pair, from
-// different threads. Their signature is the one the band pipeline's line ordering calls.
+// different threads.
 std::int32_t HalftoneColourA(void* h, LineOrderingData* in, LineOrderingData* out,
                              std::int32_t line);
 std::int32_t HalftoneColourB(void* h, LineOrderingData* in, LineOrderingData* out,
                              std::int32_t line);
 std::int32_t HalftoneWhite(void* h, LineOrderingData* in, LineOrderingData* out, std::int32_t line);
 
-// True when each plane keeps its own state (types 0, 1, 4 and 6): its planes may then be
-// halftoned one by one with HalftonePlane, each on its own thread, with the bytes of the groups.
-bool HalftonePlanesApart(const Halftoner* h);
-// One plane (0 to 4) of a line; planes 0-3 only together with the other three colour planes of
-// the same lines, as their groups would run them.
+// One plane (0 to 4) of a line, with the dots its group gives: each plane keeps its own state,
+// so planes may be halftoned one by one, each on its own thread. Planes 0-3 only together with
+// the other three colour planes of the same lines, as their groups would run them (the noise
+// types draw a group's numbers in turn).
 std::int32_t HalftonePlane(Halftoner* h, int plane, LineOrderingData* in, LineOrderingData* out,
                            std::int32_t line);
+
+// True where a whole line in one call takes markedly less processor time than its planes apart
+// (types 2, 3 and 5: all planes in one vector pass).
+bool HalftoneOnePassCheaper(const Halftoner* h);
 
 // Restarts the engine's line state: 0, or -145 for a missing Halftoner.
 std::int32_t ResetHalftoner(Halftoner* h);

@@ -97,6 +97,10 @@ class MatrixDiffusion {
     void WhiteLine(const HalftoneRows& rows, int levels);        // record 4
     // ColourLine then WhiteLine, in one pass where the two groups allow.
     void ColourThenWhiteLine(const HalftoneRows& rows, int colourLevels, int whiteLevels);
+    // One plane (0 K, 1 Y, 2 C, 3 M, 4 white) on its own record's row state and counters. A
+    // group leaves every record it ran where its first one stands, and no error crosses
+    // records, so planes run apart give the dots of their groups.
+    void PlaneLine(const HalftoneRows& rows, int plane, int levels);
     // Restarts the row rotation and line parity of every record.
     void Reset();
 
