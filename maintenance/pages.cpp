@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app.h"
+#include "head_replacement.h"
 #include "hv/ui/host.h"
 #include "sheet.h"
 
@@ -80,12 +81,28 @@ constexpr rs::ControlTemplate kAboutControls[] = {
     {hv::ui::kIdOk, rs::ControlKind::PushButton, 156, 40, 50, 14, rs::style::kDefault, u"OK"},
 };
 
+// Pages that bring their own template.
+const rs::DialogTemplate* OwnTemplate(std::uint16_t id) {
+    switch (id) {
+        case 122:
+            return &HeadSelectionTemplate();
+        case 123:
+            return &HeadInformationTemplate();
+        default:
+            return nullptr;
+    }
+}
+
 const std::vector<rs::DialogTemplate>& Templates() {
     static const std::vector<rs::DialogTemplate> templates = [] {
         std::vector<rs::DialogTemplate> t;
         t.push_back({100, 213, 61, rs::dialog_style::kCaption | rs::dialog_style::kSysMenu,
                      u"About", 8, kAboutControls});
         for (const PageEntry& p : kPages) {
+            if (const rs::DialogTemplate* own = OwnTemplate(p.dialogId)) {
+                t.push_back(*own);
+                continue;
+            }
             t.push_back(
                 {p.dialogId, 317, 193, rs::dialog_style::kChild, u"", 8, kPlaceholderControls});
         }
@@ -106,6 +123,14 @@ const rs::ModuleAssets& MaintenanceAssets() {
 }
 
 std::unique_ptr<hv::ui::PropertyPage> MakePage(const PageEntry& entry, CYuktSheet& sheet) {
+    switch (entry.dialogId) {
+        case 122:
+            return std::make_unique<CVRating1Page>(sheet);
+        case 123:
+            return std::make_unique<CVRating2Page>(sheet);
+        default:
+            break;
+    }
     return std::make_unique<CPlaceholderPage>(sheet, entry);
 }
 
