@@ -1,5 +1,6 @@
 #include "check_pattern_page.h"
 
+#include "hv/ui/sheet.h"
 #include "sheet.h"
 
 namespace maintenance {
@@ -17,6 +18,57 @@ int CheckPatternNext(CYuktSheet& sheet, const CheckPatternStep& step, bool reset
         return -1;
     }
     return 0;
+}
+
+}  // namespace maintenance
+
+namespace maintenance {
+namespace {
+
+namespace rs = hv::resources;
+
+bool OffersReset(const CheckPatternTable& t) {
+    return t.step.reset == CheckPatternStep::Reset::WhenTicked;
+}
+
+const rs::DialogTemplate& Layout(const CheckPatternTable& t) {
+    std::vector<KindRow> rows;
+    if (OffersReset(t)) {
+        rows.push_back({kResetCheck, rs::ControlKind::CheckBox, 0, 0, 10, rs::style::kTabStop});
+    }
+    return LayoutKindPage(t.content, rows);
+}
+
+}  // namespace
+
+CCheckPatternPage::CCheckPatternPage(CYuktSheet& sheet, const CheckPatternTable& table)
+    : CKindPage(sheet, table.content, Layout(table)), table_(table) {}
+
+bool CCheckPatternPage::OnInitDialog() {
+    CKindPage::OnInitDialog();
+    if (OffersReset(table_)) {
+        SetText(kResetCheck, kResetText);
+    }
+    return true;
+}
+
+bool CCheckPatternPage::OnSetActive() {
+    CKindPage::OnSetActive();
+    CheckButton(kResetCheck, 0);
+    return true;
+}
+
+std::uint16_t CCheckPatternPage::job() const {
+    return table_.jobs.empty() ? table_.step.job : ByVariant(table_.jobs);
+}
+
+int CCheckPatternPage::OnWizardNext() {
+    CheckPatternStep step = table_.step;
+    step.job = job();
+    if (CheckPatternNext(Sheet(), step, IsChecked(kResetCheck) != 0) != 0) {
+        return hv::ui::kStay;
+    }
+    return CKindPage::OnWizardNext();
 }
 
 }  // namespace maintenance

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+#include "page_kind.h"
 
 namespace maintenance {
 
@@ -18,5 +21,27 @@ struct CheckPatternStep {
 
 // 0 to go on to the next page, -1 to stay (after the printer message).
 int CheckPatternNext(CYuktSheet& sheet, const CheckPatternStep& step, bool resetTicked);
+
+// Texts: heading 297, the placement instructions (by variant), 305 in content.texts; the note
+// and 246 in content.below. The jobs by variant replace step.job when given. With
+// Reset::WhenTicked the page shows checkbox 1080 (355) between the two, and its explanation
+// is the first text of content.below.
+struct CheckPatternTable {
+    PageContent content;
+    CheckPatternStep step;
+    std::vector<std::uint16_t> jobs;
+};
+
+class CCheckPatternPage : public CKindPage {
+  public:
+    CCheckPatternPage(CYuktSheet& sheet, const CheckPatternTable& table);
+    bool OnInitDialog() override;
+    bool OnSetActive() override;
+    int OnWizardNext() override;
+    std::uint16_t job() const;
+
+  private:
+    CheckPatternTable table_;
+};
 
 }  // namespace maintenance

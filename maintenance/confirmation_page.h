@@ -2,7 +2,10 @@
 // procedures it depends on are done before Next is offered.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+
+#include "page_kind.h"
 
 namespace maintenance {
 
@@ -17,6 +20,23 @@ class ConfirmationPageState {
 
   private:
     bool ticked_ = false;
+};
+
+// Texts: the heading 1179 and the explanation 1180 go in content.texts; back is 101.
+struct ConfirmationTable {
+    PageContent content;
+    std::uint32_t checkText = 0;  // checkbox 1181: the preceding procedures are done
+};
+
+class CConfirmationPage : public CKindPage {
+  public:
+    CConfirmationPage(CYuktSheet& sheet, const ConfirmationTable& table);
+    bool OnInitDialog() override;
+    bool OnSetActive() override;
+
+  private:
+    ConfirmationTable table_;
+    ConfirmationPageState state_;
 };
 
 }  // namespace maintenance

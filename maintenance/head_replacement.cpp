@@ -123,14 +123,19 @@ std::u16string_view DemoSerial(int head) {
     return head == 2 || head == 3 ? u"6WA1234" : u"6CA1234";
 }
 
-const rs::DialogTemplate& HeadSelectionTemplate() {
-    return kSelectionTemplate;
-}
-const rs::DialogTemplate& HeadInformationTemplate() {
-    return kInformationTemplate;
+std::unique_ptr<hv::ui::PropertyPage> MakeHeadReplacementPage(std::uint16_t dialogId,
+                                                              CYuktSheet& sheet) {
+    switch (dialogId) {
+        case kSelectionPage:
+            return std::make_unique<CVRating1Page>(sheet);
+        case kInformationPage:
+            return std::make_unique<CVRating2Page>(sheet);
+        default:
+            return nullptr;
+    }
 }
 
-CVRating1Page::CVRating1Page(CYuktSheet& sheet) : CYuktPage(sheet, kSelectionPage) {}
+CVRating1Page::CVRating1Page(CYuktSheet& sheet) : CYuktPage(sheet, kSelectionTemplate) {}
 
 bool CVRating1Page::OnInitDialog() {
     SetStepHeading(kTitle1, kTitleStep1);
@@ -174,7 +179,7 @@ int CVRating1Page::OnWizardNext() {
     return kInformationPage;
 }
 
-CVRating2Page::CVRating2Page(CYuktSheet& sheet) : CYuktPage(sheet, kInformationPage) {
+CVRating2Page::CVRating2Page(CYuktSheet& sheet) : CYuktPage(sheet, kInformationTemplate) {
     On(hv::ui::Msg::EditChange, kSerialEdit, [this](const hv::ui::Message&) { OnSerialChange(); });
 }
 

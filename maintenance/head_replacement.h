@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -63,8 +64,8 @@ class CVRating2Page : public CYuktPage {
     bool typed_ = false;
 };
 
-// The two pages' templates.
-const hv::resources::DialogTemplate& HeadSelectionTemplate();
-const hv::resources::DialogTemplate& HeadInformationTemplate();
+// Page 122 or 123; nothing for any other id.
+std::unique_ptr<hv::ui::PropertyPage> MakeHeadReplacementPage(std::uint16_t dialogId,
+                                                              CYuktSheet& sheet);
 
 }  // namespace maintenance

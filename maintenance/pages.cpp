@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "adjustment_pages.h"
 #include "app.h"
 #include "head_replacement.h"
 #include "hv/ui/host.h"
+#include "main_page.h"
 #include "sheet.h"
 
 HV_DECLARE_BINARY_RESOURCES(MaintenanceBinaries);
@@ -81,28 +83,12 @@ constexpr rs::ControlTemplate kAboutControls[] = {
     {hv::ui::kIdOk, rs::ControlKind::PushButton, 156, 40, 50, 14, rs::style::kDefault, u"OK"},
 };
 
-// Pages that bring their own template.
-const rs::DialogTemplate* OwnTemplate(std::uint16_t id) {
-    switch (id) {
-        case 122:
-            return &HeadSelectionTemplate();
-        case 123:
-            return &HeadInformationTemplate();
-        default:
-            return nullptr;
-    }
-}
-
 const std::vector<rs::DialogTemplate>& Templates() {
     static const std::vector<rs::DialogTemplate> templates = [] {
         std::vector<rs::DialogTemplate> t;
         t.push_back({100, 213, 61, rs::dialog_style::kCaption | rs::dialog_style::kSysMenu,
                      u"About", 8, kAboutControls});
         for (const PageEntry& p : kPages) {
-            if (const rs::DialogTemplate* own = OwnTemplate(p.dialogId)) {
-                t.push_back(*own);
-                continue;
-            }
             t.push_back(
                 {p.dialogId, 317, 193, rs::dialog_style::kChild, u"", 8, kPlaceholderControls});
         }
@@ -123,19 +109,25 @@ const rs::ModuleAssets& MaintenanceAssets() {
 }
 
 std::unique_ptr<hv::ui::PropertyPage> MakePage(const PageEntry& entry, CYuktSheet& sheet) {
-    switch (entry.dialogId) {
-        case 122:
-            return std::make_unique<CVRating1Page>(sheet);
-        case 123:
-            return std::make_unique<CVRating2Page>(sheet);
-        default:
-            break;
+    // One maker per procedure; each adds its line here.
+    static constexpr PageMaker kMakers[] = {
+        MakeStartPage,
+        MakeAdjustmentPage,
+        MakeHeadReplacementPage,
+    };
+    for (const PageMaker make : kMakers) {
+        if (auto page = make(entry.dialogId, sheet)) {
+            return page;
+        }
     }
     return std::make_unique<CPlaceholderPage>(sheet, entry);
 }
 
 CYuktPage::CYuktPage(CYuktSheet& sheet, std::uint16_t dialogId)
     : PropertyPage(MaintenanceAssets(), dialogId), sheet_(sheet) {}
+
+CYuktPage::CYuktPage(CYuktSheet& sheet, const rs::DialogTemplate& dialogTemplate)
+    : PropertyPage(&dialogTemplate), sheet_(sheet) {}
 
 int CYuktPage::SetText(int controlId, std::uint32_t stringId) {
     return SetLangText(Item(controlId), stringId);

@@ -24,10 +24,15 @@ std::span<const PageEntry> PageTable();
 const hv::resources::ModuleAssets& MaintenanceAssets();
 // The page of one table row; a page not built yet is a placeholder.
 std::unique_ptr<hv::ui::PropertyPage> MakePage(const PageEntry& entry, CYuktSheet& sheet);
+// A procedure's maker: the page of that dialog id, or nothing when the id is not its own.
+// MakePage asks each maker of its list in turn.
+using PageMaker = std::unique_ptr<hv::ui::PropertyPage> (*)(std::uint16_t dialogId,
+                                                            CYuktSheet& sheet);
 
 class CYuktPage : public hv::ui::PropertyPage {
   public:
     CYuktPage(CYuktSheet& sheet, std::uint16_t dialogId);
+    CYuktPage(CYuktSheet& sheet, const hv::resources::DialogTemplate& dialogTemplate);
     CYuktSheet& Sheet() const { return sheet_; }
 
   protected:
@@ -41,6 +46,8 @@ class CYuktPage : public hv::ui::PropertyPage {
     void AskButtons(unsigned buttons);
     // A printer operation's code: 0 goes on (0), any other is shown and the page stays.
     int StayOnError(int code);
+
+  public:
     // The procedure's completion message, then back to the start page.
     int FinishProcedure(std::uint32_t messageId);
 

@@ -14,7 +14,7 @@ unsigned SelectionPageState::OnSetActive(const CYuktSheet& sheet, int previousPa
         }
     }
     if (step_.preselect) {
-        Choose(step_.preselect(sheet));
+        Choose(step_.preselect(sheet, previousPage));
     }
     return hv::ui::wizard::kBack | hv::ui::wizard::kNext;
 }
@@ -30,6 +30,79 @@ int SelectionPageState::OnWizardNext(CYuktSheet& sheet) const {
         step_.store(sheet, choice_);
     }
     return 0;
+}
+
+}  // namespace maintenance
+
+namespace maintenance {
+namespace {
+
+namespace rs = hv::resources;
+
+const rs::DialogTemplate& Layout(const SelectionTable& t) {
+    std::vector<KindRow> rows;
+    bool first = true;
+    for (const SelectionChoice& c : t.choices) {
+        const std::uint32_t hidden = c.hidden ? rs::style::kHidden : 0u;
+        rows.push_back({c.radio, rs::ControlKind::RadioButton, 10, 110, 10,
+                        hidden | rs::style::kTabStop | (first ? rs::style::kGroup : 0u)});
+        if (c.label != 0) {
+            rows.push_back({c.label, rs::ControlKind::Static, 125, 60, 10, hidden, true});
+        }
+        first = false;
+    }
+    return LayoutKindPage(t.content, rows);
+}
+
+SelectionStep WithChoices(const SelectionTable& t) {
+    SelectionStep step = t.step;
+    step.choices = static_cast<int>(t.choices.size());
+    return step;
+}
+
+}  // namespace
+
+CSelectionPage::CSelectionPage(CYuktSheet& sheet, const SelectionTable& table)
+    : CKindPage(sheet, table.content, Layout(table)), table_(table), state_(WithChoices(table)) {
+    for (std::size_t i = 0; i < table_.choices.size(); ++i) {
+        OnClicked(table_.choices[i].radio, [this, i] { state_.Choose(static_cast<int>(i)); });
+    }
+}
+
+bool CSelectionPage::OnInitDialog() {
+    CKindPage::OnInitDialog();
+    for (const SelectionChoice& c : table_.choices) {
+        SetText(c.radio, c.text);
+        ShowItem(c.radio, !c.hidden);
+        ShowItem(c.label, !c.hidden);
+    }
+    return true;
+}
+
+bool CSelectionPage::OnSetActive() {
+    Activate();
+    if (table_.clearsPrevious) {
+        Sheet().SetPreviousPage(-1);
+    }
+    AskButtons(state_.OnSetActive(Sheet(), cameFrom()));
+    const auto& labels = state_.labels();
+    for (std::size_t i = 0; i < labels.size() && i < table_.choices.size(); ++i) {
+        SetText(table_.choices[i].label, labels[i]);
+    }
+    ShowChoice();
+    return true;
+}
+
+void CSelectionPage::ShowChoice() {
+    const auto choice = static_cast<std::size_t>(state_.choice());
+    for (std::size_t i = 0; i < table_.choices.size(); ++i) {
+        CheckButton(table_.choices[i].radio, i == choice ? 1 : 0);
+    }
+}
+
+int CSelectionPage::OnWizardNext() {
+    state_.OnWizardNext(Sheet());
+    return CKindPage::OnWizardNext();
 }
 
 }  // namespace maintenance

@@ -2,8 +2,11 @@
 // from the wizard state; Next stores the choice.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
+
+#include "page_kind.h"
 
 namespace maintenance {
 
@@ -13,8 +16,9 @@ struct SelectionStep {
     int choices = 0;
     // Done flag of a choice (heads); none for a background choice, which has no labels.
     std::function<bool(const CYuktSheet&, int)> done;
-    // The procedure's preselection rule and where the choice goes in the wizard state.
-    std::function<int(const CYuktSheet&)> preselect;
+    // The procedure's preselection rule, told the page the operator came from; -1 keeps the
+    // choice shown. Then where the choice goes in the wizard state.
+    std::function<int(const CYuktSheet&, int cameFrom)> preselect;
     std::function<void(CYuktSheet&, int)> store;
 };
 
@@ -39,6 +43,37 @@ class SelectionPageState {
     int choice_ = 0;
     int cameFrom_ = -1;
     std::vector<unsigned> labels_;
+};
+
+// One radio of the page and its "Done" / "Not Done" label (0: none).
+struct SelectionChoice {
+    std::uint16_t radio = 0;
+    std::uint32_t text = 0;
+    std::uint16_t label = 0;
+    bool hidden = false;  // the special heads are never offered
+};
+
+// step.choices is taken from the choices. With clearsPrevious the page forgets the wizard
+// state's previous page once it has read it.
+struct SelectionTable {
+    PageContent content;
+    std::vector<SelectionChoice> choices;
+    SelectionStep step;
+    bool clearsPrevious = false;
+};
+
+class CSelectionPage : public CKindPage {
+  public:
+    CSelectionPage(CYuktSheet& sheet, const SelectionTable& table);
+    bool OnInitDialog() override;
+    bool OnSetActive() override;
+    int OnWizardNext() override;
+    const SelectionPageState& state() const { return state_; }
+
+  private:
+    void ShowChoice();
+    SelectionTable table_;
+    SelectionPageState state_;
 };
 
 }  // namespace maintenance

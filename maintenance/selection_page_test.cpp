@@ -16,7 +16,7 @@ TEST(SelectionPage, LabelsFollowTheDoneFlagsAndNextStoresTheChoice) {
     SelectionPageState page({4,
                              [](const CYuktSheet& s, int head) { return s.IsFiringHeadDone(head); },
                              // The first head not done yet.
-                             [](const CYuktSheet& s) {
+                             [](const CYuktSheet& s, int) {
                                  for (int h = 0; h < 4; ++h) {
                                      if (!s.IsFiringHeadDone(h)) {
                                          return h;

@@ -458,6 +458,7 @@ TEST_F(SheetTest, SheetPagesButtonsJumpsAndAbout) {
     EXPECT_EQ(sheet_.pages()[7]->templateId(), 103);
     EXPECT_EQ(sheet_.pages()[49]->templateId(), 155);
 
+    app_.EnableDemoMode();  // the start page then lists its one printer
     ASSERT_TRUE(sheet_.Create());
     EXPECT_EQ(sheet_.activePage()->templateId(), 101);
     // The start page asked for Next: disabled at once, Next after 50 ms.

@@ -11,6 +11,7 @@
 #include "hv/folders.h"
 #include "hv/spooler.h"
 #include "hv/ui/sheet.h"
+#include "main_page.h"
 
 namespace maintenance {
 namespace {
@@ -167,6 +168,109 @@ TEST_F(StartPageTest, NextGoesToTheFirstPageAndKeepsProgressOnlyForTheSamePrinte
     page_.OnWizardNext(sheet_);
     EXPECT_FALSE(sheet_.IsFiringHeadDone(1));
     EXPECT_EQ(sheet_.GetHasWhiteHeads(), 1);
+}
+
+// The page as the sheet shows it: list, Search, panel and the sheet's buttons.
+class StartWindowTest : public StartPageTest {
+  protected:
+    void SetUp() override {
+        StartPageTest::SetUp();
+        window_ = dynamic_cast<CMainPage*>(sheet_.pages()[0]);
+        ASSERT_NE(window_, nullptr);
+        window_->SetPrinterServices(services_);
+    }
+    void Open() {
+        ASSERT_TRUE(sheet_.Create());
+        h_.host.Advance(50);  // the deferred buttons
+    }
+    hv::ui::Control& List() { return *window_->Item(kPrinterList); }
+    hv::ui::Control& Panel() { return *window_->Item(kPanelPlace); }
+    CMainPage* window_ = nullptr;
+};
+
+TEST_F(StartWindowTest, ListsThePrintersAndSendsTheChoiceToTheProcedure) {
+    Open();
+    EXPECT_EQ(List().count(), 3);
+    EXPECT_EQ(List().ItemText(2), u"HVQ-9 Net");
+    EXPECT_EQ(List().ItemData(2), kTcp);
+    EXPECT_EQ(sheet_.wizardButtons(), hv::ui::wizard::kNext);
+    EXPECT_EQ(sheet_.ItemText(hv::ui::kIdCancel), u"Close");
+    EXPECT_FALSE(window_->Item(kVariantK)->visible());
+    EXPECT_FALSE(window_->Item(kVariantM)->visible());
+    EXPECT_EQ(window_->panel().IsChecked(kHeadReplacementRadio), 1);
+    EXPECT_EQ(window_->ItemText(kSearchButton), u"Search");
+    EXPECT_EQ(window_->Item(1058)->font().weight, 600);
+    EXPECT_EQ(window_->panel().ItemText(1053), u"Color adjustments between the two color heads");
+    EXPECT_EQ(window_->panel().Item(1069)->font(), sheet_.fonts().smallFont());
+
+    // The IP procedure on a local printer, then the network printer takes it away.
+    window_->panel().UserClick(kIpRadio);
+    EXPECT_EQ(window_->panel().IsChecked(kIpRadio), 1);
+    sheet_.SetWizardButtons(0);
+    window_->UserSelect(kPrinterList, 2);
+    EXPECT_EQ(sheet_.wizardButtons(), hv::ui::wizard::kNext);  // posted at once
+    EXPECT_FALSE(window_->panel().Item(kIpRadio)->enabled());
+    EXPECT_FALSE(window_->panel().Item(1061)->enabled());
+    EXPECT_EQ(window_->panel().IsChecked(kIpRadio), 0);
+    EXPECT_EQ(window_->panel().IsChecked(kHeadReplacementRadio), 1);
+
+    window_->panel().UserClick(kFiringRadio);
+    sheet_.UserClick(hv::ui::kIdWizNext);
+    EXPECT_EQ(sheet_.activePage()->templateId(), 103);
+    EXPECT_EQ(sheet_.GetPrinterName(), u"HVQ-9 Net");
+    EXPECT_EQ(sheet_.ItemText(hv::ui::kIdCancel), u"Cancel");
+
+    // Back on the start page: a fresh search keeps the printer and asks for Close again.
+    sheet_.JumpToPage(kStartPage);
+    EXPECT_EQ(List().curSel(), 2);
+    EXPECT_EQ(sheet_.ItemText(hv::ui::kIdCancel), u"Close");
+}
+
+TEST_F(StartWindowTest, WithoutPrintersCtrlShiftSearchSwitchesToDemonstration) {
+    for (const char* name : {"HVQ-9 (Copy 1)", "HVQ-9", "HVQ-9 Net"}) {
+        ASSERT_TRUE(hv::spooler::System().DeletePrinter(name));
+    }
+    Open();
+    EXPECT_EQ(List().count(), 0);
+    EXPECT_EQ(sheet_.wizardButtons(), 0u);
+    window_->UserClick(kSearchButton);  // no keys held: still nothing
+    EXPECT_EQ(sheet_.wizardButtons(), 0u);
+    EXPECT_FALSE(h_.app.IsDemoMode());
+
+    h_.host.SetKeyDown(hv::ui::vk::kControl, true);
+    h_.host.SetKeyDown(hv::ui::vk::kShift, true);
+    window_->UserClick(kSearchButton);
+    EXPECT_TRUE(h_.app.IsDemoMode());
+    ASSERT_EQ(List().count(), 1);
+    EXPECT_EQ(List().ItemText(0), u"Virtual printer");
+    EXPECT_EQ(List().curSel(), 0);
+    EXPECT_EQ(sheet_.wizardButtons(), hv::ui::wizard::kNext);
+}
+
+TEST_F(StartWindowTest, PanelScrollsToItsEndsAndLeavesEscapeToTheSheet) {
+    Open();
+    const int last = Panel().virtualSize().cy - Panel().rect().Height();
+    ASSERT_GT(last, 0);  // the procedures do not fit: the panel scrolls
+    window_->UserScroll(kPanelPlace, hv::ui::sb::kLineDown);
+    EXPECT_EQ(Panel().scrollOffset().y, 1);
+    window_->UserScroll(kPanelPlace, hv::ui::sb::kThumbTrack, 100000);
+    EXPECT_EQ(Panel().scrollOffset().y, last);
+
+    // The log procedure sits low in the panel: coming back shows the bottom.
+    window_->panel().UserClick(kLogRadio);
+    window_->UserScroll(kPanelPlace, hv::ui::sb::kTop);
+    sheet_.UserClick(hv::ui::kIdWizNext);
+    sheet_.JumpToPage(kStartPage);
+    EXPECT_EQ(Panel().scrollOffset().y, last);
+    h_.host.Advance(50);
+    window_->panel().UserClick(kFiringRadio);
+    sheet_.UserClick(hv::ui::kIdWizNext);
+    EXPECT_EQ(sheet_.activePage()->templateId(), 103);
+    sheet_.JumpToPage(kStartPage);
+    EXPECT_EQ(Panel().scrollOffset().y, 0);
+
+    window_->panel().UserKey({hv::ui::vk::kEscape});
+    EXPECT_TRUE(sheet_.ended());
 }
 
 TEST(PanelScrollTest, MovesAndClampsToTheLastPage) {

@@ -1,5 +1,10 @@
 #include "value_entry_page.h"
 
+#include <string>
+
+#include "example_dialog.h"
+#include "hv/ui/app.h"
+#include "hv/ui/sheet.h"
 #include "sheet.h"
 
 namespace maintenance {
@@ -29,6 +34,116 @@ int ValueEntryPageState::OnWizardNext(CYuktSheet& sheet) const {
         return -1;
     }
     return 0;
+}
+
+}  // namespace maintenance
+
+namespace maintenance {
+namespace {
+
+namespace rs = hv::resources;
+
+const rs::DialogTemplate& Layout(const ValueEntryTable& t) {
+    std::vector<KindRow> rows;
+    for (const ValueCombo& c : t.combos) {
+        const std::uint32_t hidden = c.hidden ? rs::style::kHidden : 0u;
+        rows.push_back({c.label.control, rs::ControlKind::Static, 10, 90, 12, hidden});
+        rows.push_back({c.combo, rs::ControlKind::ComboDropList, 105, 50, 12,
+                        hidden | rs::style::kTabStop, true});
+    }
+    std::vector<KindRow> bottom;
+    if (t.example != nullptr) {
+        bottom.push_back(
+            {kExampleButton, rs::ControlKind::PushButton, 0, 110, 14, rs::style::kTabStop});
+    }
+    return LayoutKindPage(t.content, rows, bottom);
+}
+
+ValueEntryStep WithCombos(const ValueEntryTable& t) {
+    ValueEntryStep step = t.step;
+    step.itemCounts.clear();
+    for (const ValueCombo& c : t.combos) {
+        step.itemCounts.push_back(static_cast<int>(c.items.size()));
+    }
+    step.resultPage = t.content.returnTo;
+    return step;
+}
+
+}  // namespace
+
+std::vector<std::u16string> NumberItems(int first, int last) {
+    std::vector<std::u16string> items;
+    const int step = first <= last ? 1 : -1;
+    for (int n = first;; n += step) {
+        items.push_back(hv::ui::FromUtf8(std::to_string(n)));
+        if (n == last) {
+            break;
+        }
+    }
+    return items;
+}
+
+CValueEntryPage::CValueEntryPage(CYuktSheet& sheet, const ValueEntryTable& table)
+    : CKindPage(sheet, table.content, Layout(table)), table_(table), state_(WithCombos(table)) {
+    for (std::size_t i = 0; i < table_.combos.size(); ++i) {
+        On(hv::ui::Msg::SelChange, table_.combos[i].combo, [this, i](const hv::ui::Message&) {
+            state_.Select(i, Item(table_.combos[i].combo)->curSel());
+        });
+    }
+    OnClicked(kExampleButton, [this] {
+        if (table_.example != nullptr) {
+            ShowExample(*table_.example, Sheet());
+        }
+    });
+}
+
+bool CValueEntryPage::OnInitDialog() {
+    CKindPage::OnInitDialog();
+    for (const ValueCombo& c : table_.combos) {
+        ShowPageText(*this, Sheet(), c.label, variant());
+        if (hv::ui::Control* combo = Item(c.combo)) {
+            combo->ResetContent();
+            for (const auto& item : c.items) {
+                combo->AddString(item);
+            }
+        }
+        ShowItem(c.combo, !c.hidden);
+        ShowItem(c.label.control, !c.hidden);
+    }
+    SetText(kExampleButton, kExampleText);
+    return true;
+}
+
+bool CValueEntryPage::OnSetActive() {
+    Activate();
+    state_.OnSetActive(cameFrom());
+    // A Re-adjust arrival counts once: the next arrival in page order must not return there.
+    if (table_.content.returnTo != 0 && cameFrom() == table_.content.returnTo) {
+        Sheet().SetPreviousPage(-1);
+    }
+    for (const ValueCombo& c : table_.combos) {
+        ShowPageText(*this, Sheet(), c.label, variant());
+    }
+    const auto selection = state_.selection();
+    for (std::size_t i = 0; i < table_.combos.size() && i < selection.size(); ++i) {
+        if (hv::ui::Control* combo = Item(table_.combos[i].combo)) {
+            combo->SetCurSel(selection[i]);
+        }
+    }
+    AskButtons(hv::ui::wizard::kBack | hv::ui::wizard::kNext);
+    return true;
+}
+
+int CValueEntryPage::OnWizardBack() {
+    const int target = state_.OnWizardBack();
+    return Leave(target != 0 ? target : content().back, content().markOnBack);
+}
+
+int CValueEntryPage::OnWizardNext() {
+    if (state_.OnWizardNext(Sheet()) != 0) {
+        return hv::ui::kStay;
+    }
+    return CKindPage::OnWizardNext();
 }
 
 }  // namespace maintenance

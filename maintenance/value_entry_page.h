@@ -2,9 +2,13 @@
 // item at every activation; Next hands the chosen indexes to the procedure's update wrapper.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
+
+#include "page_kind.h"
 
 namespace maintenance {
 
@@ -33,5 +37,41 @@ class ValueEntryPageState {
     std::vector<int> selection_;
     int cameFrom_ = -1;
 };
+
+// One combo box of numbers with its label beside it; a hidden combo hides its label too.
+struct ValueCombo {
+    std::uint16_t combo = 0;
+    PageText label;
+    std::vector<std::u16string> items;  // top to bottom; the middle one is selected
+    bool hidden = false;
+};
+
+struct ExampleTable;
+
+// step.itemCounts comes from the combos and step.resultPage from content.returnTo. Texts above
+// the combos in content.texts, the Next hint 241 in content.below.
+struct ValueEntryTable {
+    PageContent content;
+    std::vector<ValueCombo> combos;
+    ValueEntryStep step;
+    const ExampleTable* example = nullptr;  // button 1019
+};
+
+class CValueEntryPage : public CKindPage {
+  public:
+    CValueEntryPage(CYuktSheet& sheet, const ValueEntryTable& table);
+    bool OnInitDialog() override;
+    bool OnSetActive() override;
+    int OnWizardBack() override;
+    int OnWizardNext() override;
+    const ValueEntryPageState& state() const { return state_; }
+
+  private:
+    ValueEntryTable table_;
+    ValueEntryPageState state_;
+};
+
+// Items "first" to "last" in steps of one, written with "%d".
+std::vector<std::u16string> NumberItems(int first, int last);
 
 }  // namespace maintenance

@@ -121,6 +121,7 @@ TEST_F(MaintenanceWindows, SheetFirstPageIsShownAndPhotographed) {
         hv::ui::ScopedPrompts scopedPrompts(prompts);
         CYuktToolApp app;
         app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
+        app.EnableDemoMode();  // the start page lists its one printer and offers Next
         std::u16string caption;
         LoadLangString(258, caption);
         PhotographedSheet sheet(app, caption);

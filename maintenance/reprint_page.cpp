@@ -1,0 +1,16 @@
+#include "reprint_page.h"
+
+#include "hv/ui/sheet.h"
+
+namespace maintenance {
+
+CReprintPage::CReprintPage(CYuktSheet& sheet, const ReprintTable& table)
+    : CKindPage(sheet, table.content, LayoutKindPage(table.content, {})) {}
+
+bool CReprintPage::OnSetActive() {
+    Activate();
+    AskButtons(hv::ui::wizard::kNext);
+    return true;
+}
+
+}  // namespace maintenance
