@@ -23,17 +23,17 @@ using Look = TextLook;
 
 PageText T(std::uint16_t control, std::uint32_t text, std::int16_t lines = 1,
            Look look = Look::Plain) {
-    return {control, {text}, lines, look, {}};
+    return PageText(control, {text}, lines, look);
 }
 // One string id per variant.
 PageText V(std::uint16_t control, std::vector<std::uint32_t> texts, std::int16_t lines) {
-    return {control, std::move(texts), lines, Look::Plain, {}};
+    return PageText(control, std::move(texts), lines);
 }
 PageText Literal(std::uint16_t control, std::vector<std::u16string> texts) {
-    return {control, {}, 1, Look::Plain, std::move(texts)};
+    return PageText::Literal(control, std::move(texts));
 }
 PageText Hidden(std::uint16_t control, std::uint32_t text) {
-    return {control, {text}, 1, Look::Hidden, {}};
+    return PageText(control, {text}, 1, Look::Hidden);
 }
 PagePicture Picture(std::vector<std::uint16_t> bitmaps) {
     PagePicture p;

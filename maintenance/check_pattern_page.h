@@ -16,7 +16,7 @@ struct CheckPatternStep {
     std::uint16_t job = 0;
     enum class Reset { Never, Always, WhenTicked } reset = Reset::Never;
     // The procedure's reset wrapper: 0 or a printer code.
-    std::function<int(CYuktSheet&)> resetValues;
+    std::function<int(CYuktSheet&)> resetValues{};
 };
 
 // 0 to go on to the next page, -1 to stay (after the printer message).
@@ -27,9 +27,9 @@ int CheckPatternNext(CYuktSheet& sheet, const CheckPatternStep& step, bool reset
 // Reset::WhenTicked the page shows checkbox 1080 (355) between the two, and its explanation
 // is the first text of content.below.
 struct CheckPatternTable {
-    PageContent content;
-    CheckPatternStep step;
-    std::vector<std::uint16_t> jobs;
+    PageContent content{};
+    CheckPatternStep step{};
+    std::vector<std::uint16_t> jobs{};
 };
 
 class CCheckPatternPage : public CKindPage {

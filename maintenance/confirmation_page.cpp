@@ -58,7 +58,7 @@ bool CConfirmationPage::OnInitDialog() {
 
 bool CConfirmationPage::OnSetActive() {
     Activate();
-    if (const auto buttons = state_.OnSetActive(Sheet().GetPreviousPage())) {
+    if (const auto buttons = state_.OnSetActive(cameFrom())) {
         CheckButton(kConfirmCheck, 0);
         AskButtons(*buttons);
     }

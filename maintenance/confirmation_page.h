@@ -24,7 +24,7 @@ class ConfirmationPageState {
 
 // Texts: the heading 1179 and the explanation 1180 go in content.texts; back is 101.
 struct ConfirmationTable {
-    PageContent content;
+    PageContent content{};
     std::uint32_t checkText = 0;  // checkbox 1181: the preceding procedures are done
 };
 

@@ -28,17 +28,17 @@ class CPictureControl {
 
 struct ExamplePicture {
     std::uint16_t control = 0;
-    std::vector<std::uint16_t> bitmaps;  // by variant
-    std::vector<PageText> texts;         // above the picture ("Good example :" in bold, ...)
-    std::int16_t cx = 110;               // dialog units
+    std::vector<std::uint16_t> bitmaps{};  // by variant
+    std::vector<PageText> texts{};         // above the picture ("Good example :" in bold, ...)
+    std::int16_t cx = 110;                 // dialog units
     std::int16_t cy = 90;
 };
 
 struct ExampleTable {
     std::uint16_t dialogId = 0;
-    std::vector<PageText> texts;  // the caption label and lines above the pictures
-    std::vector<ExamplePicture> pictures;
-    VariantRule variant;
+    std::vector<PageText> texts{};  // the caption label and lines above the pictures
+    std::vector<ExamplePicture> pictures{};
+    VariantRule variant{};
 };
 
 class CExampleDlg : public hv::ui::Dialog {

@@ -128,7 +128,9 @@ bool CKindPage::OnInitDialog() {
 }
 
 void CKindPage::Activate() {
+    // An arrival is named once: a later arrival in page order must not look like this one.
     cameFrom_ = Sheet().GetPreviousPage();
+    Sheet().SetPreviousPage(-1);
     // The variant (head, background) may have changed since the last visit.
     ShowContent();
 }

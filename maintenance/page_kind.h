@@ -27,11 +27,23 @@ enum class TextLook : std::uint8_t {
 // One text control. `texts` holds the string ids by variant; a single entry serves every
 // variant. A text that is not in the string tables goes in `literals` instead (by variant).
 struct PageText {
+    PageText() = default;
+    PageText(std::uint16_t id, std::vector<std::uint32_t> ids, std::int16_t height = 1,
+             TextLook style = TextLook::Plain)
+        : control(id), texts(std::move(ids)), lines(height), look(style) {}
+    // A text the string tables do not hold.
+    static PageText Literal(std::uint16_t id, std::vector<std::u16string> byVariant) {
+        PageText t;
+        t.control = id;
+        t.literals = std::move(byVariant);
+        return t;
+    }
+
     std::uint16_t control = 0;
-    std::vector<std::uint32_t> texts;
+    std::vector<std::uint32_t> texts{};
     std::int16_t lines = 1;  // height in lines of the page font
     TextLook look = TextLook::Plain;
-    std::vector<std::u16string> literals;
+    std::vector<std::u16string> literals{};
 };
 
 // The variant the page shows: an index into every by-variant list. Null: always 0.
@@ -62,7 +74,7 @@ inline constexpr std::uint32_t kResetText = 355;
 // A bitmap shown in a picture control, by variant; no bitmaps: no picture.
 struct PagePicture {
     std::uint16_t control = kPictureControl;
-    std::vector<std::uint16_t> bitmaps;
+    std::vector<std::uint16_t> bitmaps{};
     std::int16_t cx = 110;  // dialog units
     std::int16_t cy = 100;
 };
@@ -72,10 +84,10 @@ struct PageContent {
     std::uint16_t dialogId = 0;
     std::uint32_t title = 0;  // "Step n:", in bold
     std::uint16_t titleControl = kStepTitle;
-    std::vector<PageText> texts;  // top to bottom, above the kind's own controls
-    std::vector<PageText> below;  // under the kind's own controls
-    PagePicture picture;          // at the right of the texts
-    VariantRule variant;
+    std::vector<PageText> texts{};  // top to bottom, above the kind's own controls
+    std::vector<PageText> below{};  // under the kind's own controls
+    PagePicture picture{};          // at the right of the texts
+    VariantRule variant{};
     // Page ids to go to: 0 is the neighbour in page order.
     int back = 0;
     int next = 0;
@@ -102,7 +114,8 @@ class CKindPage : public CYuktPage {
     int cameFrom() const { return cameFrom_; }
 
   protected:
-    // Notes where the operator came from and shows the content; every kind's OnSetActive.
+    // Notes where the operator came from (and forgets it in the wizard state) and shows the
+    // content; every kind's OnSetActive.
     void Activate();
     // Texts, fonts and the picture for the current variant.
     void ShowContent();

@@ -8,7 +8,7 @@ namespace maintenance {
 
 // Texts: heading 307, the panel and Print button instructions (by variant), 315; picture.
 struct PrintingTable {
-    PageContent content;
+    PageContent content{};
 };
 
 class CPrintingPage : public CKindPage {

@@ -8,7 +8,7 @@ namespace maintenance {
 
 // Texts: heading 320, what to place on the platen and to press Print (by variant), 315.
 struct ReprintTable {
-    PageContent content;
+    PageContent content{};
 };
 
 class CReprintPage : public CKindPage {

@@ -33,13 +33,13 @@ struct ExampleTable;
 // Texts: heading 324 and the question in content.texts with the Next hint (hintControl); the
 // bold restart note (328 or 422) in content.below, above the two buttons.
 struct ResultTable {
-    PageContent content;
+    PageContent content{};
     std::uint16_t hintControl = 0;
     std::uint32_t returnText = 331;  // button 1020: 331 or 423
     int valueEntryPage = 0;          // Re-adjust
     int returnPage = 0;              // Return to step
     // The procedure's Next: a page id, 0 or -1 (mark done, FinishProcedure, ...).
-    std::function<int(CYuktPage& page)> next;
+    std::function<int(CYuktPage& page)> next{};
     const ExampleTable* example = nullptr;  // button 1019
 };
 

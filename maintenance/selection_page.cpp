@@ -81,9 +81,6 @@ bool CSelectionPage::OnInitDialog() {
 
 bool CSelectionPage::OnSetActive() {
     Activate();
-    if (table_.clearsPrevious) {
-        Sheet().SetPreviousPage(-1);
-    }
     AskButtons(state_.OnSetActive(Sheet(), cameFrom()));
     const auto& labels = state_.labels();
     for (std::size_t i = 0; i < labels.size() && i < table_.choices.size(); ++i) {

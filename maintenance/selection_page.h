@@ -15,11 +15,11 @@ class CYuktSheet;
 struct SelectionStep {
     int choices = 0;
     // Done flag of a choice (heads); none for a background choice, which has no labels.
-    std::function<bool(const CYuktSheet&, int)> done;
+    std::function<bool(const CYuktSheet&, int)> done{};
     // The procedure's preselection rule, told the page the operator came from; -1 keeps the
     // choice shown. Then where the choice goes in the wizard state.
-    std::function<int(const CYuktSheet&, int cameFrom)> preselect;
-    std::function<void(CYuktSheet&, int)> store;
+    std::function<int(const CYuktSheet&, int cameFrom)> preselect{};
+    std::function<void(CYuktSheet&, int)> store{};
 };
 
 inline constexpr unsigned kDoneText = 239;
@@ -53,12 +53,12 @@ struct SelectionChoice {
     bool hidden = false;  // the special heads are never offered
 };
 
-// step.choices is taken from the choices. With clearsPrevious the page forgets the wizard
-// state's previous page once it has read it.
+// step.choices is taken from the choices. Like every kind page, the page forgets the wizard
+// state's previous page once it has read it; clearsPrevious says so where a procedure asks.
 struct SelectionTable {
-    PageContent content;
-    std::vector<SelectionChoice> choices;
-    SelectionStep step;
+    PageContent content{};
+    std::vector<SelectionChoice> choices{};
+    SelectionStep step{};
     bool clearsPrevious = false;
 };
 

@@ -117,10 +117,6 @@ bool CValueEntryPage::OnInitDialog() {
 bool CValueEntryPage::OnSetActive() {
     Activate();
     state_.OnSetActive(cameFrom());
-    // A Re-adjust arrival counts once: the next arrival in page order must not return there.
-    if (table_.content.returnTo != 0 && cameFrom() == table_.content.returnTo) {
-        Sheet().SetPreviousPage(-1);
-    }
     for (const ValueCombo& c : table_.combos) {
         ShowPageText(*this, Sheet(), c.label, variant());
     }

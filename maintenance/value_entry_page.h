@@ -15,10 +15,10 @@ namespace maintenance {
 class CYuktSheet;
 
 struct ValueEntryStep {
-    std::vector<int> itemCounts;  // per combo box
-    int resultPage = 0;           // the result page whose Re-adjust leads here
+    std::vector<int> itemCounts{};  // per combo box
+    int resultPage = 0;             // the result page whose Re-adjust leads here
     // The procedure's update: the selected indexes in; 0 or a printer code.
-    std::function<int(CYuktSheet&, std::span<const int>)> update;
+    std::function<int(CYuktSheet&, std::span<const int>)> update{};
 };
 
 class ValueEntryPageState {
@@ -41,8 +41,8 @@ class ValueEntryPageState {
 // One combo box of numbers with its label beside it; a hidden combo hides its label too.
 struct ValueCombo {
     std::uint16_t combo = 0;
-    PageText label;
-    std::vector<std::u16string> items;  // top to bottom; the middle one is selected
+    PageText label{};
+    std::vector<std::u16string> items{};  // top to bottom; the middle one is selected
     bool hidden = false;
 };
 
@@ -51,9 +51,9 @@ struct ExampleTable;
 // step.itemCounts comes from the combos and step.resultPage from content.returnTo. Texts above
 // the combos in content.texts, the Next hint 241 in content.below.
 struct ValueEntryTable {
-    PageContent content;
-    std::vector<ValueCombo> combos;
-    ValueEntryStep step;
+    PageContent content{};
+    std::vector<ValueCombo> combos{};
+    ValueEntryStep step{};
     const ExampleTable* example = nullptr;  // button 1019
 };
 
