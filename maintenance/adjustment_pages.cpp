@@ -155,8 +155,8 @@ std::unique_ptr<hv::ui::PropertyPage> ColourPage(std::uint16_t id, CYuktSheet& s
         case 160: {
             CheckPatternTable t;
             t.content = Content(160, kStep2,
-                                {T(1114, kCheckHeading), T(1115, 425, 7), T(1117, kWaitForSend, 2)},
-                                {T(1118, 472, 9, Look::Small), T(1119, kAutoErase, 2)}, 159, 161);
+                                {T(1114, kCheckHeading), T(1115, 425, 5), T(1117, kWaitForSend, 2)},
+                                {T(1118, 472, 7, Look::Small), T(1119, kAutoErase, 2)}, 159, 161);
             t.content.picture = Picture({182});
             t.content.markOnBack = true;
             t.step = {178, CheckPatternStep::Reset::WhenTicked,
@@ -247,9 +247,9 @@ std::unique_ptr<hv::ui::PropertyPage> FiringPage(std::uint16_t id, CYuktSheet& s
         case 105: {
             CheckPatternTable t;
             t.content = Content(105, kStep3,
-                                {T(1114, kCheckHeading), V(1115, {300, 300, 303, 303, 302, 302}, 7),
+                                {T(1114, kCheckHeading), V(1115, {300, 300, 303, 303, 302, 302}, 6),
                                  T(1117, kWaitForSend, 2)},
-                                {T(1118, 306, 9, Look::Small), T(1119, kAutoErase, 2)}, 104, 106);
+                                {T(1118, 306, 7, Look::Small), T(1119, kAutoErase, 2)}, 104, 106);
             t.content.picture = Picture({199, 199, 201, 201, 190, 190});
             t.content.variant = FiringVariant;
             t.content.markOnBack = true;
@@ -360,7 +360,7 @@ std::unique_ptr<hv::ui::PropertyPage> AlignmentPage(std::uint16_t id, CYuktSheet
             t.content =
                 Content(113, kStep2,
                         {T(1074, kCheckHeading), V(1075, {354, 357}, 6), T(1077, kWaitForSend, 2)},
-                        {T(1079, 356, 9, Look::Small), T(1078, kAutoErase, 2)}, 112, 114);
+                        {T(1079, 356, 7, Look::Small), T(1078, kAutoErase, 2)}, 112, 114);
             t.content.picture = Picture({202, 187});
             t.content.variant = BackgroundVariant;
             t.content.markOnBack = true;
@@ -437,8 +437,8 @@ CheckPatternTable FeedingPattern(std::uint16_t id, std::uint32_t title,
     CheckPatternTable t;
     t.content = Content(
         id, title,
-        {T(controls[0], kCheckHeading), T(controls[1], 416, 7), T(controls[2], kWaitForSend, 2)},
-        {T(controls[3], 417, 9, Look::Small), T(controls[4], kAutoErase, 2)}, back, next);
+        {T(controls[0], kCheckHeading), T(controls[1], 416, 6), T(controls[2], kWaitForSend, 2)},
+        {T(controls[3], 417, 7, Look::Small), T(controls[4], kAutoErase, 2)}, back, next);
     t.content.picture = Picture({205});
     return t;
 }
@@ -571,8 +571,8 @@ std::unique_ptr<hv::ui::PropertyPage> SamePage(std::uint16_t id, CYuktSheet& she
             CheckPatternTable t;
             t.content = Content(
                 151, kStep3,
-                {T(1074, kCheckHeading), V(1075, {300, 303, 302}, 7), T(1077, kWaitForSend, 2)},
-                {T(1079, 394, 9, Look::Small), T(1078, kAutoErase, 2)}, 150, 152);
+                {T(1074, kCheckHeading), V(1075, {300, 303, 302}, 6), T(1077, kWaitForSend, 2)},
+                {T(1079, 394, 7, Look::Small), T(1078, kAutoErase, 2)}, 150, 152);
             t.content.picture = Picture({199, 201, 190});
             t.content.variant = PairVariant;
             t.content.markOnBack = true;
