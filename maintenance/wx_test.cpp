@@ -2,46 +2,28 @@
 // with its Cancel button.
 #include <gtest/gtest.h>
 
-#include <wx/window.h>
-
-#include <cstdlib>
-#include <filesystem>
-
 #include "app.h"
 #include "hv/ui/prompts.h"
-#include "hv/ui/wx_host.h"
 #include "hvtest/temp_root.h"
 #include "hvtest/tool_double.h"
 #include "pages.h"
 #include "sheet.h"
+#include "wx_shots.h"
 
 namespace maintenance {
 namespace {
 
-constexpr std::uintptr_t kStepTimer = 900;
-constexpr std::uintptr_t kWatchdog = 901;
-
-std::filesystem::path ShotFolder() {
-    const char* dir = std::getenv("HVQ9_UI_SHOTS");
-    return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
-}
+using shots::kStepTimer;
 
 class PhotographedSheet : public CYuktSheet {
   public:
     using CYuktSheet::CYuktSheet;
     bool OnInitDialog() override {
-        On(hv::ui::Msg::Timer, static_cast<int>(kStepTimer),
-           [this](const hv::ui::Message&) { Step(); });
-        On(hv::ui::Msg::Timer, static_cast<int>(kWatchdog), [this](const hv::ui::Message&) {
-            ADD_FAILURE() << "the script did not finish";
-            EndDialog(hv::ui::kModalFailed);
-        });
-        SetTimer(kStepTimer, 300);
-        SetTimer(kWatchdog, 20000);
+        shots::Script(*this, [this] { Step(); });
         return CYuktSheet::OnInitDialog();
     }
     void Step() {
-        auto& host = static_cast<hv::ui::WxHost&>(hv::ui::CurrentHost());
+        auto& host = shots::Host();
         const int now = step++;
         if (now == 0) {
             return;  // the windows settle and the deferred buttons arrive
@@ -54,16 +36,11 @@ class PhotographedSheet : public CYuktSheet {
             EXPECT_TRUE(Item(hv::ui::kIdWizNext)->enabled());
             EXPECT_TRUE(host.WidgetOf(*this, hv::ui::kIdWizNext)->IsEnabled());
             EXPECT_FALSE(host.WidgetOf(*this, hv::ui::kIdWizBack)->IsEnabled());
-            shot = ShotFolder() / "maintenance_sheet.png";
+            shot = shots::Folder() / "maintenance_sheet.png";
             EXPECT_TRUE(hv::ui::SaveScreenshot(*this, shot));
             return;
         }
-        KillTimer(kStepTimer);
-        wxWindow* cancel = host.WidgetOf(*this, hv::ui::kIdCancel);
-        ASSERT_NE(cancel, nullptr);
-        wxCommandEvent e(wxEVT_BUTTON, cancel->GetId());
-        e.SetEventObject(cancel);
-        cancel->ProcessWindowEvent(e);
+        shots::PressCancel(*this);
     }
     int step = 0;
     std::filesystem::path shot;
@@ -78,14 +55,14 @@ class PhotographedAbout : public CAboutDlg {
                 return;  // the window is painted first
             }
             KillTimer(kStepTimer);
-            auto& host = static_cast<hv::ui::WxHost&>(hv::ui::CurrentHost());
+            auto& host = shots::Host();
             wxWindow* version = host.WidgetOf(*this, kAboutVersion);
             EXPECT_NE(version, nullptr);
             if (version != nullptr) {
                 EXPECT_EQ(version->GetLabel(), "HVQ-9 Maintenance  Version 4.0.0");
                 EXPECT_TRUE(version->IsShownOnScreen());
             }
-            shot = ShotFolder() / "maintenance_about.png";
+            shot = shots::Folder() / "maintenance_about.png";
             EXPECT_TRUE(hv::ui::SaveScreenshot(*this, shot));
             EndDialog(hv::ui::kIdOk);
         });
@@ -96,18 +73,7 @@ class PhotographedAbout : public CAboutDlg {
     std::filesystem::path shot;
 };
 
-class MaintenanceWindows : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        int argc = 1;
-        static char name[] = "maintenance_wx_test";
-        char* argv[] = {name, nullptr};
-        started_ = hv::ui::StartWindowSystem(argc, argv);
-    }
-    static void TearDownTestSuite() { hv::ui::StopWindowSystem(); }
-    static bool started_;
-};
-bool MaintenanceWindows::started_ = false;
+using MaintenanceWindows = shots::Windows;
 
 TEST_F(MaintenanceWindows, SheetFirstPageIsShownAndPhotographed) {
     ASSERT_TRUE(started_) << "no display: run under xvfb-run";
