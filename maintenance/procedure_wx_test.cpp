@@ -57,19 +57,8 @@ class ProcedureWindows : public shots::Windows {
   protected:
     void Photograph(int page, const std::string& name) {
         ASSERT_TRUE(started_) << "no display: run under xvfb-run";
-        hvtest::TempRoot root;
-        hvtest::tool::ScopedDouble library;
-        hv::ui::WxHost host;
-        host.SetAssets(&MaintenanceAssets());
-        hv::ui::ScopedHost scopedHost(host);
-        hv::ui::ScriptedPrompts prompts;
-        hv::ui::ScopedPrompts scopedPrompts(prompts);
-        CYuktToolApp app;
-        app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
-        app.EnableDemoMode();
-        std::u16string caption;
-        LoadLangString(258, caption);
-        ProcedureSheet sheet(app, caption, page, name);
+        shots::SheetEnvironment env;
+        ProcedureSheet sheet(env.app, env.caption, page, name);
         sheet.DoModal();
         ASSERT_FALSE(sheet.shot.empty());
         EXPECT_TRUE(std::filesystem::exists(sheet.shot));

@@ -11,8 +11,13 @@
 #include <filesystem>
 #include <functional>
 
+#include "app.h"
 #include "hv/ui/dialog.h"
+#include "hv/ui/prompts.h"
 #include "hv/ui/wx_host.h"
+#include "hvtest/temp_root.h"
+#include "hvtest/tool_double.h"
+#include "pages.h"
 
 namespace maintenance::shots {
 
@@ -49,6 +54,26 @@ inline void PressCancel(hv::ui::Dialog& sheet) {
     e.SetEventObject(cancel);
     cancel->ProcessWindowEvent(e);
 }
+
+// What a photographed sheet runs in: a fresh root, the library's double, the window host with
+// the tool's assets, scripted prompts and the application in demonstration mode, so that the
+// start page lists its one printer.
+struct SheetEnvironment {
+    SheetEnvironment() {
+        host.SetAssets(&MaintenanceAssets());
+        app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
+        app.EnableDemoMode();
+        LoadLangString(258, caption);
+    }
+    hvtest::TempRoot root;
+    hvtest::tool::ScopedDouble library;
+    hv::ui::WxHost host;
+    hv::ui::ScopedHost scopedHost{host};
+    hv::ui::ScriptedPrompts prompts;
+    hv::ui::ScopedPrompts scopedPrompts{prompts};
+    CYuktToolApp app;
+    std::u16string caption;
+};
 
 class Windows : public ::testing::Test {
   protected:

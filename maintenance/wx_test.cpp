@@ -78,24 +78,13 @@ using MaintenanceWindows = shots::Windows;
 TEST_F(MaintenanceWindows, SheetFirstPageIsShownAndPhotographed) {
     ASSERT_TRUE(started_) << "no display: run under xvfb-run";
     {
-        hvtest::TempRoot root;
-        hvtest::tool::ScopedDouble library;
-        hv::ui::WxHost host;
-        host.SetAssets(&MaintenanceAssets());
-        hv::ui::ScopedHost scopedHost(host);
-        hv::ui::ScriptedPrompts prompts;
-        hv::ui::ScopedPrompts scopedPrompts(prompts);
-        CYuktToolApp app;
-        app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
-        app.EnableDemoMode();  // the start page lists its one printer and offers Next
-        std::u16string caption;
-        LoadLangString(258, caption);
-        PhotographedSheet sheet(app, caption);
+        shots::SheetEnvironment env;
+        PhotographedSheet sheet(env.app, env.caption);
         sheet.DoModal();
         ASSERT_FALSE(sheet.shot.empty());
         EXPECT_TRUE(std::filesystem::exists(sheet.shot));
         EXPECT_GT(std::filesystem::file_size(sheet.shot), 0u);
-        EXPECT_TRUE(library->calls().empty());  // the first page reads nothing from a printer
+        EXPECT_TRUE(env.library->calls().empty());  // the first page reads nothing from a printer
     }
 }
 
