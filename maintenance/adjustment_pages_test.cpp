@@ -101,6 +101,16 @@ TEST_F(AdjustmentPages, ReturnToStepKeepsTheChoiceAndBackReturns) {
         Press(hv::ui::kIdWizBack);
         EXPECT_EQ(Active(), c.result) << c.result;
     }
+    // Back from the firing pattern keeps the head chosen before it.
+    Enter(104, 103);
+    Page().UserClick(1014);
+    Press(hv::ui::kIdWizNext);
+    ASSERT_EQ(Active(), 105);
+    Press(hv::ui::kIdWizBack);
+    ASSERT_EQ(Active(), 104);
+    EXPECT_EQ(Page().IsChecked(1014), 1);
+    EXPECT_EQ(Page().IsChecked(1011), 0);
+
     // Reached from the start page, Back on the background page goes there.
     Enter(112, kStartPage);
     Press(hv::ui::kIdWizBack);
