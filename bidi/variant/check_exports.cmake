@@ -1,7 +1,7 @@
 # Runs a tool's program and compares the global library functions defined in it with the tool's
 # list: none missing and none extra, or with SUBSET set, none extra (a program holds only the
 # exports it calls so far).
-cmake_policy(SET CMP0057 NEW)  # if(IN_LIST) in script mode
+cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${PROGRAM} ${ARGS} RESULT_VARIABLE run OUTPUT_QUIET)
 if(NOT run EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} failed: ${run}")
