@@ -1,7 +1,6 @@
 #include "example_dialog.h"
 
 #include <algorithm>
-#include <map>
 
 #include "app.h"
 #include "hv/dialog_resources.h"
@@ -13,16 +12,11 @@ namespace {
 
 namespace rs = hv::resources;
 
-constexpr std::int16_t kMargin = 7;
-constexpr std::int16_t kGap = 3;
-constexpr std::int16_t kLine = 8;
+constexpr std::int16_t kMargin = layout::kMargin;
+constexpr std::int16_t kGap = layout::kGap;
+constexpr std::int16_t kLine = layout::kLine;
 constexpr std::int16_t kButtonWidth = 50;
 constexpr std::int16_t kButtonHeight = 14;
-
-struct StoredTemplate {
-    std::vector<rs::ControlTemplate> controls;
-    rs::DialogTemplate dialog{};
-};
 
 std::int16_t TextHeight(const PageText& t) {
     return static_cast<std::int16_t>(std::max<int>(1, t.lines) * kLine);
@@ -45,9 +39,8 @@ std::uint16_t CPictureControl::bitmap() const {
 }
 
 const rs::DialogTemplate& LayoutExample(const ExampleTable& table) {
-    static std::map<std::uint16_t, StoredTemplate> store;
-    auto [it, fresh] = store.try_emplace(table.dialogId);
-    StoredTemplate& t = it->second;
+    bool fresh = false;
+    LaidOutTemplate& t = TemplateStore(table.dialogId, fresh);
     if (!fresh) {
         return t.dialog;
     }

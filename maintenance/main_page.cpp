@@ -27,8 +27,9 @@ constexpr rs::ControlTemplate kPageControls[] = {
     {kSearchButton, rs::ControlKind::PushButton, 235, 33, 75, 14, rs::style::kTabStop, nullptr},
     {kVariantK, rs::ControlKind::RadioButton, 7, 50, 60, 10, rs::style::kGroup, nullptr},
     {kVariantM, rs::ControlKind::RadioButton, 70, 50, 60, 10, 0, nullptr},
-    {kMenuText, rs::ControlKind::Static, 7, 52, 303, 10, 0, nullptr},
-    {kPanelPlace, rs::ControlKind::Panel, 7, 65, 303, 121,
+    // Below the list's full height as the window systems draw a drop-down list.
+    {kMenuText, rs::ControlKind::Static, 7, 58, 303, 10, 0, nullptr},
+    {kPanelPlace, rs::ControlKind::Panel, 7, 71, 303, 115,
      rs::style::kVertical | rs::style::kBorder, nullptr, kPanelDialog},
 };
 constexpr rs::DialogTemplate kPage{kStartPage, 317, 193,          rs::dialog_style::kChild,
@@ -158,6 +159,7 @@ bool CMainPage::OnInitDialog() {
     SetStepHeading(kMenuText, 280);
     if (hv::ui::Control* place = Item(kPanelPlace)) {
         place->AttachChild(panel_);
+        panel_.Show(true);
         scroll_ =
             std::make_unique<PanelScroll>(panel_.windowRect().Height(), place->rect().Height());
     }

@@ -15,21 +15,10 @@ namespace rs = hv::resources;
 // Wizard pages are 317 x 193 dialog units.
 constexpr std::int16_t kPageWidth = 317;
 constexpr std::int16_t kPageHeight = 193;
-constexpr std::int16_t kMargin = 7;
-constexpr std::int16_t kGap = 3;
-constexpr std::int16_t kLine = 8;
+constexpr std::int16_t kMargin = layout::kMargin;
+constexpr std::int16_t kGap = layout::kGap;
+constexpr std::int16_t kLine = layout::kLine;
 constexpr std::int16_t kTitleHeight = 10;
-
-struct StoredTemplate {
-    std::vector<rs::ControlTemplate> controls;
-    rs::DialogTemplate dialog{};
-};
-
-// Laid out once per dialog id; the sheet's pages and the window layer keep pointers into it.
-std::map<std::uint16_t, StoredTemplate>& Store() {
-    static std::map<std::uint16_t, StoredTemplate> store;
-    return store;
-}
 
 class Flow {
   public:
@@ -71,11 +60,19 @@ class Flow {
 
 }  // namespace
 
+LaidOutTemplate& TemplateStore(std::uint16_t dialogId, bool& fresh) {
+    // Node-based: an entry never moves once the window layer holds pointers into it.
+    static std::map<std::uint16_t, LaidOutTemplate> store;
+    auto [it, added] = store.try_emplace(dialogId);
+    fresh = added;
+    return it->second;
+}
+
 const rs::DialogTemplate& LayoutKindPage(const PageContent& content,
                                          const std::vector<KindRow>& rows,
                                          const std::vector<KindRow>& bottom) {
-    auto [it, fresh] = Store().try_emplace(content.dialogId);
-    StoredTemplate& t = it->second;
+    bool fresh = false;
+    LaidOutTemplate& t = TemplateStore(content.dialogId, fresh);
     if (!fresh) {
         return t.dialog;
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hv/dialog_resources.h"
@@ -49,7 +50,8 @@ struct PageText {
 // The variant the page shows: an index into every by-variant list. Null: always 0.
 using VariantRule = std::function<int(const CYuktSheet&)>;
 
-// The list's entry for the variant; past the end (or a one-entry list) the last entry.
+// The entry of a list that is not empty for the variant; past the end (or a one-entry list)
+// the last entry.
 template <typename T>
 const T& PickVariant(const std::vector<T>& list, int variant) {
     return list[std::min(list.size() - 1, static_cast<std::size_t>(std::max(0, variant)))];
@@ -134,6 +136,21 @@ class CKindPage : public CYuktPage {
 
 // One text of a page or dialog in the variant's string or literal, with its look.
 void ShowPageText(hv::ui::Dialog& dialog, CYuktSheet& sheet, const PageText& text, int variant);
+
+// A window laid out from a table, kept for the life of the program (one per dialog id): the
+// sheet's pages and the window layer keep pointers into it. `fresh`: not laid out yet.
+struct LaidOutTemplate {
+    std::vector<hv::resources::ControlTemplate> controls{};
+    hv::resources::DialogTemplate dialog{};
+};
+LaidOutTemplate& TemplateStore(std::uint16_t dialogId, bool& fresh);
+
+// Dialog units of the laid-out windows.
+namespace layout {
+inline constexpr std::int16_t kMargin = 7;
+inline constexpr std::int16_t kGap = 3;
+inline constexpr std::int16_t kLine = 8;  // one line of the dialog font
+}  // namespace layout
 
 // The page window: title, texts, the kind's own rows and the picture, in one column layout
 // that every kind shares. Kept for the life of the program, one per dialog id.

@@ -226,6 +226,20 @@ TEST_F(StartWindowTest, ListsThePrintersAndSendsTheChoiceToTheProcedure) {
     EXPECT_EQ(sheet_.ItemText(hv::ui::kIdCancel), u"Close");
 }
 
+TEST_F(StartWindowTest, IpProcedureStaysWhenTheConfigurationCannotBeRead) {
+    Open();
+    window_->UserSelect(kPrinterList, 1);  // "HVQ-9", a local port
+    window_->panel().UserClick(kIpRadio);
+    h_.tools->ScriptOnce("hvbidi_fetch_ip_address_configuration", {1004, std::nullopt, 0});
+    sheet_.UserClick(hv::ui::kIdWizNext);
+    EXPECT_EQ(sheet_.activePage()->templateId(), kStartPage);
+    ASSERT_EQ(h_.prompts.boxes().size(), 1u);
+    EXPECT_TRUE(h_.prompts.boxes()[0].text.ends_with(u"(1004)"));
+    EXPECT_EQ(sheet_.ItemText(hv::ui::kIdCancel), u"Close");
+    sheet_.UserClick(hv::ui::kIdWizNext);  // the read succeeds now
+    EXPECT_EQ(sheet_.activePage()->templateId(), 142);
+}
+
 TEST_F(StartWindowTest, WithoutPrintersCtrlShiftSearchSwitchesToDemonstration) {
     for (const char* name : {"HVQ-9 (Copy 1)", "HVQ-9", "HVQ-9 Net"}) {
         ASSERT_TRUE(hv::spooler::System().DeletePrinter(name));

@@ -1,49 +1,90 @@
-// The maintenance wizard's first page as real windows under Xvfb, photographed, then closed
-// with its Cancel button.
+// The maintenance wizard's start page and a check-pattern page as real windows under Xvfb,
+// photographed, then closed with the sheet's Cancel button; and the About box.
 #include <gtest/gtest.h>
 
+#include <wx/ctrlsub.h>
+#include <wx/window.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
 #include "app.h"
+#include "check_pattern_page.h"
 #include "hv/ui/prompts.h"
+#include "hv/ui/wx_host.h"
 #include "hvtest/temp_root.h"
 #include "hvtest/tool_double.h"
+#include "main_page.h"
 #include "pages.h"
 #include "sheet.h"
-#include "wx_shots.h"
 
 namespace maintenance {
 namespace {
 
-using shots::kStepTimer;
+constexpr std::uintptr_t kStepTimer = 900;
+constexpr std::uintptr_t kWatchdog = 901;
 
+std::filesystem::path ShotFolder() {
+    const char* dir = std::getenv("HVQ9_UI_SHOTS");
+    return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+}
+
+// Shows one page, photographs the sheet and closes it with Cancel; the page's own checks run
+// on the window before the picture.
 class PhotographedSheet : public CYuktSheet {
   public:
-    using CYuktSheet::CYuktSheet;
+    PhotographedSheet(CYuktToolApp& app, std::u16string_view caption, int page,
+                      std::filesystem::path file)
+        : CYuktSheet(app, caption), page_(page), file_(std::move(file)) {}
     bool OnInitDialog() override {
-        shots::Script(*this, [this] { Step(); });
+        On(hv::ui::Msg::Timer, static_cast<int>(kStepTimer),
+           [this](const hv::ui::Message&) { Step(); });
+        On(hv::ui::Msg::Timer, static_cast<int>(kWatchdog), [this](const hv::ui::Message&) {
+            ADD_FAILURE() << "the script did not finish";
+            EndDialog(hv::ui::kModalFailed);
+        });
+        SetTimer(kStepTimer, 300);
+        SetTimer(kWatchdog, 20000);
         return CYuktSheet::OnInitDialog();
     }
     void Step() {
-        auto& host = shots::Host();
+        auto& host = static_cast<hv::ui::WxHost&>(hv::ui::CurrentHost());
         const int now = step++;
         if (now == 0) {
+            if (page_ != kStartPage) {
+                SetPreviousPage(kStartPage);
+                JumpToPage(page_);
+            }
             return;  // the windows settle and the deferred buttons arrive
         }
         if (now == 1) {
-            wxWindow* page = host.WindowOf(*pages()[0]);
+            wxWindow* page = host.WindowOf(*activePage());
             ASSERT_NE(page, nullptr);
+            EXPECT_EQ(activePage()->templateId(), page_);
             EXPECT_TRUE(page->IsShownOnScreen());
-            EXPECT_EQ(wizardButtons(), hv::ui::wizard::kNext);
-            EXPECT_TRUE(Item(hv::ui::kIdWizNext)->enabled());
-            EXPECT_TRUE(host.WidgetOf(*this, hv::ui::kIdWizNext)->IsEnabled());
-            EXPECT_FALSE(host.WidgetOf(*this, hv::ui::kIdWizBack)->IsEnabled());
-            shot = shots::Folder() / "maintenance_sheet.png";
+            if (check) {
+                check(*this, host);
+            }
+            shot = file_;
             EXPECT_TRUE(hv::ui::SaveScreenshot(*this, shot));
             return;
         }
-        shots::PressCancel(*this);
+        KillTimer(kStepTimer);
+        wxWindow* cancel = host.WidgetOf(*this, hv::ui::kIdCancel);
+        ASSERT_NE(cancel, nullptr);
+        wxCommandEvent e(wxEVT_BUTTON, cancel->GetId());
+        e.SetEventObject(cancel);
+        cancel->ProcessWindowEvent(e);
     }
+    std::function<void(PhotographedSheet&, hv::ui::WxHost&)> check;
     int step = 0;
     std::filesystem::path shot;
+
+  private:
+    int page_;
+    std::filesystem::path file_;
 };
 
 // The About box closes itself once it has been photographed.
@@ -55,14 +96,14 @@ class PhotographedAbout : public CAboutDlg {
                 return;  // the window is painted first
             }
             KillTimer(kStepTimer);
-            auto& host = shots::Host();
+            auto& host = static_cast<hv::ui::WxHost&>(hv::ui::CurrentHost());
             wxWindow* version = host.WidgetOf(*this, kAboutVersion);
             EXPECT_NE(version, nullptr);
             if (version != nullptr) {
                 EXPECT_EQ(version->GetLabel(), "HVQ-9 Maintenance  Version 4.0.0");
                 EXPECT_TRUE(version->IsShownOnScreen());
             }
-            shot = shots::Folder() / "maintenance_about.png";
+            shot = ShotFolder() / "maintenance_about.png";
             EXPECT_TRUE(hv::ui::SaveScreenshot(*this, shot));
             EndDialog(hv::ui::kIdOk);
         });
@@ -73,19 +114,89 @@ class PhotographedAbout : public CAboutDlg {
     std::filesystem::path shot;
 };
 
-using MaintenanceWindows = shots::Windows;
-
-TEST_F(MaintenanceWindows, SheetFirstPageIsShownAndPhotographed) {
-    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
-    {
-        shots::SheetEnvironment env;
-        PhotographedSheet sheet(env.app, env.caption);
-        sheet.DoModal();
-        ASSERT_FALSE(sheet.shot.empty());
-        EXPECT_TRUE(std::filesystem::exists(sheet.shot));
-        EXPECT_GT(std::filesystem::file_size(sheet.shot), 0u);
-        EXPECT_TRUE(env.library->calls().empty());  // the first page reads nothing from a printer
+class MaintenanceWindows : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        int argc = 1;
+        static char name[] = "maintenance_wx_test";
+        char* argv[] = {name, nullptr};
+        started_ = hv::ui::StartWindowSystem(argc, argv);
     }
+    static void TearDownTestSuite() { hv::ui::StopWindowSystem(); }
+    static bool started_;
+};
+bool MaintenanceWindows::started_ = false;
+
+// The sheet on the library's double in a root of its own, with the demonstration printer.
+struct WindowFixture {
+    WindowFixture() {
+        host.SetAssets(&MaintenanceAssets());
+        app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
+        app.EnableDemoMode();  // the start page lists its one printer and offers Next
+        LoadLangString(258, caption);
+    }
+    hvtest::TempRoot root;
+    hvtest::tool::ScopedDouble library;
+    hv::ui::WxHost host;
+    hv::ui::ScopedHost scopedHost{host};
+    hv::ui::ScriptedPrompts prompts;
+    hv::ui::ScopedPrompts scopedPrompts{prompts};
+    CYuktToolApp app;
+    std::u16string caption;
+};
+
+TEST_F(MaintenanceWindows, StartPageIsShownAndPhotographed) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    WindowFixture f;
+    PhotographedSheet sheet(f.app, f.caption, kStartPage,
+                            ShotFolder() / "maintenance_start_page.png");
+    sheet.check = [](PhotographedSheet& s, hv::ui::WxHost& host) {
+        EXPECT_EQ(s.wizardButtons(), hv::ui::wizard::kNext);
+        EXPECT_TRUE(host.WidgetOf(s, hv::ui::kIdWizNext)->IsEnabled());
+        EXPECT_FALSE(host.WidgetOf(s, hv::ui::kIdWizBack)->IsEnabled());
+        auto& start = static_cast<CMainPage&>(*s.activePage());
+        auto* list = dynamic_cast<wxItemContainer*>(host.WidgetOf(start, kPrinterList));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetStringSelection(), "Virtual printer");
+        wxWindow* radio = host.WidgetOf(start.panel(), kHeadReplacementRadio);
+        ASSERT_NE(radio, nullptr);
+        EXPECT_TRUE(radio->IsShownOnScreen());
+        EXPECT_FALSE(host.WidgetOf(start, kVariantM)->IsShown());
+    };
+    sheet.DoModal();
+    ASSERT_FALSE(sheet.shot.empty());
+    EXPECT_GT(std::filesystem::file_size(sheet.shot), 0u);
+    EXPECT_TRUE(f.library->calls().empty());  // the start page reads nothing from a printer
+}
+
+TEST_F(MaintenanceWindows, CheckPatternPageIsPhotographed) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    WindowFixture f;
+    constexpr int kPage = 950;
+    CheckPatternTable table;
+    table.content = {.dialogId = kPage,
+                     .title = 229,
+                     .texts = {{1114, {297}}, {1115, {326}, 4}, {1117, {305}, 2}},
+                     .below = {{1118, {246}, 2, TextLook::Bold}}};
+    table.content.picture.bitmaps = {199, 201};
+    table.content.variant = [](const CYuktSheet& s) { return s.IsFiringWhiteHead() ? 1 : 0; };
+    table.step.reset = CheckPatternStep::Reset::WhenTicked;
+    table.jobs = {167, 169};
+    PhotographedSheet sheet(f.app, f.caption, kPage,
+                            ShotFolder() / "maintenance_check_pattern.png");
+    CCheckPatternPage page(sheet, table);
+    sheet.AddPage(page);
+    sheet.SetFiringHeadIndex(2);
+    sheet.check = [](PhotographedSheet& s, hv::ui::WxHost& host) {
+        EXPECT_EQ(s.wizardButtons(), hv::ui::wizard::kBack | hv::ui::wizard::kNext);
+        wxWindow* picture = host.WidgetOf(*s.activePage(), kPictureControl);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_TRUE(picture->IsShownOnScreen());
+        EXPECT_TRUE(host.WidgetOf(*s.activePage(), kResetCheck)->IsShownOnScreen());
+    };
+    sheet.DoModal();
+    ASSERT_FALSE(sheet.shot.empty());
+    EXPECT_GT(std::filesystem::file_size(sheet.shot), 0u);
 }
 
 TEST_F(MaintenanceWindows, AboutBoxIsPhotographed) {
@@ -100,6 +211,42 @@ TEST_F(MaintenanceWindows, AboutBoxIsPhotographed) {
     EXPECT_EQ(about.caption(), u"HVQ9Maintenance");
     ASSERT_FALSE(about.shot.empty());
     EXPECT_TRUE(std::filesystem::exists(about.shot));
+}
+
+// One page of each adjustment procedure, reached as from the start page.
+void PhotographProcedurePage(int page, const std::string& name) {
+    WindowFixture f;
+    PhotographedSheet sheet(f.app, f.caption, page,
+                            ShotFolder() / ("maintenance_" + name + ".png"));
+    sheet.DoModal();
+    ASSERT_FALSE(sheet.shot.empty());
+    EXPECT_GT(std::filesystem::file_size(sheet.shot), 0u);
+    EXPECT_TRUE(f.library->calls().empty());
+}
+
+TEST_F(MaintenanceWindows, ColourHeadsCheckPattern) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    PhotographProcedurePage(160, "colour_check_pattern");
+}
+TEST_F(MaintenanceWindows, FiringHeadSelection) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    PhotographProcedurePage(104, "firing_head_selection");
+}
+TEST_F(MaintenanceWindows, AlignmentValues) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    PhotographProcedurePage(115, "alignment_values");
+}
+TEST_F(MaintenanceWindows, PlatenRollingResult) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    PhotographProcedurePage(130, "platen_result");
+}
+TEST_F(MaintenanceWindows, HeadPositionValues) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    PhotographProcedurePage(153, "head_position_values");
+}
+TEST_F(MaintenanceWindows, HeadReplacementInformation) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    PhotographProcedurePage(123, "head_information");
 }
 
 }  // namespace
