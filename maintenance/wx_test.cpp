@@ -214,40 +214,37 @@ TEST_F(MaintenanceWindows, AboutBoxIsPhotographed) {
 }
 
 // One page of each adjustment procedure, reached as from the start page.
-void PhotographProcedurePage(int page, const std::string& name) {
+struct ProcedureShot {
+    const char* name;  // the test's name, which the test list filters by
+    int page;
+    const char* file;
+};
+
+class ProcedurePages : public MaintenanceWindows,
+                       public ::testing::WithParamInterface<ProcedureShot> {};
+
+TEST_P(ProcedurePages, ArePhotographed) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
     WindowFixture f;
-    PhotographedSheet sheet(f.app, f.caption, page,
-                            ShotFolder() / ("maintenance_" + name + ".png"));
+    PhotographedSheet sheet(f.app, f.caption, GetParam().page, ShotFolder() / GetParam().file);
     sheet.DoModal();
     ASSERT_FALSE(sheet.shot.empty());
     EXPECT_GT(std::filesystem::file_size(sheet.shot), 0u);
     EXPECT_TRUE(f.library->calls().empty());
 }
 
-TEST_F(MaintenanceWindows, ColourHeadsCheckPattern) {
-    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
-    PhotographProcedurePage(160, "colour_check_pattern");
-}
-TEST_F(MaintenanceWindows, FiringHeadSelection) {
-    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
-    PhotographProcedurePage(104, "firing_head_selection");
-}
-TEST_F(MaintenanceWindows, AlignmentValues) {
-    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
-    PhotographProcedurePage(115, "alignment_values");
-}
-TEST_F(MaintenanceWindows, PlatenRollingResult) {
-    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
-    PhotographProcedurePage(130, "platen_result");
-}
-TEST_F(MaintenanceWindows, HeadPositionValues) {
-    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
-    PhotographProcedurePage(153, "head_position_values");
-}
-TEST_F(MaintenanceWindows, HeadReplacementInformation) {
-    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
-    PhotographProcedurePage(123, "head_information");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Adjustments, ProcedurePages,
+    ::testing::Values(
+        ProcedureShot{"ColourHeadsCheckPattern", 160, "maintenance_colour_check_pattern.png"},
+        ProcedureShot{"FiringHeadSelection", 104, "maintenance_firing_head_selection.png"},
+        ProcedureShot{"AlignmentValues", 115, "maintenance_alignment_values.png"},
+        ProcedureShot{"PlatenRollingResult", 130, "maintenance_platen_result.png"},
+        ProcedureShot{"HeadPositionValues", 153, "maintenance_head_position_values.png"},
+        ProcedureShot{"HeadReplacementInformation", 123, "maintenance_head_information.png"}),
+    [](const ::testing::TestParamInfo<ProcedureShot>& shot) {
+        return std::string(shot.param.name);
+    });
 
 }  // namespace
 }  // namespace maintenance
