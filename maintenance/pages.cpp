@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "adjustment_pages.h"
 #include "app.h"
 #include "circulation_pages.h"
 #include "clock_page.h"
+#include "head_replacement.h"
 #include "humidify_pages.h"
 #include "hv/ui/host.h"
 #include "ip_pages.h"
@@ -114,8 +116,8 @@ const rs::ModuleAssets& MaintenanceAssets() {
 std::unique_ptr<hv::ui::PropertyPage> MakePage(const PageEntry& entry, CYuktSheet& sheet) {
     // One maker per procedure; each adds its line here.
     static constexpr PageMaker kMakers[] = {
-        MakeStartPage, MakeLogPage,         MakeIpPage,
-        MakeClockPage, MakeCirculationPage, MakeHumidifyPage,
+        MakeStartPage, MakeAdjustmentPage, MakeHeadReplacementPage, MakeLogPage,
+        MakeIpPage,    MakeClockPage,      MakeCirculationPage,     MakeHumidifyPage,
     };
     for (const PageMaker make : kMakers) {
         if (auto page = make(entry.dialogId, sheet)) {

@@ -297,5 +297,38 @@ TEST_F(MaintenanceWindows, HumidificationDaysPageIsPhotographed) {
     EXPECT_TRUE(std::filesystem::exists(sheet.shot));
 }
 
+// One page of each adjustment procedure, reached as from the start page.
+struct ProcedureShot {
+    const char* name;  // the test's name, which the test list filters by
+    int page;
+    const char* file;
+};
+
+class ProcedurePages : public MaintenanceWindows,
+                       public ::testing::WithParamInterface<ProcedureShot> {};
+
+TEST_P(ProcedurePages, ArePhotographed) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    WindowFixture f;
+    PhotographedSheet sheet(f.app, f.caption, GetParam().page, GetParam().file);
+    sheet.DoModal();
+    ASSERT_FALSE(sheet.shot.empty());
+    EXPECT_GT(std::filesystem::file_size(sheet.shot), 0u);
+    EXPECT_TRUE(f.library->calls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adjustments, ProcedurePages,
+    ::testing::Values(
+        ProcedureShot{"ColourHeadsCheckPattern", 160, "maintenance_colour_check_pattern.png"},
+        ProcedureShot{"FiringHeadSelection", 104, "maintenance_firing_head_selection.png"},
+        ProcedureShot{"AlignmentValues", 115, "maintenance_alignment_values.png"},
+        ProcedureShot{"PlatenRollingResult", 130, "maintenance_platen_result.png"},
+        ProcedureShot{"HeadPositionValues", 153, "maintenance_head_position_values.png"},
+        ProcedureShot{"HeadReplacementInformation", 123, "maintenance_head_information.png"}),
+    [](const ::testing::TestParamInfo<ProcedureShot>& shot) {
+        return std::string(shot.param.name);
+    });
+
 }  // namespace
 }  // namespace maintenance
