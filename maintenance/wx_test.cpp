@@ -62,7 +62,7 @@ class PhotographedSheet : public CYuktSheet {
             if (check) {
                 check(*this, host);
             }
-            shot = hv::ui::shots::Take(*this, name_);
+            shot = hv::ui::shots::Take(*this, name_, language);
             EXPECT_FALSE(shot.empty());
             return;
         }
@@ -76,6 +76,7 @@ class PhotographedSheet : public CYuktSheet {
     std::function<void(PhotographedSheet&, hv::ui::WxHost&)> check;
     int step = 0;
     std::filesystem::path shot;
+    hv::resources::LangId language = 1033;
 
   private:
     int page_;
@@ -171,9 +172,10 @@ bool MaintenanceWindows::started_ = false;
 
 // The sheet on the library's double in a root of its own, with the demonstration printer.
 struct WindowFixture {
-    WindowFixture() {
+    // The program's name carries the UI language's tag, as an installed copy's may.
+    explicit WindowFixture(const char* program = "/opt/hvq9/HVQ9Maintenance") {
         host.SetAssets(&MaintenanceAssets());
-        app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
+        app.Configure(program, u"");
         app.EnableDemoMode();  // the start page lists its one printer and offers Next
         LoadLangString(258, caption);
     }
@@ -209,6 +211,36 @@ TEST_F(MaintenanceWindows, StartPageIsShownAndPhotographed) {
     EXPECT_GT(std::filesystem::file_size(sheet.shot), 0u);
     EXPECT_TRUE(f.library->calls().empty());  // the start page reads nothing from a printer
 }
+
+// The start page in the languages whose texts run longest or need other glyphs.
+struct LocalisedShot {
+    const char* name;  // the test's name, which the test list filters by
+    const char* program;
+    hv::resources::LangId language;
+};
+
+class LocalisedStart : public MaintenanceWindows,
+                       public ::testing::WithParamInterface<LocalisedShot> {};
+
+TEST_P(LocalisedStart, IsPhotographed) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    WindowFixture f(GetParam().program);
+    ASSERT_EQ(f.app.GetLanguageId(), GetParam().language);
+    PhotographedSheet sheet(f.app, f.caption, kStartPage, "maintenance_start_page.png");
+    sheet.language = GetParam().language;
+    sheet.DoModal();
+    ASSERT_FALSE(sheet.shot.empty());
+    EXPECT_GT(std::filesystem::file_size(sheet.shot), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, LocalisedStart,
+    ::testing::Values(LocalisedShot{"German", "/opt/hvq9/HVQ9Maintenance_ger", 1031},
+                      LocalisedShot{"Japanese", "/opt/hvq9/HVQ9Maintenance_jpn", 1041},
+                      LocalisedShot{"Russian", "/opt/hvq9/HVQ9Maintenance_rus", 1049}),
+    [](const ::testing::TestParamInfo<LocalisedShot>& shot) {
+        return std::string(shot.param.name);
+    });
 
 TEST_F(MaintenanceWindows, CheckPatternPageIsPhotographed) {
     ASSERT_TRUE(started_) << "no display: run under xvfb-run";
