@@ -418,11 +418,19 @@ class WxView : public View {
             }
             case ControlKind::RadioButton: {
                 // The toolkit's groups follow the model's: a group starts at the first radio
-                // button after a control with the group style. (A radio button standing alone
-                // can never be shown unchecked.)
-                auto* b = new wxRadioButton(root_, wxID_ANY, W(c.text()), P(r), S(r),
-                                            radioGroupOpen_ ? 0 : wxRB_GROUP);
-                radioGroupOpen_ = true;
+                // button after a control with the group style. The toolkit always shows one
+                // button of a group checked, so each group begins with a hidden button that
+                // holds the check while the model has none (a radio button standing alone can
+                // never be shown unchecked either).
+                if (!radioGroupOpen_) {
+                    groupNone_ = new wxRadioButton(root_, wxID_ANY, wxString(), P(r), wxSize(1, 1),
+                                                   wxRB_GROUP);
+                    groupNone_->Hide();
+                    groupNone_->SetValue(true);
+                    radioGroupOpen_ = true;
+                }
+                auto* b = new wxRadioButton(root_, wxID_ANY, W(c.text()), P(r), S(r), 0);
+                radioNone_[b] = groupNone_;
                 b->Bind(wxEVT_RADIOBUTTON, [this, id](wxCommandEvent&) {
                     OnModel([id](Dialog& m) { m.UserClick(id); });
                     Resync(id);
@@ -780,7 +788,14 @@ class WxView : public View {
             case ControlKind::RadioButton:
                 if (w->GetLabel() != W(c.text()))
                     w->SetLabel(W(c.text()));
-                static_cast<wxRadioButton*>(w)->SetValue(c.check() != 0);
+                if (c.check() != 0) {
+                    static_cast<wxRadioButton*>(w)->SetValue(true);
+                } else if (static_cast<wxRadioButton*>(w)->GetValue()) {
+                    // Unchecking a radio button means checking another of its group.
+                    if (auto none = radioNone_.find(w); none != radioNone_.end()) {
+                        none->second->SetValue(true);
+                    }
+                }
                 break;
             case ControlKind::Edit: {
                 auto* t = static_cast<wxTextCtrl*>(w);
@@ -879,7 +894,9 @@ class WxView : public View {
     std::vector<wxButton*> tabs_;
     std::vector<std::unique_ptr<WxView>> children_;
     bool syncing_ = false;
-    bool radioGroupOpen_ = false;  // a radio button has begun the current group
+    bool radioGroupOpen_ = false;                    // a radio button has begun the current group
+    wxRadioButton* groupNone_ = nullptr;             // the hidden first button of the current group
+    std::map<wxWindow*, wxRadioButton*> radioNone_;  // each radio button's hidden one
     std::uint16_t icon_ = 0;
 
     friend class WxHost;

@@ -9,6 +9,7 @@
 #include <wx/checkbox.h>
 #include <wx/image.h>
 #include <wx/listctrl.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/window.h>
 
@@ -193,6 +194,37 @@ TEST_F(WxWindows, ModelessDialogClosedFromItsOwnButton) {
     EXPECT_FALSE(d.isOpen());
     wxTheApp->ProcessPendingEvents();
     EXPECT_EQ(host.WindowOf(d), nullptr);
+}
+
+// The toolkit always shows one button of a radio group checked; the model may check none.
+TEST_F(WxWindows, RadioGroupShowsNoneCheckedUntilTheModelChecksOne) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    WxHost host;
+    ScopedHost scopedHost(host);
+    static constexpr rs::ControlTemplate kControls[] = {
+        {1011, ControlKind::RadioButton, 7, 7, 60, 10, style::kGroup, u"Yes"},
+        {1012, ControlKind::RadioButton, 7, 20, 60, 10, 0, u"No"},
+        {kIdOk, ControlKind::PushButton, 7, 34, 50, 14, style::kDefault | style::kGroup, u"OK"},
+    };
+    static constexpr rs::DialogTemplate kChoice{130, 80, 55,       dialog_style::kCaption,
+                                                u"", 8,  kControls};
+    Dialog d(&kChoice);
+    ASSERT_TRUE(d.Create());
+    const auto shown = [&](int id) {
+        return static_cast<wxRadioButton*>(host.WidgetOf(d, id))->GetValue();
+    };
+    struct Step {
+        int check;  // the button the model checks, 0 for none
+        bool yes, no;
+    };
+    for (const Step step : {Step{0, false, false}, Step{1012, false, true}, Step{1011, true, false},
+                            Step{0, false, false}}) {
+        d.CheckRadioButton(1011, 1012, step.check);
+        wxTheApp->ProcessPendingEvents();
+        EXPECT_EQ(shown(1011), step.yes) << "after checking " << step.check;
+        EXPECT_EQ(shown(1012), step.no) << "after checking " << step.check;
+    }
+    d.DestroyWindow();
 }
 
 // A dialog that paints a known picture: a flat field on the left, and on the right a 2 x 2
