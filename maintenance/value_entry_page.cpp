@@ -47,8 +47,8 @@ const rs::DialogTemplate& Layout(const ValueEntryTable& t) {
     std::vector<KindRow> rows;
     for (const ValueCombo& c : t.combos) {
         const std::uint32_t hidden = c.hidden ? rs::style::kHidden : 0u;
-        rows.push_back({c.label.control, rs::ControlKind::Static, 10, 90, 12, hidden});
-        rows.push_back({c.combo, rs::ControlKind::ComboDropList, 105, 50, 12,
+        rows.push_back({c.label.control, rs::ControlKind::Static, 10, 90, 20, hidden});
+        rows.push_back({c.combo, rs::ControlKind::ComboDropList, 105, 50, 20,
                         hidden | rs::style::kTabStop, true});
     }
     std::vector<KindRow> bottom;
