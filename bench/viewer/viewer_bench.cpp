@@ -1,5 +1,5 @@
 // Loading and rendering the heaviest job the engine writes: a 16 x 21 inch platen, white under
-// colour, 1200 dpi across with two-bit dots. The job is made once through the engine over a
+// colour, 1200 x 1200 dpi with two-bit dots. The job is made once through the engine over a
 // generated driver folder in a private root folder; the benchmarks then time the reader alone,
 // the renderer alone and both, per job and per megabyte of job. HVQ9_VIEWER_BENCH_JOB=<file>
 // times that job file instead.
@@ -54,6 +54,7 @@ const Job& HeavyJob() {
         viewertest::SetText(page.job.platenName, sizeof page.job.platenName, "16x21");
         viewertest::SetText(page.job.jobName, sizeof page.job.jobName, "viewer bench");
         page.s.horizontalClass = 3;
+        page.s.verticalCode = 3;
         page.s.halftoneType = 3;
         const auto band = bandtest::TestImage(kWidth, kBand);
         const auto stream = viewertest::PrintPage(page, kWidth, kHeight, kBand,

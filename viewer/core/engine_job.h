@@ -17,8 +17,10 @@ struct EnginePage {
     ImgProcessSettings s{};
 };
 
-// A colour page (or white under colour) at 600 x 1200 dpi, PackBits rows, preview after the
-// dot counts; platen in 1/600 inch.
+// A colour page (or white under colour) at 600 x 600 dpi, PackBits rows, preview after the
+// dot counts; platen in 1/600 inch. Every printer mode with 600 dpi across has 600 lines down
+// (verticalCode 0); a job of 600 across by 1200 down is one the driver never writes, and the
+// viewer shows it squeezed to half its width.
 inline EnginePage BasePage(bool white, int platenWidth, int platenHeight) {
     EnginePage p;
     ImgJobParams& job = p.job;
@@ -29,7 +31,7 @@ inline EnginePage BasePage(bool white, int platenWidth, int platenHeight) {
     job.platenValues[0] = platenWidth;
     job.platenValues[1] = platenHeight;
     job.blackBackground = 1;
-    s.verticalCode = 3;
+    s.verticalCode = 0;
     s.outputArrangement = 2;
     s.applyAutoSetting = 1;
     s.inkLimitPercent = 180;

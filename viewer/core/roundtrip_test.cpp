@@ -2,6 +2,7 @@
 // amounts and layers as the stream carries them, and a preview by the renderer's rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -44,11 +45,13 @@ Page MakePage(Config c) {
             break;
         case Config::kTwoBitAcross:
             s.horizontalClass = 3;
+            s.verticalCode = 3;
             s.halftoneType = 3;
             break;
         case Config::kBlackGarment:
             job.blackBackground = 0;
             s.horizontalClass = 3;
+            s.verticalCode = 3;
             break;
     }
     return p;
@@ -110,7 +113,7 @@ TEST_F(RoundTrip, EngineJobsReadBackWithSettingsInkAmountsLayersAndPreview) {
         const int layout = c == Config::kColour ? 1 : c == Config::kFilm ? 3 : 2;
         EXPECT_EQ(s.inkLayout, layout);
         EXPECT_EQ(s.xResolution, page.s.horizontalClass == 3 ? 1200 : 600);
-        EXPECT_EQ(s.yResolution, 1200);
+        EXPECT_EQ(s.yResolution, page.s.verticalCode == 3 ? 1200 : 600);
         EXPECT_EQ(s.colourDepth, summary.channels.back().graphics[13] & 3);
         EXPECT_EQ(s.whiteDepth, (summary.channels.back().graphics[13] >> 2) & 3);
         EXPECT_EQ(bg, layout == 1 ? 0xFFFFFFu : 0x202020u);
@@ -195,20 +198,72 @@ TEST_F(RoundTrip, AFlatBlackPageIsDarkWhereItIsPrintedAndWhiteElsewhere) {
     ASSERT_EQ(f.LoadBytes(stream, diag, 0, bg), 0);
     ASSERT_EQ(f.RenderLayer(0, false, bg), 1);
     const auto bmp = f.PreviewBitmap();
-    // 160 pixels at 600 dpi are 20 one-bit bytes: the page covers the first 20 columns from
-    // the top edge down.
+    // 160 x 120 pixels at 600 x 600 dpi are 20 one-bit bytes by 15 grid rows, stretched 2 x 2:
+    // the page covers the first 40 columns and 30 rows from the top left corner, as on paper.
     const auto at = [&](int x, int fromTop) {
         return &bmp[(static_cast<std::size_t>(f.Height() - 1 - fromTop) * f.Width() + x) * 3];
     };
-    for (int y = 2; y < 13; ++y) {
-        for (int x = 2; x < 18; ++x) {
+    const auto white = [&](int x, int y) {
+        const std::uint8_t* p = at(x, y);
+        return p[0] + p[1] + p[2] == 3 * 255;
+    };
+    for (int y = 2; y < 28; ++y) {
+        for (int x = 2; x < 38; ++x) {
             const std::uint8_t* p = at(x, y);
             EXPECT_LT(p[0] + p[1] + p[2], 100) << x << "," << y;
         }
     }
-    for (int y = 0; y < 40; ++y) {
-        const std::uint8_t* p = at(30, y);
-        EXPECT_EQ(p[0] + p[1] + p[2], 3 * 255) << y;
+    for (int i = 0; i < 60; ++i) {
+        EXPECT_TRUE(white(44, i)) << "right of the page, row " << i;
+        EXPECT_TRUE(white(i, 34)) << "under the page, column " << i;
+    }
+}
+
+// A black page of 160 x 120 pixels (4/15 x 1/5 inch at the engine's 600 dpi) covers the same
+// part of the platen in every resolution pair the driver writes: the grid has 150 rows per inch
+// and 150 one-bit or 300 two-bit columns per inch (two-bit colour from the film halftone).
+TEST_F(RoundTrip, EveryPrinterResolutionKeepsThePageSizeOnThePlaten) {
+    struct Case {
+        std::int32_t horizontalClass, verticalCode;
+        bool film;
+        int xres, yres, columns;
+    };
+    const std::vector<std::uint8_t> image(static_cast<std::size_t>(kWidth * kHeight * 3), 0);
+    for (const Case& c : {Case{0, 0, false, 600, 600, 40}, Case{0, 0, true, 600, 600, 80},
+                          Case{3, 0, false, 1200, 600, 40}, Case{3, 4, false, 1200, 900, 40},
+                          Case{3, 3, false, 1200, 1200, 40}, Case{3, 3, true, 1200, 1200, 80}}) {
+        SCOPED_TRACE(testing::Message() << c.xres << " x " << c.yres << (c.film ? " film" : ""));
+        Page page = MakePage(c.film ? Config::kFilm : Config::kColour);
+        page.s.horizontalClass = c.horizontalClass;
+        page.s.verticalCode = c.verticalCode;
+        const auto stream = Print(page, image);
+        viewer::CZnpFile f(u"size.znx9");
+        std::u16string diag;
+        std::uint32_t bg = 0;
+        ASSERT_EQ(f.LoadBytes(stream, diag, 0, bg), 0);
+        EXPECT_EQ(f.Settings().xResolution, c.xres);
+        EXPECT_EQ(f.Settings().yResolution, c.yres);
+        EXPECT_EQ(f.Settings().colourDepth != 0, c.film);
+        const auto plane = f.LayerColourPlane(0);
+        const auto width = static_cast<std::size_t>(f.Width());
+        const auto height = static_cast<std::size_t>(f.Height());
+        ASSERT_EQ(plane.size(), width * height * 4);
+        // The inked extent, wherever the page lies.
+        std::size_t left = width, right = 0, bottom = height, top = 0;
+        for (std::size_t y = 0; y < height; ++y) {
+            for (std::size_t x = 0; x < width; ++x) {
+                const std::uint16_t* p = &plane[(y * width + x) * 4];
+                if (p[0] + p[1] + p[2] + p[3] != 0) {
+                    left = std::min(left, x);
+                    right = std::max(right, x + 1);
+                    bottom = std::min(bottom, y);
+                    top = std::max(top, y + 1);
+                }
+            }
+        }
+        ASSERT_LT(left, right);
+        EXPECT_NEAR(static_cast<double>(right - left), c.columns, 1);
+        EXPECT_NEAR(static_cast<double>(top - bottom), 30, 1);
     }
 }
 
