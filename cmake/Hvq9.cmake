@@ -98,14 +98,17 @@ function(hvq9_library name)
   endif()
 endfunction()
 
-# hvq9_test(dotted.name SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
-# One executable per test, registered with ctest under its dotted name.
+# hvq9_test(dotted.name SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [OPTIMIZED])
+# One executable per test, registered with ctest under its dotted name. OPTIMIZED: the test's own
+# loops are heavy, so its sources compile like the libraries, without HVQ9_TEST_OPTIONS.
 function(hvq9_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "OPTIMIZED" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   string(REPLACE "." "_" exe "${name}_test")
   add_executable(${exe} ${A_SOURCES})
   hvq9_warnings(${exe})
-  target_compile_options(${exe} PRIVATE ${HVQ9_TEST_OPTIONS})
+  if(NOT A_OPTIMIZED)
+    target_compile_options(${exe} PRIVATE ${HVQ9_TEST_OPTIONS})
+  endif()
   target_link_libraries(${exe} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main Threads::Threads
                         nlohmann_json::nlohmann_json)
   hvq9_precompile(${exe} test)
