@@ -9,6 +9,11 @@ if(HVQ9_SANITIZE)
   endif()
 endif()
 
+# Test programs' own sources may compile with other options than the code they test (the dev
+# presets give -O0: a test's time goes to compiling its many small cases, not to running them, and
+# the libraries under test keep their optimisation).
+set(HVQ9_TEST_OPTIONS "" CACHE STRING "Extra compile options for the sources of test programs, e.g. -O0")
+
 set(HVQ9_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion)
 if(HVQ9_WERROR)
   list(APPEND HVQ9_WARNINGS -Werror)
@@ -25,8 +30,9 @@ endfunction()
 # precompiled with the other.
 set(HVQ9_PCH_JSON <nlohmann/json.hpp>)
 set(HVQ9_PCH_TEST <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
-# Off by default: in the dev build (-O1 -g with sanitizers) a test's time goes to code generation,
-# and a test compiled with the 165 MB header took as long as one without it.
+# Off by default: the compiler does take the precompiled header (-Winvalid-pch is silent), but
+# reading its 100-160 MB image costs more than parsing the headers: test sources at -O0 took a
+# third to a half longer with it.
 option(HVQ9_PCH "Precompile the third-party headers" OFF)
 
 function(_hvq9_pch_holder name kind)
@@ -92,13 +98,17 @@ function(hvq9_library name)
   endif()
 endfunction()
 
-# hvq9_test(dotted.name SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
-# One executable per test, registered with ctest under its dotted name.
+# hvq9_test(dotted.name SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [OPTIMIZED])
+# One executable per test, registered with ctest under its dotted name. OPTIMIZED: the test's own
+# loops are heavy, so its sources compile like the libraries, without HVQ9_TEST_OPTIONS.
 function(hvq9_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "OPTIMIZED" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   string(REPLACE "." "_" exe "${name}_test")
   add_executable(${exe} ${A_SOURCES})
   hvq9_warnings(${exe})
+  if(NOT A_OPTIMIZED)
+    target_compile_options(${exe} PRIVATE ${HVQ9_TEST_OPTIONS})
+  endif()
   target_link_libraries(${exe} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main Threads::Threads
                         nlohmann_json::nlohmann_json)
   hvq9_precompile(${exe} test)
