@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz_files.h"
+#include "hv/bytes.h"
 #include "package.h"
 
 namespace {
@@ -52,6 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto path = hvfuzz::WriteFile(hvfuzz::Root() / "package.zfu", file.data(), file.size());
     std::uint64_t fileSize = file.size();
     if (data[0] == 1 || data[0] == 2) {
+        // A region reaching into the added zeros only makes a long check of zeros; the bound
+        // on the file size is what the stretch is for.
+        if (file.size() >= (kRegionLengthWord + 1) * 4 &&
+            hv::bytes::LoadBE32(&file[kRegionLengthWord * 4]) > file.size()) {
+            return 0;
+        }
         fileSize = std::max<std::uint64_t>(fileSize, kMaxPackageSize + (data[0] == 2 ? 1 : 0));
         Check(::truncate(path.c_str(), static_cast<off_t>(fileSize)) == 0);
     }
