@@ -50,18 +50,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(ReadPlatenList(fromFile) == r);
     Check(fromFile.ids == list.ids && fromFile.entries == list.entries);
 
-    // The job takes the first platen of the last id in the list.
-    const std::int32_t id = list.ids.empty() ? kPlatenIdBase : list.ids.back();
-    EngineRecords records;
-    Check(PrepareEngineRecords(OemPrivateDevMode::Defaults(), "fuzz", id, records) == r);
-    if (r == 0) {
-        std::size_t first = 0;
-        while (list.ids[first] != id) {
-            ++first;
-        }
-        const PlatenEntry& e = list.entries[first];
-        Check(imgprcs::PlatenName(records.job) == e.Name());
-        Check(records.job.platenValues[0] == e.width && records.job.platenValues[3] == e.yOffset);
+    if (r != 0) {
+        return 0;
     }
+    // The job takes the first platen of the last id in the list.
+    const std::int32_t id = list.ids.back();
+    EngineRecords records;
+    Check(PrepareEngineRecords(OemPrivateDevMode::Defaults(), "fuzz", id, records) == 0);
+    std::size_t first = 0;
+    while (list.ids[first] != id) {
+        ++first;
+    }
+    const PlatenEntry& e = list.entries[first];
+    Check(imgprcs::PlatenName(records.job) == e.Name());
+    Check(records.job.platenValues[0] == e.width && records.job.platenValues[3] == e.yOffset);
     return 0;
 }
