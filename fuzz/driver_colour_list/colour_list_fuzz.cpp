@@ -4,24 +4,19 @@
 // Inputs reach one byte past the file reader's 1 MiB bound.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 #include "adui/advanced_model.h"
+#include "fuzz_check.h"
 #include "fuzz_files.h"
 
 namespace {
 
+using hvfuzz::Check;
 using namespace adui;
 
 // The reader's bound on the file; the text parser has none of its own.
 constexpr std::size_t kMaxListFile = std::size_t{1} << 20;
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -13,20 +12,16 @@
 #include "drvcommon/devmode.h"
 #include "drvcommon/engine_records.h"
 #include "drvcommon/image_settings.h"
+#include "fuzz_check.h"
 #include "hv/devmode.h"
 #include "hv/unidrv/devmode.h"
 #include "imgprcs/records.h"
 
 namespace {
 
+using hvfuzz::Check;
 using namespace drvcommon;
 using Bytes = std::vector<std::uint8_t>;
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 template <std::size_t N>
 bool Terminated(const char (&field)[N]) {

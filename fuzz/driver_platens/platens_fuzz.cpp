@@ -4,25 +4,20 @@
 // Inputs reach one byte past the file reader's 1 MiB bound.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 #include "drvcommon/engine_records.h"
+#include "fuzz_check.h"
 #include "fuzz_files.h"
 #include "imgprcs/records.h"
 
 namespace {
 
+using hvfuzz::Check;
 using namespace drvcommon;
 
 // The reader's bound on the file; the text parser has none of its own.
 constexpr std::size_t kMaxListFile = std::size_t{1} << 20;
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 }  // namespace
 

@@ -7,23 +7,18 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "fuzz_files.h"
 #include "hv/bytes.h"
 #include "package.h"
 
 namespace {
 
+using hvfuzz::Check;
 using namespace firmup;
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 // The bytes at an offset of the input file as it was written, before any stretching.
 bool SameBytes(const std::vector<std::uint8_t>& block, std::uint64_t offset,

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "fuzz_files.h"
 #include "hv/folders.h"
 #include "hv/ui/app.h"
@@ -17,12 +17,7 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
+using hvfuzz::Check;
 void SaveNames(std::string_view name) {
     const std::u16string proposed = hvmsg::ProposedSaveName(name);
     Check(proposed.size() <= hvmsg::kMaxProposedStem + 5 && proposed.ends_with(u".znx9"));
