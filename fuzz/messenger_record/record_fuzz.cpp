@@ -18,6 +18,7 @@
 namespace {
 
 using hvfuzz::Check;
+
 void SaveNames(std::string_view name) {
     const std::u16string proposed = hvmsg::ProposedSaveName(name);
     Check(proposed.size() <= hvmsg::kMaxProposedStem + 5 && proposed.ends_with(u".znx9"));
