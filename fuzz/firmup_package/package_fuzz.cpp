@@ -50,8 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[0] == 1 || data[0] == 2) {
         // A region reaching into the added zeros only makes a long check of zeros; the bound
         // on the file size is what the stretch is for.
-        if (file.size() >= (kRegionLengthWord + 1) * 4 &&
-            hv::bytes::LoadBE32(&file[kRegionLengthWord * 4]) > file.size()) {
+        std::uint8_t word[4] = {};  // as the reader sees it, zeros past the given bytes
+        for (std::size_t i = 0; i < 4 && kRegionLengthWord * 4 + i < file.size(); ++i) {
+            word[i] = file[kRegionLengthWord * 4 + i];
+        }
+        if (hv::bytes::LoadBE32(word) > file.size()) {
             return 0;
         }
         fileSize = std::max<std::uint64_t>(fileSize, kMaxPackageSize + (data[0] == 2 ? 1 : 0));
