@@ -42,6 +42,10 @@ bool Film(const ImageSettingsRecord& r) {
 std::uint8_t Byte(std::int32_t v) {
     return static_cast<std::uint8_t>(v);
 }
+// The low byte of a - b, taken without overflow for DEVMODE values at the ends of their range.
+std::uint8_t ByteOfDifference(std::int32_t a, std::int32_t b) {
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
 
 void FillFromDevMode(ImageSettingsRecord& r, std::string_view documentName,
                      const OemPrivateDevMode& d) {
@@ -54,7 +58,7 @@ void FillFromDevMode(ImageSettingsRecord& r, std::string_view documentName,
     r.eco = d.I32(dm::kEco);
     r.highlight = Byte(InRange(d.I32(dm::kHighlight), 0, 13, kDefaultHighlight));
     r.maskLevel = Byte(InRange(d.I32(dm::kMaskLevel), 0, 5, kDefaultMaskLevel));
-    r.inkVolume = Byte(10 - d.I32(dm::kInkVolumeInverted));
+    r.inkVolume = ByteOfDifference(10, d.I32(dm::kInkVolumeInverted));
     r.doublePrinting = Byte(d.I32(dm::kDoublePrinting));
     r.twoLayerWhite = d.I32(dm::kTwoLayerWhite);
     r.twoLayerInterval = Byte(d.I32(dm::kTwoLayerInterval));
@@ -64,7 +68,7 @@ void FillFromDevMode(ImageSettingsRecord& r, std::string_view documentName,
     r.multiPass = d.I32(dm::kMultiPass);
     r.transparentOn = d.I32(dm::kTransparentOn);
     r.transparentColour = d.U32(dm::kTransparentColour);
-    r.tolerance = Byte(d.I32(dm::kTolerancePlusOne) - 1);
+    r.tolerance = ByteOfDifference(d.I32(dm::kTolerancePlusOne), 1);
     r.minWhiteness = Byte(d.I32(dm::kMinWhiteness));
     r.chokeWidth = Byte(d.I32(dm::kChokeWidth));
     r.saturation = Byte(d.I32(dm::kSaturation));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace {
@@ -264,6 +265,32 @@ TEST(ImageSettings, DevModeValuesOutsideTheTablesReadAsDefaults) {
     };
     for (const Case& c : cases) {
         OemPrivateDevMode d = OemPrivateDevMode::Defaults();
+        d.SetI32(c.field, c.value);
+        EXPECT_EQ(BuildImageSettingsRecordFromDevMode("", d).*c.member, c.expected)
+            << c.field.offset << " = " << c.value;
+    }
+}
+
+TEST(ImageSettings, DevModeValuesAtTheEndsOfTheirRangeKeepTheirLowByte) {
+    struct Case {
+        Field field;
+        std::int32_t value;
+        std::uint8_t ImageSettingsRecord::*member;
+        std::uint8_t expected;
+    };
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    const Case cases[] = {
+        {dm::kInkVolumeInverted, 3, &ImageSettingsRecord::inkVolume, 7},
+        {dm::kInkVolumeInverted, kMin + 1, &ImageSettingsRecord::inkVolume, 9},
+        {dm::kInkVolumeInverted, kMax, &ImageSettingsRecord::inkVolume, 11},
+        {dm::kTolerancePlusOne, 31, &ImageSettingsRecord::tolerance, 30},
+        {dm::kTolerancePlusOne, kMin, &ImageSettingsRecord::tolerance, 0xFF},
+        {dm::kTolerancePlusOne, 0, &ImageSettingsRecord::tolerance, 0xFF},
+    };
+    for (const Case& c : cases) {
+        OemPrivateDevMode d = OemPrivateDevMode::Defaults();
+        d.SetI32(dm::kColourOrBlackOnly, 1);  // colour only keeps the ink volume as given
         d.SetI32(c.field, c.value);
         EXPECT_EQ(BuildImageSettingsRecordFromDevMode("", d).*c.member, c.expected)
             << c.field.offset << " = " << c.value;
