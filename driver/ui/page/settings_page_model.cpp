@@ -2,6 +2,7 @@
 #include "settings_page/settings_page_model.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace settings_page {
@@ -78,7 +79,9 @@ void SettingsPageModel::Init(drvcommon::OemPrivateDevMode& d, std::int32_t formI
     pauseInterval = std::clamp(d.I32(dm::kPauseInterval), 0, 60);
     maskLevel = d.I32(dm::kMaskLevel) == 0 ? 3 : std::clamp(d.I32(dm::kMaskLevel), 1, 5);
     highlight = std::clamp(d.I32(dm::kHighlight), 1, 13);
-    inkVolume = std::clamp(10 - d.I32(dm::kInkVolumeInverted), 1, 10);
+    // In 64 bits: a stored value at the end of its range must not overflow the subtraction.
+    inkVolume = static_cast<int>(
+        std::clamp<std::int64_t>(10 - std::int64_t{d.I32(dm::kInkVolumeInverted)}, 1, 10));
     rememberedMultiPass = d.I32(dm::kRememberedMultiPass) != 0;
     rememberedHighlight = std::clamp(d.I32(dm::kRememberedHighlight), 1, 13);
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
+#include <utility>
 
 namespace settings_page {
 namespace {
@@ -128,6 +130,12 @@ TEST(SettingsPageModel, OutOfRangeDevModeValuesLandInTheControlsRanges) {
     EXPECT_EQ(m.maskLevel, 3);
     EXPECT_EQ(m.resolutionRadio, 0);
     EXPECT_EQ(m.HighlightLimit(), 13);
+    // The ends of the stored range: the inverted ink volume is subtracted without overflow.
+    for (const auto& [stored, volume] : {std::pair{INT32_MIN, 10}, std::pair{INT32_MAX, 1}}) {
+        d.SetI32(dm::kInkVolumeInverted, stored);
+        m.Init(d, 0, Platens());
+        EXPECT_EQ(m.inkVolume, volume) << stored;
+    }
 }
 
 TEST(SettingsPageModel, FormIndexWithoutAListEntry) {
