@@ -3,14 +3,24 @@
 // printer call.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "circulation_pages.h"
+#include "clock_page.h"
 #include "headless_sheet.h"
+#include "humidify_pages.h"
 #include "hv/ui/control.h"
+#include "hv/ui/host.h"
 #include "hv/ui/sheet.h"
+#include "ip_pages.h"
+#include "log_pages.h"
 #include "main_page.h"
+#include "page_test_driver.h"
 #include "start_page.h"
 
 namespace maintenance {
@@ -52,6 +62,34 @@ class DemoRun : public ::testing::Test {
             }
             Next();
         }
+    }
+    // Each page of a procedure in order: what the operator does there, then Next.
+    struct Step {
+        int page;
+        std::function<void()> act = {};
+    };
+    void Walk(const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
+            ASSERT_EQ(Active(), step.page);
+            h_.host.Advance(60);
+            if (step.act) {
+                ASSERT_NO_FATAL_FAILURE(step.act());
+            }
+            Next();
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+    // The log page's worker posts its progress from its own thread until it ends.
+    void AwaitLogFetch() {
+        auto& fetch = dynamic_cast<CLog2Page&>(Page());
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (fetch.running() && std::chrono::steady_clock::now() < limit) {
+            hv::ui::WaitForPostedMessage(std::chrono::milliseconds(100));
+            hv::ui::DeliverPostedMessages();
+        }
+        ASSERT_FALSE(fetch.running());
     }
     std::u16string LastMessage() const {
         return h_.prompts.boxes().empty() ? u"" : h_.prompts.boxes().back().text;
@@ -119,19 +157,123 @@ TEST_F(DemoRun, EveryAdjustmentProcedureRunsToItsEnd) {
     EXPECT_TRUE(h_.tools->calls().empty());
 }
 
-TEST_F(DemoRun, EveryOtherProcedureOfTheMenuOpensItsFirstPage) {
-    struct Entry {
+// The rest of the menu: each procedure from the start page to its completion message, with
+// what an operator types on the way. Demonstration mode answers every fetch with its own values
+// and writes no log file.
+TEST_F(DemoRun, EveryOtherProcedureOfTheMenuRunsToItsEnd) {
+    namespace fs = std::filesystem;
+    const fs::path documents = h_.root.path() / "Documents";
+    fs::create_directories(documents);
+    ScopedEnv folder("XDG_DOCUMENTS_DIR", documents.c_str());
+    ScopedClock clock([] { return std::int64_t{1773479130}; });  // 2026-03-14 09:05:30 UTC
+    const std::u16string logFile =
+        hv::ui::FromUtf8((documents / "HVQ9_xxxx0000_260314_0905.log").string());
+
+    const auto text = [this](int id) { return Page().ItemText(id); };
+    const auto type = [this](int id, std::u16string_view t) { Page().UserEditText(id, t); };
+    const auto click = [this](int id) { Page().UserClick(id); };
+    struct Procedure {
+        const char* name;
         int radio;
-        int firstPage;
+        std::vector<Step> steps;
+        const char16_t* completion;  // null: back on the start page without a box
     };
-    const Entry entries[] = {
-        {1046, 142}, {1047, 120}, {1055, 147}, {1048, 144}, {1049, 145},
+    const std::vector<Procedure> procedures = {
+        {"log retrieval",
+         1047,
+         {{120, [&] { EXPECT_EQ(text(kLogFolderEdit), hv::ui::FromUtf8(documents.string())); }},
+          {121,
+           [&] {
+               AwaitLogFetch();
+               EXPECT_EQ(sheet_.GetLogFilePath(), logFile);
+               EXPECT_EQ(text(kLogStatus), logFile +
+                                               u"\nA Log File was successfully created. "
+                                               u"Thanks for your cooperation.");
+               EXPECT_EQ(Page().Item(kLogProgress)->pos(), kLogSteps);
+           }}},
+         nullptr},
+        {"IP address by hand",
+         1046,
+         {{142, [&] { click(kManualRadio); }},
+          {140,
+           [&] {
+               Page().Item(kAddressField)->SetAddress(0xC0A80A14);
+               Page().Item(kMaskField)->SetAddress(0xFFFFFF00);
+               Page().Item(kGatewayField)->SetAddress(0xC0A80A01);
+           }}},
+         u"IP address has been assigned.\nReturn to Main screen."},
+        {"IP address from a host name",
+         1046,
+         {{142, [&] { click(kAutomaticRadio); }},
+          {143, [&] { type(kHostNameEdit, u"hvq9-demo.local"); }}},
+         u"IP address has been assigned.\nReturn to Main screen."},
+        {"printer clock", 1048, {{144}}, u"Time has been set.\nReturn to Main screen."},
+        {"circulation schedule set",
+         1049,
+         {{145},
+          {146,
+           [&] {
+               const char16_t* times[] = {u"0000", u"4:00", u"08:00", u"1200", u"16:00", u"20:00"};
+               for (int i = 0; i < 6; ++i) {
+                   type(kFirstCirculationField + i, times[i]);
+               }
+               click(kFirstLongRadio + 2);
+           }}},
+         u"The scheduled time for white ink circulation has been set.\nReturn to Main screen."},
+        {"circulation schedule cancelled",
+         1049,
+         {{145, [&] { click(kCancelScheduleRadio); }}},
+         u"The scheduled time for white ink circulation has been cancelled.\nReturn to Main "
+         u"screen."},
+        {"humidification schedule cancelled",
+         1055,
+         {{147, [&] { click(kCancelHumidifyRadio); }},
+          {149, [&] { EXPECT_EQ(Page().IsChecked(kExtensionRadioBase + 2), 1); }}},
+         u"Humidification Schedule has been set.\nReturn to Main screen."},
+        {"humidification schedule set",
+         1055,
+         {{147},
+          {148,
+           [&] {
+               // The demonstration schedule: Monday and Wednesday.
+               EXPECT_EQ(text(kFirstStartField + 1), u"09:00");
+               EXPECT_EQ(text(kFirstEndField + 3), u"17:59");
+               EXPECT_EQ(Page().IsChecked(kFirstDayCheck), 0);
+               click(kFirstDayCheck + 5);
+               type(kFirstStartField + 5, u"0730");
+               type(kFirstEndField + 5, u"12:15");
+           }},
+          {149,
+           [&] {
+               EXPECT_EQ(Page().IsChecked(kExtensionRadioBase + 2), 1);
+               click(kExtensionRadioBase + 3);
+           }}},
+         u"Humidification Schedule has been set.\nReturn to Main screen."},
     };
-    for (const Entry& e : entries) {
-        Choose(e.radio);
-        EXPECT_EQ(Active(), e.firstPage) << e.radio;
-        sheet_.JumpToPage(kStartPage);
+    for (const Procedure& p : procedures) {
+        SCOPED_TRACE(p.name);
+        const std::size_t boxes = h_.prompts.boxes().size();
+        ASSERT_NO_FATAL_FAILURE(Choose(p.radio));
+        ASSERT_NO_FATAL_FAILURE(Walk(p.steps));
+        EXPECT_EQ(Active(), kStartPage);
+        if (p.completion == nullptr) {
+            EXPECT_EQ(h_.prompts.boxes().size(), boxes);
+        } else {
+            ASSERT_EQ(h_.prompts.boxes().size(), boxes + 1);
+            EXPECT_EQ(LastMessage(), p.completion);
+        }
     }
+    // What was typed stays with the sheet; nothing went to a printer or into the folder.
+    std::uint32_t address = 0, mask = 0, gateway = 0;
+    sheet_.GetIpv4Settings(address, mask, gateway);
+    EXPECT_EQ(address, 0xC0A80A14u);
+    EXPECT_EQ(mask, 0xFFFFFF00u);
+    EXPECT_EQ(gateway, 0xC0A80A01u);
+    EXPECT_EQ(sheet_.GetHostname(), u"hvq9-demo.local");
+    std::uint8_t extension = 0;
+    sheet_.GetHumidifyExtension(extension);
+    EXPECT_EQ(extension, 3);
+    EXPECT_TRUE(fs::is_empty(documents));
     EXPECT_TRUE(h_.tools->calls().empty());
 }
 
