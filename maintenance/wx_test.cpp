@@ -54,7 +54,10 @@ class PhotographedSheet : public CYuktSheet {
             }
             return;  // the windows settle and the deferred buttons arrive
         }
-        if (now == 1) {
+        if (now < settle) {
+            return;  // a page with a clock lets it tick first
+        }
+        if (now == settle) {
             wxWindow* page = host.WindowOf(*activePage());
             ASSERT_NE(page, nullptr);
             EXPECT_EQ(activePage()->templateId(), page_);
@@ -74,6 +77,7 @@ class PhotographedSheet : public CYuktSheet {
         cancel->ProcessWindowEvent(e);
     }
     std::function<void(PhotographedSheet&, hv::ui::WxHost&)> check;
+    int settle = 1;  // timer steps before the picture
     int step = 0;
     std::filesystem::path shot;
     hv::resources::LangId language = 1033;
@@ -110,52 +114,14 @@ class PhotographedAbout : public CAboutDlg {
     std::filesystem::path shot;
 };
 
-// One procedure page of the sheet: jumped to, photographed once its window is shown, closed.
-class PhotographedPage : public CYuktSheet {
-  public:
-    PhotographedPage(CYuktToolApp& app, std::u16string_view caption, int page, const char* name)
-        : CYuktSheet(app, caption), page_(page), name_(name) {}
-    bool OnInitDialog() override {
-        On(hv::ui::Msg::Timer, static_cast<int>(kStepTimer),
-           [this](const hv::ui::Message&) { Step(); });
-        On(hv::ui::Msg::Timer, static_cast<int>(kWatchdog), [this](const hv::ui::Message&) {
-            ADD_FAILURE() << "the script did not finish";
-            EndDialog(hv::ui::kModalFailed);
-        });
-        SetTimer(kStepTimer, 300);
-        SetTimer(kWatchdog, 20000);
-        return CYuktSheet::OnInitDialog();
-    }
-    void Step() {
-        auto& host = static_cast<hv::ui::WxHost&>(hv::ui::CurrentHost());
-        const int now = step_++;
-        if (now == 0) {
-            SetPreviousPage(kStartPage);
-            JumpToPage(page_);
-            return;
-        }
-        if (now < 4) {
-            return;  // the page's windows are drawn, its buttons arrive and its clock ticks
-        }
-        KillTimer(kStepTimer);
-        ASSERT_NE(activePage(), nullptr);
-        EXPECT_EQ(activePage()->templateId(), page_);
-        EXPECT_EQ(wizardButtons(), hv::ui::wizard::kBack | hv::ui::wizard::kNext);
-        EXPECT_TRUE(host.WidgetOf(*this, hv::ui::kIdWizNext)->IsEnabled());
-        wxWindow* window = host.WindowOf(*activePage());
-        ASSERT_NE(window, nullptr);
-        EXPECT_TRUE(window->IsShownOnScreen());
-        shot = hv::ui::shots::Take(*this, std::string("maintenance_") + name_ + ".png");
-        EXPECT_FALSE(shot.empty());
-        EndDialog(hv::ui::kIdCancel);
-    }
-    std::filesystem::path shot;
-
-  private:
-    int page_;
-    const char* name_;
-    int step_ = 0;
-};
+// A procedure page photographed once its clock has ticked, with Back and Next offered.
+void ExpectBackAndNext(PhotographedSheet& sheet) {
+    sheet.settle = 4;
+    sheet.check = [](PhotographedSheet& s, hv::ui::WxHost& host) {
+        EXPECT_EQ(s.wizardButtons(), hv::ui::wizard::kBack | hv::ui::wizard::kNext);
+        EXPECT_TRUE(host.WidgetOf(s, hv::ui::kIdWizNext)->IsEnabled());
+    };
+}
 
 class MaintenanceWindows : public ::testing::Test {
   protected:
@@ -302,7 +268,8 @@ TEST_F(MaintenanceWindows, CirculationTimesPageIsPhotographed) {
     hv::ui::ScopedPrompts scopedPrompts(prompts);
     CYuktToolApp app;
     app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
-    PhotographedPage sheet(app, u"HVQ9Maintenance", 146, "circulation");
+    PhotographedSheet sheet(app, u"HVQ9Maintenance", 146, "maintenance_circulation.png");
+    ExpectBackAndNext(sheet);
     sheet.SetPrinterName(u"HVQ-9");
     ASSERT_EQ(sheet.FetchCirculationSchedule(), 0);
     sheet.DoModal();
@@ -322,7 +289,8 @@ TEST_F(MaintenanceWindows, HumidificationDaysPageIsPhotographed) {
     hv::ui::ScopedPrompts scopedPrompts(prompts);
     CYuktToolApp app;
     app.Configure("/opt/hvq9/HVQ9Maintenance", u"-demo");
-    PhotographedPage sheet(app, u"HVQ9Maintenance", 148, "humidification");
+    PhotographedSheet sheet(app, u"HVQ9Maintenance", 148, "maintenance_humidification.png");
+    ExpectBackAndNext(sheet);
     ASSERT_EQ(sheet.FetchHumidifySchedule(), 0);
     sheet.DoModal();
     ASSERT_FALSE(sheet.shot.empty());
