@@ -37,6 +37,7 @@ inline EnginePage BasePage(bool white, int platenWidth, int platenHeight) {
     s.inkLimitPercent = 180;
     s.inkLimitDivisor = 1.0f;
     s.printMode.highlightLevel = 6;
+    s.printMode.headerValue60 = 4;  // the print-time factor of the driver's default settings
     s.printMode.whiteness = 400;
     s.printMode.whiteVariant = 4;
     s.printMode.modeValue48 = 1;

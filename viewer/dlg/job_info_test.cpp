@@ -137,7 +137,7 @@ TEST_F(Texts, PrintTimeBaseAndItsFormat) {
         const char* text;
     } cases[] = {
         {10, 0, 0, 0, 250, "x 2.5"},   {12, 0, 0, 0, 300, "x 3"},
-        {10, '#', 0, 0, 300, "x 3"},   {10, '<', 1, 0, 600, "x 6"},  // 14 x 2 + 80 = 108 x 2.5
+        {10, '#', 0, 0, 300, "x 3"},   {10, '<', 1, 0, 270, "x 2.7"},  // 14 x 2 + 80 = 108 x 2.5
         {10, ';', 0, 1, 750, "x 7.5"}, {7, 0, 0, 0, 175, "x 1.75"},
     };
     for (const Case& c : cases) {
@@ -146,15 +146,9 @@ TEST_F(Texts, PrintTimeBaseAndItsFormat) {
         j.whiteModeCharacter = c.character;
         j.multiplePass = c.multiplePass;
         j.uniDirectional = c.uni;
-        if (c.character == '<')
-            continue;  // checked below with its own base
         EXPECT_EQ(JobInfoView(j).PrintTimeBase(), c.base) << c.text;
         EXPECT_EQ(hv::ui::ToUtf8(JobInfoView(j).Text(item::kPrintTime)), c.text);
     }
-    JobSettings j;
-    j.printTimeByte = 10, j.whiteModeCharacter = '<', j.multiplePass = 1;
-    EXPECT_EQ(JobInfoView(j).PrintTimeBase(), 270);
-    EXPECT_EQ(hv::ui::ToUtf8(JobInfoView(j).Text(item::kPrintTime)), "x 2.7");
 }
 
 std::vector<std::string> Labels(const JobSettings& j) {
