@@ -14,6 +14,15 @@ endif()
 # the libraries under test keep their optimisation).
 set(HVQ9_TEST_OPTIONS "" CACHE STRING "Extra compile options for the sources of test programs, e.g. -O0")
 
+# Test programs' own sources leave out the pointer checks of the undefined-behaviour sanitizer
+# (null, alignment, vptr, pointer-overflow): they are a quarter of a test source's compile time,
+# and in a test a bad pointer crashes or is reported by AddressSanitizer all the same. The code
+# under test keeps every check.
+set(_hvq9_test_sanitize "")
+if("undefined" IN_LIST HVQ9_SANITIZE)
+  set(_hvq9_test_sanitize -fno-sanitize=null,alignment,vptr,pointer-overflow)
+endif()
+
 set(HVQ9_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion)
 if(HVQ9_WERROR)
   list(APPEND HVQ9_WARNINGS -Werror)
@@ -107,7 +116,7 @@ function(hvq9_test name)
   add_executable(${exe} ${A_SOURCES})
   hvq9_warnings(${exe})
   if(NOT A_OPTIMIZED)
-    target_compile_options(${exe} PRIVATE ${HVQ9_TEST_OPTIONS})
+    target_compile_options(${exe} PRIVATE ${HVQ9_TEST_OPTIONS} ${_hvq9_test_sanitize})
   endif()
   target_link_libraries(${exe} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main Threads::Threads
                         nlohmann_json::nlohmann_json)

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "protocol/error.h"
+#include "protocol/padding_rule.h"
 #include "transport/connector.h"
 
 namespace HvBidi {
@@ -144,13 +145,11 @@ PrinterModel ModelOfConnector(communications::Connector& connector) {
 }
 
 std::vector<std::uint8_t> EncodePacket(const Packet& packet, communications::Connector& connector) {
-#ifdef HVBIDI_TOOL_VARIANT
     // The desktop tools' build pads every packet alike and never asks which model it goes to.
-    static_cast<void>(connector);
-    return EncodePacket(packet, kToolPadding);
-#else
+    if (PadsEveryPacketAlike()) {
+        return EncodePacket(packet, kToolPadding);
+    }
     return EncodePacket(packet, ModelOfConnector(connector));
-#endif
 }
 
 std::vector<std::uint8_t> WrapNetworkFrame(hv::bytes::Bytes packet) {

@@ -114,7 +114,7 @@ inline constexpr TransferSettings kToolPadding{10240, 10240, 2048, true};
 
 // The bytes to send through a connector: the model comes from the printer's device id, else from
 // its spooler driver; a printer without a spooler name whose device id fails pads as code 0.
-// Built with HVBIDI_TOOL_VARIANT (the desktop tools' library), every packet takes kToolPadding.
+// In the desktop tools' library every packet takes kToolPadding.
 std::vector<std::uint8_t> EncodePacket(const Packet& packet, communications::Connector& connector);
 
 // The model code that decides the padding for this connector's printer.

@@ -295,7 +295,9 @@ Result Get(const Request& request) {
         snmp_sess_select_info2(session, &numfds, &fds, &tv, &block);
         auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(state.deadline - now);
         if (!block) {
-            const auto retry = std::chrono::milliseconds(tv.tv_sec * 1000 + tv.tv_usec / 1000);
+            // Rounded up: a wait cut down to 0 ms would spin until the retry falls due.
+            const auto retry = std::chrono::ceil<std::chrono::milliseconds>(
+                std::chrono::seconds(tv.tv_sec) + std::chrono::microseconds(tv.tv_usec));
             wait = std::min(wait, retry);
         }
         pollfd p{transport->sock, POLLIN, 0};
