@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "hv/ui/app.h"
+#include "wx_text.h"
 
 namespace hv::ui {
 
@@ -20,7 +21,7 @@ wxFont ToWx(const Font& font, const wxFont& base) {
     f.SetNumericWeight(font.weight);
     f.SetStyle(font.italic ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
     if (!font.face.empty()) {
-        f.SetFaceName(wxString::FromUTF8(ToUtf8(font.face)));
+        f.SetFaceName(W(font.face));
     }
     return f;
 }
@@ -98,8 +99,7 @@ void WxDC::Text(const Rect& r, std::u16string_view text, TextAlign align) {
         wxALIGN_CENTER_VERTICAL | (align == TextAlign::Center  ? wxALIGN_CENTER_HORIZONTAL
                                    : align == TextAlign::Right ? wxALIGN_RIGHT
                                                                : wxALIGN_LEFT);
-    dc_.DrawLabel(wxString::FromUTF8(ToUtf8(text)), wxRect(r.left, r.top, r.Width(), r.Height()),
-                  flags);
+    dc_.DrawLabel(W(text), wxRect(r.left, r.top, r.Width(), r.Height()), flags);
 }
 
 void WxDC::DrawImage(const Rect& r, const RgbImage& image) {

@@ -41,18 +41,12 @@
 #include "hv/ui/dialog.h"
 #include "hv/ui/sheet.h"
 #include "wx_dc.h"
+#include "wx_text.h"
 
 namespace hv::ui {
 
 namespace {
 
-wxString W(std::u16string_view t) {
-    return wxString::FromUTF8(ToUtf8(t));
-}
-std::u16string U(const wxString& s) {
-    const wxScopedCharBuffer b = s.utf8_str();
-    return FromUtf8(std::string_view(b.data(), b.length()));
-}
 wxPoint P(const Rect& r) {
     return wxPoint(r.left, r.top);
 }
@@ -505,7 +499,8 @@ class WxView : public View {
             }
             case ControlKind::ComboDropList:
                 if (c.HasStyle(style::kOwnerDraw)) {
-                    auto* b = new OwnerCombo(root_, r, handle_, id);
+                    // The handler holds the toolkit's type: ours is local to this file.
+                    wxOwnerDrawnComboBox* b = new OwnerCombo(root_, r, handle_, id);
                     b->Bind(wxEVT_COMBOBOX, [this, id, b](wxCommandEvent&) {
                         OnModel([&](Dialog& m) { m.UserSelect(id, b->GetSelection()); });
                     });

@@ -6,18 +6,11 @@
 
 #include "hv/ui/app.h"
 #include "hv/ui/wx_host.h"
+#include "wx_text.h"
 
 namespace hv::ui {
 
 namespace {
-
-wxString W(std::u16string_view t) {
-    return wxString::FromUTF8(ToUtf8(t));
-}
-std::u16string U(const wxString& s) {
-    const wxScopedCharBuffer b = s.utf8_str();
-    return FromUtf8(std::string_view(b.data(), b.length()));
-}
 
 wxWindow* OwnerWindow(Dialog* owner) {
     auto* host = dynamic_cast<WxHost*>(&CurrentHost());
