@@ -12,7 +12,6 @@ namespace {
 constexpr std::uint8_t kMark = 0x40;
 // Control requests carry a few bytes; a longer frame is a broken sender.
 constexpr std::size_t kMaxRequestPayload = 1u << 20;
-constexpr std::size_t kReadChunk = 64u << 10;
 // The printer answers request n with n + 256.
 constexpr std::uint16_t kReplyOffset = 0x100;
 
@@ -93,14 +92,9 @@ void ControlPortHandler::Serve(PeerConnection& connection) {
         Error("control frame longer than any request");
         return;
     }
-    // Grows as the bytes arrive, never from the length alone.
-    while (request.payload.size() < length) {
-        const std::size_t chunk = std::min(kReadChunk, length - request.payload.size());
-        request.payload.resize(request.payload.size() + chunk);
-        if (!connection.ReadExact(request.payload.data() + request.payload.size() - chunk, chunk)) {
-            Error("control frame cut short");
-            return;
-        }
+    if (!connection.ReadAppend(request.payload, length)) {
+        Error("control frame cut short");
+        return;
     }
     const std::uint16_t code = request.code;
     Keep(std::move(request));

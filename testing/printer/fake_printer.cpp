@@ -277,6 +277,18 @@ bool PeerConnection::ReadExact(std::uint8_t* data, std::size_t n) {
     return true;
 }
 
+bool PeerConnection::ReadAppend(Bytes& out, std::size_t n) {
+    while (n > 0) {
+        const std::size_t chunk = std::min(kReadChunk, n);
+        out.resize(out.size() + chunk);
+        if (!ReadExact(out.data() + out.size() - chunk, chunk)) {
+            return false;
+        }
+        n -= chunk;
+    }
+    return true;
+}
+
 bool PeerConnection::WriteAll(const std::uint8_t* data, std::size_t n) {
     while (n > 0) {
         const ssize_t sent = socket_ ? ::send(fd_, data, n, MSG_NOSIGNAL) : ::write(fd_, data, n);
@@ -471,15 +483,10 @@ void CommandPortHandler::Serve(PeerConnection& connection) {
             Error("network frame longer than any request");
             return;
         }
-        // Grows as the bytes arrive, never from the length alone.
         Bytes payload;
-        while (payload.size() < length) {
-            const std::size_t chunk = std::min(kReadChunk, length - payload.size());
-            payload.resize(payload.size() + chunk);
-            if (!connection.ReadExact(payload.data() + payload.size() - chunk, chunk)) {
-                Error("network frame cut short");
-                return;
-            }
+        if (!connection.ReadAppend(payload, length)) {
+            Error("network frame cut short");
+            return;
         }
         std::string error;
         std::optional<Request> request = ParseRequest(payload, error);

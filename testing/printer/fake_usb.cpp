@@ -190,16 +190,9 @@ bool FakeUsbPrinter::ReadPacket(PeerConnection& connection, Bytes& packet) {
                 Error("record longer than any request");
                 return false;
             }
-            // Grows as the bytes arrive, never from the length alone.
-            std::uint32_t left = length;
-            while (left > 0) {
-                const std::uint32_t chunk = std::min<std::uint32_t>(left, 64u << 10);
-                packet.resize(packet.size() + chunk);
-                if (!connection.ReadExact(packet.data() + packet.size() - chunk, chunk)) {
-                    Error("record cut short");
-                    return false;
-                }
-                left -= chunk;
+            if (!connection.ReadAppend(packet, length)) {
+                Error("record cut short");
+                return false;
             }
             continue;
         }

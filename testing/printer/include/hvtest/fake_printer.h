@@ -118,6 +118,9 @@ class PeerConnection {
         : fd_(fd), stop_fd_(stop_fd), socket_(socket) {}
     // Reads exactly n bytes; false when the peer closed or failed first, or the printer stops.
     bool ReadExact(std::uint8_t* data, std::size_t n);
+    // Appends exactly n bytes to `out`, growing it as they arrive, never from a claimed length
+    // alone; false as ReadExact.
+    bool ReadAppend(Bytes& out, std::size_t n);
     // Reads up to n bytes; 0 at the end.
     std::size_t ReadSome(std::uint8_t* data, std::size_t n);
     bool WriteAll(const std::uint8_t* data, std::size_t n);
