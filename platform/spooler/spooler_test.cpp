@@ -519,8 +519,6 @@ TEST_F(SpoolerTest, CommandLineAdministersTheSamePrinters) {
     EXPECT_EQ(api.OpenPrinter("Local", Access::Use).error(), 1801u);
 }
 
-}  // namespace
-
 // A document whose data cannot be taken (a job file that is a pipe nobody drains) blocks only
 // its own write: the spooler's other calls go on meanwhile.
 TEST_F(SpoolerTest, BlockedWriteStallsNoOtherCall) {
@@ -563,3 +561,5 @@ TEST_F(SpoolerTest, BlockedWriteStallsNoOtherCall) {
     EXPECT_EQ(writing.get().value(), bytes.size());
     EXPECT_EQ(got, bytes);
 }
+
+}  // namespace
