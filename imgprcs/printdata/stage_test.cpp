@@ -14,6 +14,7 @@ namespace pd = imgprcs::printdata;
 using hvtest::printdata::CheckPrintData;
 using imgprcs::LineSet;
 
+namespace page_output_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -163,3 +164,4 @@ TEST(PrintDataWriter, EngineStageOfATransferPageWritesNothing) {
 }
 
 }  // namespace
+}  // namespace page_output_test
