@@ -24,7 +24,7 @@ namespace {
 
 using colourtest::Bytes;
 
-struct Case {
+struct DamageCase {
     const char* name;
     std::function<void(Bytes&)> damage;  // applied to a valid file
     std::int32_t expected;
@@ -45,7 +45,7 @@ void SetLE32(Bytes& b, std::size_t at, std::uint32_t v) {
 
 TEST_F(Readers, AutoSettingFile) {
     const Bytes good = colourtest::AutoSettingFile(180, 150, 1.0f, 0.1f);
-    const std::vector<Case> cases = {
+    const std::vector<DamageCase> cases = {
         {"valid", [](Bytes&) {}, 0},
         {"longer file", [](Bytes& b) { b.resize(400, 7); }, 0},
         {"one byte short", [](Bytes& b) { b.resize(159); }, kErrAutoSettingFormat},
@@ -55,7 +55,7 @@ TEST_F(Readers, AutoSettingFile) {
          kErrAutoSettingFormat},
         {"version 4", [](Bytes& b) { SetLE32(b, 32, 4); }, kErrAutoSettingFormat},
     };
-    for (const Case& c : cases) {
+    for (const DamageCase& c : cases) {
         Bytes b = good;
         c.damage(b);
         AutoSettingFile a;
@@ -72,7 +72,7 @@ TEST_F(Readers, AutoSettingFile) {
 TEST_F(Readers, CalibrationTable) {
     const auto curve = colourtest::PowerCurve(1.0, 65280);
     const Bytes good6 = colourtest::CalibrationFile(6, {curve, curve, curve, curve});
-    const std::vector<Case> cases = {
+    const std::vector<DamageCase> cases = {
         {"valid", [](Bytes&) {}, 0},
         {"header short", [](Bytes& b) { b.resize(100); }, kErrCalibrationHeader},
         {"type text", [](Bytes& b) { b[3] = 'x'; }, kErrCalibrationHeader},
@@ -81,7 +81,7 @@ TEST_F(Readers, CalibrationTable) {
         {"last block short", [](Bytes& b) { b.pop_back(); }, kErrCalibrationData},
         {"no blocks", [](Bytes& b) { b.resize(116); }, kErrCalibrationData},
     };
-    for (const Case& c : cases) {
+    for (const DamageCase& c : cases) {
         Bytes b = good6;
         c.damage(b);
         colourtest::Write(Dir() / "t.znc", b);
@@ -164,7 +164,7 @@ TEST_F(Readers, BalanceOutsideItsRangeIsRefused) {
 
 TEST_F(Readers, LutFile) {
     const Bytes good2 = colourtest::LutFile(colourtest::SmoothNodes(4), 2);
-    const std::vector<Case> cases = {
+    const std::vector<DamageCase> cases = {
         {"valid", [](Bytes&) {}, 0},
         {"longer", [](Bytes& b) { b.push_back(1); }, 0},
         {"header short", [](Bytes& b) { b.resize(50); }, kErrLutHeader},
@@ -178,7 +178,7 @@ TEST_F(Readers, LutFile) {
          kErrLutShort},
         {"node 4080", [](Bytes& b) { b[116] = 0xF0, b[117] = 0x0F; }, 0},
     };
-    for (const Case& c : cases) {
+    for (const DamageCase& c : cases) {
         Bytes b = good2;
         c.damage(b);
         colourtest::Write(Dir() / "t.znl", b);
@@ -199,7 +199,7 @@ TEST_F(Readers, ImproveAndChromaFiles) {
     std::array<std::array<std::uint16_t, 256>, 5> five{};
     five.fill(colourtest::Identity10());
     const Bytes improve = colourtest::ImproveFile(five);
-    const std::vector<Case> improveCases = {
+    const std::vector<DamageCase> improveCases = {
         {"valid", [](Bytes&) {}, 0},
         {"header short", [](Bytes& b) { b.resize(115); }, kErrImproveHeader},
         {"type text", [](Bytes& b) { b[0] = 'X'; }, kErrImproveHeader},
@@ -207,7 +207,7 @@ TEST_F(Readers, ImproveAndChromaFiles) {
         {"value 11 at 36", [](Bytes& b) { SetLE32(b, 36, 11); }, kErrImproveHeader},
         {"curve short", [](Bytes& b) { b.erase(b.end() - 512, b.end()); }, kErrImproveShort},
     };
-    for (const Case& c : improveCases) {
+    for (const DamageCase& c : improveCases) {
         Bytes b = improve;
         c.damage(b);
         colourtest::Write(Dir() / "i.znia", b);
@@ -220,7 +220,7 @@ TEST_F(Readers, ImproveAndChromaFiles) {
     std::array<std::array<std::uint16_t, 256>, 4> four{};
     four.fill(colourtest::Identity10());
     const Bytes chroma = colourtest::ChromaFile(four);
-    const std::vector<Case> chromaCases = {
+    const std::vector<DamageCase> chromaCases = {
         {"valid", [](Bytes&) {}, 0},
         {"value at 36 not read", [](Bytes& b) { SetLE32(b, 36, 99); }, 0},
         {"header short", [](Bytes& b) { b.resize(20); }, kErrChromaHeader},
@@ -228,7 +228,7 @@ TEST_F(Readers, ImproveAndChromaFiles) {
         {"version 2", [](Bytes& b) { SetLE32(b, 32, 2); }, kErrChromaHeader},
         {"curve short", [](Bytes& b) { b.pop_back(); }, kErrChromaShort},
     };
-    for (const Case& c : chromaCases) {
+    for (const DamageCase& c : chromaCases) {
         Bytes b = chroma;
         c.damage(b);
         colourtest::Write(Dir() / "HVQ9.zncp", b);

@@ -14,12 +14,12 @@
 namespace imgprcs::colour {
 namespace {
 
-constexpr int kWidth = 300;
+constexpr int kBandWidth = 300;
 
 std::vector<std::uint8_t> Band(int rows, std::uint32_t seed) {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> c(0, 255);
-    std::vector<std::uint8_t> band(static_cast<std::size_t>(rows * kWidth * 3));
+    std::vector<std::uint8_t> band(static_cast<std::size_t>(rows * kBandWidth * 3));
     // Runs of one colour mixed with noise, and colours repeated across rows so that threads
     // meet the same white amount cells.
     for (std::size_t i = 0; i < band.size(); i += 3) {
@@ -35,12 +35,12 @@ std::vector<std::uint8_t> Band(int rows, std::uint32_t seed) {
 int SeparateRange(colourtest::Stage& s, const std::vector<std::uint8_t>& band, LineSet& lines,
                   int from, int to, int thread) {
     for (int a = from; a < to; ++a) {
-        const std::uint8_t* row = band.data() + static_cast<std::size_t>(a) * kWidth * 3;
+        const std::uint8_t* row = band.data() + static_cast<std::size_t>(a) * kBandWidth * 3;
         if (const int r = SetRow(s.separator.get(), row, thread); r != 0) {
             return r;
         }
         if (const int r =
-                SeparateLine(s.converter.get(), row, nullptr, kWidth,
+                SeparateLine(s.converter.get(), row, nullptr, kBandWidth,
                              &lines[static_cast<std::size_t>(a)], 0, 0, s.separator.get(), thread);
             r != 0) {
             return r;
@@ -64,12 +64,12 @@ TEST_P(Threads, ThreeThreadsGiveTheSamePlanesAsOne) {
     const int rows = 25;
     const auto band = Band(rows, 77);
 
-    auto single = colourtest::MakeStage(c, kWidth, GetParam());
-    auto singleLines = LineSet::Create(static_cast<std::size_t>(rows), kWidth, 5, true);
+    auto single = colourtest::MakeStage(c, kBandWidth, GetParam());
+    auto singleLines = LineSet::Create(static_cast<std::size_t>(rows), kBandWidth, 5, true);
     ASSERT_EQ(SeparateRange(single, band, *singleLines, 0, rows, 0), 0);
 
-    auto shared = colourtest::MakeStage(c, kWidth, GetParam());
-    auto lines = LineSet::Create(static_cast<std::size_t>(rows), kWidth, 5, true);
+    auto shared = colourtest::MakeStage(c, kBandWidth, GetParam());
+    auto lines = LineSet::Create(static_cast<std::size_t>(rows), kBandWidth, 5, true);
     for (int pass = 0; pass < 2; ++pass) {  // the second pass reads a warm white cache
         const int first = rows / 3, second = 2 * rows / 3;
         int r1 = 0, r2 = 0;
@@ -85,7 +85,7 @@ TEST_P(Threads, ThreeThreadsGiveTheSamePlanesAsOne) {
             for (std::size_t p = 0; p < 5; ++p) {
                 const std::uint16_t* x = (*lines)[static_cast<std::size_t>(a)].planes16[p];
                 const std::uint16_t* y = (*singleLines)[static_cast<std::size_t>(a)].planes16[p];
-                ASSERT_TRUE(std::equal(x, x + kWidth, y)) << "row " << a << " plane " << p;
+                ASSERT_TRUE(std::equal(x, x + kBandWidth, y)) << "row " << a << " plane " << p;
             }
         }
     }

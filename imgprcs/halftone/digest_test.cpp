@@ -11,7 +11,7 @@
 #include "imgprcs/halftone/noise_diffusion.h"
 #include "test_patterns.h"
 
-namespace imgprcs {
+namespace imgprcs::digest_test {
 namespace {
 
 constexpr int kLines = 14;
@@ -292,4 +292,4 @@ TEST(HalftoneDigest, EveryInputValueGivesTheSameDotsInEveryGroupSplit) {
 }
 
 }  // namespace
-}  // namespace imgprcs
+}  // namespace imgprcs::digest_test

@@ -13,7 +13,7 @@
 #include "imgprcs/halftone/halftoner.h"
 #include "test_patterns.h"
 
-namespace imgprcs {
+namespace imgprcs::threads_test {
 namespace {
 
 constexpr int kWidth = 96;
@@ -120,4 +120,4 @@ TEST(HalftoneThreads, SplitGroupsAndPlanesMatchOneThread) {
 }
 
 }  // namespace
-}  // namespace imgprcs
+}  // namespace imgprcs::threads_test

@@ -10,23 +10,8 @@
 namespace imgprcs {
 namespace {
 
+using halftone_test::Line;
 using halftone_test::Unpack;
-
-struct Line {
-    std::vector<std::uint16_t> in[5];
-    std::vector<std::uint8_t> out[5];
-    HalftoneRows rows;
-    Line(int pixels, std::uint16_t value, int outBytes) {
-        for (int p = 0; p < 5; ++p) {
-            in[p].assign(static_cast<std::size_t>(pixels), value);
-            out[p].assign(static_cast<std::size_t>(outBytes) + 2, 0xAA);
-            rows.in[p] = in[p].data();
-            rows.out[p] = out[p].data();
-        }
-        rows.pixels = pixels;
-        rows.outBytes = outBytes;
-    }
-};
 
 TEST(MatrixDiffusion, ValueMapping) {
     struct Case {

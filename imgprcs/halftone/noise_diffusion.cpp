@@ -73,7 +73,7 @@ struct Lane {
 // C channels of one direction side by side: `dots` dots in scan order, the error of column x at
 // row[2x], each output byte built in a register and stored once.
 template <NoiseKind K, bool LeftToRight, bool Doubled, int C>
-void Kernel(ChannelLine* ch, std::int32_t dots) {
+void DiffuseChannels(ChannelLine* ch, std::int32_t dots) {
     Lane<K, Doubled> lane[C];
 #pragma GCC unroll 4
     for (int c = 0; c < C; ++c) {
@@ -141,9 +141,11 @@ void Kernel(ChannelLine* ch, std::int32_t dots) {
 template <NoiseKind K, int C>
 void Dispatch(bool leftToRight, bool doubled, ChannelLine* ch, std::int32_t dots) {
     if (leftToRight) {
-        doubled ? Kernel<K, true, true, C>(ch, dots) : Kernel<K, true, false, C>(ch, dots);
+        doubled ? DiffuseChannels<K, true, true, C>(ch, dots)
+                : DiffuseChannels<K, true, false, C>(ch, dots);
     } else {
-        doubled ? Kernel<K, false, true, C>(ch, dots) : Kernel<K, false, false, C>(ch, dots);
+        doubled ? DiffuseChannels<K, false, true, C>(ch, dots)
+                : DiffuseChannels<K, false, false, C>(ch, dots);
     }
 }
 

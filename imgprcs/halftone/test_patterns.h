@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "imgprcs/halftone/rows.h"
+
 namespace imgprcs::halftone_test {
 
 // A plane of `lines` rows of `width` 16-bit values.
@@ -34,6 +36,24 @@ inline Plane Photo(int width, int lines, int seed) {
     }
     return p;
 }
+
+// One line of all five planes, every input at `value`; each output row has two guard bytes
+// past `outBytes`.
+struct Line {
+    std::vector<std::uint16_t> in[5];
+    std::vector<std::uint8_t> out[5];
+    HalftoneRows rows;
+    Line(int pixels, std::uint16_t value, int outBytes) {
+        for (int p = 0; p < 5; ++p) {
+            in[p].assign(static_cast<std::size_t>(pixels), value);
+            out[p].assign(static_cast<std::size_t>(outBytes) + 2, 0xAA);
+            rows.in[p] = in[p].data();
+            rows.out[p] = out[p].data();
+        }
+        rows.pixels = pixels;
+        rows.outBytes = outBytes;
+    }
+};
 
 // Dot values (0/1 or levels 0..3) of a packed row.
 inline std::vector<int> Unpack(const std::uint8_t* row, int dots, int bits) {

@@ -9,16 +9,18 @@
 #include "hvtest/printdata_check.h"
 #include "hvtest/temp_root.h"
 #include "imgprcs/printdata_stage.h"
+#include "test_preview.h"
 
 namespace pd = imgprcs::printdata;
 using hvtest::printdata::CheckPrintData;
 using imgprcs::LineSet;
 
+namespace page_output_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::int32_t kRowBytes = 64;
-const Bytes kPng = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D'};
+using printdata_test::kPng;
 
 // Stream 0 spooled, 1 to 3 kept until flushed, padded on request.
 struct Recorder {
@@ -163,3 +165,4 @@ TEST(PrintDataWriter, EngineStageOfATransferPageWritesNothing) {
 }
 
 }  // namespace
+}  // namespace page_output_test

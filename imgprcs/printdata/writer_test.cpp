@@ -15,6 +15,7 @@
 #include "hvtest/printdata_check.h"
 #include "hvtest/temp_root.h"
 #include "imgprcs/printdata_writer.h"
+#include "test_preview.h"
 
 namespace pd = imgprcs::printdata;
 using hvtest::printdata::CheckPrintData;
@@ -198,7 +199,7 @@ void ExpectSameRun(const PageRun& a, const PageRun& b, const std::string& name) 
     }
 }
 
-const Bytes kPng = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D'};
+using printdata_test::kPng;
 
 // Expected row of a slot as the writer must have taken it from the line.
 Bytes Expected(const LineSet& lines, std::size_t line, int plane) {
