@@ -289,7 +289,9 @@ Result Get(const Request& request) {
             break;
         }
         int numfds = 0;
-        int block = 0;
+        // Asked to block, the library answers the time to the next try (and clears block);
+        // asked not to, it caps that time at tv's 0 and the loop would spin.
+        int block = 1;
         timeval tv{};
         NETSNMP_LARGE_FD_ZERO(&fds);
         snmp_sess_select_info2(session, &numfds, &fds, &tv, &block);

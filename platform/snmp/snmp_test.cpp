@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <thread>
 
 #include "hv/registry.h"
@@ -169,6 +170,29 @@ TEST(FakeAgent, AnswersThatAreNotADeviceIdAndSilence) {
             EXPECT_EQ(agent.requests(), 3) << row;
         }
     }
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The tries and the margin after them are waited out asleep: the query costs the processor
+// almost nothing however long the agent stays silent.
+TEST(Get, ASilentAgentIsWaitedForAsleep) {
+    FakeSnmpAgent agent(FakeSnmpAgent::Answer::kSilence);
+    auto request = To(agent.port());
+    request.timeout = std::chrono::milliseconds(150);
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = ThreadCpuSeconds();
+    const auto result = hv::snmp::Get(request);
+    const double cpu = ThreadCpuSeconds() - cpu_start;
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.error, hv::snmp::kErrorTimeout);
+    EXPECT_EQ(agent.requests(), 3);
+    EXPECT_GE(wall.count(), 0.45);
+    EXPECT_LT(cpu, wall.count() / 4) << "the wait spun for " << cpu << " s of " << wall.count();
 }
 
 TEST(Get, RequestsThatCannotBeSent) {
