@@ -11,14 +11,7 @@ namespace {
 
 using HvBidi::Bidi;
 using HvBidi::LowByte;
-using HvBidi::Printer;
-using HvBidi::api::CheckResult;
-using HvBidi::api::WithPrinterVoid;
-
-template <class Command>
-void RunChecked(hvbidi_printer_tag* printer, hvbidi_error_tag* error, Command&& command) {
-    WithPrinterVoid(printer, error, [&](Printer& p) { CheckResult(command(Bidi(p))); });
-}
+using HvBidi::api::RunChecked;
 
 // A serial text is read no further than its field and one byte more, enough to see that it is
 // too long; a null text is refused.
@@ -39,7 +32,7 @@ Values WhiteOrder(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d
 
 void Firing(hvbidi_printer_tag* printer, hvbidi_error_tag* error, int selector, std::uint8_t kind,
             bool reset, const Values& values) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdateFiringAdjustment(
             {LowByte(selector), kind, static_cast<std::uint8_t>(reset ? 1 : 0), values});
     });
@@ -47,7 +40,7 @@ void Firing(hvbidi_printer_tag* printer, hvbidi_error_tag* error, int selector, 
 
 void IndexedFiring(hvbidi_printer_tag* printer, hvbidi_error_tag* error, int index, int selector,
                    std::uint8_t kind, bool reset, const Values& values) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdateFiringAdjustmentWithIndex({LowByte(selector), kind, LowByte(index),
                                                   static_cast<std::uint8_t>(reset ? 1 : 0),
                                                   values});
@@ -56,7 +49,7 @@ void IndexedFiring(hvbidi_printer_tag* printer, hvbidi_error_tag* error, int ind
 
 void HeadsAlignment(hvbidi_printer_tag* printer, hvbidi_error_tag* error, bool reset, int selector,
                     std::uint8_t kind, std::uint8_t value) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdateHeadsAlignment(
             {static_cast<std::uint8_t>(reset ? 1 : 0), LowByte(selector), kind, value});
     });
@@ -68,7 +61,7 @@ extern "C" {
 
 void hvbidi_update_print_head_serial_number(hvbidi_printer_tag* printer, int head,
                                             const char* serial_number, hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdatePrintHeadSerialNumber({head, SerialText(serial_number)});
     });
 }
@@ -76,7 +69,7 @@ void hvbidi_update_print_head_serial_number(hvbidi_printer_tag* printer, int hea
 void hvbidi_update_print_head_serial_number_with_index(hvbidi_printer_tag* printer, int kind,
                                                        int index, const char* serial_number,
                                                        hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdatePrintHeadSerialNumberWithIndex(
             {LowByte(kind), LowByte(index), SerialText(serial_number)});
     });
@@ -84,33 +77,35 @@ void hvbidi_update_print_head_serial_number_with_index(hvbidi_printer_tag* print
 
 void hvbidi_update_v_rating(hvbidi_printer_tag* printer, int head, int v_rating,
                             hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) { return b.UpdateVRating({head, v_rating}); });
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
+        return b.UpdateVRating({head, v_rating});
+    });
 }
 
 void hvbidi_update_v_rating_with_index(hvbidi_printer_tag* printer, int kind, int index,
                                        int v_rating, hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdateVRatingWithIndex({LowByte(kind), LowByte(index), v_rating});
     });
 }
 
 void hvbidi_update_v_rating_with_index_hvq500(hvbidi_printer_tag* printer, int kind, int index,
                                               int v_rating, hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdateVRatingWithIndexHvq500({LowByte(kind), LowByte(index), v_rating});
     });
 }
 
 void hvbidi_update_v_rating_adjustment(hvbidi_printer_tag* printer, int selector, uint8_t value1,
                                        uint8_t value2, hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdateVRatingAdjustment({LowByte(selector), 0, value1, value2});
     });
 }
 
 void hvbidi_reset_v_rating_adjustment(hvbidi_printer_tag* printer, int selector,
                                       hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdateVRatingAdjustment({LowByte(selector), 1, 0, 0});
     });
 }
@@ -176,14 +171,14 @@ void hvbidi_reset_special_firing_adjustment_with_index(hvbidi_printer_tag* print
 
 void hvbidi_update_white_color_alignment(hvbidi_printer_tag* printer, int selector, uint8_t value1,
                                          uint8_t value2, hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdateWhiteColorAlignment({0, LowByte(selector), value1, value2});
     });
 }
 
 void hvbidi_reset_white_color_alignment(hvbidi_printer_tag* printer, int selector,
                                         hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdateWhiteColorAlignment({1, LowByte(selector), 0, 0});
     });
 }
@@ -191,14 +186,14 @@ void hvbidi_reset_white_color_alignment(hvbidi_printer_tag* printer, int selecto
 void hvbidi_update_white_special_alignment(hvbidi_printer_tag* printer, int selector,
                                            uint8_t value1, uint8_t value2,
                                            hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdateWhiteSpecialAlignment({0, LowByte(selector), value1, value2});
     });
 }
 
 void hvbidi_reset_white_special_alignment(hvbidi_printer_tag* printer, int selector,
                                           hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdateWhiteSpecialAlignment({1, LowByte(selector), 0, 0});
     });
 }
@@ -235,7 +230,7 @@ void hvbidi_reset_special_heads_alignment(hvbidi_printer_tag* printer, int selec
 
 void hvbidi_execute_carriage_speed_adjustment(hvbidi_printer_tag* printer, bool flag,
                                               hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.ExecuteCarriageSpeedAdjustment(static_cast<std::uint8_t>(flag ? 1 : 0));
     });
 }
@@ -243,14 +238,14 @@ void hvbidi_execute_carriage_speed_adjustment(hvbidi_printer_tag* printer, bool 
 void hvbidi_update_carriage_round_trip_misalignment_correction(hvbidi_printer_tag* printer,
                                                                uint8_t value1, uint8_t value2,
                                                                hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdateCarriageRoundTripMisalignmentCorrection({0, value1, value2});
     });
 }
 
 void hvbidi_reset_carriage_round_trip_misalignment_correction(hvbidi_printer_tag* printer,
                                                               hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdateCarriageRoundTripMisalignmentCorrection({1, 0, 0});
     });
 }
@@ -259,7 +254,7 @@ void hvbidi_update_belt_pitch_print_head_length_correction(hvbidi_printer_tag* p
                                                            uint8_t value0, uint8_t value1,
                                                            uint8_t value2, uint8_t value3,
                                                            hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdateBeltPitchPrintHeadLengthCorrection({value0, value1, value2, value3});
     });
 }
@@ -268,7 +263,7 @@ void hvbidi_update_belt_pitch_print_head_length_correction_maxroll(hvbidi_printe
                                                                    uint8_t value0, uint8_t value1,
                                                                    uint8_t value2, uint8_t value3,
                                                                    hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdateBeltPitchPrintHeadLengthCorrectionMaxroll(
             {0, {value0, value1, value2, value3}});
     });
@@ -276,7 +271,7 @@ void hvbidi_update_belt_pitch_print_head_length_correction_maxroll(hvbidi_printe
 
 void hvbidi_reset_belt_pitch_print_head_length_correction_maxroll(hvbidi_printer_tag* printer,
                                                                   hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdateBeltPitchPrintHeadLengthCorrectionMaxroll({1, {}});
     });
 }
@@ -284,7 +279,7 @@ void hvbidi_reset_belt_pitch_print_head_length_correction_maxroll(hvbidi_printer
 void hvbidi_update_belt_pitch_print_head_length_correction_hvq500(
     hvbidi_printer_tag* printer, uint8_t value0, uint8_t value1, uint8_t value2, uint8_t value3,
     uint8_t value4, uint8_t value5, uint8_t value6, uint8_t value7, hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdateBeltPitchPrintHeadLengthCorrectionHvq500(
             {0, {value0, value1, value2, value3, value4, value5, value6, value7}});
     });
@@ -292,7 +287,7 @@ void hvbidi_update_belt_pitch_print_head_length_correction_hvq500(
 
 void hvbidi_reset_belt_pitch_print_head_length_correction_hvq500(hvbidi_printer_tag* printer,
                                                                  hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdateBeltPitchPrintHeadLengthCorrectionHvq500({1, {}});
     });
 }

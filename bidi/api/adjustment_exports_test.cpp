@@ -16,13 +16,12 @@ namespace {
 using hvtest::Bytes;
 using hvtest::RecordBuilder;
 using hvtest::api::Answer;
+using hvtest::api::ExportCall;
 using hvtest::api::Library;
 
-using Call = std::function<void(const Library&, hvbidi_printer_tag*, hvbidi_error_tag*)>;
-
-struct Row {
+struct AdjustmentRow {
     const char* name;
-    Call call;
+    ExportCall call;
     std::uint16_t request_tag;
     Bytes payload;
     std::uint16_t reply_tag;
@@ -34,11 +33,11 @@ Bytes Pad(Bytes b, std::size_t size) {
 }
 
 // Every export once, plus the edge cases of packing; each payload is every byte sent.
-const std::vector<Row>& Rows() {
+const std::vector<AdjustmentRow>& AdjustmentRows() {
     using L = const Library&;
     using H = hvbidi_printer_tag*;
     using E = hvbidi_error_tag*;
-    static const std::vector<Row> rows = {
+    static const std::vector<AdjustmentRow> rows = {
         {"serial", [](L lib, H h, E e) { CALL(hvbidi_update_print_head_serial_number, h, 1, "AB12", e); },
          136, {0, 0, 0, 1, 'A', 'B', '1', '2', 0, 0, 0, 0}, 88},
         {"serial empty", [](L lib, H h, E e) { CALL(hvbidi_update_print_head_serial_number, h, 0, "", e); },
@@ -174,11 +173,11 @@ const std::vector<Row>& Rows() {
 }
 
 // Arguments the command layer refuses before anything is sent.
-const std::vector<std::pair<const char*, Call>>& Refused() {
+const std::vector<std::pair<const char*, ExportCall>>& Refused() {
     using L = const Library&;
     using H = hvbidi_printer_tag*;
     using E = hvbidi_error_tag*;
-    static const std::vector<std::pair<const char*, Call>> rows = {
+    static const std::vector<std::pair<const char*, ExportCall>> rows = {
         {"serial of 9",
          [](L lib, H h, E e) {
              CALL(hvbidi_update_print_head_serial_number, h, 0, "123456789", e);
@@ -221,7 +220,7 @@ const std::vector<std::pair<const char*, Call>>& Refused() {
 class AdjustmentExports : public hvtest::api::Fixture {
   protected:
     AdjustmentExports() {
-        for (const Row& row : Rows()) {
+        for (const AdjustmentRow& row : AdjustmentRows()) {
             printer_.On(row.request_tag,
                         Answer({RecordBuilder(row.reply_tag).Result(0).Zeros(12)}));
         }
@@ -233,7 +232,7 @@ class AdjustmentExports : public hvtest::api::Fixture {
 
 TEST_F(AdjustmentExports, EveryExportSendsItsPayloadAfterTheMaintenanceModeRecord) {
     const Library& lib = lib_;
-    for (const Row& row : Rows()) {
+    for (const AdjustmentRow& row : AdjustmentRows()) {
         SCOPED_TRACE(row.name);
         hvbidi_error_tag error{-5, "stale"};
         row.call(lib, handle_, &error);
@@ -293,7 +292,7 @@ TEST_F(AdjustmentExports, TheFirstAnswerDecidesAndItsResultReachesTheErrorRecord
 TEST_F(AdjustmentExports, ANullHandleIsRefusedWithoutTalkingToThePrinter) {
     const Library& lib = lib_;
     const std::size_t before = printer_.connections();
-    for (const Row& row : Rows()) {
+    for (const AdjustmentRow& row : AdjustmentRows()) {
         hvbidi_error_tag error{};
         row.call(lib, nullptr, &error);
         EXPECT_EQ(error.code, 1000) << row.name;

@@ -6,10 +6,15 @@
 #include "api/frame.h"
 #include "commands/control_channel.h"
 
-using namespace HvBidi;
-using namespace HvBidi::api;
-
 namespace {
+
+using HvBidi::InkCartridgeStatusToJson;
+using HvBidi::InkVersionsToJson;
+using HvBidi::NetworkControl;
+using HvBidi::Printer;
+using HvBidi::api::CopyBytes;
+using HvBidi::api::TextExport;
+using HvBidi::api::WithPrinter;
 
 constexpr hvbidi_bytes kNoBytes{0, nullptr};
 

@@ -21,12 +21,11 @@ using hvtest::Bytes;
 using hvtest::ControlAnswer;
 using hvtest::ControlFault;
 using hvtest::ControlRequest;
+using hvtest::api::kInvalidReply;
 using hvtest::api::Outcome;
 using nlohmann::json;
 
-constexpr std::int32_t kInvalid = 1006;
-
-struct Row {
+struct ControlRow {
     const char* name;  // the document export; the raw export adds "_raw"
     std::uint16_t request;
     std::uint16_t reply;
@@ -44,7 +43,7 @@ std::function<Bytes()> Hvq9(std::size_t block_end) {
 }
 
 // The status records of the command-channel tests; the control payload has the same layout.
-const Row kRows[] = {
+const ControlRow kControlRows[] = {
     {"hvbidictrl_fetch_realtime_status", 7, 263, 7, 263, hvtest::BaseLiveMarker,
      From(HvBidi::RealtimeStatusDocument)},
     {"hvbidictrl_fetch_realtime_status_ex", 10, 266, 10, 266, hvtest::BaseLiveMarker,
@@ -75,7 +74,7 @@ const char* const kInkDocuments[] = {"hvbidictrl_fetch_ink_versions",
                                      "hvbidictrl_fetch_ink_cartridge_status"};
 constexpr char kInkVersionsRaw[] = "hvbidictrl_fetch_ink_versions_raw";
 
-std::string RawName(const Row& row) {
+std::string RawName(const ControlRow& row) {
     return std::string(row.name) + "_raw";
 }
 
@@ -110,7 +109,7 @@ class ControlExportsTest : public hvtest::api::ExportFixture {
 };
 
 TEST_F(ControlExportsTest, DocumentAndRawOfEachStatus) {
-    for (const Row& row : kRows) {
+    for (const ControlRow& row : kControlRows) {
         const Bytes record = row.record();
         Script(row.request, row.reply, record);
         const Outcome doc = Document(row.name);
@@ -133,7 +132,7 @@ TEST_F(ControlExportsTest, DocumentAndRawOfEachStatus) {
 }
 
 TEST_F(ControlExportsTest, RawPayloadsOfAnyLength) {
-    for (const Row& row : kRows) {
+    for (const ControlRow& row : kControlRows) {
         for (const Bytes& payload : {Bytes{}, Bytes{9}, Bytes(100, 0xEE)}) {
             Script(row.raw_request, row.raw_reply, payload);
             const Outcome raw = Raw(RawName(row));
@@ -145,7 +144,7 @@ TEST_F(ControlExportsTest, RawPayloadsOfAnyLength) {
 }
 
 TEST_F(ControlExportsTest, WrongCodesAndCutReplies) {
-    for (const Row& row : kRows) {
+    for (const ControlRow& row : kControlRows) {
         const Bytes record = row.record();
         const struct {
             const char* what;
@@ -161,14 +160,14 @@ TEST_F(ControlExportsTest, WrongCodesAndCutReplies) {
             const std::string what = std::string(row.name) + ": " + c.what;
             Script(row.request, static_cast<std::uint16_t>(row.reply + c.reply_delta), record,
                    c.fault);
-            ExpectFailure(Document(row.name), kInvalid, what);
+            ExpectFailure(Document(row.name), kInvalidReply, what);
             Script(row.raw_request, static_cast<std::uint16_t>(row.raw_reply + c.reply_delta),
                    record, c.fault);
-            ExpectFailure(Raw(RawName(row)), kInvalid, what + " (raw)");
+            ExpectFailure(Raw(RawName(row)), kInvalidReply, what + " (raw)");
         }
         // Too short for its layout: the document fails, the raw payload does not.
         Script(row.request, row.reply, hvtest::Cut(record, 100));
-        ExpectFailure(Document(row.name), kInvalid, std::string(row.name) + ": 100 bytes");
+        ExpectFailure(Document(row.name), kInvalidReply, std::string(row.name) + ": 100 bytes");
     }
 }
 
@@ -177,17 +176,17 @@ TEST_F(ControlExportsTest, HvqFiveHundredRequestsTakeOnlyTheirOwnReplyCodes) {
     for (const char* name :
          {"hvbidictrl_fetch_realtime_status_hvq500", "hvbidictrl_fetch_realtime_status_hvq500_ex",
           "hvbidictrl_fetch_live_status_hvq500"}) {
-        const Row& row = *std::find_if(std::begin(kRows), std::end(kRows), [name](const Row& r) {
-            return r.name == std::string(name);
-        });
+        const ControlRow& row =
+            *std::find_if(std::begin(kControlRows), std::end(kControlRows),
+                          [name](const ControlRow& r) { return r.name == std::string(name); });
         Script(row.request, static_cast<std::uint16_t>(row.request + 256), row.record());
-        ExpectFailure(Document(name), kInvalid, name);
-        ExpectFailure(Raw(RawName(row)), kInvalid, name);
+        ExpectFailure(Document(name), kInvalidReply, name);
+        ExpectFailure(Raw(RawName(row)), kInvalidReply, name);
     }
 }
 
 TEST_F(ControlExportsTest, RepliesFoundBehindStrayBytesAndOnConnectionsLeftOpen) {
-    const Row& row = kRows[0];
+    const ControlRow& row = kControlRows[0];
     const Bytes record = row.record();
     const std::string want = row.want(record).dump();
     const struct {
@@ -226,11 +225,11 @@ TEST_F(ControlExportsTest, InkVersionsAreTakenWhateverTheirResultByte) {
         EXPECT_EQ(raw.bytes, (Bytes{7, 9})) << int{result};
     }
     Script(25, 281, {0, 0, 0, 0, 7});
-    ExpectFailure(Document("hvbidictrl_fetch_ink_versions"), kInvalid, "5 bytes");
-    ExpectFailure(Raw(kInkVersionsRaw), kInvalid, "5 bytes raw");
+    ExpectFailure(Document("hvbidictrl_fetch_ink_versions"), kInvalidReply, "5 bytes");
+    ExpectFailure(Raw(kInkVersionsRaw), kInvalidReply, "5 bytes raw");
     Script(25, 25 + 257, {0, 0, 0, 0, 7, 9});
-    ExpectFailure(Document("hvbidictrl_fetch_ink_versions"), kInvalid, "reply code");
-    ExpectFailure(Raw(kInkVersionsRaw), kInvalid, "reply code raw");
+    ExpectFailure(Document("hvbidictrl_fetch_ink_versions"), kInvalidReply, "reply code");
+    ExpectFailure(Raw(kInkVersionsRaw), kInvalidReply, "reply code raw");
 }
 
 TEST_F(ControlExportsTest, InkCartridgeDocumentWhateverItsResultField) {
@@ -250,9 +249,9 @@ TEST_F(ControlExportsTest, InkCartridgeDocumentWhateverItsResultField) {
         EXPECT_EQ(LastRequest(), Sent(9));
     }
     Script(9, 265, hvtest::Cut(InkCartridges(0), 123));
-    ExpectFailure(Document("hvbidictrl_fetch_ink_cartridge_status"), kInvalid, "123 bytes");
+    ExpectFailure(Document("hvbidictrl_fetch_ink_cartridge_status"), kInvalidReply, "123 bytes");
     Script(9, 266, InkCartridges(0));
-    ExpectFailure(Document("hvbidictrl_fetch_ink_cartridge_status"), kInvalid, "reply code");
+    ExpectFailure(Document("hvbidictrl_fetch_ink_cartridge_status"), kInvalidReply, "reply code");
 }
 
 TEST_F(ControlExportsTest, NullHandleIsReportedWithoutTraffic) {
@@ -261,7 +260,7 @@ TEST_F(ControlExportsTest, NullHandleIsReportedWithoutTraffic) {
         EXPECT_STREQ(o.detail, "printer") << name;
         EXPECT_TRUE(o.null_result) << name;
     };
-    for (const Row& row : kRows) {
+    for (const ControlRow& row : kControlRows) {
         expect_printer(Document(row.name, nullptr), row.name);
         expect_printer(Raw(RawName(row), nullptr), RawName(row));
     }
@@ -270,7 +269,7 @@ TEST_F(ControlExportsTest, NullHandleIsReportedWithoutTraffic) {
     }
     expect_printer(Raw(kInkVersionsRaw, nullptr), kInkVersionsRaw);
     // Without an error record nothing is written and nothing crashes.
-    EXPECT_EQ(lib_.Get<hvtest::api::DocumentFn>(kRows[0].name)(nullptr, nullptr), nullptr);
+    EXPECT_EQ(lib_.Get<hvtest::api::DocumentFn>(kControlRows[0].name)(nullptr, nullptr), nullptr);
     EXPECT_EQ(printer_.control_connections(), 0u);
 }
 
@@ -318,7 +317,7 @@ class ControlExportsOnUsbTest : public hvtest::api::ExportFixture {
 };
 
 TEST_F(ControlExportsOnUsbTest, EveryExportIsNotSupported) {
-    for (const Row& row : kRows) {
+    for (const ControlRow& row : kControlRows) {
         ExpectFailure(Document(row.name, usb_handle_), 1002, row.name);
         ExpectFailure(Raw(RawName(row), usb_handle_), 1002, RawName(row));
     }

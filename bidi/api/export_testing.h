@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ class Library {
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
 
+    bool loaded() const { return handle_ != nullptr; }
+
     // The export of that name with the given type; a missing export throws, failing the test.
     template <class F>
     F* Get(const std::string& name) const {
@@ -45,6 +48,12 @@ class Library {
     }
     void* handle_;
 };
+
+// The code of a reply that is missing, short or not what was asked for.
+inline constexpr std::int32_t kInvalidReply = 1006;
+
+// One export called by a row of a test table, on this handle and error record.
+using ExportCall = std::function<void(const Library&, hvbidi_printer_tag*, hvbidi_error_tag*)>;
 
 // The printer's answer to one request: these records, no fault.
 inline hvtest::Reply Answer(std::vector<hvtest::Record> records) {

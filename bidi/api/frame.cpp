@@ -51,9 +51,10 @@ hvbidi_eeprom_block* NewEepromBlock(std::int32_t header1, std::int32_t header2,
 
 }  // namespace HvBidi::api
 
-using namespace HvBidi::api;
-
 namespace {
+
+using HvBidi::api::Guard;
+using HvBidi::api::SetError;
 
 hvbidi_printer_tag* OpenWith(const char* text, hvbidi_error_tag* error,
                              std::unique_ptr<HvBidi::Printer> (*make)(const std::string&)) {

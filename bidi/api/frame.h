@@ -84,6 +84,13 @@ inline void CheckResult(std::int32_t result) {
     }
 }
 
+// A result-code export over a command object made for the one call (a Bidi): command is called
+// with it and its non-zero result becomes the error record's code.
+template <class Commands, class Command>
+void RunChecked(hvbidi_printer_tag* printer, hvbidi_error_tag* error, Command&& command) {
+    WithPrinterVoid(printer, error, [&](Printer& p) { CheckResult(command(Commands(p))); });
+}
+
 // Text results: one malloc block of the text and its NUL, released by hvbidi_free_string.
 const char* CopyText(std::string_view text);
 // A document serialised compactly; invalid UTF-8 makes the serialiser throw (reported as -1).

@@ -99,7 +99,7 @@ TEST(Frame, DocumentsAreCompactWithSortedKeys) {
 }
 
 // The shared library, loaded as a caller would.
-class Library : public ::testing::Test {
+class LoadedLibrary : public ::testing::Test {
   protected:
     void SetUp() override {
         handle_ = dlopen(HVBIDIPRV_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
@@ -118,7 +118,7 @@ class Library : public ::testing::Test {
     void* handle_ = nullptr;
 };
 
-TEST_F(Library, ExportsExactlyTheMapAndNothingElse) {
+TEST_F(LoadedLibrary, ExportsExactlyTheMapAndNothingElse) {
     std::set<std::string> mapped;
     std::ifstream map(std::string(HVBIDIPRV_MAP));
     for (std::string line; std::getline(map, line);) {
@@ -147,7 +147,7 @@ TEST_F(Library, ExportsExactlyTheMapAndNothingElse) {
     }
 }
 
-TEST_F(Library, OpenCloseAndFreeFollowTheFrame) {
+TEST_F(LoadedLibrary, OpenCloseAndFreeFollowTheFrame) {
     hvtest::TempRoot root;
     auto* open = Get<hvbidi_printer_tag*(const char*, hvbidi_error_tag*)>("hvbidi_open_printer");
     auto* open_net =

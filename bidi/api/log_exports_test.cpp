@@ -60,7 +60,7 @@ const Bytes kThirtySecondsFiveEntries = {0, 0, 0, 0x1E, 0, 0, 0, 5};
 
 using PartsLogFn = decltype(::hvbidi_fetch_parts_log);
 
-struct Outcome {
+struct LogOutcome {
     std::int32_t code = 0;
     const char* detail = nullptr;
     std::optional<std::string> text;
@@ -87,7 +87,7 @@ class LogExports : public hvtest::api::Fixture {
     }
 
     Sink sink_;
-    Outcome outcome_;
+    LogOutcome outcome_;
 };
 
 TEST_F(LogExports, TheLogReachesTheCallbackInSequenceOrder) {

@@ -15,14 +15,8 @@ namespace {
 using HvBidi::Bidi;
 using HvBidi::Printer;
 using HvBidi::api::CheckResult;
+using HvBidi::api::RunChecked;
 using HvBidi::api::WithPrinter;
-using HvBidi::api::WithPrinterVoid;
-
-// Runs a result-code command; a non-zero code becomes the error record's code.
-template <class Command>
-void RunChecked(hvbidi_printer_tag* printer, hvbidi_error_tag* error, Command&& command) {
-    WithPrinterVoid(printer, error, [&](Printer& p) { CheckResult(command(Bidi(p))); });
-}
 
 // The six address bytes the caller's pointer stands for; null is refused before anything is sent.
 HvBidi::MacAddress ReadMacAddress(const char* bytes) {
@@ -40,62 +34,66 @@ extern "C" {
 
 void hvbidiprv_update_realtime_clock(hvbidi_printer_tag* printer, long long clock,
                                      hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) { return b.UpdateRealtimeClock(clock); });
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) { return b.UpdateRealtimeClock(clock); });
 }
 
 void hvbidiprv_backup_eeprom(hvbidi_printer_tag* printer, hvbidi_error_tag* error) {
-    RunChecked(printer, error, [](const Bidi& b) { return b.BackupEeprom(); });
+    RunChecked<Bidi>(printer, error, [](const Bidi& b) { return b.BackupEeprom(); });
 }
 
 void hvbidiprv_restore_eeprom(hvbidi_printer_tag* printer, hvbidi_error_tag* error) {
-    RunChecked(printer, error, [](const Bidi& b) { return b.RestoreEeprom(); });
+    RunChecked<Bidi>(printer, error, [](const Bidi& b) { return b.RestoreEeprom(); });
 }
 
 void hvbidiprv_update_temperature_sensor_correction(hvbidi_printer_tag* printer, short correction,
                                                     hvbidi_error_tag* error) {
-    RunChecked(printer, error,
-               [&](const Bidi& b) { return b.UpdateTemperatureSensorCorrection(correction); });
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
+        return b.UpdateTemperatureSensorCorrection(correction);
+    });
 }
 
 void hvbidiprv_execute_cap_operation_hvq2(hvbidi_printer_tag* printer, int a, int b,
                                           hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& bidi) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& bidi) {
         return bidi.ExecuteCapOperationHvq2({a, b});
     });
 }
 
 void hvbidiprv_execute_cap_operation_hvq9(hvbidi_printer_tag* printer, int a, int b,
                                           hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& bidi) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& bidi) {
         return bidi.ExecuteCapOperationHvq9({a, b});
     });
 }
 
 void hvbidiprv_move_carriage_unit(hvbidi_printer_tag* printer, int a, int b, bool c,
                                   hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& bidi) { return bidi.MoveCarriageUnit({a, b, c}); });
+    RunChecked<Bidi>(printer, error, [&](const Bidi& bidi) {
+        return bidi.MoveCarriageUnit({a, b, c});
+    });
 }
 
 void hvbidiprv_reset_history_information(hvbidi_printer_tag* printer, int a,
                                          hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) { return b.ResetHistoryInformation(a); });
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) { return b.ResetHistoryInformation(a); });
 }
 
 void hvbidiprv_update_assembly_flag(hvbidi_printer_tag* printer, unsigned char flag,
                                     hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) { return b.UpdateAssemblyFlag(flag); });
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) { return b.UpdateAssemblyFlag(flag); });
 }
 
 void hvbidiprv_update_white_ink_pause_flags(hvbidi_printer_tag* printer, unsigned char flags,
                                             hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) { return b.UpdateWhiteInkPauseFlags(flags); });
+    RunChecked<Bidi>(printer, error,
+                     [&](const Bidi& b) { return b.UpdateWhiteInkPauseFlags(flags); });
 }
 
 void hvbidiprv_update_initial_ink_installation_flags(hvbidi_printer_tag* printer,
                                                      unsigned char flag1, unsigned char flag2,
                                                      unsigned char flag3, unsigned char flag4,
                                                      hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdateInitialInkInstallationFlags({flag1, flag2, flag3, flag4});
     });
 }
@@ -103,14 +101,14 @@ void hvbidiprv_update_initial_ink_installation_flags(hvbidi_printer_tag* printer
 // The identifier texts are read up to their NUL but never past the 18 bytes the command takes.
 void hvbidiprv_update_18digit_code(hvbidi_printer_tag* printer, const char* code,
                                    hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.Update18DigitCode(HvBidi::BoundedText(code, HvBidi::kIdentifierTextSize));
     });
 }
 
 void hvbidiprv_update_serial_number(hvbidi_printer_tag* printer, const char* serial_number,
                                     hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
         return b.UpdateSerialNumber(
             HvBidi::BoundedText(serial_number, HvBidi::kIdentifierTextSize));
     });
@@ -118,42 +116,46 @@ void hvbidiprv_update_serial_number(hvbidi_printer_tag* printer, const char* ser
 
 void hvbidiprv_update_mac_address(hvbidi_printer_tag* printer, const char* mac_address,
                                   hvbidi_error_tag* error) {
-    RunChecked(printer, error,
-               [&](const Bidi& b) { return b.UpdateMacAddress(ReadMacAddress(mac_address)); });
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
+        return b.UpdateMacAddress(ReadMacAddress(mac_address));
+    });
 }
 
 void hvbidiprv_activate_preventive_maintenance(hvbidi_printer_tag* printer, int a, bool b,
                                                hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& bidi) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& bidi) {
         return bidi.ActivatePreventiveMaintenance({a, b});
     });
 }
 
 void hvbidiprv_show_preventive_maintenance_menu(hvbidi_printer_tag* printer, int a,
                                                 hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) { return b.ShowPreventiveMaintenanceMenu(a); });
+    RunChecked<Bidi>(printer, error,
+                     [&](const Bidi& b) { return b.ShowPreventiveMaintenanceMenu(a); });
 }
 
 void hvbidiprv_reset_cleaning_replacement_parts(hvbidi_printer_tag* printer, int a, int b,
                                                 hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& bidi) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& bidi) {
         return bidi.ResetCleaningReplacementParts({a, b});
     });
 }
 
 void hvbidiprv_reset_preventive_maintenance(hvbidi_printer_tag* printer, int a,
                                             hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) { return b.ResetPreventiveMaintenance(a); });
+    RunChecked<Bidi>(printer, error,
+                     [&](const Bidi& b) { return b.ResetPreventiveMaintenance(a); });
 }
 
 void hvbidiprv_update_printer_model_hvq9(hvbidi_printer_tag* printer, int a,
                                          hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) { return b.UpdatePrinterModelHvq9(a); });
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) { return b.UpdatePrinterModelHvq9(a); });
 }
 
 void hvbidiprv_update_input_output_check_mode(hvbidi_printer_tag* printer, int a,
                                               hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) { return b.UpdateInputOutputCheckMode(a); });
+    RunChecked<Bidi>(printer, error,
+                     [&](const Bidi& b) { return b.UpdateInputOutputCheckMode(a); });
 }
 
 const char* hvbidiprv_fetch_input_check(hvbidi_printer_tag* printer, int a,
@@ -169,34 +171,39 @@ const char* hvbidiprv_fetch_input_check(hvbidi_printer_tag* printer, int a,
 
 void hvbidiprv_update_output_check(hvbidi_printer_tag* printer, int a, int b,
                                    hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& bidi) { return bidi.UpdateOutputCheck({a, b}); });
+    RunChecked<Bidi>(printer, error, [&](const Bidi& bidi) {
+        return bidi.UpdateOutputCheck({a, b});
+    });
 }
 
 void hvbidiprv_execute_cap_operation_output_check(hvbidi_printer_tag* printer, int a,
                                                   hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) { return b.ExecuteCapOperationOutputCheck(a); });
+    RunChecked<Bidi>(printer, error,
+                     [&](const Bidi& b) { return b.ExecuteCapOperationOutputCheck(a); });
 }
 
 void hvbidiprv_move_platen_unit(hvbidi_printer_tag* printer, int a, hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) { return b.MovePlatenUnit(a); });
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) { return b.MovePlatenUnit(a); });
 }
 
 void hvbidiprv_execute_flushing_hvq9(hvbidi_printer_tag* printer, int a, int b, short c,
                                      unsigned char d, short e, hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& bidi) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& bidi) {
         return bidi.ExecuteFlushingHvq9({a, b, c, d, e});
     });
 }
 
 void hvbidiprv_update_head_voltage(hvbidi_printer_tag* printer, int a, short b,
                                    hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& bidi) { return bidi.UpdateHeadVoltage({a, b}); });
+    RunChecked<Bidi>(printer, error, [&](const Bidi& bidi) {
+        return bidi.UpdateHeadVoltage({a, b});
+    });
 }
 
 void hvbidiprv_update_input_output_check_mode_hvq500(hvbidi_printer_tag* printer, int a,
                                                      hvbidi_error_tag* error) {
-    RunChecked(printer, error,
-               [&](const Bidi& b) { return b.UpdateInputOutputCheckModeHvq500(a); });
+    RunChecked<Bidi>(printer, error,
+                     [&](const Bidi& b) { return b.UpdateInputOutputCheckModeHvq500(a); });
 }
 
 const char* hvbidiprv_fetch_input_check_hvq500(hvbidi_printer_tag* printer, int a,
@@ -212,7 +219,7 @@ const char* hvbidiprv_fetch_input_check_hvq500(hvbidi_printer_tag* printer, int 
 
 void hvbidiprv_update_output_check_hvq500(hvbidi_printer_tag* printer, int a, int b,
                                           hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& bidi) {
+    RunChecked<Bidi>(printer, error, [&](const Bidi& bidi) {
         return bidi.UpdateOutputCheckHvq500({a, b});
     });
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "api/export_testing.h"
 #include "hv/spooler.h"
 #include "hvbidi.h"
 #include "hvtest/fake_printer.h"
@@ -20,45 +21,17 @@ namespace {
 using hvtest::Bytes;
 using hvtest::RecordBuilder;
 using hvtest::Reply;
+using hvtest::api::ExportCall;
+using hvtest::api::Library;
 
 constexpr char kPrinterName[] = "HVQ-9 Service";
 
-// The library, loaded once per test.
-class Library {
-  public:
-    Library() : handle_(dlopen(HVBIDIPRV_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {}
-    ~Library() {
-        if (handle_ != nullptr) {
-            dlclose(handle_);
-        }
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-
-    bool loaded() const { return handle_ != nullptr; }
-    template <class F>
-    F* Get(const char* name) const {
-        void* symbol = dlsym(handle_, name);
-        if (symbol == nullptr) {
-            throw std::runtime_error(std::string("missing export ") + name);
-        }
-        return reinterpret_cast<F*>(symbol);
-    }
-
-  private:
-    void* handle_;
-};
-
-// Calls an export by name with the signature the public header declares for it.
-#define CALL(lib, name, ...) (lib).Get<decltype(::name)>(#name)(__VA_ARGS__)
-
 using Handle = hvbidi_printer_tag;
 using Err = hvbidi_error_tag;
-using Call = std::function<void(const Library&, hvbidi_printer_tag*, hvbidi_error_tag*)>;
 
-struct Row {
+struct MaintenanceRow {
     const char* name;
-    Call call;
+    ExportCall call;
     bool maintenance_mode;
     std::uint16_t request_tag;
     Bytes payload;
@@ -77,175 +50,175 @@ Bytes Text(const std::string& s) {
 }
 
 // Every result-code export, with arguments whose bytes show in the payload.
-const std::vector<Row>& Rows() {
-    static const std::vector<Row> rows = {
+const std::vector<MaintenanceRow>& MaintenanceRows() {
+    static const std::vector<MaintenanceRow> rows = {
         {"hvbidiprv_update_realtime_clock",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_update_realtime_clock, h, 0x1000000FFll, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_update_realtime_clock, h, 0x1000000FFll, e);
          },
          true,
          29,
          {0, 0, 0, 0xFF, 0, 0, 0, 0},
          33},
         {"hvbidiprv_backup_eeprom",
-         [](const Library& l, Handle* h, Err* e) { CALL(l, hvbidiprv_backup_eeprom, h, e); }, true,
+         [](const Library& lib, Handle* h, Err* e) { CALL(hvbidiprv_backup_eeprom, h, e); }, true,
          69, Zeros(8), 49},
         {"hvbidiprv_restore_eeprom",
-         [](const Library& l, Handle* h, Err* e) { CALL(l, hvbidiprv_restore_eeprom, h, e); }, true,
+         [](const Library& lib, Handle* h, Err* e) { CALL(hvbidiprv_restore_eeprom, h, e); }, true,
          70, Zeros(8), 50},
         {"hvbidiprv_update_temperature_sensor_correction",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_update_temperature_sensor_correction, h, short{0x1234}, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_update_temperature_sensor_correction, h, short{0x1234}, e);
          },
          true,
          54,
          {0x34, 0x12, 0, 0, 0, 0, 0, 0},
          41},
         {"hvbidiprv_execute_cap_operation_hvq2",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_execute_cap_operation_hvq2, h, 1, 2, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_execute_cap_operation_hvq2, h, 1, 2, e);
          },
          true, 47, Cat({1, 2}, Zeros(14)), 44},
         {"hvbidiprv_execute_cap_operation_hvq9",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_execute_cap_operation_hvq9, h, 3, 4, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_execute_cap_operation_hvq9, h, 3, 4, e);
          },
          true, 55, Cat({3, 4}, Zeros(14)), 44},
         {"hvbidiprv_move_carriage_unit",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_move_carriage_unit, h, 5, 6, true, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_move_carriage_unit, h, 5, 6, true, e);
          },
          true, 41, Cat({5, 6, 0}, Zeros(13)), 43},
         {"hvbidiprv_move_carriage_unit flag false",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_move_carriage_unit, h, 5, 6, false, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_move_carriage_unit, h, 5, 6, false, e);
          },
          true, 41, Cat({5, 6, 1}, Zeros(13)), 43},
         {"hvbidiprv_reset_history_information",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_reset_history_information, h, 7, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_reset_history_information, h, 7, e);
          },
          true, 66, Cat(Cat({7}, Zeros(15)), Text("InitializeRecord")), 36},
         {"hvbidiprv_update_assembly_flag",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_update_assembly_flag, h, 0xA1, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_update_assembly_flag, h, 0xA1, e);
          },
          true, 102, Cat({0xA1}, Zeros(15)), 54},
         {"hvbidiprv_update_white_ink_pause_flags",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_update_white_ink_pause_flags, h, 0xB2, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_update_white_ink_pause_flags, h, 0xB2, e);
          },
          true, 103, Cat({0xB2}, Zeros(15)), 55},
         {"hvbidiprv_update_initial_ink_installation_flags",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_update_initial_ink_installation_flags, h, 1, 2, 3, 4, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_update_initial_ink_installation_flags, h, 1, 2, 3, 4, e);
          },
          true, 104, Cat({1, 2, 3, 4}, Zeros(12)), 56},
         {"hvbidiprv_update_18digit_code",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_update_18digit_code, h, "123456789012345678", e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_update_18digit_code, h, "123456789012345678", e);
          },
          true, 105, Cat(Text("123456789012345678"), Zeros(14)), 57},
         {"hvbidiprv_update_serial_number",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_update_serial_number, h, "SN-42", e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_update_serial_number, h, "SN-42", e);
          },
          true, 106, Cat(Text("SN-42"), Zeros(27)), 58},
         {"hvbidiprv_update_mac_address",
-         [](const Library& l, Handle* h, Err* e) {
+         [](const Library& lib, Handle* h, Err* e) {
              const char mac[6] = {0, 0x1B, 0x2C, 0, 0x4E, 0x5F};
-             CALL(l, hvbidiprv_update_mac_address, h, mac, e);
+             CALL(hvbidiprv_update_mac_address, h, mac, e);
          },
          true,
          107,
          {0, 0x1B, 0x2C, 0, 0x4E, 0x5F, 0, 0},
          59},
         {"hvbidiprv_activate_preventive_maintenance",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_activate_preventive_maintenance, h, 8, false, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_activate_preventive_maintenance, h, 8, false, e);
          },
          true,
          138,
          {8, 2, 0, 0, 0, 0, 0, 0},
          90},
         {"hvbidiprv_show_preventive_maintenance_menu",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_show_preventive_maintenance_menu, h, 0x1FF, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_show_preventive_maintenance_menu, h, 0x1FF, e);
          },
          true,
          139,
          {0xFF, 0, 0, 0, 0, 0, 0, 0},
          91},
         {"hvbidiprv_reset_cleaning_replacement_parts",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_reset_cleaning_replacement_parts, h, 9, 10, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_reset_cleaning_replacement_parts, h, 9, 10, e);
          },
          true, 170, Cat({9, 10}, Zeros(14)), 113},
         {"hvbidiprv_reset_preventive_maintenance",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_reset_preventive_maintenance, h, 11, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_reset_preventive_maintenance, h, 11, e);
          },
          true,
          140,
          {11, 0, 0, 0, 0, 0, 0, 0},
          92},
         {"hvbidiprv_update_printer_model_hvq9",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_update_printer_model_hvq9, h, 0x12345678, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_update_printer_model_hvq9, h, 0x12345678, e);
          },
          true, 163, Cat({0x78, 0, 0, 0x12}, Zeros(12)), 109},
         {"hvbidiprv_update_input_output_check_mode",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_update_input_output_check_mode, h, 1, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_update_input_output_check_mode, h, 1, e);
          },
          false,
          177,
          {1, 0, 0, 0, 0, 0, 0, 0},
          177},
         {"hvbidiprv_update_output_check",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_update_output_check, h, 2, 3, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_update_output_check, h, 2, 3, e);
          },
          false,
          179,
          {2, 3, 0, 0, 0, 0, 0, 0},
          179},
         {"hvbidiprv_execute_cap_operation_output_check",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_execute_cap_operation_output_check, h, 4, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_execute_cap_operation_output_check, h, 4, e);
          },
          false,
          180,
          {4, 0, 0, 0, 0, 0, 0, 0},
          180},
         {"hvbidiprv_move_platen_unit",
-         [](const Library& l, Handle* h, Err* e) { CALL(l, hvbidiprv_move_platen_unit, h, 12, e); },
+         [](const Library& lib, Handle* h, Err* e) { CALL(hvbidiprv_move_platen_unit, h, 12, e); },
          true, 68, Cat({12}, Zeros(15)), 47},
         {"hvbidiprv_execute_flushing_hvq9",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_execute_flushing_hvq9, h, 0x030201, 4, short{0x0506}, 7,
-                  short{0x0809}, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_execute_flushing_hvq9, h, 0x030201, 4, short{0x0506}, 7, short{0x0809},
+                  e);
          },
          true,
          21,
          {1, 2, 3, 4, 0, 0, 5, 6, 0, 0, 0, 7, 0, 0, 8, 9},
          42},
         {"hvbidiprv_update_head_voltage",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_update_head_voltage, h, 1, short{0x0203}, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_update_head_voltage, h, 1, short{0x0203}, e);
          },
          true, 73, Cat({0, 0, 0, 1, 0, 0, 2, 3}, Zeros(8)), 53},
         {"hvbidiprv_update_input_output_check_mode_hvq500",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_update_input_output_check_mode_hvq500, h, 5, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_update_input_output_check_mode_hvq500, h, 5, e);
          },
          false,
          197,
          {5, 0, 0, 0, 0, 0, 0, 0},
          197},
         {"hvbidiprv_update_output_check_hvq500",
-         [](const Library& l, Handle* h, Err* e) {
-             CALL(l, hvbidiprv_update_output_check_hvq500, h, 6, 7, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             CALL(hvbidiprv_update_output_check_hvq500, h, 6, 7, e);
          },
          false,
          199,
@@ -267,13 +240,13 @@ struct Fetch {
 const std::vector<Fetch>& Fetches() {
     static const std::vector<Fetch> fetches = {
         {"hvbidiprv_fetch_input_check",
-         [](const Library& l, Handle* h, Err* e) {
-             return CALL(l, hvbidiprv_fetch_input_check, h, 0x102, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             return CALL(hvbidiprv_fetch_input_check, h, 0x102, e);
          },
          178, 170, 76},
         {"hvbidiprv_fetch_input_check_hvq500",
-         [](const Library& l, Handle* h, Err* e) {
-             return CALL(l, hvbidiprv_fetch_input_check_hvq500, h, 0x103, e);
+         [](const Library& lib, Handle* h, Err* e) {
+             return CALL(hvbidiprv_fetch_input_check_hvq500, h, 0x103, e);
          },
          198, 121, 44},
     };
@@ -298,9 +271,9 @@ enum class Route { kAddress, kSpooler };
 class MaintenanceExports : public ::testing::TestWithParam<Route> {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(lib_.loaded()) << dlerror();
+        ASSERT_TRUE(lib_.loaded());
         printer_.On(22, Answering({Answer(48, 0)}));
-        for (const Row& row : Rows()) {
+        for (const MaintenanceRow& row : MaintenanceRows()) {
             printer_.On(row.request_tag, Answering({Answer(row.reply_tag, 0)}));
         }
         if (GetParam() == Route::kSpooler) {
@@ -317,16 +290,18 @@ class MaintenanceExports : public ::testing::TestWithParam<Route> {
             info.driver = "Orvanta HVQ-9";
             ASSERT_TRUE(spooler.AddPrinter(info));
         }
+        const Library& lib = lib_;
         hvbidi_error_tag error{-5, "stale"};
         handle_ = GetParam() == Route::kAddress
-                      ? CALL(lib_, hvbidi_open_network_printer, printer_.address().c_str(), &error)
-                      : CALL(lib_, hvbidiprv_open_printer, kPrinterName, &error);
+                      ? CALL(hvbidi_open_network_printer, printer_.address().c_str(), &error)
+                      : CALL(hvbidiprv_open_printer, kPrinterName, &error);
         ASSERT_NE(handle_, nullptr);
         EXPECT_EQ(error.code, 0);
     }
     void TearDown() override {
+        const Library& lib = lib_;
         if (handle_ != nullptr) {
-            CALL(lib_, hvbidiprv_close_printer, handle_);
+            CALL(hvbidiprv_close_printer, handle_);
         }
     }
 
@@ -337,13 +312,13 @@ class MaintenanceExports : public ::testing::TestWithParam<Route> {
     }
 
     hvtest::TempRoot root_;
-    Library lib_;
+    const Library& lib_ = Library::Shared();
     hvtest::FakePrinter printer_;
     hvbidi_printer_tag* handle_ = nullptr;
 };
 
 TEST_P(MaintenanceExports, EveryCommandReachesThePrinterAndReportsSuccess) {
-    for (const Row& row : Rows()) {
+    for (const MaintenanceRow& row : MaintenanceRows()) {
         SCOPED_TRACE(row.name);
         hvbidi_error_tag error{-5, "stale"};
         row.call(lib_, handle_, &error);
@@ -360,7 +335,8 @@ TEST_P(MaintenanceExports, EveryCommandReachesThePrinterAndReportsSuccess) {
 }
 
 TEST_P(MaintenanceExports, APrinterResultCodeReachesTheErrorRecord) {
-    for (const Row& row : Rows()) {
+    const Library& lib = lib_;
+    for (const MaintenanceRow& row : MaintenanceRows()) {
         SCOPED_TRACE(row.name);
         printer_.Once(row.request_tag, Answering({Answer(row.reply_tag, 0x105)}));
         hvbidi_error_tag error{};
@@ -371,12 +347,13 @@ TEST_P(MaintenanceExports, APrinterResultCodeReachesTheErrorRecord) {
     // All bits set is the library's own -1, but still without a detail text.
     printer_.Once(69, Answering({Answer(49, -1)}));
     hvbidi_error_tag error{};
-    CALL(lib_, hvbidiprv_backup_eeprom, handle_, &error);
+    CALL(hvbidiprv_backup_eeprom, handle_, &error);
     EXPECT_EQ(error.code, -1);
     EXPECT_EQ(error.detail, nullptr);
 }
 
 TEST_P(MaintenanceExports, MissingOrShortAnswersAreInvalidReplies) {
+    const Library& lib = lib_;
     struct Case {
         const char* name;
         std::vector<hvtest::Record> records;  // the answer to the command's own record
@@ -387,18 +364,19 @@ TEST_P(MaintenanceExports, MissingOrShortAnswersAreInvalidReplies) {
     for (const auto& c : cases) {
         printer_.Once(29, Answering(c.records));
         hvbidi_error_tag error{};
-        CALL(lib_, hvbidiprv_update_realtime_clock, handle_, 1, &error);
+        CALL(hvbidiprv_update_realtime_clock, handle_, 1, &error);
         EXPECT_EQ(error.code, 1006) << c.name;
         EXPECT_EQ(error.detail, nullptr) << c.name;
     }
     // A success afterwards clears the record again.
     hvbidi_error_tag error{1006, "stale"};
-    CALL(lib_, hvbidiprv_update_realtime_clock, handle_, 1, &error);
+    CALL(hvbidiprv_update_realtime_clock, handle_, 1, &error);
     EXPECT_EQ(error.code, 0);
     EXPECT_EQ(error.detail, nullptr);
 }
 
 TEST_P(MaintenanceExports, FetchesReturnTheirDocumentOrNull) {
+    const Library& lib = lib_;
     for (const Fetch& f : Fetches()) {
         SCOPED_TRACE(f.name);
         // Complete: a document the caller frees.
@@ -414,7 +392,7 @@ TEST_P(MaintenanceExports, FetchesReturnTheirDocumentOrNull) {
         EXPECT_EQ(doc.size(), f.members);
         EXPECT_EQ(std::string(text).find(' '), std::string::npos);
         EXPECT_EQ(doc.value(f.tag == 178 ? "wiper_color_a" : "platen_sensor_obstacle", 0), 0x2A);
-        CALL(lib_, hvbidiprv_free_string, text);
+        CALL(hvbidiprv_free_string, text);
         EXPECT_EQ(LastRecords(), (std::vector<hvtest::Record>{
                                      {f.tag, Bytes{f.tag == 178 ? std::uint8_t{2} : std::uint8_t{3},
                                                    0, 0, 0, 0, 0, 0, 0}}}));
@@ -448,30 +426,33 @@ TEST_P(MaintenanceExports, TextsAreNeverReadPastTheirEnd) {
     std::memcpy(mac.get(), "\x01\x02\x03\x04\x05\x06", 6);
 
     hvbidi_error_tag error{};
-    CALL(lib_, hvbidiprv_update_serial_number, handle_, shortText.get(), &error);
-    EXPECT_EQ(error.code, 0);
-    EXPECT_EQ(LastRecords().back().data, Cat(Text("SN1"), Zeros(29)));
-    CALL(lib_, hvbidiprv_update_18digit_code, handle_, fullText.get(), &error);
-    EXPECT_EQ(error.code, 0);
-    EXPECT_EQ(LastRecords().back().data, Cat(Text("ABCDEFGHIJKLMNOPQR"), Zeros(14)));
-    CALL(lib_, hvbidiprv_update_mac_address, handle_, mac.get(), &error);
-    EXPECT_EQ(error.code, 0);
-    EXPECT_EQ(LastRecords().back().data, (Bytes{1, 2, 3, 4, 5, 6, 0, 0}));
+    {
+        const Library& lib = lib_;
+        CALL(hvbidiprv_update_serial_number, handle_, shortText.get(), &error);
+        EXPECT_EQ(error.code, 0);
+        EXPECT_EQ(LastRecords().back().data, Cat(Text("SN1"), Zeros(29)));
+        CALL(hvbidiprv_update_18digit_code, handle_, fullText.get(), &error);
+        EXPECT_EQ(error.code, 0);
+        EXPECT_EQ(LastRecords().back().data, Cat(Text("ABCDEFGHIJKLMNOPQR"), Zeros(14)));
+        CALL(hvbidiprv_update_mac_address, handle_, mac.get(), &error);
+        EXPECT_EQ(error.code, 0);
+        EXPECT_EQ(LastRecords().back().data, (Bytes{1, 2, 3, 4, 5, 6, 0, 0}));
+    }
 
     // A null text is refused before anything is sent.
     const std::size_t before = printer_.requests().size();
-    const Call nulls[] = {
-        [](const Library& l, Handle* h, Err* e) {
-            CALL(l, hvbidiprv_update_serial_number, h, nullptr, e);
+    const ExportCall nulls[] = {
+        [](const Library& lib, Handle* h, Err* e) {
+            CALL(hvbidiprv_update_serial_number, h, nullptr, e);
         },
-        [](const Library& l, Handle* h, Err* e) {
-            CALL(l, hvbidiprv_update_18digit_code, h, nullptr, e);
+        [](const Library& lib, Handle* h, Err* e) {
+            CALL(hvbidiprv_update_18digit_code, h, nullptr, e);
         },
-        [](const Library& l, Handle* h, Err* e) {
-            CALL(l, hvbidiprv_update_mac_address, h, nullptr, e);
+        [](const Library& lib, Handle* h, Err* e) {
+            CALL(hvbidiprv_update_mac_address, h, nullptr, e);
         },
     };
-    for (const Call& call : nulls) {
+    for (const ExportCall& call : nulls) {
         hvbidi_error_tag e{};
         call(lib_, handle_, &e);
         EXPECT_EQ(e.code, 1000);
@@ -482,7 +463,7 @@ TEST_P(MaintenanceExports, TextsAreNeverReadPastTheirEnd) {
 
 TEST_P(MaintenanceExports, ANullHandleIsRefusedWithoutTalkingToThePrinter) {
     const std::size_t connections = printer_.connections();
-    for (const Row& row : Rows()) {
+    for (const MaintenanceRow& row : MaintenanceRows()) {
         hvbidi_error_tag error{};
         row.call(lib_, nullptr, &error);
         EXPECT_EQ(error.code, 1000) << row.name;
@@ -507,14 +488,14 @@ INSTANTIATE_TEST_SUITE_P(Routes, MaintenanceExports,
 
 TEST(MaintenanceExportsSpooler, AnUnknownPrinterNameShowsAtTheFirstCommand) {
     hvtest::TempRoot root;
-    Library lib;
-    ASSERT_TRUE(lib.loaded()) << dlerror();
+    const Library& lib = Library::Shared();
+    ASSERT_TRUE(lib.loaded());
     hvbidi_error_tag error{};
-    hvbidi_printer_tag* handle = CALL(lib, hvbidiprv_open_printer, "No Such Printer", &error);
+    hvbidi_printer_tag* handle = CALL(hvbidiprv_open_printer, "No Such Printer", &error);
     ASSERT_NE(handle, nullptr);
-    CALL(lib, hvbidiprv_backup_eeprom, handle, &error);
+    CALL(hvbidiprv_backup_eeprom, handle, &error);
     EXPECT_EQ(error.code, 1001);
-    CALL(lib, hvbidiprv_close_printer, handle);
+    CALL(hvbidiprv_close_printer, handle);
 }
 
 }  // namespace

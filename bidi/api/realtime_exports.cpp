@@ -3,10 +3,15 @@
 #include "api/frame.h"
 #include "commands/bidi.h"
 
-using namespace HvBidi;
-using namespace HvBidi::api;
-
 namespace {
+
+using HvBidi::Bidi;
+using HvBidi::Printer;
+using HvBidi::RawStatus;
+using HvBidi::api::CheckResult;
+using HvBidi::api::CopyBytes;
+using HvBidi::api::TextExport;
+using HvBidi::api::WithPrinter;
 
 using RawOperation = RawStatus (Bidi::*)() const;
 

@@ -18,7 +18,7 @@ using hvtest::api::Answer;
 using hvtest::api::Outcome;
 using nlohmann::json;
 
-struct Row {
+struct RealtimeRow {
     const char* name;  // the document export; the raw export adds "_raw"
     std::uint16_t request;
     std::uint16_t reply;
@@ -31,7 +31,7 @@ using hvtest::GoldenFile;
 
 // The live records are the marker records whose documents the golden files hold; the realtime
 // layouts read their prefixes.
-const Row kRows[] = {
+const RealtimeRow kRealtimeRows[] = {
     {"hvbidi_fetch_realtime_status", 135, 87, hvtest::BaseLiveMarker,
      From(HvBidi::RealtimeStatusDocument)},
     {"hvbidi_fetch_realtime_status_ex", 143, 94, hvtest::BaseLiveMarker,
@@ -59,7 +59,7 @@ const Row kRows[] = {
 
 class RealtimeExportsTest : public hvtest::api::ExportFixture {
   protected:
-    void Script(const Row& row, Bytes record) {
+    void Script(const RealtimeRow& row, Bytes record) {
         printer_.On(row.request, Answer({Record{row.reply, std::move(record)}}));
     }
     std::vector<Record> LastRequest() const {
@@ -69,7 +69,7 @@ class RealtimeExportsTest : public hvtest::api::ExportFixture {
 };
 
 TEST_F(RealtimeExportsTest, DocumentAndRawOfEachQuery) {
-    for (const Row& row : kRows) {
+    for (const RealtimeRow& row : kRealtimeRows) {
         const std::string raw_name = std::string(row.name) + "_raw";
         const Bytes record = row.record();
         ASSERT_EQ(record[0], 0) << row.name;
@@ -88,7 +88,7 @@ TEST_F(RealtimeExportsTest, DocumentAndRawOfEachQuery) {
 }
 
 TEST_F(RealtimeExportsTest, ResultByteAndShortRecords) {
-    for (const Row& row : kRows) {
+    for (const RealtimeRow& row : kRealtimeRows) {
         const std::string raw_name = std::string(row.name) + "_raw";
         const struct {
             const char* name;
@@ -130,7 +130,7 @@ TEST_F(RealtimeExportsTest, AnswerUnderAnotherQuerysTagIsNotTaken) {
 }
 
 TEST_F(RealtimeExportsTest, NullHandleIsReportedWithoutTraffic) {
-    for (const Row& row : kRows) {
+    for (const RealtimeRow& row : kRealtimeRows) {
         const Outcome doc = Document(row.name, nullptr);
         EXPECT_EQ(doc.code, 1000) << row.name;
         EXPECT_STREQ(doc.detail, "printer") << row.name;

@@ -7,10 +7,23 @@
 #include "api/status_documents.h"
 #include "commands/bidi.h"
 
-using namespace HvBidi;
-using namespace HvBidi::api;
-
 namespace {
+
+using HvBidi::Bidi;
+using HvBidi::FirmwareVersionHvq500ToJson;
+using HvBidi::FirmwareVersionHvq9ToJson;
+using HvBidi::FirmwareVersionToJson;
+using HvBidi::IdentifiersToJson;
+using HvBidi::InkVersions;
+using HvBidi::InkVersionsToJson;
+using HvBidi::Printer;
+using HvBidi::PrinterStatusToJson;
+using HvBidi::api::CheckResult;
+using HvBidi::api::CopyBytes;
+using HvBidi::api::CopyDocument;
+using HvBidi::api::TextExport;
+using HvBidi::api::WithPrinter;
+using HvBidi::api::WithPrinterVoid;
 
 constexpr const char* kNoText = nullptr;
 

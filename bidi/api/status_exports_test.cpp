@@ -15,10 +15,9 @@ using hvtest::Record;
 using hvtest::RecordBuilder;
 using hvtest::Reply;
 using hvtest::api::Answer;
+using hvtest::api::kInvalidReply;
 using hvtest::api::Outcome;
 using nlohmann::json;
-
-constexpr std::int32_t kInvalid = 1006;
 
 const std::uint8_t kMac[] = {0x00, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
 
@@ -113,7 +112,7 @@ TEST_F(StatusExportsTest, PrinterStatus) {
     printer_.On(27, Answer({RecordBuilder(0).Result(5).Zeros(28)}));
     ExpectFailure(Document("hvbidi_fetch_printer_status"), 5, "printer code");
     printer_.On(27, Answer({RecordBuilder(0).Result(0).Zeros(27)}));
-    ExpectFailure(Document("hvbidi_fetch_printer_status"), kInvalid, "31 bytes");
+    ExpectFailure(Document("hvbidi_fetch_printer_status"), kInvalidReply, "31 bytes");
 }
 
 TEST_F(StatusExportsTest, FirmwareVersionDocuments) {
@@ -202,7 +201,7 @@ TEST_F(StatusExportsTest, Hvq9SpecialHeadsDecideTheOptionalKeys) {
         EXPECT_EQ(doc.contains("head_firmware_special_b"), r.special) << r.name;
     }
     printer_.On(27, Answer({RecordBuilder(4).Result(0).Zeros(8)}));
-    ExpectFailure(Document("hvbidi_fetch_firmware_version_for_hvq9"), kInvalid, "12 bytes");
+    ExpectFailure(Document("hvbidi_fetch_firmware_version_for_hvq9"), kInvalidReply, "12 bytes");
 }
 
 TEST_F(StatusExportsTest, FirmwareVersionResultCodeFailsEveryLayout) {
@@ -245,8 +244,8 @@ TEST_F(StatusExportsTest, IdentifiersAndSerialNumber) {
     ExpectFailure(Document("hvbidi_fetch_identifiers"), 9, "identifiers code");
     ExpectFailure(Document("hvbidi_fetch_serial_number"), 9, "serial code");
     printer_.On(108, Answer({Cut(Identifiers(0, "A", "B"), 45)}));
-    ExpectFailure(Document("hvbidi_fetch_identifiers"), kInvalid, "45 bytes");
-    ExpectFailure(Document("hvbidi_fetch_serial_number"), kInvalid, "45 bytes");
+    ExpectFailure(Document("hvbidi_fetch_identifiers"), kInvalidReply, "45 bytes");
+    ExpectFailure(Document("hvbidi_fetch_serial_number"), kInvalidReply, "45 bytes");
 }
 
 TEST_F(StatusExportsTest, CombinedStatus) {
@@ -272,7 +271,7 @@ TEST_F(StatusExportsTest, CombinedStatus) {
     ExpectFailure(Document("hvbidi_fetch_status"), 9, "identifiers result first");
     printer_.On(108, Answer({Identifiers(0, "C", "SN-77")}));
     printer_.On(135, Answer({Record{87, Bytes(100, 0)}}));
-    ExpectFailure(Document("hvbidi_fetch_status"), kInvalid, "short realtime record");
+    ExpectFailure(Document("hvbidi_fetch_status"), kInvalidReply, "short realtime record");
 }
 
 TEST_F(StatusExportsTest, InkVersions) {
@@ -290,8 +289,8 @@ TEST_F(StatusExportsTest, InkVersions) {
     ExpectFailure(Document("hvbidi_fetch_ink_versions"), 3, "document");
     ExpectFailure(Raw("hvbidi_fetch_ink_versions_raw"), 3, "raw");
     printer_.On(168, Answer({Record{168, {0, 0, 0, 0, 7}}}));
-    ExpectFailure(Document("hvbidi_fetch_ink_versions"), kInvalid, "5 bytes");
-    ExpectFailure(Raw("hvbidi_fetch_ink_versions_raw"), kInvalid, "5 bytes raw");
+    ExpectFailure(Document("hvbidi_fetch_ink_versions"), kInvalidReply, "5 bytes");
+    ExpectFailure(Raw("hvbidi_fetch_ink_versions_raw"), kInvalidReply, "5 bytes raw");
 }
 
 TEST_F(StatusExportsTest, InkCartridgeStatus) {
@@ -320,7 +319,7 @@ TEST_F(StatusExportsTest, InkCartridgeStatus) {
     printer_.On(142, Answer({failed}));
     ExpectFailure(Document("hvbidi_fetch_ink_cartridge_status"), 4, "printer code");
     printer_.On(142, Answer({Cut(record, 123)}));
-    ExpectFailure(Document("hvbidi_fetch_ink_cartridge_status"), kInvalid, "123 bytes");
+    ExpectFailure(Document("hvbidi_fetch_ink_cartridge_status"), kInvalidReply, "123 bytes");
 }
 
 class FirmwareUpdateExportTest : public StatusExportsTest {
@@ -374,7 +373,7 @@ TEST_F(FirmwareUpdateExportTest, CountZeroAndThePrintersAnswer) {
     EXPECT_EQ(e.code, 7);
     EXPECT_EQ(e.detail, nullptr);
     printer_.On(22, Answer({RecordBuilder(48).Result(0).Zeros(11)}));
-    EXPECT_EQ(Update("hvbidi_update_firmware", nullptr, 0).code, kInvalid);
+    EXPECT_EQ(Update("hvbidi_update_firmware", nullptr, 0).code, kInvalidReply);
 }
 
 TEST_F(FirmwareUpdateExportTest, InvalidPartsSendNothing) {

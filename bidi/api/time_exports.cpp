@@ -15,13 +15,9 @@ using HvBidi::Printer;
 using HvBidi::api::CheckResult;
 using HvBidi::api::CopyDocument;
 using HvBidi::api::CopyText;
+using HvBidi::api::RunChecked;
 using HvBidi::api::WithPrinter;
 using HvBidi::api::WithPrinterVoid;
-
-template <class Command>
-void RunChecked(hvbidi_printer_tag* printer, hvbidi_error_tag* error, Command&& command) {
-    WithPrinterVoid(printer, error, [&](Printer& p) { CheckResult(command(Bidi(p))); });
-}
 
 template <class Fetch>
 const char* Text(hvbidi_printer_tag* printer, hvbidi_error_tag* error, Fetch&& fetch) {
@@ -52,7 +48,7 @@ HvBidi::TimePoint Ticks(std::int64_t seconds) {
 extern "C" {
 
 void hvbidi_update_local_time(hvbidi_printer_tag* printer, int64_t time, hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) { return b.UpdateLocalTime(time); });
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) { return b.UpdateLocalTime(time); });
 }
 
 const char* hvbidi_fetch_local_time(hvbidi_printer_tag* printer, hvbidi_error_tag* error) {
@@ -62,8 +58,9 @@ const char* hvbidi_fetch_local_time(hvbidi_printer_tag* printer, hvbidi_error_ta
 void hvbidi_update_circulation_schedule(hvbidi_printer_tag* printer,
                                         const hvbidi_circulation_schedule_tag* schedule,
                                         hvbidi_error_tag* error) {
-    RunChecked(printer, error,
-               [&](const Bidi& b) { return b.UpdateCirculationSchedule(Required(schedule)); });
+    RunChecked<Bidi>(printer, error, [&](const Bidi& b) {
+        return b.UpdateCirculationSchedule(Required(schedule));
+    });
 }
 
 const char* hvbidi_fetch_circulation_schedule(hvbidi_printer_tag* printer,
@@ -78,8 +75,8 @@ const char* hvbidi_fetch_circulation_schedule(hvbidi_printer_tag* printer,
 void hvbidi_update_humidify_schedule(hvbidi_printer_tag* printer,
                                      const hvbidi_humidify_schedule_tag* schedule,
                                      hvbidi_error_tag* error) {
-    RunChecked(printer, error,
-               [&](const Bidi& b) { return b.UpdateHumidifySchedule(Required(schedule)); });
+    RunChecked<Bidi>(printer, error,
+                     [&](const Bidi& b) { return b.UpdateHumidifySchedule(Required(schedule)); });
 }
 
 const char* hvbidi_fetch_humidify_schedule(hvbidi_printer_tag* printer, hvbidi_error_tag* error) {
@@ -92,7 +89,8 @@ const char* hvbidi_fetch_humidify_schedule(hvbidi_printer_tag* printer, hvbidi_e
 
 void hvbidi_update_humidify_extension(hvbidi_printer_tag* printer, int value,
                                       hvbidi_error_tag* error) {
-    RunChecked(printer, error, [&](const Bidi& b) { return b.UpdateHumidifyExtension(value); });
+    RunChecked<Bidi>(printer, error,
+                     [&](const Bidi& b) { return b.UpdateHumidifyExtension(value); });
 }
 
 int hvbidi_fetch_humidify_extension(hvbidi_printer_tag* printer, hvbidi_error_tag* error) {

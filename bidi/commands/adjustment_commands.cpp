@@ -44,30 +44,24 @@ enum : std::uint16_t {
 constexpr std::uint32_t kMaxVRating = 17;
 constexpr std::uint32_t kMaxVRatingHvq500 = 50;
 
-void Require(bool ok) {
-    if (!ok) {
-        throw Error::InvalidArgument();
-    }
-}
-
 void CheckKind(std::uint8_t kind) {
-    Require(kind <= kSpecialHeads);
+    RequireArgument(kind <= kSpecialHeads);
 }
 void CheckIndex(std::uint8_t index) {
-    Require(index <= 1);
+    RequireArgument(index <= 1);
 }
 void CheckHead(std::int32_t head) {
-    Require(head == 0 || head == 1);
+    RequireArgument(head == 0 || head == 1);
 }
 void CheckSelector(std::uint8_t selector) {
-    Require(selector <= 1);
+    RequireArgument(selector <= 1);
 }
 // Compared unsigned, so a negative rating fails too.
 void CheckVRating(std::int32_t v_rating, std::uint32_t max) {
-    Require(static_cast<std::uint32_t>(v_rating) <= max);
+    RequireArgument(static_cast<std::uint32_t>(v_rating) <= max);
 }
 void CheckSerial(std::string_view serial) {
-    Require(serial.size() <= kHeadSerialSize);
+    RequireArgument(serial.size() <= kHeadSerialSize);
 }
 
 constexpr std::uint8_t Flag(std::uint8_t flag) {

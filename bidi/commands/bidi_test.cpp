@@ -80,8 +80,6 @@ class BidiTest : public ::testing::Test {
     std::unique_ptr<Printer> printer_;
 };
 
-constexpr std::int32_t kInvalid = Error::kInvalidReply;
-
 TEST_F(BidiTest, PicksTheFirstRecordWithTheReplyTagAcrossPackets) {
     struct Row {
         const char* name;
@@ -102,18 +100,18 @@ TEST_F(BidiTest, PicksTheFirstRecordWithTheReplyTagAcrossPackets) {
          33,
          4},
         {"exactly 16 bytes", {{{48, {}}, {33, ResultData(3, 16)}}}, 33, 3},
-        {"15 bytes", {{{48, {}}, {33, ResultData(3, 15)}}}, 33, kInvalid},
+        {"15 bytes", {{{48, {}}, {33, ResultData(3, 15)}}}, 33, Error::kInvalidReply},
         {"40 bytes", {{{48, {}}, {33, ResultData(0x01020304, 40)}}}, 33, 0x01020304},
         {"all bits set", {{{48, {}}, {33, ResultData(-1, 16)}}}, 33, -1},
         {"neither record has the tag",
          {{{48, ResultData(0, 16)}, {34, ResultData(0, 16)}}},
          33,
-         kInvalid},
+         Error::kInvalidReply},
         {"tag 0 is a real tag", {{{48, ResultData(1, 16)}, {0, ResultData(8, 16)}}}, 0, 8},
         {"a short record before the answer",
          {{{33, ResultData(2, 15)}, {33, ResultData(0, 16)}}},
          33,
-         kInvalid},
+         Error::kInvalidReply},
     };
     for (const auto& r : rows) {
         device_.responder = Answering([&r](const RequestView& v) {

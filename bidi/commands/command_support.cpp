@@ -26,6 +26,12 @@ std::uint32_t CommandIdAt(std::chrono::nanoseconds steady_time) {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks) % kCommandIdModulus);
 }
 
+void RequireArgument(bool ok) {
+    if (!ok) {
+        throw Error::InvalidArgument();
+    }
+}
+
 std::vector<std::uint8_t> ZeroPayload(std::size_t size) {
     return std::vector<std::uint8_t>(std::max(size, kMinimumPayload), 0);
 }

@@ -54,6 +54,9 @@ constexpr std::uint8_t LowByte(T value) {
     return static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) & 0xFF);
 }
 
+// A caller's argument that fails its check raises 1000 before anything is sent.
+void RequireArgument(bool ok);
+
 // ---- Caller texts ----
 
 // A caller's text up to its NUL, never looking further than `bound` bytes (a fixed field's

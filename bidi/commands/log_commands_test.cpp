@@ -20,6 +20,7 @@ namespace {
 
 using hvtest::bidi::Answering;
 using hvtest::bidi::Bytes;
+using hvtest::bidi::Concat;
 using hvtest::bidi::ParseRequest;
 using hvtest::bidi::ReplyBuilder;
 using hvtest::bidi::RequestView;
@@ -69,11 +70,6 @@ Bytes PartsHeader(std::int32_t result, const std::string& code, const std::strin
     return h;
 }
 
-Bytes Cat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // What a data callback was given: each call's bytes, the end call (null pointer) as nullopt.
 struct Sink {
     std::vector<std::optional<Bytes>> calls;
@@ -103,7 +99,7 @@ struct Sink {
         Bytes all;
         for (const auto& c : calls) {
             if (c) {
-                all = Cat(all, *c);
+                all = Concat({all, *c});
             }
         }
         return all;
@@ -259,7 +255,7 @@ TEST(PartsLogState, TheBytesAfterTheHeaderGoToTheCallbackThenTheEnd) {
         const Bytes log = Filler(c.log_size, 5);
         Sink sink;
         PartsLogState state(97, sink.Callback());
-        FeedAnswer(state, Cat(PartsHeader(0, "ABC", "XYZ"), log), c.chunks);
+        FeedAnswer(state, Concat({PartsHeader(0, "ABC", "XYZ"), log}), c.chunks);
         EXPECT_EQ(sink.Sizes(), c.calls);
         EXPECT_EQ(sink.Joined(), log);
         ASSERT_FALSE(sink.calls.empty());
@@ -278,7 +274,7 @@ TEST(PartsLogState, AFailingOrCutHeaderReachesNoCallback) {
         int at_end;    // raised by the end call
         int document;  // raised by Document afterwards
     } cases[] = {
-        {"result 5", Cat(PartsHeader(5, "ABC", "XYZ"), Filler(100, 1)), 0, 5},
+        {"result 5", Concat({PartsHeader(5, "ABC", "XYZ"), Filler(100, 1)}), 0, 5},
         {"result 5 in 4 bytes", {0, 0, 0, 5}, 0, 5},
         {"20 bytes with result 0", Bytes(20, 0), 1006, 1006},
         {"3 bytes", {0, 0, 0}, 1006, 1006},
@@ -303,8 +299,8 @@ TEST(PartsLogState, NothingFedIsAnInvalidReply) {
 TEST(PartsLogState, ChunksAfterTheEndAreIgnored) {
     Sink sink;
     PartsLogState state(97, sink.Callback());
-    FeedAnswer(state, Cat(PartsHeader(0, "A", "B"), {1, 2}), {38});
-    const Bytes more = Cat(PartsHeader(0, "C", "D"), {3});
+    FeedAnswer(state, Concat({PartsHeader(0, "A", "B"), {1, 2}}), {38});
+    const Bytes more = Concat({PartsHeader(0, "C", "D"), {3}});
     FeedAnswer(state, more, {more.size()});
     EXPECT_EQ(sink.calls, (std::vector<std::optional<Bytes>>{Bytes{1, 2}, std::nullopt}));
     EXPECT_EQ(state.Document(), R"({"digits_18_code":"A","log_size":2,"serial_number":"B"})");
@@ -445,7 +441,7 @@ TEST_P(LogCommands, OnlyTheFirstAnsweredPacketOrFrameIsRead) {
             first = hvtest::bidi::Frame(first);
             second = hvtest::bidi::Frame(second);
         }
-        return hvtest::bidi::Answer(Cat(first, second));
+        return hvtest::bidi::Answer(Concat({first, second}));
     };
     EXPECT_EQ(CodeOf([&] { bidi().FetchLog(sink_.Callback()); }), 1006);
     EXPECT_EQ(sink_.calls, (std::vector<std::optional<Bytes>>{Bytes{1}}));
@@ -453,7 +449,7 @@ TEST_P(LogCommands, OnlyTheFirstAnsweredPacketOrFrameIsRead) {
 
 TEST_P(LogCommands, ThePartsLogIsStreamedInChunksAndItsHeaderReturned) {
     const Bytes log = Filler(2000, 3);
-    Answer({Command{97, Cat(PartsHeader(0, "ABC", "XYZ"), log)}});
+    Answer({Command{97, Concat({PartsHeader(0, "ABC", "XYZ"), log})}});
     const std::string doc =
         bidi().FetchPartsLogGeneric(97, AtTicks(k2000 + 300'000'000), 5, sink_.Callback());
     EXPECT_EQ(doc, R"({"digits_18_code":"ABC","log_size":2000,"serial_number":"XYZ"})");
@@ -465,8 +461,8 @@ TEST_P(LogCommands, ThePartsLogIsStreamedInChunksAndItsHeaderReturned) {
 }
 
 TEST_P(LogCommands, ThePartsLogTakesOnlyItsOwnTag) {
-    const Bytes good = Cat(PartsHeader(0, "C", "S"), {1, 2, 3});
-    const Bytes decoy = Cat(PartsHeader(0, "X", "Y"), {9});
+    const Bytes good = Concat({PartsHeader(0, "C", "S"), {1, 2, 3}});
+    const Bytes decoy = Concat({PartsHeader(0, "X", "Y"), {9}});
     struct Case {
         const char* name;
         std::uint32_t expected;
@@ -477,7 +473,7 @@ TEST_P(LogCommands, ThePartsLogTakesOnlyItsOwnTag) {
         {"97 among others", 97, {Command{112, decoy}, Command{97, good}}, 0, 1},
         {"112 for the common log", 112, {Command{97, decoy}, Command{112, good}}, 0, 1},
         {"another tag only", 97, {Command{112, good}}, 1006, 0},
-        {"result 5", 97, {Command{97, Cat(PartsHeader(5, "C", "S"), {1})}}, 5, 0},
+        {"result 5", 97, {Command{97, Concat({PartsHeader(5, "C", "S"), {1}})}}, 5, 0},
         {"20 bytes", 97, {Command{97, Bytes(20, 0)}}, 1006, 0},
     };
     for (const Case& c : cases) {

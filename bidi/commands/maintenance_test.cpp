@@ -15,6 +15,7 @@ namespace {
 
 using hvtest::bidi::Answering;
 using hvtest::bidi::Bytes;
+using hvtest::bidi::Concat;
 using hvtest::bidi::ParseRequest;
 using hvtest::bidi::ReplyBuilder;
 using hvtest::bidi::RequestView;
@@ -28,11 +29,6 @@ const std::uint16_t kReplyTags[] = {33,  36,  41,  42,  43,  44,  47,  49, 50, 5
 
 constexpr std::int32_t kAnswerCode = 7;
 constexpr std::int32_t kDecoyCode = 99;
-
-Bytes Cat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 Bytes Zeros(std::size_t n) {
     return Bytes(n, 0);
@@ -85,40 +81,40 @@ const std::vector<Row>& Rows() {
          [](const Bidi& b) {
              return b.ExecuteCapOperationHvq2({0x101, -1});
          },
-         true, 47, Cat({0x01, 0xFF}, Zeros(14)), 44},
+         true, 47, Concat({{0x01, 0xFF}, Zeros(14)}), 44},
         {"cap hvq9",
          [](const Bidi& b) {
              return b.ExecuteCapOperationHvq9({3, 4});
          },
-         true, 55, Cat({3, 4}, Zeros(14)), 44},
+         true, 55, Concat({{3, 4}, Zeros(14)}), 44},
         {"carriage flag true",
          [](const Bidi& b) {
              return b.MoveCarriageUnit({1, 2, true});
          },
-         true, 41, Cat({1, 2, 0}, Zeros(13)), 43},
+         true, 41, Concat({{1, 2, 0}, Zeros(13)}), 43},
         {"carriage flag false",
          [](const Bidi& b) {
              return b.MoveCarriageUnit({1, 2, false});
          },
-         true, 41, Cat({1, 2, 1}, Zeros(13)), 43},
+         true, 41, Concat({{1, 2, 1}, Zeros(13)}), 43},
         {"history", [](const Bidi& b) { return b.ResetHistoryInformation(5); }, true, 66,
-         Cat(Cat({5}, Zeros(15)), Text("InitializeRecord")), 36},
+         Concat({{5}, Zeros(15), Text("InitializeRecord")}), 36},
         {"assembly flag", [](const Bidi& b) { return b.UpdateAssemblyFlag(0xA5); }, true, 102,
-         Cat({0xA5}, Zeros(15)), 54},
+         Concat({{0xA5}, Zeros(15)}), 54},
         {"white ink pause", [](const Bidi& b) { return b.UpdateWhiteInkPauseFlags(0x81); }, true,
-         103, Cat({0x81}, Zeros(15)), 55},
+         103, Concat({{0x81}, Zeros(15)}), 55},
         {"initial ink flags",
          [](const Bidi& b) {
              return b.UpdateInitialInkInstallationFlags({1, 2, 3, 4});
          },
-         true, 104, Cat({1, 2, 3, 4}, Zeros(12)), 56},
+         true, 104, Concat({{1, 2, 3, 4}, Zeros(12)}), 56},
         {"18-digit code", [](const Bidi& b) { return b.Update18DigitCode("123456789012345678"); },
-         true, 105, Cat(Text("123456789012345678"), Zeros(14)), 57},
+         true, 105, Concat({Text("123456789012345678"), Zeros(14)}), 57},
         {"18-digit code longer is cut",
          [](const Bidi& b) { return b.Update18DigitCode("123456789012345678XY"); }, true, 105,
-         Cat(Text("123456789012345678"), Zeros(14)), 57},
+         Concat({Text("123456789012345678"), Zeros(14)}), 57},
         {"serial shorter is zero-padded", [](const Bidi& b) { return b.UpdateSerialNumber("SN1"); },
-         true, 106, Cat(Text("SN1"), Zeros(29)), 58},
+         true, 106, Concat({Text("SN1"), Zeros(29)}), 58},
         {"mac",
          [](const Bidi& b) {
              return b.UpdateMacAddress({0, 0x1B, 2, 0, 0xFE, 5});
@@ -159,10 +155,10 @@ const std::vector<Row>& Rows() {
          [](const Bidi& b) {
              return b.ResetCleaningReplacementParts({6, 7});
          },
-         true, 170, Cat({6, 7}, Zeros(14)), 113},
+         true, 170, Concat({{6, 7}, Zeros(14)}), 113},
         {"printer model lowest and highest byte",
          [](const Bidi& b) { return b.UpdatePrinterModelHvq9(0x12345678); }, true, 163,
-         Cat({0x78, 0, 0, 0x12}, Zeros(12)), 109},
+         Concat({{0x78, 0, 0, 0x12}, Zeros(12)}), 109},
         {"check mode",
          [](const Bidi& b) { return b.UpdateInputOutputCheckMode(0x201); },
          false,
@@ -191,7 +187,7 @@ const std::vector<Row>& Rows() {
          {4, 0, 0, 0, 0, 0, 0, 0},
          180},
         {"platen", [](const Bidi& b) { return b.MovePlatenUnit(-1); }, true, 68,
-         Cat({0xFF}, Zeros(15)), 47},
+         Concat({{0xFF}, Zeros(15)}), 47},
         {"flushing",
          [](const Bidi& b) {
              return b.ExecuteFlushingHvq9({0x030201, 4, 0x0506, 7, 0x0809});
@@ -212,12 +208,12 @@ const std::vector<Row>& Rows() {
          [](const Bidi& b) {
              return b.UpdateHeadVoltage({1, 0x0203});
          },
-         true, 73, Cat({0, 0, 0, 1, 0, 0, 2, 3}, Zeros(8)), 53},
+         true, 73, Concat({{0, 0, 0, 1, 0, 0, 2, 3}, Zeros(8)}), 53},
         {"head voltage negative",
          [](const Bidi& b) {
              return b.UpdateHeadVoltage({-2, -1});
          },
-         true, 73, Cat({0xFF, 0xFF, 0xFF, 0xFE, 0, 0, 0xFF, 0xFF}, Zeros(8)), 53},
+         true, 73, Concat({{0xFF, 0xFF, 0xFF, 0xFE, 0, 0, 0xFF, 0xFF}, Zeros(8)}), 53},
         {"check mode hvq500",
          [](const Bidi& b) { return b.UpdateInputOutputCheckModeHvq500(8); },
          false,

@@ -14,8 +14,6 @@ namespace {
 
 using namespace hvtest::bidi;
 
-constexpr std::int32_t kInvalid = Error::kInvalidReply;
-
 struct Query {
     const char* name;
     std::uint16_t request;
@@ -66,8 +64,8 @@ Bytes StatusRecord(std::size_t size, std::uint8_t result = 0) {
 }
 
 TEST(RawStatusTest, CopiesTheWholeRecordAndReadsOnlyItsFirstByte) {
-    EXPECT_EQ(CodeOf([] { ParseRawStatus(Bytes(3, 0)); }), kInvalid);
-    EXPECT_EQ(CodeOf([] { ParseRawStatus(Bytes()); }), kInvalid);
+    EXPECT_EQ(CodeOf([] { ParseRawStatus(Bytes(3, 0)); }), Error::kInvalidReply);
+    EXPECT_EQ(CodeOf([] { ParseRawStatus(Bytes()); }), Error::kInvalidReply);
     const Bytes record = {0xFE, 1, 2, 3, 4};
     const RawStatus raw = ParseRawStatus(record);
     EXPECT_EQ(raw.result, 0xFE);
@@ -108,7 +106,7 @@ TEST_F(StatusQueryRunTest, EachQueryTakesTheFirstRecordOfItsOwnReplyTag) {
             << q.name;
 
         device_.responder = AnswerRecords({{decoy, StatusRecord(q.least)}});
-        EXPECT_EQ(CodeOf([&] { Fetch(q); }), kInvalid) << q.name << ": decoy only";
+        EXPECT_EQ(CodeOf([&] { Fetch(q); }), Error::kInvalidReply) << q.name << ": decoy only";
     }
 }
 
@@ -120,9 +118,9 @@ TEST_F(StatusQueryRunTest, ResultByteAndLengthRules) {
             std::int32_t fetch;  // error code of the method, 0 when it returns
             std::int32_t json;   // error code of the document operation
         } rows[] = {
-            {"3 bytes", StatusRecord(3), kInvalid, kInvalid},
-            {"4 bytes", StatusRecord(4), 0, kInvalid},
-            {"one byte short", StatusRecord(q.least - 1), 0, kInvalid},
+            {"3 bytes", StatusRecord(3), Error::kInvalidReply, Error::kInvalidReply},
+            {"4 bytes", StatusRecord(4), 0, Error::kInvalidReply},
+            {"one byte short", StatusRecord(q.least - 1), 0, Error::kInvalidReply},
             {"least length", StatusRecord(q.least), 0, 0},
             {"longer", StatusRecord(q.least + 40), 0, 0},
             {"printer code, full length", StatusRecord(q.least, 5), 0, 5},

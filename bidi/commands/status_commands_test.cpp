@@ -15,8 +15,6 @@ namespace {
 
 using namespace hvtest::bidi;
 
-constexpr std::int32_t kInvalid = Error::kInvalidReply;
-
 // Byte i holds 0x40 + i, so a field read from a wrong offset shows.
 Bytes Marker(std::size_t size) {
     Bytes b(size);
@@ -78,7 +76,12 @@ TEST(PrinterStatusTest, ACutRecordIsInvalidNotAnEmptyStatus) {
     const struct {
         std::size_t size;
         std::int32_t want;
-    } rows[] = {{0, kInvalid}, {4, kInvalid}, {20, kInvalid}, {31, kInvalid}, {32, 0}, {40, 0}};
+    } rows[] = {{0, Error::kInvalidReply},
+                {4, Error::kInvalidReply},
+                {20, Error::kInvalidReply},
+                {31, Error::kInvalidReply},
+                {32, 0},
+                {40, 0}};
     for (const auto& r : rows) {
         const Bytes record = Marker(r.size);
         EXPECT_EQ(CodeOf([&] { ParsePrinterStatus(record); }), r.want) << r.size;
@@ -173,8 +176,14 @@ TEST(FirmwareVersionTest, LengthIsFourPlusWholeEntries) {
     const struct {
         std::size_t size;
         std::int32_t want;
-    } rows[] = {{0, kInvalid}, {3, kInvalid},  {4, 0},  {19, kInvalid},
-                {20, 0},       {21, kInvalid}, {36, 0}, {52, 0}};
+    } rows[] = {{0, Error::kInvalidReply},
+                {3, Error::kInvalidReply},
+                {4, 0},
+                {19, Error::kInvalidReply},
+                {20, 0},
+                {21, Error::kInvalidReply},
+                {36, 0},
+                {52, 0}};
     for (const auto& r : rows) {
         const Bytes record(r.size, 0);
         EXPECT_EQ(CodeOf([&] { ParseFirmwareVersion(record); }), r.want) << r.size;
@@ -219,7 +228,7 @@ TEST(IdentifiersTest, TextsStopAtTheirNulOrTheirField) {
 TEST(IdentifiersTest, ARecordWithoutTheWholeMacAddressIsInvalid) {
     for (std::size_t size : {0, 15, 16, 40, 45}) {
         const Bytes record = IdentifiersRecord(0, "A", "B", size);
-        EXPECT_EQ(CodeOf([&] { ParseIdentifiers(record); }), kInvalid) << size;
+        EXPECT_EQ(CodeOf([&] { ParseIdentifiers(record); }), Error::kInvalidReply) << size;
     }
     EXPECT_EQ(CodeOf([] { ParseIdentifiers(IdentifiersRecord(0, "A", "B", 60)); }), 0);
 }
@@ -269,16 +278,18 @@ TEST(CombinedStatusTest, OutcomeOfEachReplyShape) {
         {"identifiers result wins over the realtime result",
          {PacketOf({{60, IdentifiersRecord(9, "", "")}, {87, Realtime(5)}})},
          9},
-        {"no identifiers", {PacketOf({{87, Realtime(0)}})}, kInvalid},
-        {"no realtime", {PacketOf({{60, ids}})}, kInvalid},
+        {"no identifiers", {PacketOf({{87, Realtime(0)}})}, Error::kInvalidReply},
+        {"no realtime", {PacketOf({{60, ids}})}, Error::kInvalidReply},
         {"realtime result byte", {PacketOf({{60, ids}, {87, Realtime(5)}})}, 5},
-        {"realtime of 3 bytes", {PacketOf({{60, ids}, {87, Realtime(0, 3)}})}, kInvalid},
+        {"realtime of 3 bytes",
+         {PacketOf({{60, ids}, {87, Realtime(0, 3)}})},
+         Error::kInvalidReply},
         {"realtime too short for its layout",
          {PacketOf({{60, ids}, {87, Realtime(0, kRealtimeStatusSize - 1)}})},
-         kInvalid},
+         Error::kInvalidReply},
         {"identifiers of 45 bytes",
          {PacketOf({{60, IdentifiersRecord(0, "", "", 45)}, {87, Realtime(0)}})},
-         kInvalid},
+         Error::kInvalidReply},
         {"a later realtime record replaces a failed one",
          {PacketOf({{87, Realtime(4)}, {60, ids}}), PacketOf({{87, Realtime(0)}})},
          0},
@@ -396,7 +407,7 @@ TEST_F(StatusCommandsTest, RequestRecordsAndReplyTags) {
                 }
             }
             device_.responder = AnswerRecords(wrong);
-            EXPECT_EQ(CodeOf([&] { r.run(Bidi(*printer_)); }), kInvalid) << r.name;
+            EXPECT_EQ(CodeOf([&] { r.run(Bidi(*printer_)); }), Error::kInvalidReply) << r.name;
         }
     }
 }
@@ -446,12 +457,12 @@ TEST_F(StatusCommandsTest, WhichMethodsRaiseThePrinterResult) {
              return static_cast<std::int32_t>(b.FetchInkCartridgeStatus().size());
          },
          {{93, InkCartridgeRecord(0, 123)}},
-         kInvalid,
+         Error::kInvalidReply,
          0},
         {"ink versions of 5 bytes",
          [](const Bidi& b) { return b.FetchInkVersions().result; },
          {{48, ResultData(0, 16)}, {168, Bytes(5, 0)}},
-         kInvalid,
+         Error::kInvalidReply,
          0},
         {"update answered with a result",
          [](const Bidi& b) {
@@ -467,7 +478,7 @@ TEST_F(StatusCommandsTest, WhichMethodsRaiseThePrinterResult) {
              return 0;
          },
          {{48, ResultData(0, 15)}},
-         kInvalid,
+         Error::kInvalidReply,
          0},
     };
     for (const auto& r : rows) {

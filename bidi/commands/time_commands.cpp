@@ -61,12 +61,6 @@ constexpr std::int64_t kMaxPolyesterCount = std::numeric_limits<std::int32_t>::m
 static_assert(sizeof(std::time_t) >= sizeof(std::int64_t),
               "a 64-bit time is broken down without narrowing");
 
-void Require(bool ok) {
-    if (!ok) {
-        throw Error::InvalidArgument();
-    }
-}
-
 void RequireInReply(bool ok) {
     if (!ok) {
         throw Error::InvalidReply();
@@ -102,18 +96,18 @@ std::uint32_t PrinterClockValue(std::int64_t time) {
     std::tm local{};
     // The zone is read again at each call, so a changed zone setting is followed.
     tzset();
-    Require(localtime_r(&t, &local) != nullptr);
+    RequireArgument(localtime_r(&t, &local) != nullptr);
     // The broken-down fields read back as if they were UTC give the reading as a count.
     const std::int64_t count = static_cast<std::int64_t>(timegm(&local)) - kPrinterEpochSeconds;
-    Require(count >= 0 && count <= kMaxClockCount);
+    RequireArgument(count >= 0 && count <= kMaxClockCount);
     return static_cast<std::uint32_t>(count);
 }
 
 // Whole seconds from 2000-01-01 00:00:00 UTC to a polyester time, within the printer's range.
 std::uint32_t PolyesterSeconds(TimePoint time) {
-    Require(time >= kPrinterEpochTicks);
+    RequireArgument(time >= kPrinterEpochTicks);
     const std::int64_t seconds = (time - kPrinterEpochTicks) / kTicksPerSecond;
-    Require(seconds <= kMaxPolyesterCount);
+    RequireArgument(seconds <= kMaxPolyesterCount);
     return static_cast<std::uint32_t>(seconds);
 }
 
@@ -137,7 +131,7 @@ HumidifyExtensionReply ParseHumidifyExtension(hv::bytes::Bytes data) {
 std::tm UtcBreakdown(std::int64_t seconds) {
     const auto t = static_cast<std::time_t>(seconds);
     std::tm utc{};
-    Require(gmtime_r(&t, &utc) != nullptr);
+    RequireArgument(gmtime_r(&t, &utc) != nullptr);
     return utc;
 }
 
@@ -161,7 +155,7 @@ std::string AsctimeText(std::int64_t seconds) {
 // ---- Payloads and replies ----
 
 Payload EncodeCirculationSchedule(const hvbidi_circulation_schedule_tag& schedule) {
-    Require(schedule.count <= kScheduleEntries);
+    RequireArgument(schedule.count <= kScheduleEntries);
     if (schedule.count == 0) {
         // Cancelling is one normal entry with no time.
         return {0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0xFF, 0xFF};
@@ -170,7 +164,7 @@ Payload EncodeCirculationSchedule(const hvbidi_circulation_schedule_tag& schedul
     PutU8(p, 0, schedule.count);
     for (std::size_t i = 0; i < schedule.count; ++i) {
         const hvbidi_circulation_schedule_entry_tag& e = schedule.entries[i];
-        Require(IsCirculationKind(e.kind) && e.hour < kHours && e.minute < kMinutes);
+        RequireArgument(IsCirculationKind(e.kind) && e.hour < kHours && e.minute < kMinutes);
         PutU8(p, 4 + 4 * i, LowByte(e.kind));
         PutU8(p, 6 + 4 * i, e.hour);
         PutU8(p, 7 + 4 * i, e.minute);
@@ -179,7 +173,7 @@ Payload EncodeCirculationSchedule(const hvbidi_circulation_schedule_tag& schedul
 }
 
 Payload EncodeHumidifySchedule(const hvbidi_humidify_schedule_tag& schedule) {
-    Require(schedule.count <= kScheduleEntries);
+    RequireArgument(schedule.count <= kScheduleEntries);
     if (schedule.count == 0) {
         // Cancelling is one entry with no day.
         return {0x01, 0, 0, 0, 0, 0, 0, 0, 0x01, 0xFF, 0, 0, 0, 0, 0, 0};
@@ -188,7 +182,7 @@ Payload EncodeHumidifySchedule(const hvbidi_humidify_schedule_tag& schedule) {
     PutU8(p, 0, schedule.count);
     for (std::size_t i = 0; i < schedule.count; ++i) {
         const hvbidi_humidify_schedule_entry_tag& e = schedule.entries[i];
-        Require((e.day >= 0 && e.day < kDays) || e.day == kNotSet);
+        RequireArgument((e.day >= 0 && e.day < kDays) || e.day == kNotSet);
         CheckHumidifyTimes(e);
         const std::size_t at = 8 + 8 * i;
         PutU8(p, at, 0x01);
@@ -225,7 +219,7 @@ CirculationScheduleReply ParseCirculationSchedule(hv::bytes::Bytes data) {
             reply.schedule = {};  // no schedule set: whatever came before is not reported
             return reply;
         }
-        Require(IsCirculationKind(kind));
+        RequireArgument(IsCirculationKind(kind));
         RequireInReply(hour < kHours && minute < kMinutes);
         reply.schedule.entries[i] = {hour, minute, kind};
     }
@@ -244,7 +238,7 @@ HumidifyScheduleReply ParseHumidifySchedule(hv::bytes::Bytes data) {
             reply.schedule = {};  // no schedule set, wherever the entry stands
             return reply;
         }
-        Require(e.day < kDays);
+        RequireArgument(e.day < kDays);
         CheckHumidifyTimes(e);
         reply.schedule.entries[i] = e;
     }
@@ -288,7 +282,7 @@ Packet MakeFetchHumidifyScheduleCommand(std::uint32_t id) {
 }
 
 Packet MakeUpdateHumidifyExtensionCommand(std::int32_t value, std::uint32_t id) {
-    Require(IsExtension(value));
+    RequireArgument(IsExtension(value));
     Payload p(8, 0);
     PutU8(p, 0, LowByte(value));
     return InMaintenanceMode(id, kUpdateExtensionTag, std::move(p));
@@ -326,7 +320,7 @@ std::string FormatUtcTime(TimePoint time) {
     const std::int64_t seconds = time / kTicksPerSecond - (time % kTicksPerSecond < 0 ? 1 : 0);
     const std::tm utc = UtcBreakdown(seconds);
     char text[64];
-    Require(std::strftime(text, sizeof text, "%FT%TZ", &utc) != 0);
+    RequireArgument(std::strftime(text, sizeof text, "%FT%TZ", &utc) != 0);
     return text;
 }
 
@@ -339,7 +333,7 @@ nlohmann::json CirculationScheduleToJson(const hvbidi_circulation_schedule_tag& 
     const std::size_t count = std::min<std::size_t>(schedule.count, kScheduleEntries);
     for (std::size_t i = 0; i < count; ++i) {
         const hvbidi_circulation_schedule_entry_tag& e = schedule.entries[i];
-        Require(IsCirculationKind(e.kind));
+        RequireArgument(IsCirculationKind(e.kind));
         document[FormatScheduleTime(e.hour, e.minute)] =
             e.kind == kNormalCirculation ? "normal" : "long";
     }

@@ -21,6 +21,7 @@ namespace {
 
 using hvtest::bidi::Answering;
 using hvtest::bidi::Bytes;
+using hvtest::bidi::Concat;
 using hvtest::bidi::ParseRequest;
 using hvtest::bidi::ReplyBuilder;
 using hvtest::bidi::RequestView;
@@ -65,11 +66,6 @@ class ScopedTimeZone {
 
 // The code of the Error a call raises; 0 when it returns.
 using hvtest::bidi::CodeOf;
-
-Bytes Cat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 Bytes Pad(Bytes b, std::size_t size) {
     b.resize(size, 0);
@@ -124,10 +120,10 @@ class TimeCommandsTest : public ::testing::Test {
 // ---- Requests ----
 
 // Every reply tag of the family, so that each command sees the others' answers as decoys.
-const std::uint16_t kReplyTags[] = {80, 81, 82, 83, 95, 96, 99, 100, 101, 102};
+const std::uint16_t kTimeReplyTags[] = {80, 81, 82, 83, 95, 96, 99, 100, 101, 102};
 
-constexpr std::int32_t kAnswerCode = 7;
-constexpr std::int32_t kDecoyCode = 99;
+constexpr std::int32_t kTimeAnswerCode = 7;
+constexpr std::int32_t kTimeDecoyCode = 99;
 
 struct RequestRow {
     const char* name;
@@ -135,7 +131,7 @@ struct RequestRow {
     std::uint16_t request_tag;
     Bytes payload;
     std::uint16_t reply_tag;
-    Bytes answer = ResultData(kAnswerCode, 16);
+    Bytes answer = ResultData(kTimeAnswerCode, 16);
 };
 
 const std::vector<RequestRow>& RequestRows() {
@@ -154,13 +150,13 @@ const std::vector<RequestRow>& RequestRows() {
          80},
         {"clock fetch raises the result",
          [](const Bidi& b) { return CodeOf([&] { b.FetchLocalTime(); }); }, 129, Bytes(8, 0), 81,
-         ResultData(kAnswerCode, 8)},
+         ResultData(kTimeAnswerCode, 8)},
         {"circulation cancelled",
          [](const Bidi& b) { return b.UpdateCirculationSchedule(Circulation({})); },
          130,
          {1, 0, 0, 0, 1, 0, 0xFF, 0xFF},
          82,
-         ResultData(kAnswerCode, 8)},
+         ResultData(kTimeAnswerCode, 8)},
         {"circulation one long entry",
          [](const Bidi& b) {
              return b.UpdateCirculationSchedule(Circulation({{23, 59, 2}}));
@@ -168,7 +164,7 @@ const std::vector<RequestRow>& RequestRows() {
          130,
          {1, 0, 0, 0, 2, 0, 0x17, 0x3B},
          82,
-         ResultData(kAnswerCode, 8)},
+         ResultData(kTimeAnswerCode, 8)},
         {"circulation reads only count entries, not padded to 16",
          [](const Bidi& b) {
              return b.UpdateCirculationSchedule(
@@ -177,36 +173,36 @@ const std::vector<RequestRow>& RequestRows() {
          130,
          {2, 0, 0, 0, 1, 0, 6, 30, 2, 0, 0, 0},
          82,
-         ResultData(kAnswerCode, 8)},
+         ResultData(kTimeAnswerCode, 8)},
         {"circulation fetch", [](const Bidi& b) { return b.FetchCirculationSchedule().result; },
-         131, Bytes(8, 0), 83, ResultData(kAnswerCode, 8)},
+         131, Bytes(8, 0), 83, ResultData(kTimeAnswerCode, 8)},
         {"humidify cancelled",
          [](const Bidi& b) { return b.UpdateHumidifySchedule(Humidify({})); },
          153,
          {1, 0, 0, 0, 0, 0, 0, 0, 1, 0xFF, 0, 0, 0, 0, 0, 0},
          99,
-         ResultData(kAnswerCode, 8)},
+         ResultData(kTimeAnswerCode, 8)},
         {"humidify unset times and day are sent as they are",
          [](const Bidi& b) {
              return b.UpdateHumidifySchedule(
                  Humidify({{3, 8, 0, 255, 255}, {255, 255, 0, 23, 59}, {6, 0, 0, 0, 0}}, 2));
          },
          153,
-         Cat({2, 0, 0, 0, 0, 0, 0, 0},
-             {1, 3, 8, 0, 0xFF, 0xFF, 0, 0, 1, 0xFF, 0xFF, 0, 23, 59, 0, 0}),
-         99, ResultData(kAnswerCode, 8)},
+         Concat({{2, 0, 0, 0, 0, 0, 0, 0},
+                 {1, 3, 8, 0, 0xFF, 0xFF, 0, 0, 1, 0xFF, 0xFF, 0, 23, 59, 0, 0}}),
+         99, ResultData(kTimeAnswerCode, 8)},
         {"humidify fetch", [](const Bidi& b) { return b.FetchHumidifySchedule().result; }, 154,
-         Bytes(8, 0), 100, ResultData(kAnswerCode, 64)},
+         Bytes(8, 0), 100, ResultData(kTimeAnswerCode, 64)},
         {"extension 1", [](const Bidi& b) { return b.UpdateHumidifyExtension(1); }, 155,
-         Pad({1}, 8), 101, ResultData(kAnswerCode, 8)},
+         Pad({1}, 8), 101, ResultData(kTimeAnswerCode, 8)},
         {"extension 3", [](const Bidi& b) { return b.UpdateHumidifyExtension(3); }, 155,
-         Pad({3}, 8), 101, ResultData(kAnswerCode, 8)},
+         Pad({3}, 8), 101, ResultData(kTimeAnswerCode, 8)},
         {"extension fetch",
          [](const Bidi& b) { return b.FetchHumidifyExtension().result; },
          156,
          Bytes(8, 0),
          102,
-         {0, 0, 0, kAnswerCode, 2, 0, 0, 0}},
+         {0, 0, 0, kTimeAnswerCode, 2, 0, 0, 0}},
         {"polyester raises the result",
          [](const Bidi& b) {
              return CodeOf([&] {
@@ -242,18 +238,18 @@ TEST_F(TimeCommandsTest, EveryCommandSendsItsRecordsAndReadsItsOwnAnswer) {
         device_ = ScriptedDevice{};
         device_.responder = Answering([&row](const RequestView& v) {
             ReplyBuilder b(v.id);
-            b.Record(48, ResultData(kDecoyCode, 16));
-            for (const std::uint16_t tag : kReplyTags) {
+            b.Record(48, ResultData(kTimeDecoyCode, 16));
+            for (const std::uint16_t tag : kTimeReplyTags) {
                 if (tag != row.reply_tag) {
-                    b.Record(tag, ResultData(kDecoyCode, 64));
+                    b.Record(tag, ResultData(kTimeDecoyCode, 64));
                 }
             }
             b.Record(row.reply_tag, row.answer);
-            b.Record(row.reply_tag, ResultData(kDecoyCode, 64));
+            b.Record(row.reply_tag, ResultData(kTimeDecoyCode, 64));
             return b.Build();
         });
         const Bidi bidi(*printer_, [] { return std::chrono::milliseconds(1230); });
-        EXPECT_EQ(row.call(bidi), kAnswerCode);
+        EXPECT_EQ(row.call(bidi), kTimeAnswerCode);
 
         ASSERT_EQ(device_.sent.size(), 1u);
         const RequestView v = ParseRequest(device_.sent[0]);
@@ -452,7 +448,7 @@ TEST(ParseLocalTimeTest, ReadsUnsignedSecondsAndAnOptionalOffset) {
 Bytes CirculationReply(std::uint8_t count, std::initializer_list<Bytes> entries) {
     Bytes b = {0, 0, 0, 3, count, 0, 0, 0};
     for (const Bytes& e : entries) {
-        b = Cat(b, {e[0], 0xEE, e[1], e[2]});
+        b = Concat({b, {e[0], 0xEE, e[1], e[2]}});
     }
     return b;
 }
@@ -504,9 +500,9 @@ TEST(ParseCirculationScheduleTest, DecodesEntriesSentinelsAndRefusals) {
 Bytes HumidifyReply() {
     Bytes b = {0, 0, 0, 4, 0xEE, 0xEE, 0xEE, 0xEE};
     for (std::uint8_t day = 0; day < 7; ++day) {
-        b = Cat(b, {0xEE, day, 8, 0, 17, 30, 0xEE, 0xEE});
+        b = Concat({b, {0xEE, day, 8, 0, 17, 30, 0xEE, 0xEE}});
     }
-    return Cat(b, {0xEE, 9, 99, 99, 99, 99, 0xEE, 0xEE});
+    return Concat({b, {0xEE, 9, 99, 99, 99, 99, 0xEE, 0xEE}});
 }
 
 Bytes WithByte(Bytes b, std::size_t at, std::uint8_t value) {

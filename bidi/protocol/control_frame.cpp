@@ -17,29 +17,6 @@ namespace {
 using Traits = std::char_traits<char>;
 constexpr std::uint8_t kMark = 0x40;
 constexpr std::size_t kHeaderRest = 6;  // code and length after the marker
-// The payload buffer grows by at most this much per step, so memory follows the bytes received.
-constexpr std::size_t kGrowStep = 64u << 10;
-
-std::streambuf& BufOf(std::istream& in) {
-    std::streambuf* b = in.rdbuf();
-    if (b == nullptr) {
-        throw Error::InvalidReply();
-    }
-    return *b;
-}
-
-// Exactly n bytes or 1006; never asks the stream for a byte beyond them.
-void ReadExactly(std::streambuf& b, std::uint8_t* out, std::size_t n) {
-    std::size_t got = 0;
-    while (got < n) {
-        const std::streamsize step =
-            b.sgetn(reinterpret_cast<char*>(out + got), static_cast<std::streamsize>(n - got));
-        if (step <= 0) {
-            throw Error::InvalidReply();
-        }
-        got += static_cast<std::size_t>(step);
-    }
-}
 
 struct FrameHead {
     std::uint16_t code = 0;

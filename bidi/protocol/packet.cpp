@@ -11,8 +11,6 @@ namespace HvBidi {
 namespace {
 
 constexpr std::uint64_t kMaxLength32 = std::numeric_limits<std::uint32_t>::max();
-constexpr std::array<std::uint8_t, 5> kHeaderMarker{0x1B, 0x7C, 0x31, 0x30, 0x40};
-constexpr std::array<std::uint8_t, 5> kTrailerMarker{0x1B, 0x7C, 0x31, 0x30, 0x24};
 
 constexpr TransferSettings kLargeBlock{10240, 10240, 2048, true};
 constexpr TransferSettings kSmallBlock{6528, 2048, 2048, false};

@@ -16,6 +16,10 @@ namespace communications {
 class Connector;
 }
 
+// The markers that open and close a packet.
+inline constexpr std::array<std::uint8_t, 5> kHeaderMarker{0x1B, 0x7C, 0x31, 0x30, 0x40};
+inline constexpr std::array<std::uint8_t, 5> kTrailerMarker{0x1B, 0x7C, 0x31, 0x30, 0x24};
+
 // One tagged record: on the wire "##", the tag and the data length (both big-endian), the data.
 struct Command {
     std::uint16_t tag = 0;

@@ -7,18 +7,6 @@
 #include "transport/connector.h"
 
 namespace HvBidi {
-namespace {
-
-using Traits = std::char_traits<char>;
-
-constexpr std::array<std::uint8_t, 5> kHeaderMarker{0x1B, 0x7C, 0x31, 0x30, 0x40};
-constexpr std::array<std::uint8_t, 5> kTrailerMarker{0x1B, 0x7C, 0x31, 0x30, 0x24};
-constexpr std::uint8_t kRecordMark = 0x23;
-constexpr std::uint8_t kFrameMark = 0x40;
-// Buffers for data whose length the printer sent grow by at most this much per step, so a length
-// that the bytes never follow costs no more memory than the bytes that did arrive.
-constexpr std::size_t kGrowStep = 64 * 1024;
-constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
 std::streambuf& BufOf(std::istream& in) {
     std::streambuf* b = in.rdbuf();
@@ -28,17 +16,6 @@ std::streambuf& BufOf(std::istream& in) {
     return *b;
 }
 
-bool AtEnd(std::streambuf& b) {
-    return Traits::eq_int_type(b.sgetc(), Traits::eof());
-}
-
-// The next byte, or -1 at the end of input.
-int NextByte(std::streambuf& b) {
-    const auto c = b.sbumpc();
-    return Traits::eq_int_type(c, Traits::eof()) ? -1 : static_cast<unsigned char>(c);
-}
-
-// Reads exactly n bytes into out, or raises 1006.
 void ReadExactly(std::streambuf& b, std::uint8_t* out, std::size_t n) {
     while (n > 0) {
         const auto chunk = static_cast<std::streamsize>(std::min<std::size_t>(n, kGrowStep));
@@ -49,6 +26,24 @@ void ReadExactly(std::streambuf& b, std::uint8_t* out, std::size_t n) {
         out += got;
         n -= static_cast<std::size_t>(got);
     }
+}
+
+namespace {
+
+using Traits = std::char_traits<char>;
+
+constexpr std::uint8_t kRecordMark = 0x23;
+constexpr std::uint8_t kFrameMark = 0x40;
+constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+
+bool AtEnd(std::streambuf& b) {
+    return Traits::eq_int_type(b.sgetc(), Traits::eof());
+}
+
+// The next byte, or -1 at the end of input.
+int NextByte(std::streambuf& b) {
+    const auto c = b.sbumpc();
+    return Traits::eq_int_type(c, Traits::eof()) ? -1 : static_cast<unsigned char>(c);
 }
 
 // Reads exactly `length` bytes, growing the buffer as they arrive.

@@ -27,6 +27,15 @@ inline constexpr std::size_t kChunkSize = 1024;
 // The largest record or frame a reader holds in memory; a longer one is refused with 1006.
 inline constexpr std::uint64_t kMaxBufferedLength = 64ull << 20;
 
+// Buffers for data whose length the printer sent grow by at most this much per step, so a length
+// that the bytes never follow costs no more memory than the bytes that did arrive.
+inline constexpr std::size_t kGrowStep = 64 * 1024;
+
+// The stream's buffer; a stream without one raises 1006.
+std::streambuf& BufOf(std::istream& in);
+// Reads exactly n bytes into out, or raises 1006; never asks the stream for a byte beyond them.
+void ReadExactly(std::streambuf& b, std::uint8_t* out, std::size_t n);
+
 // Read-buffer sizes of the input stream over a transport stream.
 inline constexpr std::size_t kNetworkReadBuffer = 1u << 20;
 inline constexpr std::size_t kDefaultUsbReadBuffer = 512;

@@ -11,19 +11,15 @@ namespace {
 
 // A value whose bytes do not all lie inside the record reads as 0.
 template <class T>
-T Field(hv::bytes::Bytes data, std::size_t offset) {
-    if (!hv::bytes::Fits(data, offset, sizeof(T))) {
-        return 0;
-    }
-    const std::uint8_t* p = data.data() + offset;
+T ReadField(hv::bytes::Bytes data, std::size_t offset) {
     if constexpr (sizeof(T) == 1) {
-        return *p;
+        return static_cast<T>(hv::bytes::U8At(data, offset));
     } else if constexpr (sizeof(T) == 2) {
-        return hv::bytes::LoadBE16(p);
+        return static_cast<T>(hv::bytes::BE16At(data, offset));
     } else if constexpr (sizeof(T) == 4) {
-        return hv::bytes::LoadBE32(p);
+        return static_cast<T>(hv::bytes::BE32At(data, offset));
     } else {
-        return hv::bytes::LoadBE64(p);
+        return static_cast<T>(hv::bytes::BE64At(data, offset));
     }
 }
 
@@ -42,7 +38,7 @@ hv::bytes::Bytes Checked(const std::uint8_t* data, std::size_t size, std::int32_
 
 }  // namespace
 
-#define HVBIDI_READ_FIELD(type, name, offset) record.name = Field<type>(bytes, offset);
+#define HVBIDI_READ_FIELD(type, name, offset) record.name = ReadField<type>(bytes, offset);
 #define HVBIDI_WRITE_FIELD(type, name, offset) document[#name] = record.name;
 
 InputCheck ParseInputCheck(const std::uint8_t* data, std::size_t size) {

@@ -16,6 +16,7 @@ namespace {
 using hvtest::Cut;
 using hvtest::DecoderOutcome;
 using hvtest::DocumentResult;
+using hvtest::kLiveKeysHvq500;
 using hvtest::Ref;
 using hvtest::Without;
 using nlohmann::json;
@@ -25,8 +26,6 @@ constexpr std::initializer_list<const char*> kExKeys = {"platen_status", "curren
 constexpr std::initializer_list<const char*> kLiveKeys = {
     "maintaining_status", "ink_cartridge_status", "digits_18_code",
     "serial_number",      "temperature",          "humidity"};
-constexpr std::initializer_list<const char*> kLiveKeysHvq500 = {
-    "maintaining_status", "digits_18_code", "serial_number", "outside", "right_side", "left_side"};
 
 // The live golden holds every member; the realtime and extended documents of the same bytes
 // are the golden without the tails' members.

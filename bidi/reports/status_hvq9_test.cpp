@@ -16,13 +16,11 @@ namespace {
 using hvtest::Cut;
 using hvtest::DecoderOutcome;
 using hvtest::DocumentResult;
+using hvtest::kLiveKeysHvq500;
 using hvtest::MarkerBE;
 using hvtest::Ref;
 using hvtest::Without;
 using nlohmann::json;
-
-constexpr std::initializer_list<const char*> kLiveKeys = {
-    "maintaining_status", "digits_18_code", "serial_number", "outside", "right_side", "left_side"};
 
 std::int32_t MarkerS32(std::size_t offset) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(MarkerBE(offset, 4)));
@@ -73,7 +71,7 @@ TEST(Hvq9DocumentsTest, GoldenFromMarkerRecord) {
         ASSERT_EQ(golden.size(), m.block_members + 6);
         EXPECT_EQ(m.live(Ref(record)).dump(), golden.dump());
 
-        const json block = Without(golden, kLiveKeys);
+        const json block = Without(golden, kLiveKeysHvq500);
         EXPECT_EQ(m.block(Ref(Cut(record, m.end))).dump(), block.dump());
 
         // The three remaining times follow the block directly.

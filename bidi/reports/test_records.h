@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -61,6 +62,11 @@ inline constexpr std::string_view kReservedJob =
     "012345678901234567890123456789012345678901234";                // 128
 inline constexpr std::string_view kDigits = "18DIGITCODE-ABCDEFG";  // 19, then NUL
 inline constexpr std::string_view kSerial = "SERIAL123456";         // 12
+
+// The members of the live tail of the HVQ500 and of every HVQ-9 model, absent from their block,
+// realtime and extended documents.
+inline constexpr std::initializer_list<const char*> kLiveKeysHvq500 = {
+    "maintaining_status", "digits_18_code", "serial_number", "outside", "right_side", "left_side"};
 
 }  // namespace hvtest
 

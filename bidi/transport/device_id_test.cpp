@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "hv/registry.h"
+#include "hvtest/error_code.h"
 #include "hvtest/snmpd.h"
 #include "hvtest/temp_root.h"
 #include "protocol/error.h"
@@ -13,16 +14,6 @@ namespace HvBidi {
 namespace {
 
 using hvtest::FakeSnmpAgent;
-
-template <class F>
-std::int32_t CodeOf(F f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.code();
-    }
-    return 0;
-}
 
 void UsePort(std::uint16_t port) {
     ASSERT_TRUE(hv::registry::SetValue(hv::snmp::kSettingsKey, hv::snmp::kPortValue,
@@ -58,7 +49,9 @@ TEST(SnmpDeviceId, AnswersThatAreNotADeviceIdAre1003) {
         FakeSnmpAgent agent(r.answer, "MFG:Orvanta;MDL:HVQ880;");
         UsePort(agent.port());
         std::string id;
-        EXPECT_EQ(CodeOf([&] { id = QueryDeviceIdOverSnmp(u"printer.test", Resolve); }), r.code)
+        EXPECT_EQ(
+            hvtest::bidi::CodeOf([&] { id = QueryDeviceIdOverSnmp(u"printer.test", Resolve); }),
+            r.code)
             << static_cast<int>(r.answer);
         if (r.code == 0) {
             EXPECT_EQ(id, "MFG:Orvanta;MDL:HVQ880;");
@@ -79,9 +72,9 @@ TEST(SnmpDeviceId, CommunityComesFromTheSettings) {
 
 TEST(SnmpDeviceId, HostsThatGiveNoAddress) {
     hvtest::TempRoot root;
-    EXPECT_EQ(CodeOf([] { QueryDeviceIdOverSnmp(u"nowhere.test", Resolve); }),
+    EXPECT_EQ(hvtest::bidi::CodeOf([] { QueryDeviceIdOverSnmp(u"nowhere.test", Resolve); }),
               Error::kCommunicationError);
-    EXPECT_EQ(CodeOf([] { QueryDeviceIdOverSnmp(u"v6only.test", Resolve); }),
+    EXPECT_EQ(hvtest::bidi::CodeOf([] { QueryDeviceIdOverSnmp(u"v6only.test", Resolve); }),
               Error::kPrinterNotFound);
 }
 

@@ -126,8 +126,6 @@ Fault ResetAfterRequest() {
     return reset;
 }
 
-}  // namespace
-
 TEST(ExtractModelName, Table) {
     struct Row {
         const char* device_id;
@@ -376,3 +374,5 @@ TEST(PingAnyAddress, TcpFallbackThroughTheSeam) {
     EXPECT_TRUE(PingAnyAddress(printer.host(), services));
     EXPECT_TRUE(PingAnyAddress(Wide(refused.address()), services));
 }
+
+}  // namespace
