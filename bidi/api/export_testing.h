@@ -13,6 +13,8 @@
 
 #include "hvbidi.h"
 #include "hvtest/fake_printer.h"
+#include "hvtest/snmpd.h"
+#include "hvtest/temp_root.h"
 
 namespace hvtest::api {
 
@@ -96,8 +98,10 @@ class Fixture : public testing::Test {
         return requests.empty() ? std::vector<hvtest::Record>{} : requests.back().records;
     }
 
+    hvtest::TempRoot root_;
     const Library& lib_ = Library::Shared();
     hvtest::FakePrinter printer_;
+    hvtest::NoDeviceIdAgent snmp_{printer_.address()};
     hvbidi_printer_tag* handle_ = nullptr;
 };
 

@@ -14,6 +14,7 @@
 #include "hv/spooler.h"
 #include "hvbidi.h"
 #include "hvtest/fake_printer.h"
+#include "hvtest/snmpd.h"
 #include "hvtest/temp_root.h"
 
 namespace {
@@ -314,6 +315,7 @@ class MaintenanceExports : public ::testing::TestWithParam<Route> {
     hvtest::TempRoot root_;
     const Library& lib_ = Library::Shared();
     hvtest::FakePrinter printer_;
+    hvtest::NoDeviceIdAgent snmp_{printer_.address()};
     hvbidi_printer_tag* handle_ = nullptr;
 };
 

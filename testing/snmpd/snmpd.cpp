@@ -20,6 +20,8 @@
 
 #include "hv/bytes.h"
 #include "hv/fd.h"
+#include "hv/registry.h"
+#include "hv/snmp.h"
 
 extern char** environ;
 
@@ -260,12 +262,15 @@ Snmpd::~Snmpd() {
 
 // ---- FakeSnmpAgent ----
 
-FakeSnmpAgent::FakeSnmpAgent(Answer answer, std::string text)
+FakeSnmpAgent::FakeSnmpAgent(Answer answer, std::string text, const std::string& address)
     : answer_(answer), text_(std::move(text)) {
-    fd_.Reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1 ||
+        (ntohl(a.sin_addr.s_addr) >> 24) != 127) {
+        throw std::runtime_error("fake SNMP agent: not a loopback address: " + address);
+    }
+    fd_.Reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     socklen_t len = sizeof a;
     if (!fd_ || ::bind(fd_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         ::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&a), &len) != 0) {
@@ -361,6 +366,14 @@ void FakeSnmpAgent::Run() {
         const int out = answer_ == Answer::kOtherSource ? other_fd_.get() : fd_.get();
         ::sendto(out, message.data(), message.size(), 0, reinterpret_cast<sockaddr*>(&from),
                  from_len);
+    }
+}
+
+NoDeviceIdAgent::NoDeviceIdAgent(const std::string& printer_address)
+    : agent_(FakeSnmpAgent::Answer::kNoSuchObject, "", printer_address) {
+    if (!hv::registry::SetValue(hv::snmp::kSettingsKey, hv::snmp::kPortValue,
+                                hv::registry::Value::Dword(agent_.port()))) {
+        throw std::runtime_error("fake SNMP agent: cannot set the SNMP port");
     }
 }
 

@@ -42,7 +42,8 @@ class Snmpd {
     pid_t pid_ = -1;
 };
 
-// A UDP agent on 127.0.0.1 that answers every GetRequest in one chosen way.
+// A UDP agent on a loopback address (127.0.0.1 unless given) that answers every GetRequest in
+// one chosen way.
 class FakeSnmpAgent {
   public:
     enum class Answer {
@@ -55,7 +56,8 @@ class FakeSnmpAgent {
         kTrap,            // an SNMPv2 trap with the request id, not a response
         kOtherSource,     // a proper answer, but sent from another port
     };
-    explicit FakeSnmpAgent(Answer answer, std::string text = "MDL:fake;");
+    explicit FakeSnmpAgent(Answer answer, std::string text = "MDL:fake;",
+                           const std::string& address = "127.0.0.1");
     ~FakeSnmpAgent();
     FakeSnmpAgent(const FakeSnmpAgent&) = delete;
     FakeSnmpAgent& operator=(const FakeSnmpAgent&) = delete;
@@ -76,6 +78,17 @@ class FakeSnmpAgent {
     mutable std::mutex mutex_;
     std::string community_;
     std::thread thread_;
+};
+
+// Answers the device-id query the library sends to a fake printer's address at once with
+// noSuchObject, as a printer without that object does, so that an exchange never waits out the
+// SNMP tries; the SNMP port setting of the current test root points at it.
+class NoDeviceIdAgent {
+  public:
+    explicit NoDeviceIdAgent(const std::string& printer_address);
+
+  private:
+    FakeSnmpAgent agent_;
 };
 
 }  // namespace hvtest
