@@ -15,7 +15,6 @@ constexpr int kFiringSelectionPage = 104;
 constexpr int kPositionSelectionPage = 150;
 constexpr std::uint32_t kFiringDoneMessage = 332;
 constexpr std::uint32_t kPositionDoneMessage = 401;
-constexpr char16_t kMessageCaption[] = u"HVQ-9 Maintenance";
 
 // One byte, two's complement, as the printer takes signed steps.
 std::uint8_t Byte(int v) {

@@ -12,7 +12,6 @@
 namespace maintenance {
 namespace {
 
-constexpr std::u16string_view kMessageCaption = u"HVQ-9 Maintenance";
 constexpr std::u16string_view kAppTitle = u"HVQ9Maintenance";
 constexpr std::uint32_t kAlreadyRunning = 214;
 constexpr std::uint32_t kSheetCaption = 258;

@@ -47,6 +47,15 @@ class CYuktToolApp : public hv::ui::App {
 
 // The text of string `id` in the application's language: 0, or -100 (out is then empty).
 std::int32_t LoadLangString(std::uint32_t id, std::u16string& out);
+
+// An ASCII digit: the entry fields take no other.
+inline bool IsDecimalDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// The caption of the application's message boxes.
+inline constexpr std::u16string_view kMessageCaption = u"HVQ-9 Maintenance";
+
 // Shows the text with the caption "HVQ-9 Maintenance" and OK, owned by the page when one is
 // given; nothing is shown when the text is missing. The load result.
 std::int32_t ShowLangMessage(std::uint32_t id, hv::ui::Dialog* page);

@@ -15,16 +15,15 @@ namespace {
 namespace rs = hv::resources;
 namespace wiz = hv::ui::wizard;
 
-constexpr int kChoicePage = 145;
+constexpr int kCirculationChoicePage = 145;
 constexpr int kTimesPage = 146;
-constexpr std::size_t kFieldLimit = 5;
 constexpr std::size_t kMinimumTimes = 6;
 constexpr int kMinutesPerDay = 24 * 60;
 constexpr char16_t kNoLongChoice[] = u"*";
 // Beyond this a part is out of range whatever follows; stops the sum from overflowing.
 constexpr std::int32_t kPartCap = 100000;
 
-constexpr rs::ControlTemplate kChoiceControls[] = {
+constexpr rs::ControlTemplate kCirculationChoiceControls[] = {
     {1309, rs::ControlKind::Static, 7, 7, 120, 10, 0, u"Step 1:"},
     {1310, rs::ControlKind::Static, 7, 22, 303, 18, 0, u"Set or cancel the schedule."},
     {1311, rs::ControlKind::Static, 7, 44, 303, 70, 0, u""},
@@ -32,8 +31,8 @@ constexpr rs::ControlTemplate kChoiceControls[] = {
      rs::style::kGroup | rs::style::kTabStop, u"Set"},
     {kCancelScheduleRadio, rs::ControlKind::RadioButton, 20, 142, 280, 12, 0, u"Cancel"},
 };
-constexpr rs::DialogTemplate kChoiceTemplate{
-    kChoicePage, 317, 193, rs::dialog_style::kChild, u"", 8, kChoiceControls};
+constexpr rs::DialogTemplate kCirculationChoiceTemplate{
+    kCirculationChoicePage, 317, 193, rs::dialog_style::kChild, u"", 8, kCirculationChoiceControls};
 
 // A radio and a time field per row; the radios first, so that they make one group.
 constexpr auto kTimesControls = [] {
@@ -72,10 +71,6 @@ constexpr auto kTimesControls = [] {
 constexpr rs::DialogTemplate kTimesTemplate{
     kTimesPage, 317, 193, rs::dialog_style::kChild, u"", 8, kTimesControls};
 
-bool IsDigit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
-
 std::int32_t Decimal(std::u16string_view digits) {
     std::int32_t value = 0;
     for (const char16_t c : digits) {
@@ -98,7 +93,7 @@ std::int32_t ParseScheduleTime(std::u16string_view text) {
     if (text.empty()) {
         return -4;
     }
-    if (std::all_of(text.begin(), text.end(), IsDigit)) {
+    if (std::all_of(text.begin(), text.end(), IsDecimalDigit)) {
         // Only the last four digits count: (n / 100) mod 100 and n mod 100.
         const std::u16string_view tail =
             text.substr(text.size() - std::min<std::size_t>(4, text.size()));
@@ -106,7 +101,7 @@ std::int32_t ParseScheduleTime(std::u16string_view text) {
         return TimeValue(n / 100, n % 100);
     }
     if (!std::all_of(text.begin(), text.end(),
-                     [](char16_t c) { return IsDigit(c) || c == u':'; })) {
+                     [](char16_t c) { return IsDecimalDigit(c) || c == u':'; })) {
         return -2;
     }
     const std::size_t colon = text.find(u':');
@@ -154,7 +149,7 @@ bool NormaliseTimeField(hv::ui::Dialog& page, int id) {
 }
 
 CCirculationSchedule1Page::CCirculationSchedule1Page(CYuktSheet& sheet)
-    : CYuktPage(sheet, kChoiceTemplate) {
+    : CYuktPage(sheet, kCirculationChoiceTemplate) {
     for (const int id : {kSetScheduleRadio, kCancelScheduleRadio}) {
         OnClicked(id, [this] {
             radio_ = IsChecked(kCancelScheduleRadio) != 0 ? 1 : 0;
@@ -180,7 +175,7 @@ bool CCirculationSchedule1Page::OnSetActive() {
 }
 
 int CCirculationSchedule1Page::OnWizardBack() {
-    Sheet().SetPreviousPage(kChoicePage);
+    Sheet().SetPreviousPage(kCirculationChoicePage);
     return kStartPage;
 }
 
@@ -217,7 +212,7 @@ bool CCirculationSchedule2Page::OnInitDialog() {
     SetWarning(1320, 504);
     for (int i = 0; i < kCirculationFields; ++i) {
         SetText(kFirstLongRadio + i, static_cast<std::uint32_t>(492 + i));
-        Item(kFirstCirculationField + i)->LimitText(kFieldLimit);
+        Item(kFirstCirculationField + i)->LimitText(kTimeFieldLimit);
     }
     SetTimer(kCirculationClock, kClockPeriod);
     return true;
@@ -260,7 +255,8 @@ void CCirculationSchedule2Page::OnFieldChange(int id) {
         return;
     }
     const std::u16string text = ItemText(id);
-    const bool fourDigits = text.size() == 4 && std::all_of(text.begin(), text.end(), IsDigit);
+    const bool fourDigits =
+        text.size() == 4 && std::all_of(text.begin(), text.end(), IsDecimalDigit);
     if (fourDigits || (text.size() == 5 && ParseScheduleTime(text) >= 0)) {
         NormaliseTimeField(*this, id);
     }
@@ -299,7 +295,7 @@ bool CCirculationSchedule2Page::PreTranslateKey(const hv::ui::KeyEvent& key) {
 
 int CCirculationSchedule2Page::OnWizardBack() {
     Sheet().SetPreviousPage(kTimesPage);
-    return kChoicePage;
+    return kCirculationChoicePage;
 }
 
 int CCirculationSchedule2Page::OnWizardNext() {
@@ -370,7 +366,7 @@ void CCirculationSchedule2Page::WriteBack(const std::vector<std::u16string>& tim
 
 std::unique_ptr<hv::ui::PropertyPage> MakeCirculationPage(std::uint16_t dialogId,
                                                           CYuktSheet& sheet) {
-    if (dialogId == kChoicePage) {
+    if (dialogId == kCirculationChoicePage) {
         return std::make_unique<CCirculationSchedule1Page>(sheet);
     }
     if (dialogId == kTimesPage) {

@@ -2,6 +2,7 @@
 // It also owns the PC clock the schedule pages read, replaceable in tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,8 @@ class ScopedClock {
     ClockSource previous_;
 };
 
+// Time fields take "hh:mm".
+inline constexpr std::size_t kTimeFieldLimit = 5;
 inline constexpr int kClockText = 1281;
 inline constexpr unsigned kClockPeriod = 1000;
 

@@ -12,9 +12,9 @@ namespace {
 
 namespace rs = hv::resources;
 
-constexpr std::int16_t kMargin = layout::kMargin;
-constexpr std::int16_t kGap = layout::kGap;
-constexpr std::int16_t kLine = layout::kLine;
+using layout::kGap;
+using layout::kLine;
+using layout::kMargin;
 constexpr std::int16_t kButtonWidth = 50;
 constexpr std::int16_t kButtonHeight = 14;
 

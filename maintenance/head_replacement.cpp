@@ -32,9 +32,6 @@ constexpr int kVRatingLabel = 1303;
 bool IsAsciiLetter(char16_t c) {
     return c >= u'A' && c <= u'Z';
 }
-bool IsDigit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
 
 constexpr std::uint32_t kRadio = rs::style::kTabStop;
 constexpr std::uint32_t kHiddenRadio = rs::style::kHidden;
@@ -106,7 +103,7 @@ bool IsSerialOfHead(std::u16string_view s, int head) {
         return false;
     }
     for (std::size_t i = 3; i < 7; ++i) {
-        if (!IsDigit(s[i])) {
+        if (!IsDecimalDigit(s[i])) {
             return false;
         }
     }

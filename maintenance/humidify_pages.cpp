@@ -14,14 +14,13 @@ namespace {
 namespace rs = hv::resources;
 namespace wiz = hv::ui::wizard;
 
-constexpr int kChoicePage = 147;
+constexpr int kHumidifyChoicePage = 147;
 constexpr int kDaysPage = 148;
 constexpr int kExtensionPage = 149;
-constexpr std::size_t kFieldLimit = 5;
 constexpr int kFirstExtensionRadio = kExtensionRadioBase + 1;
 constexpr int kLastExtensionRadio = kExtensionRadioBase + 3;
 
-constexpr rs::ControlTemplate kChoiceControls[] = {
+constexpr rs::ControlTemplate kHumidifyChoiceControls[] = {
     {1238, rs::ControlKind::Static, 7, 7, 120, 10, 0, u"Step 1:"},
     {1239, rs::ControlKind::Static, 7, 20, 303, 10, 0, u"Set or cancel the schedule."},
     {1240, rs::ControlKind::Static, 7, 34, 303, 100, 0, u""},
@@ -29,8 +28,8 @@ constexpr rs::ControlTemplate kChoiceControls[] = {
      rs::style::kGroup | rs::style::kTabStop, u"Set"},
     {kCancelHumidifyRadio, rs::ControlKind::RadioButton, 20, 160, 280, 12, 0, u"Cancel"},
 };
-constexpr rs::DialogTemplate kChoiceTemplate{
-    kChoicePage, 317, 193, rs::dialog_style::kChild, u"", 8, kChoiceControls};
+constexpr rs::DialogTemplate kHumidifyChoiceTemplate{
+    kHumidifyChoicePage, 317, 193, rs::dialog_style::kChild, u"", 8, kHumidifyChoiceControls};
 
 // A row per day: its checkbox, then its start and end fields, in tab order.
 constexpr auto kDaysControls = [] {
@@ -98,7 +97,7 @@ bool IsDigitOrColon(char16_t c) {
 
 }  // namespace
 
-CHumid1Page::CHumid1Page(CYuktSheet& sheet) : CYuktPage(sheet, kChoiceTemplate) {}
+CHumid1Page::CHumid1Page(CYuktSheet& sheet) : CYuktPage(sheet, kHumidifyChoiceTemplate) {}
 
 bool CHumid1Page::OnInitDialog() {
     SetStepHeading(1238, 227);
@@ -119,7 +118,7 @@ bool CHumid1Page::OnSetActive() {
 }
 
 int CHumid1Page::OnWizardBack() {
-    Sheet().SetPreviousPage(kChoicePage);
+    Sheet().SetPreviousPage(kHumidifyChoicePage);
     return kStartPage;
 }
 
@@ -135,7 +134,7 @@ int CHumid1Page::OnWizardNext() {
         return hv::ui::kStay;
     }
     Sheet().FetchHumidifyExtension();
-    Sheet().SetPreviousPage(kChoicePage);
+    Sheet().SetPreviousPage(kHumidifyChoicePage);
     return kExtensionPage;
 }
 
@@ -168,8 +167,8 @@ bool CHumid2Page::OnInitDialog() {
         SetText(kFirstDayCheck + i, static_cast<std::uint32_t>(456 + i - 1));
     }
     for (int i = 0; i < kDays; ++i) {
-        Item(kFirstStartField + i)->LimitText(kFieldLimit);
-        Item(kFirstEndField + i)->LimitText(kFieldLimit);
+        Item(kFirstStartField + i)->LimitText(kTimeFieldLimit);
+        Item(kFirstEndField + i)->LimitText(kTimeFieldLimit);
     }
     return true;
 }
@@ -234,7 +233,7 @@ bool CHumid2Page::PreTranslateKey(const hv::ui::KeyEvent& key) {
 
 int CHumid2Page::OnWizardBack() {
     Sheet().SetPreviousPage(kDaysPage);
-    return kChoicePage;
+    return kHumidifyChoicePage;
 }
 
 std::uint32_t CHumid2Page::ReadDays(std::array<std::int32_t, kHumidifyDays>& starts,
@@ -297,7 +296,7 @@ bool CHumid3Page::OnInitDialog() {
 
 bool CHumid3Page::OnSetActive() {
     cameFrom_ = Sheet().GetPreviousPage();
-    SetStepHeading(kExtensionTitle, cameFrom_ == kChoicePage ? 228 : 229);
+    SetStepHeading(kExtensionTitle, cameFrom_ == kHumidifyChoicePage ? 228 : 229);
     std::uint8_t value = 0;
     Sheet().GetHumidifyExtension(value);
     for (int id = kFirstExtensionRadio; id <= kLastExtensionRadio; ++id) {
@@ -315,7 +314,7 @@ void CHumid3Page::UpdateButtons() {
 
 int CHumid3Page::OnWizardBack() {
     Sheet().FetchHumidifyExtension();
-    return cameFrom_ == kChoicePage ? kChoicePage : kDaysPage;
+    return cameFrom_ == kHumidifyChoicePage ? kHumidifyChoicePage : kDaysPage;
 }
 
 int CHumid3Page::OnWizardNext() {
@@ -332,7 +331,7 @@ int CHumid3Page::OnWizardNext() {
 
 std::unique_ptr<hv::ui::PropertyPage> MakeHumidifyPage(std::uint16_t dialogId, CYuktSheet& sheet) {
     switch (dialogId) {
-        case kChoicePage:
+        case kHumidifyChoicePage:
             return std::make_unique<CHumid1Page>(sheet);
         case kDaysPage:
             return std::make_unique<CHumid2Page>(sheet);

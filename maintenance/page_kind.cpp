@@ -15,9 +15,9 @@ namespace rs = hv::resources;
 // Wizard pages are 317 x 193 dialog units.
 constexpr std::int16_t kPageWidth = 317;
 constexpr std::int16_t kPageHeight = 193;
-constexpr std::int16_t kMargin = layout::kMargin;
-constexpr std::int16_t kGap = layout::kGap;
-constexpr std::int16_t kLine = layout::kLine;
+using layout::kGap;
+using layout::kLine;
+using layout::kMargin;
 constexpr std::int16_t kTitleHeight = 10;
 
 class Flow {

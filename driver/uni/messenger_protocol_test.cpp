@@ -15,16 +15,16 @@ namespace fs = std::filesystem;
 using namespace hvuni;
 using namespace std::chrono_literals;
 
-std::string Bytes(const MessageRecord& r, std::size_t from, std::size_t n) {
+std::string RecordBytes(const MessageRecord& r, std::size_t from, std::size_t n) {
     return std::string(reinterpret_cast<const char*>(r.data()) + from, n);
 }
 
 TEST(MessageRecord, TextRecordIsKindOneTerminatedAndZeroFilled) {
     const MessageRecord r = MakeTextRecord("Spooler Error(-401)");
     static_assert(sizeof(r) == 2024);
-    EXPECT_EQ(Bytes(r, 0, 4), std::string("\x01\x00\x00\x00", 4));
+    EXPECT_EQ(RecordBytes(r, 0, 4), std::string("\x01\x00\x00\x00", 4));
     EXPECT_EQ(RecordKind(r), kKindText);
-    EXPECT_EQ(Bytes(r, 4, 20), std::string("Spooler Error(-401)\0", 20));
+    EXPECT_EQ(RecordBytes(r, 4, 20), std::string("Spooler Error(-401)\0", 20));
     EXPECT_EQ(RecordText(r), "Spooler Error(-401)");
     for (std::size_t i = 24; i < r.size(); ++i) {
         ASSERT_EQ(r[i], 0) << i;
@@ -60,7 +60,7 @@ TEST(MessageRecord, PrintFileStringsRoundTripAndMustFit) {
     const auto r = MakePrintFileRecord(s);
     ASSERT_TRUE(r);
     EXPECT_EQ(RecordKind(*r), kKindPrintFile);
-    EXPECT_EQ(Bytes(*r, 4, 36), s.printFile + '\0' + 'C');
+    EXPECT_EQ(RecordBytes(*r, 4, 36), s.printFile + '\0' + 'C');
     const auto back = ParsePrintFileStrings(RecordTextArea(*r));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->printFile, s.printFile);
