@@ -180,6 +180,12 @@ function(hvq9_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
 endfunction()
 
+# hvq9_test_program(target): a test program made by hand (its own main, or a ctest command of its
+# own such as a run under Xvfb) compiles its sources like those of hvq9_test.
+function(hvq9_test_program target)
+  target_compile_options(${target} PRIVATE ${HVQ9_TEST_OPTIONS} ${_hvq9_test_sanitize})
+endfunction()
+
 # Run at the end of a folder's list file: one program per test program name of the folder, from
 # what its tests' targets collected. Two tests defining one macro differently cannot share it.
 function(_hvq9_test_programs)
