@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "codes.h"
 #include "hv/bytes.h"
+#include "hv/fd.h"
 #include "scan.h"
 
 namespace viewer {
@@ -17,12 +19,11 @@ namespace {
 
 class FileSource final : public CZnpFile::Source {
   public:
-    explicit FileSource(int fd) : fd_(fd) {}
-    ~FileSource() override { ::close(fd_); }
+    explicit FileSource(hv::UniqueFd fd) : fd_(std::move(fd)) {}
     std::size_t Fill(std::uint8_t* dst, std::size_t n) override {
         std::size_t got = 0;
         while (got < n) {
-            const ssize_t r = ::read(fd_, dst + got, n - got);
+            const ssize_t r = ::read(fd_.get(), dst + got, n - got);
             if (r < 0 && errno == EINTR) {
                 continue;
             }
@@ -35,7 +36,7 @@ class FileSource final : public CZnpFile::Source {
     }
 
   private:
-    int fd_;
+    hv::UniqueFd fd_;
 };
 
 class MemorySource final : public CZnpFile::Source {
@@ -102,22 +103,21 @@ int CZnpFile::Load(std::u16string& diagnostic, int whiteChannel, std::uint32_t& 
         diagnostic = u"no file name";
         return kErrNoPath;
     }
-    int fd = -1;
+    hv::UniqueFd fd;
     try {
-        fd = ::open(std::filesystem::path(path_).c_str(), O_RDONLY | O_CLOEXEC);
+        fd.Reset(::open(std::filesystem::path(path_).c_str(), O_RDONLY | O_CLOEXEC));
     } catch (const std::exception&) {
-        fd = -1;  // a name that is not valid UTF-16
+        // a name that is not valid UTF-16
     }
     struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);  // only plain files: a folder or a device is no job
-        fd = -1;
+    if (fd && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+        fd.Reset();  // only plain files: a folder or a device is no job
     }
-    if (fd < 0) {
+    if (!fd) {
         diagnostic = u"cannot open file";
         return kErrOpen;
     }
-    FileSource source(fd);
+    FileSource source(std::move(fd));
     return Run(source, diagnostic, whiteChannel, background);
 }
 

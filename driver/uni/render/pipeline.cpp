@@ -64,8 +64,8 @@ ssize_t ReadFull(int fd, std::uint8_t* data, std::size_t size) {
 }
 
 void Discard(TempStream& t) {
-    if (t.fd >= 0) {
-        ::close(t.fd);
+    if (t.fd) {
+        t.fd.Reset();
         ::unlink(t.path.c_str());
     }
     t = {};
@@ -116,19 +116,19 @@ std::int32_t CreateSpoolTempFile(TempStream& out) {
         (st.st_mode & 022) != 0)
         return kErrTempFile;
     std::string path = (dir / (std::string(kTempPrefix) + "XXXXXX")).string();
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0)
+    hv::UniqueFd fd(::mkstemp(path.data()));
+    if (!fd)
         return kErrTempFile;
-    out.fd = fd;
+    out.fd = std::move(fd);
     out.path = std::move(path);
     return 0;
 }
 
 std::int32_t SpoolStreamWriteTemp(SpoolStreamSet& set, const void* data, std::uint32_t length,
                                   std::int32_t padFlag, std::int32_t stream) {
-    if (stream < 1 || stream > 3 || set.temp[static_cast<std::size_t>(stream - 1)].fd < 0)
+    if (stream < 1 || stream > 3 || !set.temp[static_cast<std::size_t>(stream - 1)].fd)
         return kErrStreamNotOpen;
-    const int fd = set.temp[static_cast<std::size_t>(stream - 1)].fd;
+    const int fd = set.temp[static_cast<std::size_t>(stream - 1)].fd.get();
     if (length > 0 &&
         (data == nullptr || !hv::WriteAll(fd, static_cast<const std::uint8_t*>(data), length)))
         return kErrTempIo;
@@ -142,16 +142,16 @@ std::int32_t SpoolStreamFlush(SpoolStreamSet& set, std::int32_t stream) {
     if (stream < 1 || stream > 3)
         return kErrBadStream;
     TempStream& t = set.temp[static_cast<std::size_t>(stream - 1)];
-    if (t.fd < 0)
+    if (!t.fd)
         return stream == 1 ? kErrFlushStream1 : kErrFlushStream;
-    if (::lseek(t.fd, 0, SEEK_SET) != 0) {
+    if (::lseek(t.fd.get(), 0, SEEK_SET) != 0) {
         Discard(t);
         return kErrTempIo;
     }
     std::int32_t result = 0;
     std::uint8_t piece[kFlushPiece];
     for (;;) {
-        const ssize_t n = ReadFull(t.fd, piece, sizeof piece);
+        const ssize_t n = ReadFull(t.fd.get(), piece, sizeof piece);
         if (n < 0) {
             result = kErrTempIo;  // not the end of the stream: the page would be cut short
             break;

@@ -352,7 +352,7 @@ TEST_F(Pipeline, TemporaryFilesAreTheSpoolingUsersOwn) {
     EXPECT_EQ(dir.st_mode & 0777, 0700u);
     EXPECT_EQ(file.st_mode & 077, 0u);
     EXPECT_EQ(fs::path(t.path).filename().string().rfind(kTempPrefix, 0), 0u);
-    ::close(t.fd);
+    t.fd.Reset();
     ::unlink(t.path.c_str());
 }
 

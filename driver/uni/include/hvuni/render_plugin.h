@@ -11,6 +11,7 @@
 #include "HVQ9ImgPrcs.h"
 #include "drvcommon/engine_records.h"
 #include "hv/com/com.h"
+#include "hv/fd.h"
 #include "hv/unidrv/ddi.h"
 #include "hv/unidrv/render_plugin.h"
 
@@ -58,7 +59,7 @@ inline constexpr std::size_t kDocumentNameBytes = 128;
 
 // One temporary stream: an open file, known by its path only to delete it.
 struct TempStream {
-    int fd = -1;
+    hv::UniqueFd fd;
     std::string path;
 };
 
