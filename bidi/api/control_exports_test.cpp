@@ -310,7 +310,6 @@ class ControlExportsOnUsbTest : public hvtest::api::ExportFixture {
         ASSERT_NE(usb_handle_, nullptr);
     }
 
-    hvtest::TempRoot root_;
     hvtest::FakeSysfs sysfs_{root_.path() / "usb"};
     hvtest::FakeUsbPrinter device_;
     hvbidi_printer_tag* usb_handle_ = nullptr;

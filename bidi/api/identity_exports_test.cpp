@@ -250,10 +250,7 @@ TEST_F(IdentityExports, ANullHandleIsRefused) {
 }
 
 // The maintenance-mode query against a fake printer reached by address.
-class MaintenanceModeExport : public hvtest::api::Fixture {
-  protected:
-    hvtest::TempRoot root_;
-};
+class MaintenanceModeExport : public hvtest::api::Fixture {};
 
 TEST_F(MaintenanceModeExport, ThePrinterResultDecidesWithOrWithoutAnErrorRecord) {
     const auto& lib = lib_;
