@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "copying_dialog.h"
-#include "hv/devmode.h"
 #include "hv/folders.h"
 #include "hv/ui/app.h"
 #include "hv/ui/host.h"
 #include "hv/ui/prompts.h"
+#include "hv/unidrv/devmode.h"
 
 extern char** environ;
 
@@ -405,13 +405,9 @@ bool AddNewHVFPrinter2(DriverSetup& setup) {
         ShowApiError(setup, "AddNewHVFPrinter2:GetPrinter", info.error());
         return false;
     }
-    namespace dm = hv::spooler::devmode;
-    std::vector<std::uint8_t> devmode = info->devmode;
-    // A printer without a usable DEVMODE starts from the public part alone.
-    if (!dm::SelectPaperBySize(devmode, kFileOutputPaperSize)) {
-        devmode = dm::MakeDefault(kFileOutputPrinter);
-        dm::SelectPaperBySize(devmode, kFileOutputPaperSize);
-    }
+    // Its own settings when they read, else none: the hosts then start from the model's.
+    std::vector<std::uint8_t> devmode =
+        hv::unidrv::SelectStoredPaperBySize(info->devmode, kFileOutputPaperSize);
     PrinterChanges change;
     change.devmode = std::move(devmode);
     if (auto set = api.SetPrinter(handle.value(), change); !set) {

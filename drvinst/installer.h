@@ -18,6 +18,7 @@
 #include "hv/resources.h"
 #include "hv/spooler.h"
 #include "hv/ui/dialog.h"
+#include "hv/unidrv/model_file.h"
 
 namespace drvinst {
 
@@ -37,7 +38,7 @@ inline constexpr std::string_view kDatatype = "RAW";
 inline constexpr std::string_view kPortFolder = "FPort";
 // The file the port writes, in the spooler's folder.
 inline constexpr std::string_view kPortOutputFile = "HVQ9FPort.prn";
-inline constexpr std::int16_t kFileOutputPaperSize = 137;
+inline constexpr std::int32_t kFileOutputPaperSize = hv::unidrv::kInstallerPaperSize;
 inline constexpr std::size_t kMaxPath = 260;
 inline constexpr int kShowCommand = 5;  // shown
 

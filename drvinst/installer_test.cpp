@@ -7,11 +7,12 @@
 
 #include "app.h"
 #include "driverpackage/package_writer.h"
-#include "hv/devmode.h"
 #include "hv/folders.h"
 #include "hv/spooler_double.h"
 #include "hv/ui/host.h"
 #include "hv/ui/prompts.h"
+#include "hv/unidrv/devmode.h"
+#include "hv/unidrv/model_file.h"
 #include "hvtest/temp_root.h"
 
 namespace {
@@ -175,12 +176,22 @@ TEST(Installer, FreshMachineGetsTheFileOutputPrinterOnTheFilePort) {
     EXPECT_EQ(printer->driver, "Orvanta HVQ-9");
     EXPECT_EQ(printer->print_processor, "WinPrint");
     EXPECT_EQ(printer->datatype, "RAW");
-    namespace dm = hv::spooler::devmode;
-    const auto paper = dm::ReadPaper(printer->devmode);
-    ASSERT_TRUE(paper);
-    EXPECT_EQ(paper->size, 137);
-    EXPECT_EQ(paper->fields & (dm::kFieldPaperSize | dm::kFieldPaperLength | dm::kFieldPaperWidth),
-              dm::kFieldPaperSize);
+    // The record both hosts read: paper 137 chosen by size id only, which the model file puts
+    // on its default form.
+    namespace un = hv::unidrv;
+    const auto stored = un::DecodeDevMode(printer->devmode, nullptr);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->publicPart.paperSize, 137);
+    EXPECT_EQ(stored->publicPart.fields &
+                  (un::kFieldPaperSize | un::kFieldPaperLength | un::kFieldPaperWidth),
+              un::kFieldPaperSize);
+    EXPECT_TRUE(stored->privatePart.empty());
+    const auto model = un::ParseModelFile(un::DefaultModelText("HVQ9Uni.so"), nullptr);
+    ASSERT_TRUE(model);
+    const auto start = un::StartingDevMode(printer->devmode, *model);
+    EXPECT_EQ(start.publicPart.formIndex, model->defaultForm);
+    EXPECT_EQ(model->Form(start.publicPart.formIndex)->name, "14x16");
+    EXPECT_EQ(start.publicPart.resolutionOption, model->defaultResolution);
     const auto ports = hv::spooler::System().EnumPorts().value();
     const auto port = std::find_if(ports.begin(), ports.end(),
                                    [](const PortInfo& p) { return p.name == "HVQ9FPort"; });

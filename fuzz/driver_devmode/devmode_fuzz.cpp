@@ -13,7 +13,6 @@
 #include "drvcommon/engine_records.h"
 #include "drvcommon/image_settings.h"
 #include "fuzz_check.h"
-#include "hv/devmode.h"
 #include "hv/unidrv/devmode.h"
 #include "imgprcs/records.h"
 
@@ -44,18 +43,18 @@ Bytes PrivatePart(std::span<const std::uint8_t> stored) {
 }
 
 void PublicPaper(std::span<const std::uint8_t> stored, std::int16_t paperSize) {
-    namespace pub = hv::spooler::devmode;
-    Bytes record(stored.begin(), stored.end());
-    const auto paper = pub::ReadPaper(record);
-    const bool selected = pub::SelectPaperBySize(record, paperSize);
-    Check(selected == paper.has_value());
-    if (!selected) {
-        Check(record == Bytes(stored.begin(), stored.end()));
+    namespace un = hv::unidrv;
+    auto record = un::DecodeDevMode(stored, nullptr);
+    if (!record) {
         return;
     }
-    const auto after = pub::ReadPaper(record);
-    Check(after && after->size == paperSize && (after->fields & pub::kFieldPaperSize) != 0 &&
-          (after->fields & (pub::kFieldPaperLength | pub::kFieldPaperWidth)) == 0);
+    un::SelectPaperBySize(record->publicPart, paperSize);
+    const auto after =
+        un::DecodeDevMode(un::EncodeDevMode(record->publicPart, record->privatePart), nullptr);
+    Check(after && after->publicPart.paperSize == paperSize &&
+          (after->publicPart.fields & un::kFieldPaperSize) != 0 &&
+          (after->publicPart.fields & (un::kFieldPaperLength | un::kFieldPaperWidth)) == 0 &&
+          after->privatePart == record->privatePart);
 }
 
 // What the render plug-in builds from a private part for a page.

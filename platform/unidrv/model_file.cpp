@@ -134,6 +134,16 @@ class Parser {
                                     static_cast<std::int32_t>(v[1]),
                                     static_cast<std::int32_t>(v[2]), std::string(name)});
             rest = {};
+        } else if (key == "paper") {
+            if (!Numbers(rest, {{1, 32767}, {0, 799}}, v, why, "paper"))
+                return false;
+            if (model_.papers.size() >= kMaxForms)
+                return why = "more than 64 papers", false;
+            for (const PaperEntry& e : model_.papers)
+                if (e.size == v[0])
+                    return why = "paper " + std::to_string(v[0]) + " given twice", false;
+            model_.papers.push_back(
+                {static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1])});
         } else if (key == "default-form") {
             if (!Numbers(rest, {{0, 799}}, v, why, "default-form"))
                 return false;
@@ -163,6 +173,9 @@ class Parser {
             return Fail(error, 0, "default-form is not a form");
         if (!model_.Resolution(model_.defaultResolution))
             return Fail(error, 0, "default-resolution is not a resolution");
+        for (const PaperEntry& e : model_.papers)
+            if (!model_.Form(e.form))
+                return Fail(error, 0, "paper " + std::to_string(e.size) + " selects no form");
         return std::move(model_);
     }
 
@@ -184,6 +197,13 @@ const ResolutionEntry* ModelFile::Resolution(std::int32_t code) const {
     for (const ResolutionEntry& r : resolutions)
         if (r.code == code)
             return &r;
+    return nullptr;
+}
+
+const FormEntry* ModelFile::FormOfPaper(std::int32_t paperSize) const {
+    for (const PaperEntry& e : papers)
+        if (e.size == paperSize)
+            return Form(e.form);
     return nullptr;
 }
 
@@ -236,6 +256,8 @@ std::string DefaultModelText(std::string_view renderPlugin, std::string_view uiP
     t += "form 6 9600 12600 16x21\n";
     t += "form 7 14400 20400 24x34\n";
     t += "default-form 3\n";
+    t += "# the installer's paper size (chosen by size id): the default form\n";
+    t += "paper " + std::to_string(kInstallerPaperSize) + " 3\n";
     return t;
 }
 

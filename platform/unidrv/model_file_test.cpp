@@ -27,6 +27,10 @@ TEST(ModelFile, DefaultModelDescribesThePlatensAndResolutions) {
         commands.push_back(r.command);
     EXPECT_EQ(commands, (std::vector<std::uint32_t>{100, 105, 108, 110, 111}));
     EXPECT_EQ(m->Resolution(2)->yDpi, 900);
+    // The installer's paper size prints on the default form.
+    ASSERT_TRUE(m->FormOfPaper(kInstallerPaperSize));
+    EXPECT_EQ(m->FormOfPaper(kInstallerPaperSize)->index, m->defaultForm);
+    EXPECT_FALSE(m->FormOfPaper(9));
 }
 
 TEST(ModelFile, RefusesMalformedStatementsWithTheirLine) {
@@ -47,6 +51,9 @@ TEST(ModelFile, RefusesMalformedStatementsWithTheirLine) {
         {head + "band-height 8 9\n", "line 4: band-height: too many values"},
         {head + "colour 3\n", "line 4: unknown statement \"colour\""},
         {head + "default-form 5\n", "default-form is not a form"},
+        {head + "paper 137 4\n", "paper 137 selects no form"},
+        {head + "paper 0 0\n", "line 4: paper: \"0\" is not a number from 1 to 32767"},
+        {head + "paper 9 0\npaper 9 0\n", "line 5: paper 9 given twice"},
         {head + std::string(300, '#') + "\n", "line 4: line longer than 255"},
         {"resolution 1 100 1200 1200\nform 0 8 8 x\n", "no render-plugin"},
         {"render-plugin a.so\nform 0 8 8 x\n", "no resolution"},

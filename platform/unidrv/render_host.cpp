@@ -316,23 +316,11 @@ std::unique_ptr<RenderDriver> RenderDriver::Open(spooler::Api& api, std::string_
                                                {},
                                                {}});
     // The stored DEVMODE, else the model's defaults; values the model does not know fall back.
-    PublicDevMode& p = state->publicDevMode;
-    if (!state->info.devmode.empty()) {
-        if (auto stored = DecodeDevMode(state->info.devmode, nullptr)) {
-            p = stored->publicPart;
-            state->storedPrivate = std::move(stored->privatePart);
-        }
-    }
+    StoredDevMode start = StartingDevMode(state->info.devmode, state->model);
+    state->publicDevMode = start.publicPart;
+    state->storedPrivate = std::move(start.privatePart);
     const ModelFile& m = state->model;
-    p.size = sizeof(PublicDevMode);
-    if (!m.Form(p.formIndex))
-        p.formIndex = m.defaultForm;
-    if (!m.Resolution(p.resolutionOption))
-        p.resolutionOption = m.defaultResolution;
-    if (p.copies < 1 || p.copies > kMaxCopies)
-        p.copies = 1;
-    p.printQuality = 600;
-    p.yResolution = 600;
+    const PublicDevMode& p = state->publicDevMode;
 
     PageGeometry& g = state->geometry;
     g.form = *m.Form(p.formIndex);

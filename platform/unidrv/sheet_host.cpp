@@ -225,6 +225,7 @@ std::unique_ptr<SheetHost> SheetHost::Open(spooler::Api& api, std::string_view n
     host->spooler_ = &api;
     host->printer_ = std::move(handle).value();
     host->printerName_ = printer;
+    host->model_ = std::move(*model);
     if (SheetStatus s = host->Build(info->devmode); !s.ok()) {
         if (status)
             *status = std::move(s);
@@ -242,11 +243,13 @@ SheetStatus SheetHost::Build(std::span<const std::uint8_t> stored) {
     // The DEVMODE: the stored public part when it reads, the plug-in's defaults merged with the
     // stored private part.
     std::vector<std::uint8_t> storedPrivate;
-    if (!stored.empty()) {
-        if (auto d = DecodeDevMode(stored, nullptr)) {
-            public_ = d->publicPart;
-            storedPrivate = std::move(d->privatePart);
-        }
+    if (model_) {
+        StoredDevMode start = StartingDevMode(stored, *model_);
+        public_ = start.publicPart;
+        storedPrivate = std::move(start.privatePart);
+    } else if (auto d = DecodeDevMode(stored, nullptr)) {
+        public_ = d->publicPart;  // a host without a model file (tests) keeps what it reads
+        storedPrivate = std::move(d->privatePart);
     }
     public_.size = sizeof(PublicDevMode);
     UiDevModeParams dm;
@@ -383,7 +386,7 @@ void SheetHost::ApplyUpdate(const OptItem& item) {
             public_.copies = std::clamp(item.sel, 1, 999);
             break;
         case dmpub::kForm:
-            public_.formIndex = item.sel;
+            SelectForm(public_, item.sel);
             break;
         case dmpub::kPrintQuality:
             public_.resolutionOption = item.sel;

@@ -23,8 +23,16 @@ class Printer {
     ~Printer() = default;
 };
 
+// Field flags of the public DEVMODE: which paper fields are in force.
+inline constexpr std::uint32_t kFieldOrientation = 0x1;
+inline constexpr std::uint32_t kFieldPaperSize = 0x2;
+inline constexpr std::uint32_t kFieldPaperLength = 0x4;
+inline constexpr std::uint32_t kFieldPaperWidth = 0x8;
+
 // The core's part of the DEVMODE, as the core holds it in memory. The band grid is always 600 x
-// 600 per inch; printQuality and yResolution say so.
+// 600 per inch; printQuality and yResolution say so. A record made without the model file (a
+// value-initialised one) has no form of its own: the hosts start from the model's defaults
+// (StartingDevMode), never from these member defaults.
 struct PublicDevMode {
     std::uint32_t size = sizeof(PublicDevMode);
     std::int32_t copies = 1;            // 1 to 999
@@ -33,6 +41,12 @@ struct PublicDevMode {
     std::int32_t yResolution = 600;     // band-grid lines per inch
     std::int32_t resolutionOption = 1;  // selection of the print-quality item (resolution code)
     std::int32_t colourMethod = 2;      // selection of the colour-method item
+    // The paper as the installer chose it: with kFieldPaperSize set, paperSize names the form
+    // through the model file's "paper" statements and outranks formIndex.
+    std::uint32_t fields = 0;
+    std::int32_t paperSize = 0;
+    std::int32_t paperLength = 0;  // tenths of a millimetre
+    std::int32_t paperWidth = 0;
 };
 
 // One device context: what the core hands to every plug-in call.

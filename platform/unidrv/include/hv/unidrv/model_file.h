@@ -12,6 +12,8 @@
 //   form INDEX WIDTH HEIGHT NAME    form index 0 to 799 (platen command 200 + index), size in
 //                                   1/600 inch (1 to 28800), name: the rest of the line
 //   default-form INDEX              (default: the first form)
+//   paper SIZE INDEX                a DEVMODE that chooses its paper by size id SIZE (1 to
+//                                   32767) prints on form INDEX
 //   default-resolution CODE         (default: the first resolution)
 #pragma once
 
@@ -38,18 +40,30 @@ struct ResolutionEntry {
     std::int32_t yDpi = 0;
 };
 
+// A paper size id and the form it selects.
+struct PaperEntry {
+    std::int32_t size = 0;
+    std::int32_t form = 0;
+};
+
 struct ModelFile {
     std::string renderPlugin;
     std::string uiPlugin;  // empty: the driver has no UI plug-in
     std::int32_t bandHeight = 128;
     std::vector<ResolutionEntry> resolutions;
     std::vector<FormEntry> forms;
+    std::vector<PaperEntry> papers;
     std::int32_t defaultForm = 0;
     std::int32_t defaultResolution = 0;
 
     const FormEntry* Form(std::int32_t index) const;
     const ResolutionEntry* Resolution(std::int32_t code) const;
+    // The form a paper size selects; null when the model does not name the size.
+    const FormEntry* FormOfPaper(std::int32_t paperSize) const;
 };
+
+// The paper size the installer gives a printer it makes (chosen by size id only).
+inline constexpr std::int32_t kInstallerPaperSize = 137;
 
 inline constexpr std::size_t kModelFileMaxBytes = 64 * 1024;
 inline constexpr std::int32_t kMaxBandHeight = 4096;
@@ -60,8 +74,8 @@ std::optional<ModelFile> ParseModelFile(std::string_view text, std::string* erro
 std::optional<ModelFile> ReadModelFile(const std::filesystem::path& file, std::string* error);
 
 // The model file of an HVQ-9 driver with the given plug-in: the eight platens in the platen
-// list's order (form 3, "14x16", by default) and resolution codes 1 to 5 with commands 100, 105,
-// 108, 110 and 111.
+// list's order (form 3, "14x16", by default), resolution codes 1 to 5 with commands 100, 105,
+// 108, 110 and 111, and the installer's paper size 137 on the default form.
 std::string DefaultModelText(std::string_view renderPlugin, std::string_view uiPlugin = {});
 
 // The model file's name for a driver, or empty when the driver name cannot be a file name in the

@@ -16,6 +16,7 @@
 #include "hv/com/loader.h"
 #include "hv/spooler.h"
 #include "hv/ui/sheet.h"
+#include "hv/unidrv/model_file.h"
 #include "hv/unidrv/ui_plugin.h"
 
 namespace hv::unidrv {
@@ -135,6 +136,8 @@ class SheetHost : public SheetServices {
     spooler::Api* spooler_ = nullptr;
     std::optional<spooler::Handle> printer_;
     std::string printerName_;
+    std::optional<ModelFile>
+        model_;  // the printer's model file; none for a host over a test plug-in
     Helper* helper_ = nullptr;
     PublicDevMode public_;
     std::vector<std::uint8_t> private_;
