@@ -59,6 +59,9 @@ constexpr unsigned char kSample[] = {
 constexpr std::int32_t kForm = 5;
 constexpr std::int32_t kSmallForm = 8;
 constexpr const char* kSmallFormLine = "form 8 480 600 demo small\n";
+// Its platen in the platen list, in the middle of the 14x16 one (8400 x 9600).
+constexpr const char* kSmallPlaten = "demo small";
+constexpr std::int32_t kSmallWidth = 480, kSmallHeight = 600;
 
 // What a step gives back: ok, or the code of the failure and what failed.
 struct Outcome {
@@ -89,6 +92,18 @@ Outcome InstallDriver(bool small) {
     if (!hvuni::InstallRenderDriver(hv::folders::DriverDir(), kDriver, HVQ9_UNI_PLUGIN, &why,
                                     model)) {
         return Failed(1, why);
+    }
+    if (small) {
+        drvcommon::PlatenEntry platen;
+        std::strncpy(platen.name.data(), kSmallPlaten, platen.name.size() - 1);
+        platen.width = kSmallWidth;
+        platen.height = kSmallHeight;
+        platen.xOffset = (8400 - kSmallWidth) / 2;
+        platen.yOffset = (9600 - kSmallHeight) / 2;
+        if (!hvuni::AddPlatenEntry(hv::folders::DriverDir(), drvcommon::kPlatenIdBase + kSmallForm,
+                                   platen, &why)) {
+            return Failed(1, why);
+        }
     }
     return Done(hv::folders::DriverDir().string() + " with " + std::string(hvuni::kPluginFile) +
                 " and \"" + kDriver + ".model\"");

@@ -1,7 +1,9 @@
 #include "hvuni/install.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "driverdata/driver_data.h"
@@ -35,6 +37,41 @@ bool InstallRenderDriver(const std::filesystem::path& folder, std::string_view d
     out.close();
     if (!out)
         return fail("cannot write " + (folder / model).string());
+    return true;
+}
+
+bool AddPlatenEntry(const std::filesystem::path& folder, std::int32_t id,
+                    const drvcommon::PlatenEntry& platen, std::string* why) {
+    const auto fail = [why](std::string text) {
+        if (why)
+            *why = std::move(text);
+        return false;
+    };
+    const auto file = folder / drvcommon::kPlatenListFile;
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    drvcommon::PlatenList list;
+    if (!in.good() && !in.eof())
+        return fail("cannot read " + file.string());
+    if (drvcommon::ParsePlatenList(text, list) != 0)
+        return fail(file.string() + " is not a platen list");
+    if (std::find(list.ids.begin(), list.ids.end(), id) != list.ids.end())
+        return fail(file.string() + " already has platen " + std::to_string(id));
+    list.entries.push_back(platen);
+    list.ids.push_back(id);
+    std::string out = text.substr(0, text.find('\n') + 1);  // the title line
+    out += "Num:" + std::to_string(list.ids.size()) + "\n";
+    for (std::size_t i = 0; i < list.ids.size(); ++i) {
+        const drvcommon::PlatenEntry& e = list.entries[i];
+        out += std::to_string(list.ids[i]) + "," + std::string(e.Name()) + "," +
+               std::to_string(e.width) + "," + std::to_string(e.height) + "," +
+               std::to_string(e.xOffset) + "," + std::to_string(e.yOffset) + "\n";
+    }
+    std::ofstream o(file, std::ios::binary | std::ios::trunc);
+    o.write(out.data(), static_cast<std::streamsize>(out.size()));
+    o.close();
+    if (!o)
+        return fail("cannot write " + file.string());
     return true;
 }
 

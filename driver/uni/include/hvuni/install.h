@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "drvcommon/devmode.h"
+#include "drvcommon/engine_records.h"
 
 namespace hvuni {
 
@@ -18,6 +19,12 @@ inline constexpr std::string_view kPluginFile = "HVQ9Uni.so";
 bool InstallRenderDriver(const std::filesystem::path& folder, std::string_view driverName,
                          const std::filesystem::path& plugin, std::string* why,
                          std::string_view modelText = {});
+
+// Adds a platen to the driver folder's platen list (after the others), so that the form whose
+// platen id it is prints on its own platen. False with the reason when the list does not read,
+// already has the id, or cannot be written.
+bool AddPlatenEntry(const std::filesystem::path& folder, std::int32_t id,
+                    const drvcommon::PlatenEntry& platen, std::string* why);
 
 // Puts the advanced block in force with white under colour: the halftone type, the row
 // compression and the driver folder's tables of those names; `film` marks a film page.
