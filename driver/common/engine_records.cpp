@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "drvcommon/resolution.h"
 #include "hv/folders.h"
 #include "hvcommon/sysinfo.h"
 #include "imgprcs/records.h"
@@ -39,17 +40,9 @@ constexpr PlatenEntry kBuiltInPlatens[kBuiltInPlatenCount] = {
     Platen("18x22", 10800, 13200, -1200, -694), Platen("24x34", 14400, 20400, -3000, -1169),
 };
 
-// Resolution code 0 to 5 as the engine's resolution pair and quality variant.
-constexpr std::int32_t kHorizontalClass[] = {0, 3, 3, 3, 3, 3};
-constexpr std::int32_t kVerticalCode[] = {0, 3, 4, 0, 3, 3};
-
 bool WhiteInkUsed(const ImageSettingsRecord& r) {
     return r.inkMode == kWhiteInkOnly || r.inkMode == kColourWhiteInk;
 }
-std::size_t ResolutionRow(std::uint8_t code) {
-    return code < std::size(kHorizontalClass) ? code : 1;
-}
-
 void SetPlaten(ImgJobParams& job, const PlatenEntry& p) {
     imgprcs::SetText(job.platenName, p.Name());
     job.platenValues[0] = p.width;
@@ -130,10 +123,10 @@ SystemInfoBlock BuildSystemInfoBlock(const ImageSettingsRecord& /*r*/) {
 
 ImgProcessSettings BuildProcessSettings(const ImageSettingsRecord& r, bool filePort) {
     ImgProcessSettings s{};
-    const std::size_t row = ResolutionRow(r.resolution);
-    s.horizontalClass = kHorizontalClass[row];
-    s.verticalCode = kVerticalCode[row];
-    s.qualityVariant = r.resolution == 5 ? 2 : (r.resolution == 4 ? 0 : 1);
+    const ResolutionRow& row = ResolutionOf(r.resolution);
+    s.horizontalClass = row.engine.horizontalClass;
+    s.verticalCode = row.engine.verticalCode;
+    s.qualityVariant = row.qualityVariant;
     s.outputArrangement = r.transferMode == 1 ? 0 : (filePort ? 1 : 2);
     s.applyAutoSetting = 1;
     s.printMode = BuildPrintModeRecord(r);
@@ -248,7 +241,8 @@ void ApplyDefaultColourPaths(ImgProcessSettings& s, const std::filesystem::path&
             imgprcs::SetText(field, path);
         }
     };
-    fill(s.calibrationPath, s.horizontalClass == 3 ? kCalibrationHighRes : kCalibration);
+    fill(s.calibrationPath,
+         s.horizontalClass == HVQ9_HORIZONTAL_1200 ? kCalibrationHighRes : kCalibration);
     fill(s.lutPath, kLut);
 }
 

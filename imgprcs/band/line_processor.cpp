@@ -362,10 +362,10 @@ constexpr int kPlaneTaskThreads = 4;
 
 // Output lines of input line i: 1 (vertical code 0), 1 or 2 alternately (4), else 2.
 std::int32_t LinesFor(std::int32_t verticalCode, std::int32_t i) {
-    if (verticalCode == 0) {
+    if (verticalCode == HVQ9_VERTICAL_600) {
         return 1;
     }
-    if (verticalCode == 4) {
+    if (verticalCode == HVQ9_VERTICAL_900) {
         return i % 2 == 1 ? 2 : 1;
     }
     return 2;

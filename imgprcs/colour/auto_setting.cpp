@@ -40,7 +40,7 @@ void SetTablePath(char (&field)[N], std::string_view name) {
 
 std::string_view AutoSettingFileName(std::int32_t horizontalClass, std::int32_t whiteInk,
                                      std::int32_t whiteMode) {
-    if (horizontalClass != 3) {
+    if (horizontalClass != HVQ9_HORIZONTAL_1200) {
         return "HVQ9.zna";
     }
     if (whiteInk == 0) {
@@ -52,24 +52,24 @@ std::string_view AutoSettingFileName(std::int32_t horizontalClass, std::int32_t 
 std::string_view CalibrationTableName(std::int32_t horizontalClass, std::int32_t verticalCode,
                                       std::int32_t whiteInk, std::int32_t whiteMode,
                                       std::int32_t colourOff, std::int32_t filmMode) {
-    const bool hr = horizontalClass == 3;
+    const bool hr = horizontalClass == HVQ9_HORIZONTAL_1200;
     if (whiteInk == 0) {
         if (!hr) {
             return "HVQ9C_SP.znc";
         }
-        if (verticalCode == 0) {
+        if (verticalCode == HVQ9_VERTICAL_600) {
             return "HVQ9C_HR06_SP.znc";
         }
-        return verticalCode == 4 ? "HVQ9C_HR09_SP.znc" : "HVQ9C_HR_SP.znc";
+        return verticalCode == HVQ9_VERTICAL_900 ? "HVQ9C_HR09_SP.znc" : "HVQ9C_HR_SP.znc";
     }
     if (whiteMode == 2) {
         if (!hr) {
             return "HVQ9N_WCMYK.znc";
         }
-        if (verticalCode == 0) {
+        if (verticalCode == HVQ9_VERTICAL_600) {
             return "HVQ9N_HR06_WCMYK.znc";
         }
-        if (verticalCode == 4) {
+        if (verticalCode == HVQ9_VERTICAL_900) {
             return "HVQ9N_HR09_WCMYK.znc";
         }
         return filmMode != 0 ? "HVQ9N_HR_WCMYK_DTF.znc" : "HVQ9N_HR_WCMYK.znc";
@@ -80,16 +80,16 @@ std::string_view CalibrationTableName(std::int32_t horizontalClass, std::int32_t
     if (!hr) {
         return "HVQ9N_WCMY.znc";
     }
-    if (verticalCode == 0) {
+    if (verticalCode == HVQ9_VERTICAL_600) {
         return "HVQ9N_HR06_WCMY.znc";
     }
-    return verticalCode == 4 ? "HVQ9N_HR09_WCMY.znc" : "HVQ9N_HR_WCMY.znc";
+    return verticalCode == HVQ9_VERTICAL_900 ? "HVQ9N_HR09_WCMY.znc" : "HVQ9N_HR_WCMY.znc";
 }
 
 std::string_view LutName(std::int32_t horizontalClass, std::int32_t whiteInk,
                          std::int32_t whiteMode, std::int32_t whiteInkVersion,
                          std::int32_t colourOff, std::int32_t filmMode) {
-    const bool hr = horizontalClass == 3;
+    const bool hr = horizontalClass == HVQ9_HORIZONTAL_1200;
     const bool w1 = (whiteInkVersion & 0xFF) != 0;
     if (whiteInk == 0) {
         return hr ? "HVQ9N_HR_CO.znl" : "HVQ9N_CO.znl";

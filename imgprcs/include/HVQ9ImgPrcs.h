@@ -75,6 +75,17 @@ typedef struct SystemInfoBlock {
     uint8_t padding[2];
 } SystemInfoBlock;
 
+/* The resolution pair of the settings. horizontalClass: HVQ9_HORIZONTAL_1200 doubles every dot
+   across (1200 dots per inch), any other value prints 600. verticalCode: the output lines per band
+   line, HVQ9_VERTICAL_600 one, HVQ9_VERTICAL_1200 two, HVQ9_VERTICAL_900 one and two in turn. */
+enum {
+    HVQ9_HORIZONTAL_600 = 0,
+    HVQ9_HORIZONTAL_1200 = 3,
+    HVQ9_VERTICAL_600 = 0,
+    HVQ9_VERTICAL_1200 = 3,
+    HVQ9_VERTICAL_900 = 4
+};
+
 /* Settings of one page (1864 bytes), passed by pointer; the engine changes only its copy. */
 typedef struct ImgProcessSettings {
     int32_t horizontalClass;

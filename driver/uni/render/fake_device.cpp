@@ -56,11 +56,13 @@ ImgTransFileParam* const kTransfer = reinterpret_cast<ImgTransFileParam*>(std::i
 WriteCallback gCallback = nullptr;
 void* gContext = nullptr;
 
-ImgProcessParam* Open(ImgJobParams job, const ImgProcessSettings*, std::int32_t width,
+ImgProcessParam* Open(ImgJobParams job, const ImgProcessSettings* settings, std::int32_t width,
                       void* context, WriteCallback callback, std::int32_t* error) {
     FakeEngine& e = *FakeEngine::current;
     ++e.opens;
     e.job = job;
+    if (settings)
+        e.settings = *settings;
     e.width = width;
     gCallback = callback;
     gContext = context;

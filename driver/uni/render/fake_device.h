@@ -51,6 +51,7 @@ struct FakeEngine {
     };
     std::int32_t opens = 0, ends = 0, closes = 0, transferOpens = 0, transferCloses = 0;
     ImgJobParams job{};
+    ImgProcessSettings settings{};  // as the last open received them
     std::int32_t width = 0;
     std::vector<Band> bands;
     std::vector<std::int32_t> reported;

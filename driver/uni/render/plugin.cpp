@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "drvcommon/devmode.h"
+#include "drvcommon/resolution.h"
 #include "hvuni/render_plugin.h"
 
 namespace hvuni {
@@ -272,17 +273,13 @@ class IOemUni final : public Unknown<RenderPlugin, kIID_RenderPlugin> {
                 if (helper_ && pdev)
                     EndPageEngine(*pdev);
                 break;
-            case 100:
-            case 105:
-            case 108:
-            case 110:
-            case 111:
-                if (pdev)
-                    SetResolution(*devobj, *pdev);
-                break;
             default:
-                if (id >= kCommandPlatenBase && pdev)
+                if (drvcommon::IsBandGridCommand(id)) {
+                    if (pdev)
+                        SetResolution(*devobj, *pdev);
+                } else if (id >= kCommandPlatenBase && pdev) {
                     pdev->platenId = static_cast<std::int32_t>(id);
+                }
                 break;
         }
         return S_OK;
@@ -381,23 +378,10 @@ class IOemUni final : public Unknown<RenderPlugin, kIID_RenderPlugin> {
                 &code,
                 static_cast<const std::uint8_t*>(devobj.privateDevMode) + dm::kResolution.offset,
                 4);
-        std::int32_t across = 0, down = 0;
-        switch (code) {
-            case 1:
-            case 4:
-                across = 3, down = 3;
-                break;
-            case 2:
-                across = 3, down = 4;
-                break;
-            case 3:
-                across = 3, down = 0;
-                break;
-            default:
-                break;
-        }
-        pdev.records.settings.horizontalClass = across;
-        pdev.records.settings.verticalCode = down;
+        // Only until the first band: the engine records are rebuilt there from the DEVMODE.
+        const drvcommon::ResolutionPair pair = drvcommon::CommandPairOf(code);
+        pdev.records.settings.horizontalClass = pair.horizontalClass;
+        pdev.records.settings.verticalCode = pair.verticalCode;
     }
 
     DriverHelper* helper_ = nullptr;

@@ -7,7 +7,10 @@
 #include <tuple>
 #include <type_traits>
 
+#include "driverdata/driver_data.h"
+#include "drvcommon/resolution.h"
 #include "fake_device.h"
+#include "hv/folders.h"
 #include "hv/unidrv/render_host.h"
 #include "hvtest/temp_root.h"
 
@@ -138,6 +141,189 @@ TEST_F(Plugin, CommandsSetTheBandGridAndThePlaten) {
         EXPECT_EQ(Pdev().records.settings.verticalCode, c.down) << c.id;
         EXPECT_EQ(Pdev().platenId, c.platen) << c.id;
     }
+}
+
+// The engine is opened with the table's engine pair and quality variant for every code, whatever
+// the band-grid command set before the first band.
+TEST_F(Plugin, TheEngineReceivesTheResolutionTablesEnginePairForEveryCode) {
+    for (const auto& f : driverdata::DriverFiles()) {
+        if (f.name == drvcommon::kPlatenListFile)
+            hvtest::WriteFile(hv::folders::DriverDir() / f.name,
+                              std::string(f.bytes.begin(), f.bytes.end()));
+    }
+    unitest::FakeEngine engine;
+    unitest::FakeEngine::current = &engine;
+    hvuni::UseEngine(unitest::FakeEngine::kFunctions);
+    struct Case {
+        std::int32_t code;
+        std::uint32_t command;
+        std::int32_t across, down, quality;  // what the engine receives
+    };
+    const Case cases[] = {
+        {0, 100, 0, 0, 1}, {1, 100, 3, 3, 1}, {2, 105, 3, 4, 1}, {3, 108, 3, 0, 1},
+        {4, 110, 3, 3, 0}, {5, 111, 3, 3, 2}, {9, 100, 3, 3, 1},  // outside: the default code
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        plugin_->DisablePDEV(&d_.devobj);
+        DevInfo info;
+        void* pdev = nullptr;
+        ASSERT_EQ(plugin_->EnablePDEV(&d_.devobj, u"HVQ-9", 0, nullptr, nullptr, &info,
+                                      &CoreDdiFunctions(), &pdev),
+                  S_OK);
+        d_.devobj.pdevOEM = pdev;
+        d_.devmode.SetI32(dm::kResolution, c.code);
+        const drvcommon::ResolutionRow& row = drvcommon::ResolutionOf(c.code);
+        Command(c.command);
+        const drvcommon::ResolutionPair set{Pdev().records.settings.horizontalClass,
+                                            Pdev().records.settings.verticalCode};
+        EXPECT_EQ(set, drvcommon::CommandPairOf(c.code));
+        Command(203);
+        std::vector<std::uint8_t> rows(16 * 3 * 4, 0x40);
+        BandInfoHeader header{};
+        header.biWidth = 16;
+        header.biHeight = 4;
+        BandParams band;
+        std::int32_t consumed = 0;
+        engine.opens = 0;
+        EXPECT_EQ(plugin_->ImageProcessing(&d_.devobj, rows.data(), &header, nullptr, 0, &band,
+                                           &consumed),
+                  S_OK);
+        ASSERT_EQ(engine.opens, 1);
+        EXPECT_EQ(engine.settings.horizontalClass, c.across);
+        EXPECT_EQ(engine.settings.verticalCode, c.down);
+        EXPECT_EQ(engine.settings.qualityVariant, c.quality);
+        EXPECT_EQ(engine.settings.horizontalClass, row.engine.horizontalClass);
+        EXPECT_EQ(engine.settings.verticalCode, row.engine.verticalCode);
+        Command(kCommandPageEnd);
+    }
+    hvuni::UseEngine(hvuni::RealEngine());
+    unitest::FakeEngine::current = nullptr;
+}
+
+// ResetPDEV hands the open page (engine, streams) to the new device context: the old one lets
+// go of nothing when it ends, the new one closes the engine once.
+TEST_F(Plugin, ResetPdevMovesThePageAndNothingIsClosedTwice) {
+    for (const auto& f : driverdata::DriverFiles()) {
+        if (f.name == drvcommon::kPlatenListFile)
+            hvtest::WriteFile(hv::folders::DriverDir() / f.name,
+                              std::string(f.bytes.begin(), f.bytes.end()));
+    }
+    unitest::FakeEngine engine;
+    unitest::FakeEngine::current = &engine;
+    hvuni::UseEngine(unitest::FakeEngine::kFunctions);
+    std::vector<std::uint8_t> rows(16 * 3 * 4, 0x40);
+    BandInfoHeader header{};
+    header.biWidth = 16;
+    header.biHeight = 4;
+    BandParams band;
+    std::int32_t consumed = 0;
+    ASSERT_EQ(
+        plugin_->ImageProcessing(&d_.devobj, rows.data(), &header, nullptr, 0, &band, &consumed),
+        S_OK);
+    ASSERT_EQ(engine.opens, 1);
+    ASSERT_NE(Pdev().engine, nullptr);
+    ASSERT_NE(Pdev().streams, nullptr);
+
+    Device next;
+    DevInfo info;
+    void* pdev = nullptr;
+    ASSERT_EQ(plugin_->EnablePDEV(&next.devobj, u"HVQ-9", 0, nullptr, nullptr, &info,
+                                  &CoreDdiFunctions(), &pdev),
+              S_OK);
+    next.devobj.pdevOEM = pdev;
+    EXPECT_EQ(plugin_->ResetPDEV(&d_.devobj, &next.devobj), S_OK);
+    auto& moved = *static_cast<hvuni::OemPdev*>(pdev);
+    EXPECT_EQ(Pdev().engine, nullptr);
+    EXPECT_EQ(Pdev().streams, nullptr);
+    ASSERT_NE(moved.engine, nullptr);
+    ASSERT_NE(moved.streams, nullptr);
+    EXPECT_EQ(moved.streams->devobj, &next.devobj);
+    EXPECT_FALSE(moved.firstBand);
+    // Missing records are no error and change nothing.
+    EXPECT_EQ(plugin_->ResetPDEV(nullptr, &next.devobj), S_OK);
+    EXPECT_EQ(plugin_->ResetPDEV(&next.devobj, &next.devobj), S_OK);
+    EXPECT_NE(moved.engine, nullptr);
+
+    plugin_->DisablePDEV(&d_.devobj);  // the old context ends first: it owns nothing now
+    EXPECT_EQ(engine.closes, 0);
+    EXPECT_EQ(engine.ends, 0);
+    std::int32_t result = -1;
+    EXPECT_EQ(plugin_->CommandCallback(&next.devobj, kCommandPageEnd, 0, nullptr, &result), S_OK);
+    EXPECT_EQ(engine.ends, 1);
+    EXPECT_EQ(engine.closes, 1);
+    plugin_->DisablePDEV(&next.devobj);
+    EXPECT_EQ(engine.closes, 1);
+    EXPECT_TRUE(unitest::TempFilesLeft().empty());
+    // The fixture's own TearDown finds a device context without a record.
+    void* fresh = nullptr;
+    ASSERT_EQ(plugin_->EnablePDEV(&d_.devobj, u"HVQ-9", 0, nullptr, nullptr, &info,
+                                  &CoreDdiFunctions(), &fresh),
+              S_OK);
+    d_.devobj.pdevOEM = fresh;
+    hvuni::UseEngine(hvuni::RealEngine());
+    unitest::FakeEngine::current = nullptr;
+}
+
+TEST_F(Plugin, FilterGraphicsPassesTheBytesToTheSpoolUnchanged) {
+    const std::uint8_t data[] = {0x1B, 0x00, 0xFF, 0x42, 0x10};
+    EXPECT_EQ(plugin_->FilterGraphics(&d_.devobj, data, sizeof data), S_OK);
+    EXPECT_EQ(d_.helper->spool, unitest::Bytes(std::begin(data), std::end(data)));
+    EXPECT_EQ(d_.helper->writes, (std::vector<std::uint32_t>{5}));
+    d_.helper->failWrite = 1;
+    EXPECT_EQ(plugin_->FilterGraphics(&d_.devobj, data, sizeof data), S_FALSE);
+    EXPECT_EQ(d_.helper->spool.size(), sizeof data);
+    // Without the core's helper nothing can be written.
+    ComPtr<RenderPlugin> lonely = Create();
+    EXPECT_EQ(lonely->FilterGraphics(&d_.devobj, data, sizeof data), S_FALSE);
+}
+
+// The printer's port, not the stored settings, says whether the page goes to the file port.
+TEST_F(Plugin, DevModeSetsThePortFlagFromThePrintersPort) {
+    struct Port final : Printer {
+        explicit Port(const char* name) : name_(name) {}
+        bool WritePrinter(const void*, std::uint32_t, std::uint32_t*) override { return false; }
+        const char* Name() const override { return "HVQ-9"; }
+        const char* PortName() const override { return name_; }
+        const char* name_;
+    };
+    const struct {
+        const char* port;
+        std::uint32_t mode;
+        std::int32_t stored;  // the flag in the merged-in record
+        std::int32_t flag;
+    } cases[] = {
+        {"HVQ9FPort", kDevModeDefault, 0, 1}, {"IP_10.0.0.9", kDevModeDefault, 0, 0},
+        {"HVQ9FPort", kDevModeMerge, 0, 1},   {"IP_10.0.0.9", kDevModeMerge, 1, 0},
+        {"hvq9fport", kDevModeMerge, 1, 0},   {"HVQ9FPort", kDevModeConvert, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.port) + " mode " + std::to_string(c.mode));
+        Port port(c.port);
+        auto in = drvcommon::OemPrivateDevMode::Defaults();
+        in.SetI32(dm::kFilePort, c.stored);
+        std::vector<std::uint8_t> out(drvcommon::kDevModeSize, 0);
+        DevModeParams p;
+        p.printer = &port;
+        p.privateIn = in.bytes().data();
+        p.privateInSize = static_cast<std::uint32_t>(in.bytes().size());
+        p.privateOut = out.data();
+        p.privateOutSize = static_cast<std::uint32_t>(out.size());
+        ASSERT_EQ(plugin_->DevMode(c.mode, &p), S_OK);
+        const auto got = drvcommon::OemPrivateDevMode::FromBytes(out);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->I32(dm::kFilePort), c.flag);
+    }
+    // The size query writes no record; a record too short for the flag is not written past.
+    std::vector<std::uint8_t> small(8, 0xAA);
+    DevModeParams size;
+    Port file("HVQ9FPort");
+    size.printer = &file;
+    size.privateOut = small.data();
+    size.privateOutSize = static_cast<std::uint32_t>(small.size());
+    EXPECT_EQ(plugin_->DevMode(kDevModeSize, &size), S_OK);
+    EXPECT_EQ(size.privateOutSize, drvcommon::kDevModeSize);
+    EXPECT_EQ(small, std::vector<std::uint8_t>(8, 0xAA));
 }
 
 TEST_F(Plugin, WritePrinterSendsWholeBuffersAndTheRestAtJobEnd) {

@@ -1,0 +1,60 @@
+// The driver's resolution codes (private DEVMODE 716, the settings page's radio buttons, the
+// print-quality selection of the model file): one row per code with all that it means.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "HVQ9ImgPrcs.h"
+
+namespace drvcommon {
+
+// The engine settings' resolution pair (ImgProcessSettings offsets 0 and 4).
+struct ResolutionPair {
+    std::int32_t horizontalClass = HVQ9_HORIZONTAL_600;
+    std::int32_t verticalCode = HVQ9_VERTICAL_600;
+    bool operator==(const ResolutionPair&) const = default;
+};
+
+struct ResolutionRow {
+    std::int32_t code = 0;
+    std::uint32_t bandGridCommand = 0;  // the core's band-grid command id; 0: none
+    std::int32_t xDpi = 0;
+    std::int32_t yDpi = 0;
+    // The pair the command callback sets at the band-grid command. The first band rebuilds the
+    // engine records from the DEVMODE, so this pair never reaches the engine: `engine` does.
+    ResolutionPair command;
+    ResolutionPair engine;  // what the engine is opened with
+    std::int32_t qualityVariant = 1;
+};
+
+inline constexpr std::int32_t kResolutionHq = 4;  // 1200 x 1200 HQ: the page's "otherwise"
+
+inline constexpr ResolutionPair kPair1200{HVQ9_HORIZONTAL_1200, HVQ9_VERTICAL_1200};
+inline constexpr ResolutionPair kPair900{HVQ9_HORIZONTAL_1200, HVQ9_VERTICAL_900};
+inline constexpr ResolutionPair kPair600Down{HVQ9_HORIZONTAL_1200, HVQ9_VERTICAL_600};
+
+// Codes 0 to 5. Code 0 and code 5 are never offered by the page; the core sends no band-grid
+// command for 0, and the command callback knows no pair for 5 (the engine records do).
+inline constexpr ResolutionRow kResolutions[] = {
+    {0, 0, 600, 600, {}, {}, 1},
+    {1, 100, 1200, 1200, kPair1200, kPair1200, 1},
+    {2, 105, 1200, 900, kPair900, kPair900, 1},
+    {3, 108, 1200, 600, kPair600Down, kPair600Down, 1},
+    {kResolutionHq, 110, 1200, 1200, kPair1200, kPair1200, 0},
+    {5, 111, 1200, 1200, {}, kPair1200, 2},
+};
+inline constexpr std::int32_t kDefaultResolutionCode = 1;
+
+// The row of a code; a code outside the table takes the default code's row.
+const ResolutionRow& ResolutionOf(std::int32_t code);
+// The command callback's pair for a code: (0, 0) for a code outside the table.
+ResolutionPair CommandPairOf(std::int32_t code);
+// Whether `id` is one of the band-grid commands of the table.
+bool IsBandGridCommand(std::uint32_t id);
+// The model file's "resolution" statements, one per row with a band-grid command.
+std::string ModelResolutionLines();
+
+}  // namespace drvcommon

@@ -1,0 +1,44 @@
+#include "drvcommon/resolution.h"
+
+#include <algorithm>
+
+namespace drvcommon {
+
+namespace {
+
+const ResolutionRow* Find(std::int32_t code) {
+    for (const ResolutionRow& r : kResolutions)
+        if (r.code == code)
+            return &r;
+    return nullptr;
+}
+
+}  // namespace
+
+const ResolutionRow& ResolutionOf(std::int32_t code) {
+    const ResolutionRow* r = Find(code);
+    return r ? *r : *Find(kDefaultResolutionCode);
+}
+
+ResolutionPair CommandPairOf(std::int32_t code) {
+    const ResolutionRow* r = Find(code);
+    return r ? r->command : ResolutionPair{};
+}
+
+bool IsBandGridCommand(std::uint32_t id) {
+    return id != 0 && std::any_of(std::begin(kResolutions), std::end(kResolutions),
+                                  [id](const ResolutionRow& r) { return r.bandGridCommand == id; });
+}
+
+std::string ModelResolutionLines() {
+    std::string t;
+    for (const ResolutionRow& r : kResolutions) {
+        if (r.bandGridCommand == 0)
+            continue;
+        t += "resolution " + std::to_string(r.code) + " " + std::to_string(r.bandGridCommand) +
+             " " + std::to_string(r.xDpi) + " " + std::to_string(r.yDpi) + "\n";
+    }
+    return t;
+}
+
+}  // namespace drvcommon
