@@ -118,7 +118,7 @@ class OemUI final : public un::IPrintOemUI {
 }  // namespace
 
 un::IPrintOemUI* NewOemUI() {
-    return new OemUI();
+    return new (std::nothrow) OemUI();
 }
 
 hv::com::ModuleCount& Objects() {

@@ -98,6 +98,31 @@ TEST_F(PrinterSettings, OkStoresTheSettingsAndTheNextJobCarriesThem) {
     EXPECT_TRUE(Has(after, 202)) << "platen 202";
 }
 
+// The settings page is made inside HVQ9Ui.so, the sheet by the host: both are windows of one
+// registry (the shared UI layer), so each finds the other by its handle.
+TEST_F(PrinterSettings, ThePageAndTheSheetShareOneWindowRegistry) {
+    un::SheetStatus status;
+    auto host =
+        un::SheetHost::Open(hv::spooler::System(), kPrinter, un::SheetKind::Document, &status);
+    ASSERT_TRUE(host) << status.message;
+    bool checked = false;
+    ui_.SetIdleScript([&](hv::ui::Dialog& d) {
+        auto& sheet = static_cast<hv::ui::PropertySheet&>(d);
+        if (sheet.activeIndex() != 1 || ui_.HasTimer(sheet, 0x4856))
+            return false;
+        hv::ui::PropertyPage* page = sheet.activePage();
+        EXPECT_NE(page->handle(), 0u);
+        EXPECT_EQ(hv::ui::FromHandle(page->handle()), page);
+        EXPECT_EQ(hv::ui::FromHandle(sheet.handle()), &sheet);
+        EXPECT_NE(page->Item(1006), nullptr);
+        checked = true;
+        sheet.OnCancel();
+        return true;
+    });
+    EXPECT_FALSE(host->Run());
+    EXPECT_TRUE(checked);
+}
+
 TEST_F(PrinterSettings, PrinterPropertiesOkWritesThePrinterValue) {
     un::SheetStatus status;
     auto host =
