@@ -1,0 +1,60 @@
+// The printer properties' version view over a driver folder with every module the system builds
+// installed: each of their lines is filled, the language monitor's (outside the system) stays
+// empty.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "hv/folders.h"
+#include "hv/spooler.h"
+#include "hv/ui/host.h"
+#include "hv/unidrv/model_file.h"
+#include "hv/unidrv/sheet_host.h"
+#include "hvtest/temp_root.h"
+#include "oem_ui/oem_ui.h"
+#include "testdata/file_printer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace un = hv::unidrv;
+
+TEST(InstalledModules, EveryModuleOfTheSystemShowsItsVersion) {
+    hvtest::TempRoot root;
+    hv::ui::HeadlessHost ui;
+    hv::ui::ScopedHost scoped(ui);
+    const fs::path dir = hv::folders::DriverDir();
+    fs::create_directories(dir);
+    // The modules as installed, under the names the version view reads.
+    const struct {
+        const char* built;
+        std::size_t line;  // index in the version view
+    } modules[] = {
+        {HVQ9_UI_PLUGIN, 0},
+        {HVQ9_UNI_PLUGIN, 1},
+        {HVQ9_IMGPRCS, 2},
+#ifdef HVQ9_ADUI
+        {HVQ9_ADUI, 3},
+#endif
+    };
+    for (const auto& m : modules)
+        fs::copy_file(m.built, dir / hvq9ui::kVersionFiles[m.line]);
+    hvtest::WriteFile(dir / "Drv.model", un::DefaultModelText("HVQ9Uni.so", "HVQ9Ui.so"));
+    ASSERT_TRUE(hvq9ui_test::AddFilePrinter("HVQ-9", "Drv", root.path() / "job.bin"));
+
+    un::SheetStatus status;
+    auto host = un::SheetHost::Open(hv::spooler::System(), "HVQ-9", un::SheetKind::Device, &status);
+    ASSERT_TRUE(host) << status.message;
+    const auto& items = host->oemItems();
+    ASSERT_EQ(items.size(), 6u);
+    for (const auto& m : modules) {
+        const std::string name = hvq9ui::kVersionFiles[m.line];
+        const std::u16string line = items[m.line + 1].name;
+        const std::u16string expected(name.begin(), name.end());
+        EXPECT_EQ(line.rfind(expected + u": Version ", 0), 0u)
+            << name << ": \"" << std::string(line.begin(), line.end()) << "\"";
+    }
+    EXPECT_TRUE(items[5].name.empty()) << "the language monitor is not part of the system";
+}
+
+}  // namespace
