@@ -7,7 +7,6 @@
 #include <system_error>
 #include <type_traits>
 
-#include "HVQ9ImgPrcs.h"
 #include "hv/bytes.h"
 #include "hv/com/loader.h"
 #include "hv/folders.h"
@@ -409,12 +408,9 @@ HostStatus RenderDriver::State::Bands(Job& job, Surface& surface, PageSource& so
             filled = std::any_of(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(bytes),
                                  [](std::uint8_t v) { return v != 0xFF; });
         }
-        BandInfoHeader header{};
-        header.biSize = sizeof(BandInfoHeader);
+        BitmapInfoHeader header;
         header.biWidth = g.bandWidth;
         header.biHeight = count;
-        header.biPlanes = 1;
-        header.biBitCount = 24;
         header.biSizeImage = static_cast<std::uint32_t>(bytes);
         header.biXPelsPerMeter = header.biYPelsPerMeter = 23622;  // 600 per inch
         BandParams band;

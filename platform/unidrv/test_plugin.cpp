@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "HVQ9ImgPrcs.h"
 #include "hv/unidrv/render_plugin.h"
 #include "test_plugin.h"
 
@@ -212,9 +211,9 @@ class Plugin final : public Unknown<RenderPlugin, kIID_RenderPlugin> {
         *result = 0;
         return S_OK;
     }
-    HRESULT ImageProcessing(DevObj* devobj, const std::uint8_t* rows, const BandInfoHeader* header,
-                            const std::uint8_t*, std::int32_t, const BandParams* band,
-                            std::int32_t* consumed) override {
+    HRESULT ImageProcessing(DevObj* devobj, const std::uint8_t* rows,
+                            const BitmapInfoHeader* header, const std::uint8_t*, std::int32_t,
+                            const BandParams* band, std::int32_t* consumed) override {
         auto* pdev = static_cast<Pdev*>(devobj->pdevOEM);
         const int index = pdev->bands++;
         const std::string line =

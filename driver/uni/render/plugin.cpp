@@ -2,6 +2,7 @@
 // (each forwards to the core's own function) and the buffered spool output.
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -14,6 +15,22 @@
 #include "hvuni/render_plugin.h"
 
 namespace hvuni {
+
+// The core's band header and the engine's are one layout: the engine gets the core's fields.
+static_assert(sizeof(hv::unidrv::BitmapInfoHeader) == sizeof(BandInfoHeader));
+static_assert(offsetof(hv::unidrv::BitmapInfoHeader, biWidth) == offsetof(BandInfoHeader, biWidth));
+static_assert(offsetof(hv::unidrv::BitmapInfoHeader, biHeight) ==
+              offsetof(BandInfoHeader, biHeight));
+static_assert(offsetof(hv::unidrv::BitmapInfoHeader, biSizeImage) ==
+              offsetof(BandInfoHeader, biSizeImage));
+static_assert(offsetof(hv::unidrv::BitmapInfoHeader, biClrImportant) ==
+              offsetof(BandInfoHeader, biClrImportant));
+
+BandInfoHeader EngineHeader(const hv::unidrv::BitmapInfoHeader& h) {
+    return {h.biSize,          h.biWidth,       h.biHeight,      h.biPlanes,
+            h.biBitCount,      h.biCompression, h.biSizeImage,   h.biXPelsPerMeter,
+            h.biYPelsPerMeter, h.biClrUsed,     h.biClrImportant};
+}
 
 namespace {
 
@@ -284,10 +301,13 @@ class IOemUni final : public Unknown<RenderPlugin, kIID_RenderPlugin> {
         }
         return S_OK;
     }
-    HRESULT ImageProcessing(DevObj* devobj, const std::uint8_t* rows, const BandInfoHeader* header,
-                            const std::uint8_t*, std::int32_t, const BandParams* band,
-                            std::int32_t* consumed) override {
-        return ProcessBand(devobj, rows, header, band, consumed, helper_);
+    HRESULT ImageProcessing(DevObj* devobj, const std::uint8_t* rows,
+                            const hv::unidrv::BitmapInfoHeader* header, const std::uint8_t*,
+                            std::int32_t, const BandParams* band, std::int32_t* consumed) override {
+        if (header == nullptr)
+            return ProcessBand(devobj, rows, nullptr, band, consumed, helper_);
+        const BandInfoHeader engine = EngineHeader(*header);
+        return ProcessBand(devobj, rows, &engine, band, consumed, helper_);
     }
     HRESULT FilterGraphics(DevObj* devobj, const std::uint8_t* data, std::uint32_t size) override {
         std::uint32_t written = 0;

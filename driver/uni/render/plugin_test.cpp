@@ -180,7 +180,7 @@ TEST_F(Plugin, TheEngineReceivesTheResolutionTablesEnginePairForEveryCode) {
         EXPECT_EQ(set, drvcommon::CommandPairOf(c.code));
         Command(203);
         std::vector<std::uint8_t> rows(16 * 3 * 4, 0x40);
-        BandInfoHeader header{};
+        BitmapInfoHeader header;
         header.biWidth = 16;
         header.biHeight = 4;
         BandParams band;
@@ -190,6 +190,9 @@ TEST_F(Plugin, TheEngineReceivesTheResolutionTablesEnginePairForEveryCode) {
                                            &consumed),
                   S_OK);
         ASSERT_EQ(engine.opens, 1);
+        ASSERT_FALSE(engine.bands.empty());
+        EXPECT_EQ(engine.bands.back().height, 4);  // the core's band header reaches the engine
+        EXPECT_EQ(engine.width, 16);
         EXPECT_EQ(engine.settings.horizontalClass, c.across);
         EXPECT_EQ(engine.settings.verticalCode, c.down);
         EXPECT_EQ(engine.settings.qualityVariant, c.quality);
@@ -213,7 +216,7 @@ TEST_F(Plugin, ResetPdevMovesThePageAndNothingIsClosedTwice) {
     unitest::FakeEngine::current = &engine;
     hvuni::UseEngine(unitest::FakeEngine::kFunctions);
     std::vector<std::uint8_t> rows(16 * 3 * 4, 0x40);
-    BandInfoHeader header{};
+    BitmapInfoHeader header;
     header.biWidth = 16;
     header.biHeight = 4;
     BandParams band;

@@ -90,6 +90,8 @@ struct OemPdev {
     ImgTransFileParam* transfer = nullptr;
 };
 
+// The engine's band header with the core's fields.
+BandInfoHeader EngineHeader(const hv::unidrv::BitmapInfoHeader& header);
 HRESULT ProcessBand(DevObj* devobj, const std::uint8_t* rows, const BandInfoHeader* header,
                     const hv::unidrv::BandParams* band, std::int32_t* result, DriverHelper* helper);
 std::int32_t OpenPageEngine(DevObj* devobj, DriverHelper* helper, std::int32_t bandWidth);

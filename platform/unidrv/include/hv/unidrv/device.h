@@ -91,6 +91,23 @@ struct GdiInfo {
     std::int32_t pageHeight = 0;
 };
 
+// The header of one band of ImageProcessing (40 bytes): the fields of a device-independent
+// bitmap header; plug-ins read the width (pixels) and height (rows, positive).
+struct BitmapInfoHeader {
+    std::uint32_t biSize = sizeof(BitmapInfoHeader);
+    std::int32_t biWidth = 0;
+    std::int32_t biHeight = 0;
+    std::uint16_t biPlanes = 1;
+    std::uint16_t biBitCount = 24;
+    std::uint32_t biCompression = 0;
+    std::uint32_t biSizeImage = 0;
+    std::int32_t biXPelsPerMeter = 0;
+    std::int32_t biYPelsPerMeter = 0;
+    std::uint32_t biClrUsed = 0;
+    std::uint32_t biClrImportant = 0;
+};
+static_assert(sizeof(BitmapInfoHeader) == 40);
+
 // One band of ImageProcessing: its offset on the page and whether it holds only white (then the
 // row pointer is null).
 struct BandParams {

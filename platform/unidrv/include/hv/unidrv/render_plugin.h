@@ -8,8 +8,6 @@
 #include "hv/unidrv/ddi.h"
 #include "hv/unidrv/device.h"
 
-struct BandInfoHeader;  // the engine's band header (HVQ9ImgPrcs.h): width and height of a band
-
 namespace hv::unidrv {
 
 using com::Guid;
@@ -97,7 +95,7 @@ class RenderPlugin : public com::IUnknown {
     // One band of RGB rows (3 bytes per pixel, rows back to back, each a multiple of 4 bytes;
     // null for a blank band). *consumed is 1 when the plug-in took the band, 0 on failure.
     virtual HRESULT ImageProcessing(DevObj* devobj, const std::uint8_t* rows,
-                                    const BandInfoHeader* header, const std::uint8_t* colourTable,
+                                    const BitmapInfoHeader* header, const std::uint8_t* colourTable,
                                     std::int32_t callbackId, const BandParams* band,
                                     std::int32_t* consumed) = 0;
     virtual HRESULT FilterGraphics(DevObj* devobj, const std::uint8_t* data,
