@@ -77,9 +77,14 @@ function(hvq9_precompile target kind)
   endif()
 endfunction()
 
-# hvq9_library(name [STATIC|SHARED|OBJECT] SOURCES ... [LIBS ...] [INCLUDES ...])
+# hvq9_library(name [STATIC|SHARED|OBJECT] SOURCES ... [LIBS ...] [INCLUDES ...]
+#              [PRIVATE_INCLUDES ...])
+# INCLUDES are the library's public header folders (an include/ folder), which every user gets;
+# PRIVATE_INCLUDES are folders only its own sources read. A folder's own headers beside its
+# sources are private by nature: its sources and tests reach them by a quoted include.
 function(hvq9_library name)
-  cmake_parse_arguments(A "STATIC;SHARED;OBJECT;INTERFACE" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(A "STATIC;SHARED;OBJECT;INTERFACE" ""
+                        "SOURCES;LIBS;INCLUDES;PRIVATE_INCLUDES" ${ARGN})
   if(A_INTERFACE)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${A_INCLUDES})
@@ -96,6 +101,9 @@ function(hvq9_library name)
   hvq9_warnings(${name})
   if(A_INCLUDES)
     target_include_directories(${name} PUBLIC ${A_INCLUDES})
+  endif()
+  if(A_PRIVATE_INCLUDES)
+    target_include_directories(${name} PRIVATE ${A_PRIVATE_INCLUDES})
   endif()
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   if("nlohmann_json::nlohmann_json" IN_LIST A_LIBS)

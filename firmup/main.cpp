@@ -1,7 +1,7 @@
 // HVQ9FirmwareUpdate: the firmware wizard as a program with real windows.
 #include "hv/ui/wx_host.h"
 #include "sheet.h"
-#include "wizard_program.h"
+#include "wizard/wizard_program.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "package.h"
+#include "firmup/package.h"
 
 #include <system_error>
 #include <vector>

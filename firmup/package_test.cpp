@@ -1,4 +1,4 @@
-#include "package.h"
+#include "firmup/package.h"
 
 #include <gtest/gtest.h>
 

@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "fonts.h"  // the wizard base: CFontSize
+#include "firmup/package.h"
 #include "hv/ui/app.h"
 #include "hv/ui/prompts.h"
 #include "hv/ui/sheet.h"
-#include "package.h"
 #include "update.h"
-#include "wizard_program.h"  // the wizard base: language, lock
+#include "wizard/fonts.h"           // the wizard base: CFontSize
+#include "wizard/wizard_program.h"  // the wizard base: language, lock
 
 namespace firmup {
 

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "firmup/package.h"
 #include "hvcommon/printers.h"
-#include "package.h"
 
 namespace firmup {
 

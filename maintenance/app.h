@@ -10,7 +10,7 @@
 
 #include "hv/resources.h"
 #include "hv/ui/app.h"
-#include "wizard_program.h"
+#include "wizard/wizard_program.h"
 
 // The string tables compiled into the tool.
 HV_DECLARE_MODULE_RESOURCES(MaintenanceStrings);

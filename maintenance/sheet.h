@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "fonts.h"
 #include "hv/ui/sheet.h"
 #include "hvbidi.h"
 #include "printer_data.h"
+#include "wizard/fonts.h"
 
 namespace maintenance {
 

@@ -39,11 +39,6 @@ std::u16string U16(std::string_view text) {
     return out;
 }
 
-class White : public un::PageSource {
-  public:
-    bool Rows(std::int32_t, std::int32_t, std::uint8_t*) override { return false; }
-};
-
 // The platen of a page's header records: the name record 0x34 and the values of record 0x04.
 struct JobPlaten {
     std::string name;
@@ -132,19 +127,14 @@ class PlatenEndToEnd : public ::testing::Test {
         std::size_t bytes = 0;
     };
     Printed Print() {
-        un::HostStatus status;
-        auto driver = un::RenderDriver::Open(hv::spooler::System(), kPrinter, {}, &status);
-        EXPECT_TRUE(driver) << status.message;
-        if (!driver)
+        std::string why;
+        const auto report = hvq9ui_test::PrintWhitePage(kPrinter, &why);
+        EXPECT_TRUE(report) << why;
+        if (!report)
             return {};
-        White page;
-        un::JobReport report;
-        un::JobRequest request;
-        request.document = "white";
-        EXPECT_TRUE(driver->PrintPage(page, request, &report).ok());
         const std::string text = hvtest::ReadFile(job_);
         const Bytes job(text.begin(), text.end());
-        return {report.commands, PlatenOfJob(job), job.size()};
+        return {report->commands, PlatenOfJob(job), job.size()};
     }
     static std::uint32_t PlatenCommand(const std::vector<std::uint32_t>& commands) {
         const auto it = std::find_if(commands.begin(), commands.end(),

@@ -22,11 +22,6 @@ namespace un = hv::unidrv;
 constexpr const char* kPrinter = "HVQ-9";
 constexpr const char* kDriver = "HVQ9 Driver";
 
-class White : public un::PageSource {
-  public:
-    bool Rows(std::int32_t, std::int32_t, std::uint8_t*) override { return false; }
-};
-
 class PrinterSettings : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -65,17 +60,10 @@ class PrinterSettings : public ::testing::Test {
     }
 
     std::vector<std::uint32_t> PrintCommands() {
-        un::HostStatus status;
-        auto driver = un::RenderDriver::Open(hv::spooler::System(), kPrinter, {}, &status);
-        EXPECT_TRUE(driver) << status.message;
-        if (!driver)
-            return {};
-        White page;
-        un::JobReport report;
-        un::JobRequest request;
-        request.document = "t";
-        EXPECT_TRUE(driver->PrintPage(page, request, &report).ok());
-        return report.commands;
+        std::string why;
+        const auto report = hvq9ui_test::PrintWhitePage(kPrinter, &why);
+        EXPECT_TRUE(report) << why;
+        return report ? report->commands : std::vector<std::uint32_t>{};
     }
     static bool Has(const std::vector<std::uint32_t>& v, std::uint32_t id) {
         return std::find(v.begin(), v.end(), id) != v.end();

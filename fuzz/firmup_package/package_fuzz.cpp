@@ -10,10 +10,10 @@
 #include <span>
 #include <vector>
 
+#include "firmup/package.h"
 #include "fuzz_check.h"
 #include "fuzz_files.h"
 #include "hv/bytes.h"
-#include "package.h"
 
 namespace {
 

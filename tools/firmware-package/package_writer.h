@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "package.h"
+#include "firmup/package.h"
 
 namespace firmup::writer {
 

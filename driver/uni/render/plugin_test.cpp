@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -105,6 +106,34 @@ class Plugin : public ::testing::Test {
     void TearDown() override {
         plugin_->DisablePDEV(&d_.devobj);
         plugin_->DisableDriver();
+        if (engine_) {
+            hvuni::UseEngine(hvuni::RealEngine());
+            unitest::FakeEngine::current = nullptr;
+        }
+    }
+    // The scripted engine behind the engine table until the test ends, with the driver folder's
+    // platen list the first band reads.
+    unitest::FakeEngine& UseFakeEngine() {
+        for (const auto& f : driverdata::DriverFiles()) {
+            if (f.name == drvcommon::kPlatenListFile)
+                hvtest::WriteFile(hv::folders::DriverDir() / f.name,
+                                  std::string(f.bytes.begin(), f.bytes.end()));
+        }
+        engine_ = std::make_unique<unitest::FakeEngine>();
+        unitest::FakeEngine::current = engine_.get();
+        hvuni::UseEngine(unitest::FakeEngine::kFunctions);
+        return *engine_;
+    }
+    // A band of 16 x 4 pixels at the page's top, as the core hands it over.
+    HRESULT Band() {
+        std::vector<std::uint8_t> rows(16 * 3 * 4, 0x40);
+        BitmapInfoHeader header;
+        header.biWidth = 16;
+        header.biHeight = 4;
+        BandParams band;
+        std::int32_t consumed = 0;
+        return plugin_->ImageProcessing(&d_.devobj, rows.data(), &header, nullptr, 0, &band,
+                                        &consumed);
     }
     hvuni::OemPdev& Pdev() { return *static_cast<hvuni::OemPdev*>(d_.devobj.pdevOEM); }
     void Command(std::uint32_t id) {
@@ -118,6 +147,7 @@ class Plugin : public ::testing::Test {
     DdiRecorder recorder_;
     ComPtr<RenderPlugin> plugin_;
     DrvEnableData hooks_;
+    std::unique_ptr<unitest::FakeEngine> engine_;
 };
 
 TEST_F(Plugin, CommandsSetTheBandGridAndThePlaten) {
@@ -146,14 +176,7 @@ TEST_F(Plugin, CommandsSetTheBandGridAndThePlaten) {
 // The engine is opened with the table's engine pair and quality variant for every code, whatever
 // the band-grid command set before the first band.
 TEST_F(Plugin, TheEngineReceivesTheResolutionTablesEnginePairForEveryCode) {
-    for (const auto& f : driverdata::DriverFiles()) {
-        if (f.name == drvcommon::kPlatenListFile)
-            hvtest::WriteFile(hv::folders::DriverDir() / f.name,
-                              std::string(f.bytes.begin(), f.bytes.end()));
-    }
-    unitest::FakeEngine engine;
-    unitest::FakeEngine::current = &engine;
-    hvuni::UseEngine(unitest::FakeEngine::kFunctions);
+    unitest::FakeEngine& engine = UseFakeEngine();
     struct Case {
         std::int32_t code;
         std::uint32_t command;
@@ -179,16 +202,8 @@ TEST_F(Plugin, TheEngineReceivesTheResolutionTablesEnginePairForEveryCode) {
                                             Pdev().records.settings.verticalCode};
         EXPECT_EQ(set, drvcommon::CommandPairOf(c.code));
         Command(203);
-        std::vector<std::uint8_t> rows(16 * 3 * 4, 0x40);
-        BitmapInfoHeader header;
-        header.biWidth = 16;
-        header.biHeight = 4;
-        BandParams band;
-        std::int32_t consumed = 0;
         engine.opens = 0;
-        EXPECT_EQ(plugin_->ImageProcessing(&d_.devobj, rows.data(), &header, nullptr, 0, &band,
-                                           &consumed),
-                  S_OK);
+        EXPECT_EQ(Band(), S_OK);
         ASSERT_EQ(engine.opens, 1);
         ASSERT_FALSE(engine.bands.empty());
         EXPECT_EQ(engine.bands.back().height, 4);  // the core's band header reaches the engine
@@ -200,30 +215,13 @@ TEST_F(Plugin, TheEngineReceivesTheResolutionTablesEnginePairForEveryCode) {
         EXPECT_EQ(engine.settings.verticalCode, row.engine.verticalCode);
         Command(kCommandPageEnd);
     }
-    hvuni::UseEngine(hvuni::RealEngine());
-    unitest::FakeEngine::current = nullptr;
 }
 
 // ResetPDEV hands the open page (engine, streams) to the new device context: the old one lets
 // go of nothing when it ends, the new one closes the engine once.
 TEST_F(Plugin, ResetPdevMovesThePageAndNothingIsClosedTwice) {
-    for (const auto& f : driverdata::DriverFiles()) {
-        if (f.name == drvcommon::kPlatenListFile)
-            hvtest::WriteFile(hv::folders::DriverDir() / f.name,
-                              std::string(f.bytes.begin(), f.bytes.end()));
-    }
-    unitest::FakeEngine engine;
-    unitest::FakeEngine::current = &engine;
-    hvuni::UseEngine(unitest::FakeEngine::kFunctions);
-    std::vector<std::uint8_t> rows(16 * 3 * 4, 0x40);
-    BitmapInfoHeader header;
-    header.biWidth = 16;
-    header.biHeight = 4;
-    BandParams band;
-    std::int32_t consumed = 0;
-    ASSERT_EQ(
-        plugin_->ImageProcessing(&d_.devobj, rows.data(), &header, nullptr, 0, &band, &consumed),
-        S_OK);
+    unitest::FakeEngine& engine = UseFakeEngine();
+    ASSERT_EQ(Band(), S_OK);
     ASSERT_EQ(engine.opens, 1);
     ASSERT_NE(Pdev().engine, nullptr);
     ASSERT_NE(Pdev().streams, nullptr);
@@ -264,8 +262,6 @@ TEST_F(Plugin, ResetPdevMovesThePageAndNothingIsClosedTwice) {
                                   &CoreDdiFunctions(), &fresh),
               S_OK);
     d_.devobj.pdevOEM = fresh;
-    hvuni::UseEngine(hvuni::RealEngine());
-    unitest::FakeEngine::current = nullptr;
 }
 
 TEST_F(Plugin, FilterGraphicsPassesTheBytesToTheSpoolUnchanged) {

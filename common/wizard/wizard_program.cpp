@@ -1,4 +1,4 @@
-#include "wizard_program.h"
+#include "wizard/wizard_program.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
