@@ -7,8 +7,6 @@ namespace hv::unidrv {
 
 namespace {
 
-constexpr std::int32_t kMaxCopies = 999;
-
 // The 220-byte layout earlier installers stored: UTF-16 device name (32 units), spec version at
 // 64, sizes at 68 and 70, field flags at 72, then orientation and the paper fields.
 namespace legacy {

@@ -23,7 +23,6 @@ using com::S_OK;
 
 namespace {
 
-constexpr std::int32_t kMaxCopies = 999;
 // A plug-in that asks for more private DEVMODE than this is not taken at its word.
 constexpr std::uint32_t kMaxPrivateSize = kMaxPrivateDevMode;
 

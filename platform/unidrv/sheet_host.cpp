@@ -383,7 +383,7 @@ void SheetHost::ApplyUpdate(const OptItem& item) {
     }
     switch (item.dmPubId) {
         case dmpub::kCopies:
-            public_.copies = std::clamp(item.sel, 1, 999);
+            public_.copies = std::clamp(item.sel, 1, kMaxCopies);
             break;
         case dmpub::kForm:
             SelectForm(public_, item.sel);

@@ -25,6 +25,7 @@ inline constexpr std::uint32_t kDevModeSignature = 0x4D445648;  // "HVDM" little
 inline constexpr std::uint16_t kPublicDevModeBytes = 52;
 inline constexpr std::uint16_t kPublicDevModeBytesV1 = 36;
 inline constexpr std::uint16_t kPublicDevModeVersion = 2;
+inline constexpr std::int32_t kMaxCopies = 999;  // copies are 1 to 999
 // A private part larger than this is not a DEVMODE of ours.
 inline constexpr std::uint32_t kMaxPrivateDevMode = 1u << 20;
 
