@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,21 @@
 #include "settings_page/settings_page.h"
 
 namespace {
+// While set, allocations that may fail without throwing fail.
+std::atomic<bool> gNoMemory{false};
+}  // namespace
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (gNoMemory)
+        return nullptr;
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+namespace {
 
 namespace un = hv::unidrv;
 namespace dm = drvcommon::dm;
@@ -25,6 +42,17 @@ using hv::com::S_OK;
 
 hv::com::ComPtr<un::IPrintOemUI> NewUi() {
     return hv::com::ComPtr<un::IPrintOemUI>::Adopt(hvq9ui::NewOemUI());
+}
+
+// The factory behind the module's C entry allocates without throwing: lacking memory is an
+// answer (E_OUTOFMEMORY), not an exception across the boundary.
+TEST(OemUiServer, TheUiObjectIsMadeWithoutThrowing) {
+    gNoMemory = true;
+    un::IPrintOemUI* ui = hvq9ui::NewOemUI();
+    gNoMemory = false;
+    EXPECT_EQ(ui, nullptr);
+    if (ui)
+        ui->Release();
 }
 
 TEST(OemUiGetInfo, AnswersByModeAndBuffer) {
