@@ -120,8 +120,8 @@ void BM_EngineAlone(benchmark::State& state) {
         state.SkipWithError("no platen list");
         return;
     }
-    r.settings.horizontalClass = 3;
-    r.settings.verticalCode = 3;
+    r.settings.horizontalClass = HVQ9_HORIZONTAL_1200;
+    r.settings.verticalCode = HVQ9_VERTICAL_1200;
     const std::int32_t width = (9600 + 3) / 4 * 4, rows = 12600;
     Page page(width);
     std::vector<std::uint8_t> band(static_cast<std::size_t>(width) * 3 * kBand);

@@ -53,8 +53,8 @@ const Job& HeavyJob() {
         viewertest::EnginePage page = viewertest::BasePage(true, 16 * 600, 21 * 600);
         viewertest::SetText(page.job.platenName, sizeof page.job.platenName, "16x21");
         viewertest::SetText(page.job.jobName, sizeof page.job.jobName, "viewer bench");
-        page.s.horizontalClass = 3;
-        page.s.verticalCode = 3;
+        page.s.horizontalClass = HVQ9_HORIZONTAL_1200;
+        page.s.verticalCode = HVQ9_VERTICAL_1200;
         page.s.halftoneType = 3;
         const auto band = bandtest::TestImage(kWidth, kBand);
         const auto stream = viewertest::PrintPage(page, kWidth, kHeight, kBand,
