@@ -136,6 +136,16 @@ class Plugin : public ::testing::Test {
                                         &consumed);
     }
     hvuni::OemPdev& Pdev() { return *static_cast<hvuni::OemPdev*>(d_.devobj.pdevOEM); }
+    // A new device context on `devobj`, as the core starts one: its OEMPDEV, or null.
+    hvuni::OemPdev* EnablePdev(DevObj& devobj) {
+        DevInfo info;
+        void* pdev = nullptr;
+        EXPECT_EQ(plugin_->EnablePDEV(&devobj, u"HVQ-9", 0, nullptr, nullptr, &info,
+                                      &CoreDdiFunctions(), &pdev),
+                  S_OK);
+        devobj.pdevOEM = pdev;
+        return static_cast<hvuni::OemPdev*>(pdev);
+    }
     void Command(std::uint32_t id) {
         std::int32_t result = -1;
         EXPECT_EQ(plugin_->CommandCallback(&d_.devobj, id, 0, nullptr, &result), S_OK);
@@ -189,12 +199,7 @@ TEST_F(Plugin, TheEngineReceivesTheResolutionTablesEnginePairForEveryCode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         plugin_->DisablePDEV(&d_.devobj);
-        DevInfo info;
-        void* pdev = nullptr;
-        ASSERT_EQ(plugin_->EnablePDEV(&d_.devobj, u"HVQ-9", 0, nullptr, nullptr, &info,
-                                      &CoreDdiFunctions(), &pdev),
-                  S_OK);
-        d_.devobj.pdevOEM = pdev;
+        ASSERT_TRUE(EnablePdev(d_.devobj));
         d_.devmode.SetI32(dm::kResolution, c.code);
         const drvcommon::ResolutionRow& row = drvcommon::ResolutionOf(c.code);
         Command(c.command);
@@ -227,14 +232,10 @@ TEST_F(Plugin, ResetPdevMovesThePageAndNothingIsClosedTwice) {
     ASSERT_NE(Pdev().streams, nullptr);
 
     Device next;
-    DevInfo info;
-    void* pdev = nullptr;
-    ASSERT_EQ(plugin_->EnablePDEV(&next.devobj, u"HVQ-9", 0, nullptr, nullptr, &info,
-                                  &CoreDdiFunctions(), &pdev),
-              S_OK);
-    next.devobj.pdevOEM = pdev;
+    hvuni::OemPdev* pdev = EnablePdev(next.devobj);
+    ASSERT_TRUE(pdev);
     EXPECT_EQ(plugin_->ResetPDEV(&d_.devobj, &next.devobj), S_OK);
-    auto& moved = *static_cast<hvuni::OemPdev*>(pdev);
+    auto& moved = *pdev;
     EXPECT_EQ(Pdev().engine, nullptr);
     EXPECT_EQ(Pdev().streams, nullptr);
     ASSERT_NE(moved.engine, nullptr);
@@ -256,12 +257,8 @@ TEST_F(Plugin, ResetPdevMovesThePageAndNothingIsClosedTwice) {
     plugin_->DisablePDEV(&next.devobj);
     EXPECT_EQ(engine.closes, 1);
     EXPECT_TRUE(unitest::TempFilesLeft().empty());
-    // The fixture's own TearDown finds a device context without a record.
-    void* fresh = nullptr;
-    ASSERT_EQ(plugin_->EnablePDEV(&d_.devobj, u"HVQ-9", 0, nullptr, nullptr, &info,
-                                  &CoreDdiFunctions(), &fresh),
-              S_OK);
-    d_.devobj.pdevOEM = fresh;
+    // The fixture's own TearDown ends a device context of its own.
+    EXPECT_TRUE(EnablePdev(d_.devobj));
 }
 
 TEST_F(Plugin, FilterGraphicsPassesTheBytesToTheSpoolUnchanged) {
