@@ -304,11 +304,12 @@ inline constexpr Field kDoublePrinting{17, 1};
 inline constexpr Field kHorizontalDpi{18, 2};
 inline constexpr Field kVerticalDpi{20, 2};
 inline constexpr Field kFilmMode2{22, 1};
+inline constexpr Field kRollValue{24, 1};  // left unset by the engine; the viewer shows it
 inline constexpr Field kWhiteInkVersion{29, 1};
-inline constexpr Field kAll[] = {kTwoLayerWhite,  kHeaderValue144,  kWhiteColourPause,
-                                 kHeaderValue136, kColourMultiPass, kFilm,
-                                 kQualityVariant, kDoublePrinting,  kHorizontalDpi,
-                                 kVerticalDpi,    kFilmMode2,       kWhiteInkVersion};
+inline constexpr Field kAll[] = {
+    kTwoLayerWhite, kHeaderValue144, kWhiteColourPause, kHeaderValue136, kColourMultiPass,
+    kFilm,          kQualityVariant, kDoublePrinting,   kHorizontalDpi,  kVerticalDpi,
+    kFilmMode2,     kRollValue,      kWhiteInkVersion};
 static_assert(InOrderWithin(kAll, 8, kSize));
 }  // namespace driver_settings2
 
@@ -397,10 +398,10 @@ inline constexpr Field kLayerPause{19, 1};
 inline constexpr Field kLayerInterval{20, 1};
 inline constexpr Field kDepth{21, 1};  // 1: two-bit colour; 5: two-bit colour and white
 inline constexpr Field kWhiteSteps{22, 1};
-inline constexpr Field kReserved23{23, 1};
+inline constexpr Field kLayerKind{23, 1};  // 0 from the engine; readers take it as a kind flag
 inline constexpr Field kAll[] = {
     kCarriesColour, kWhiteCode, kWhiteMode,  kRepeats,       kPackBits, kDirection,  kHorizontalDpi,
-    kVerticalDpi,   kPasses,    kLayerPause, kLayerInterval, kDepth,    kWhiteSteps, kReserved23};
+    kVerticalDpi,   kPasses,    kLayerPause, kLayerInterval, kDepth,    kWhiteSteps, kLayerKind};
 static_assert(Tiles(kAll, kPayload.offset, kSize));
 }  // namespace graphics_start
 inline constexpr std::size_t kGraphicsPayloadSize = graphics_start::kPayload.size;
@@ -488,6 +489,13 @@ static_assert(Tiles(kAll, 8, kSize));
 constexpr std::size_t EntryOffset(std::size_t i) {
     return kEntry.offset + i * kEntrySize;
 }
+// Earlier layouts that readers still take: the eight entries alone (n = 128), or eight 8-byte
+// entries of a 16-bit little-endian id and one count (n = 64).
+inline constexpr std::size_t kEntriesOnlyLength = kEntries * kEntrySize;
+inline constexpr std::size_t kShortLength = 64;
+inline constexpr std::size_t kShortEntrySize = 8;
+inline constexpr Field kShortEntryId{0, 2};  // little-endian
+inline constexpr Field kShortEntryCount{4, 4};
 }  // namespace dot_count
 
 }  // namespace znp
