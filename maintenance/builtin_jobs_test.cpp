@@ -15,9 +15,9 @@
 #include "hv/folders.h"
 #include "hv/spooler.h"
 #include "hv/spooler_double.h"
+#include "hvtest/engine_preview_size.h"
 #include "hvtest/printdata_check.h"
 #include "hvtest/temp_root.h"
-#include "imgprcs/band/preview.h"
 #include "viewer/znp_file.h"
 
 namespace maintenance {
@@ -212,16 +212,7 @@ TEST(BuiltInJobs, ColourAdjustmentBlocksCarryTheirSteps) {
 hvtest::printdata::CheckOptions BuiltInChecks(bool builtInJobs = true) {
     hvtest::printdata::CheckOptions o;
     o.builtInJobs = builtInJobs;
-    o.previewSize =
-        [](std::uint16_t width,
-           std::uint16_t height) -> std::optional<std::pair<std::uint32_t, std::uint32_t>> {
-        const auto g = imgprcs::band::PreviewGeometryOf(width, height);
-        if (!g) {
-            return std::nullopt;
-        }
-        return std::pair{static_cast<std::uint32_t>(g->pictureWidth),
-                         static_cast<std::uint32_t>(g->pictureHeight)};
-    };
+    o.previewSize = hvtest::printdata::EnginePreviewSize;
     return o;
 }
 

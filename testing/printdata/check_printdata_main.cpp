@@ -9,7 +9,7 @@
 #include "hvtest/printdata_check.h"
 
 #if HVQ9_HAVE_PREVIEW_TABLE
-#include "imgprcs/band/preview.h"
+#include "hvtest/engine_preview_size.h"
 #endif
 
 namespace {
@@ -82,16 +82,7 @@ int main(int argc, char** argv) {
     hvtest::printdata::CheckOptions options;
     options.builtInJobs = args.Has("built-in");
 #if HVQ9_HAVE_PREVIEW_TABLE
-    options.previewSize =
-        [](std::uint16_t width,
-           std::uint16_t height) -> std::optional<std::pair<std::uint32_t, std::uint32_t>> {
-        const auto g = imgprcs::band::PreviewGeometryOf(width, height);
-        if (!g) {
-            return std::nullopt;
-        }
-        return std::pair{static_cast<std::uint32_t>(g->pictureWidth),
-                         static_cast<std::uint32_t>(g->pictureHeight)};
-    };
+    options.previewSize = hvtest::printdata::EnginePreviewSize;
 #endif
     bool problems = false;
     for (const std::string& path : args.Args()) {

@@ -83,26 +83,24 @@ class Walker {
 
   private:
     bool Fail(std::size_t at, const char* fmt, ...) __attribute__((format(printf, 3, 4))) {
-        char buf[256];
         va_list ap;
         va_start(ap, fmt);
-        std::vsnprintf(buf, sizeof buf, fmt, ap);
+        Record(at, fmt, ap);
         va_end(ap);
-        Record(at, buf);
         return false;
     }
 
     // A wrong value in a record that is well framed: noted, and the walk goes on.
     void Note(std::size_t at, const char* fmt, ...) __attribute__((format(printf, 3, 4))) {
-        char buf[256];
         va_list ap;
         va_start(ap, fmt);
-        std::vsnprintf(buf, sizeof buf, fmt, ap);
+        Record(at, fmt, ap);
         va_end(ap);
-        Record(at, buf);
     }
 
-    void Record(std::size_t at, const char* text) {
+    void Record(std::size_t at, const char* fmt, va_list ap) __attribute__((format(printf, 3, 0))) {
+        char text[256];
+        std::vsnprintf(text, sizeof text, fmt, ap);
         if (rep_.problems.empty()) {
             rep_.error = text;
             rep_.offset = at;

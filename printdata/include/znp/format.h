@@ -9,6 +9,7 @@
 #include <span>
 
 #include "hv/bytes.h"
+#include "hv/record_fields.h"
 
 namespace znp {
 
@@ -59,37 +60,9 @@ constexpr bool IsRasterCode(std::uint16_t code) {
 // ---- Fields ----
 
 // Where a field lies, in bytes from the start of its record.
-struct Field {
-    std::size_t offset;
-    std::size_t size;
-    constexpr std::size_t end() const { return offset + size; }
-};
-
-// True when the fields follow one another without gap or overlap from `begin` to `end`.
-template <std::size_t N>
-constexpr bool Tiles(const Field (&fields)[N], std::size_t begin, std::size_t end) {
-    std::size_t at = begin;
-    for (const Field& f : fields) {
-        if (f.offset != at || f.size == 0) {
-            return false;
-        }
-        at = f.end();
-    }
-    return at == end;
-}
-
-// True when the fields lie in order, apart, inside [begin, end).
-template <std::size_t N>
-constexpr bool InOrderWithin(const Field (&fields)[N], std::size_t begin, std::size_t end) {
-    std::size_t at = begin;
-    for (const Field& f : fields) {
-        if (f.offset < at || f.size == 0 || f.end() > end) {
-            return false;
-        }
-        at = f.end();
-    }
-    return true;
-}
+using hv::record::Field;
+using hv::record::InOrderWithin;
+using hv::record::Tiles;
 
 // Big-endian access to a field of a record known to hold it (records are sized at compile time
 // by the writers; readers check a record's length before they take its fields).
