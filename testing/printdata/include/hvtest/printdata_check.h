@@ -101,9 +101,10 @@ struct CheckReport {
 
 // Walks the whole stream (one or more pages) and checks every rule of the format: framing and
 // padding, the order of records, header record layouts, graphics blocks and their compress
-// records, that skipped + decoded + cut pixels give one width on every row of a page, the
-// directory against the blocks, the dot-count layout, the trailer length, the end record and
-// the filler, and in checksum mode every checksum record.
+// records, that skipped + decoded + cut pixels give one width on every row of a page, that
+// second-white-layer rows lie only in blocks of two white layers, the directory against the
+// blocks, the dot-count layout, the trailer length, the preview picture's size (when asked),
+// the end record and the filler, and in checksum mode every checksum record.
 CheckReport CheckPrintData(std::span<const std::uint8_t> stream, const CheckOptions& options = {});
 
 }  // namespace hvtest::printdata
