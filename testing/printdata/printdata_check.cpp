@@ -476,6 +476,7 @@ class Walker {
 
     bool Channel(std::size_t c) {
         ChannelSummary ch;
+        secondLayerNoted_ = false;
         const std::size_t stream = page_.arrangement == 1 ? c + 1 : c;
         std::uint32_t own = 0;
         std::uint32_t& counter = stream == 0 ? stream0_ : own;
@@ -664,8 +665,9 @@ class Walker {
                         lastSlot);
         }
         lastSlot = slot;
-        // Only a block of two white layers has a second one.
-        if (slot == 5 && whiteCode != 3) {
+        // Only a block of two white layers has a second one; a block's first such row is named.
+        if (slot == 5 && whiteCode != 3 && !secondLayerNoted_) {
+            secondLayerNoted_ = true;
             Note(r.offset, "channel %zu line %u: a second-white-layer row under white code %u", c,
                  line, whiteCode);
         }
@@ -876,6 +878,7 @@ class Walker {
     std::size_t trailerBytes_ = 0;
     std::size_t rowsSeen_ = 0;
     bool widthKnown_ = false;
+    bool secondLayerNoted_ = false;  // in this channel
 };
 
 }  // namespace
