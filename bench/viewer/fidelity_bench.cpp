@@ -5,7 +5,8 @@
 // mean and 95th percentile (sRGB to Lab and the difference by LittleCMS): colour ink only on a
 // white garment, and white under colour on a black one (the pure white patch left out: it gets
 // no ink, so the garment shows, as printed). Set B pools its resolutions, each counting
-// equally. The time is that of rendering the chart's patches.
+// equally. The time is that of rendering the chart's patches. HVQ9_FIDELITY_PATCHES=1 lists
+// every patch on the standard error: resolution code, RGB, rendering, ΔE00 and mean levels.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
@@ -113,6 +114,7 @@ struct Figures {
 // Mean over the jobs of each job's mean; the 95th percentile of all patches together.
 Figures Measure(const Case& c, const std::vector<const ChartJob*>& jobs) {
     static const Lab lab;
+    static const bool list = std::getenv("HVQ9_FIDELITY_PATCHES") != nullptr;
     Figures f;
     std::vector<double> all;
     for (const ChartJob* j : jobs) {
@@ -124,6 +126,19 @@ Figures Measure(const Case& c, const std::vector<const ChartJob*>& jobs) {
             }
             const Rgb shown = previewchart::RenderPatch(p, j->variant, c.background);
             const double d = lab.DeltaE00(p.rgb, shown);
+            if (list) {
+                double level[5] = {0, 0, 0, 0, 0};
+                for (const auto& l : p.pixels) {
+                    for (std::size_t k = 0; k < 5; ++k) {
+                        level[k] += l[k] / static_cast<double>(p.pixels.size());
+                    }
+                }
+                std::fprintf(stderr,
+                             "%s code %d: %3d %3d %3d shown %3d %3d %3d dE00 %5.2f levels %4.1f "
+                             "%4.1f %4.1f %4.1f w %4.1f\n",
+                             c.name, j->resolutionCode, p.rgb.r, p.rgb.g, p.rgb.b, shown.r, shown.g,
+                             shown.b, d, level[0], level[1], level[2], level[3], level[4]);
+            }
             if (d > f.worst) {
                 f.worst = d;
                 f.worstPatch = p.rgb;

@@ -4,10 +4,11 @@
 // 2. The rows of the layered variants (A4-A6; B7-B9 through the tone curve) are aligned to the
 //    colour-only rows: a white-under-colour patch reaches the cube step that the same RGB
 //    printed with colour ink only reaches, so both jobs teach the shared cube the same colour.
-// 3. Cube cells that pixels reach are fitted by least squares on the patch means (simultaneous
-//    iterative updates from the patch residuals); the other cells follow by harmonic
-//    (Laplace) interpolation; the cube is then made to fall with every ink (isotonic regression
-//    along its lines, the fitted cells holding).
+// 3. Cube cells that pixels reach are fitted by least squares over those pixels, each asking for
+//    its patch's RGB (fitting the patch means themselves lets neighbouring cells swing apart in
+//    opposite directions); the other cells follow by harmonic (Laplace) interpolation; the cube is
+//    then made to fall with every ink (isotonic regression along its lines, the fitted cells
+//    holding).
 // 4. The white row (A8 = B5) is fitted to the white-under-colour patches of both sets from its
 //    residuals, kept rising; steps 3 and 4 alternate.
 // Everything runs in a fixed order in double precision, so every build gives the same tables.
@@ -300,14 +301,6 @@ double WhitePart(const Observation& o, const CurveRow& w) {
     return sum;
 }
 
-double Model(const Observation& o, const std::vector<double>& cube, int ch, double white) {
-    double sum = o.constant + white;
-    for (const Term& t : o.terms) {
-        sum += cube[static_cast<std::size_t>(t.cell) * 3 + static_cast<std::size_t>(ch)] * t.share;
-    }
-    return sum;
-}
-
 // Cube values of every cell (3 per cell, 0..255 unrounded) for the observations and white row.
 std::vector<double> FitCube(const std::vector<Observation>& obs, const CurveRow& white,
                             std::vector<double>& reach) {
@@ -318,7 +311,8 @@ std::vector<double> FitCube(const std::vector<Observation>& obs, const CurveRow&
     for (std::size_t i = 0; i < obs.size(); ++i) {
         whiteOf[i] = WhitePart(obs[i], white);
     }
-    // Start: every cell the mean of what its patches ask for.
+    // Every reached cell: the least-squares value for the pixels on it, each asking for its
+    // patch's RGB less the patch's white offset.
     for (std::size_t i = 0; i < obs.size(); ++i) {
         const Observation& o = obs[i];
         double inked = 0;
@@ -341,34 +335,6 @@ std::vector<double> FitCube(const std::vector<Observation>& obs, const CurveRow&
     for (std::size_t c = 0; c < kCells; ++c) {
         for (std::size_t ch = 0; ch < 3; ++ch) {
             cube[c * 3 + ch] = reach[c] > 0 ? sum[c * 3 + ch] / reach[c] : 0.0;
-        }
-    }
-    // Simultaneous updates from the patch residuals.
-    for (int round = 0; round < 60; ++round) {
-        std::fill(sum.begin(), sum.end(), 0.0);
-        for (std::size_t i = 0; i < obs.size(); ++i) {
-            const Observation& o = obs[i];
-            double inked = 0;
-            for (const Term& t : o.terms) {
-                inked += t.share;
-            }
-            if (inked <= 0) {
-                continue;
-            }
-            for (int ch = 0; ch < 3; ++ch) {
-                const double r = (o.target[ch] - Model(o, cube, ch, whiteOf[i])) / inked;
-                for (const Term& t : o.terms) {
-                    sum[static_cast<std::size_t>(t.cell) * 3 + static_cast<std::size_t>(ch)] +=
-                        o.weight * t.share * r;
-                }
-            }
-        }
-        for (std::size_t c = 0; c < kCells; ++c) {
-            if (reach[c] > 0) {
-                for (std::size_t ch = 0; ch < 3; ++ch) {
-                    cube[c * 3 + ch] += sum[c * 3 + ch] / reach[c];
-                }
-            }
         }
     }
     // The paper: no ink is the garment's own colour.
@@ -452,7 +418,7 @@ std::vector<std::uint8_t> MonotoneCube(std::vector<double> cube, const std::vect
                             const auto at = static_cast<std::size_t>(first + i * s);
                             // rising in -value is falling in value
                             line[static_cast<std::size_t>(i)] = -cube[at * 3 + ch];
-                            weight[static_cast<std::size_t>(i)] = 1.0 + 100.0 * reach[at];
+                            weight[static_cast<std::size_t>(i)] = 1e-3 + reach[at];
                         }
                         MakeRising(line, weight);
                         for (int i = 0; i < kSteps; ++i) {
