@@ -37,6 +37,9 @@ constexpr Case kCases[] = {
     {"A/white_under_colour_on_black", true, Inks::kWhiteUnder, 0x000000},
     {"B/colour_on_white", false, Inks::kColourOnly, 0xFFFFFF},
     {"B/white_under_colour_on_black", false, Inks::kWhiteUnder, 0x000000},
+    // Not a goal of the tables' fit: the job knocks its colour out of the white.
+    {"A/knock_out_on_black", true, Inks::kWhiteOnGarmentBlack, 0x000000},
+    {"B/knock_out_on_black", false, Inks::kWhiteOnGarmentBlack, 0x000000},
 };
 
 // Every chart, printed once: by resolution code and ink set-up.
@@ -53,7 +56,8 @@ const std::vector<ChartJob>& Charts() {
         codes.insert(codes.end(), std::begin(previewchart::kSetBResolutions),
                      std::end(previewchart::kSetBResolutions));
         for (const int code : codes) {
-            for (const Inks inks : {Inks::kColourOnly, Inks::kWhiteUnder}) {
+            for (const Inks inks :
+                 {Inks::kColourOnly, Inks::kWhiteUnder, Inks::kWhiteOnGarmentBlack}) {
                 ChartJob job;
                 if (!previewchart::PrintChart(code, inks, job, why)) {
                     std::fprintf(stderr, "%s\n", why.c_str());
@@ -121,7 +125,7 @@ Figures Measure(const Case& c, const std::vector<const ChartJob*>& jobs) {
         double sum = 0;
         std::size_t n = 0;
         for (const auto& p : j->patches) {
-            if (c.inks == Inks::kWhiteUnder && p.rgb == Rgb{255, 255, 255}) {
+            if (c.inks != Inks::kColourOnly && p.rgb == Rgb{255, 255, 255}) {
                 continue;
             }
             const Rgb shown = previewchart::RenderPatch(p, j->variant, c.background);
@@ -168,6 +172,7 @@ void BM_Fidelity(benchmark::State& state, Case c) {
     state.counters["dE00_mean"] = f.mean;
     state.counters["dE00_p95"] = f.p95;
     state.counters["dE00_max"] = f.worst;
+    state.counters["variant"] = static_cast<double>(jobs.front()->variant);
     state.SetLabel("worst " + std::to_string(f.worstPatch.r) + "," +
                    std::to_string(f.worstPatch.g) + "," + std::to_string(f.worstPatch.b) +
                    " shown " + std::to_string(f.worstRendered.r) + "," +

@@ -101,6 +101,9 @@ bool PrintChart(int resolutionCode, Inks inks, ChartJob& out, std::string& why) 
     d.SetI32(dm::kColourOrBlackOnly, inks == Inks::kColourOnly ? 1 : 0);
     d.SetI32(dm::kBlackOnly, 0);
     d.SetI32(dm::kWhiteOnly, 0);
+    if (inks == Inks::kWhiteOnGarmentBlack) {
+        d.SetI32(dm::kBlackBackground, 1);
+    }
     drvcommon::EngineRecords r;
     if (drvcommon::PrepareEngineRecords(d, "chart", 0, r) != 0) {
         why = "the engine records cannot be prepared";

@@ -19,7 +19,9 @@ struct Rgb {
 // The patches: every RGB of a 9 x 9 x 9 grid, a grey ramp and a set of skin tones.
 const std::vector<Rgb>& ChartColours();
 
-enum class Inks { kColourOnly, kWhiteUnder };
+// Colour ink only, white under colour, and white under colour on a job that uses the garment's
+// black as its background (the viewer knocks the colour out of the white).
+enum class Inks { kColourOnly, kWhiteUnder, kWhiteOnGarmentBlack };
 
 // Ink levels (C, M, Y, K, white) of one pixel of the read-back job.
 using Levels = std::array<std::uint8_t, 5>;
@@ -44,8 +46,8 @@ inline constexpr int kSetBResolutions[] = {1, 2, 3, 4, 5};
 // reason when that fails.
 bool UsePrivateDriverFolder(std::string& why);
 
-// Prints the chart at the resolution with colour ink only or white under colour and reads it
-// back. False with a reason when the engine or the reader refuses it.
+// Prints the chart at the resolution with the inks and reads it back. False with a reason when the
+// engine or the reader refuses it.
 bool PrintChart(int resolutionCode, Inks inks, ChartJob& out, std::string& why);
 
 // The patch as the viewer shows it: the mean of its interior pixels composed by `variant` over
