@@ -162,6 +162,23 @@ bool PrintChart(int resolutionCode, Inks inks, ChartJob& out, std::string& why) 
     // The planes hold one pixel per four dots across and down.
     const int ppiX = dpiX / 4;
     const int ppiY = dpiY / 4;
+    if (colour.empty() || (inks != Inks::kColourOnly && white.empty()) ||
+        kSlots * ppiX / kPerInch > w || kSlots * ppiY / kPerInch > hgt) {
+        why = "the read-back chart has no planes or does not fit them";
+        return false;
+    }
+    // The chart must lie where it was placed: ink in the first patch (black), none in the margin.
+    const auto inked = [&](int x, int y) {
+        const std::size_t at = static_cast<std::size_t>(hgt - 1 - y) * w + x;
+        return colour[at * 4] + colour[at * 4 + 1] + colour[at * 4 + 2] + colour[at * 4 + 3] > 0;
+    };
+    const int inPatch = ppiX / kPerInch + ppiX / kPerInch / 2;
+    const int inPatchY = ppiY / kPerInch + ppiY / kPerInch / 2;
+    if (!inked(inPatch, inPatchY) || inked(ppiX / kPerInch / 2, inPatchY) ||
+        inked(inPatch, ppiY / kPerInch / 2)) {
+        why = "the read-back chart is not where it was printed";
+        return false;
+    }
     out.patches.clear();
     const auto& colours = ChartColours();
     for (std::size_t i = 0; i < colours.size(); ++i) {
