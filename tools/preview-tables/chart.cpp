@@ -109,7 +109,7 @@ bool PrintChart(int resolutionCode, Inks inks, ChartJob& out, std::string& why) 
         why = "the engine records cannot be prepared";
         return false;
     }
-    // A platen just the chart's size, the chart at its corner.
+    // A small platen, the chart at its corner.
     r.job.platenValues[0] = kPlatenInches * 600;
     r.job.platenValues[1] = kPlatenInches * 600;
     r.job.platenValues[2] = 0;
