@@ -11,6 +11,8 @@
 //    holding).
 // 4. The white row (A8 = B5) is fitted to the white-under-colour patches of both sets from its
 //    residuals, kept rising; steps 3 and 4 alternate.
+// Not fitted: the tone curve stays near the identity after its fixed start (rows B7-B9 carry the
+// shape), B3 continues its start straight to 255, B4 is 4 x level like A7, B6 is B5.
 // Everything runs in a fixed order in double precision, so every build gives the same tables.
 #include "fit.h"
 
@@ -25,7 +27,7 @@ constexpr int kTop = 64;
 constexpr int kSteps = 33;
 constexpr std::size_t kCells = 33 * 33 * 33;
 
-// Level rows of the data: sums over levels 0..64 (index 65 collects levels past the top).
+// Weighted pixel counts per level sum 0..64; index 65 collects the sums past the top.
 using Histogram = std::array<double, 66>;
 
 int Index(int c, int m, int y) {
