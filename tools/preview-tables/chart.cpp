@@ -167,15 +167,21 @@ bool PrintChart(int resolutionCode, Inks inks, ChartJob& out, std::string& why) 
         why = "the read-back chart has no planes or does not fit them";
         return false;
     }
-    // The chart must lie where it was placed: ink in the first patch (black), none in the margin.
-    const auto inked = [&](int x, int y) {
-        const std::size_t at = static_cast<std::size_t>(hgt - 1 - y) * w + x;
-        return colour[at * 4] + colour[at * 4 + 1] + colour[at * 4 + 2] + colour[at * 4 + 3] > 0;
-    };
-    const int inPatch = ppiX / kPerInch + ppiX / kPerInch / 2;
-    const int inPatchY = ppiY / kPerInch + ppiY / kPerInch / 2;
-    if (!inked(inPatch, inPatchY) || inked(ppiX / kPerInch / 2, inPatchY) ||
-        inked(inPatch, ppiY / kPerInch / 2)) {
+    // The chart must lie where it was placed: its ink begins in the first patch across and down
+    // (a dot or two of the halftone may stray).
+    int left = w, top = hgt;
+    for (int y = 0; y < hgt; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::size_t at = static_cast<std::size_t>(hgt - 1 - y) * w + x;
+            const int ink = colour[at * 4] + colour[at * 4 + 1] + colour[at * 4 + 2] +
+                            colour[at * 4 + 3] + (white.empty() ? 0 : white[at]);
+            if (ink > 0) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+            }
+        }
+    }
+    if (std::abs(left - ppiX / kPerInch) > 2 || std::abs(top - ppiY / kPerInch) > 2) {
         why = "the read-back chart is not where it was printed";
         return false;
     }
