@@ -176,16 +176,19 @@ void BM_Framed1200(benchmark::State& state) {
     RunPage(state, Exports{}, Setup::kFramed1200);
 }
 
-// The heaviest page (second arg 0) or the film page (1) on the calling thread alone, with the
-// processor seconds per page of each stage: colour (the separation), ring (line ring and outline
-// cutter), halftone, and writer (channel outputs with the zlib rows, page end).
+// The heaviest page (second arg 0), the film page (1), the colour page (2) or the framed page
+// (3) on the calling thread alone, with the processor seconds per page of each stage: colour (the
+// separation), ring (line ring and outline cutter), halftone, and writer (channel outputs with the
+// zlib rows, page end).
+constexpr Setup kStagePages[] = {Setup::kWhiteUnder1200, Setup::kFilm1200, Setup::kColour600,
+                                 Setup::kFramed1200};
 void BM_WhiteUnder1200_Stages(benchmark::State& state) {
     imgprcs::band::StageTimes times;
     imgprcs::band::Options options;
     options.threads = 1;
     options.times = &times;
     RunPage(state, TimedEngine{imgprcs::band::EngineStages(options)},
-            state.range(1) != 0 ? Setup::kFilm1200 : Setup::kWhiteUnder1200);
+            kStagePages[static_cast<std::size_t>(state.range(1)) % std::size(kStagePages)]);
     const auto iterations =
         static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["colour_s"] = times.colour / iterations;
@@ -368,6 +371,8 @@ BENCHMARK(BM_Framed1200)
 BENCHMARK(BM_WhiteUnder1200_Stages)
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({1, 3})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
