@@ -76,6 +76,7 @@ class LineProcessor final : public BandCore {
     std::int32_t halftoneLineWidth_ = 0;
     std::int32_t lineCounter_ = 0;
     std::int32_t flushRemaining_ = -1;
+    bool passThrough_ = false;  // no cutter and a ring of one: lines go straight through
     bool grey_ = false;
     bool colour_ = false;
     bool white_ = false;
@@ -137,6 +138,8 @@ std::unique_ptr<LineProcessor> LineProcessor::Create(const PageContext& page, Op
         p->ringSize_ = 2 * reach + 1;
         p->readPos_ = -(reach + 1);
     }
+    p->passThrough_ =
+        reach == 0 && dynamic_cast<const NullCutWhiteOutline2*>(p->cutter_.get()) != nullptr;
 
     HalftoneConfig hc;
     hc.type = settings.halftoneType;
@@ -321,6 +324,18 @@ std::int32_t LineProcessor::RingStage(LineSet& separated, LineSet& ordered, std:
         return kErrLineCopyMismatch;
     }
     std::int32_t result = kOk;
+    if (passThrough_) {
+        // Nothing to cut: the ring's one slot would hold each line only within this loop.
+        for (std::int32_t i = 0; i < height; ++i) {
+            LineOrderingData& out = ordered[static_cast<std::size_t>(i)];
+            result = CopyLine(&out, &separated[static_cast<std::size_t>(i)]);
+            if (result < 0) {
+                return result;
+            }
+            out.SetSkip(false);
+        }
+        return kOk;
+    }
     for (std::int32_t i = 0; i < height; ++i) {
         const LineOrderingData& in = separated[static_cast<std::size_t>(i)];
         LineOrderingData& slot = (*ring_)[static_cast<std::size_t>(writePos_)];
