@@ -8,6 +8,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "bench_pages.h"
@@ -60,6 +61,35 @@ struct Engine {
     std::int32_t Close(ImgProcessParam* h) const { return ClosePage(h); }
 };
 
+// The stream with the clock-derived job id blanked where the page records it: in the start
+// and settings records at its head and in the end record before the filler at its tail. A whole
+// page's compressed rows hold the id's four bytes by chance often enough (a bench page is a
+// quarter of 2^32 bytes) that blanking it everywhere would move the digest now and then.
+std::vector<std::uint8_t> WithoutJobId(std::vector<std::uint8_t> stream, std::uint32_t id) {
+    constexpr std::size_t kHead = 8192;  // leading zeros and the header records
+    constexpr std::size_t kTail = 8192;  // end record and filler
+    const std::uint8_t be[4] = {std::uint8_t(id >> 24), std::uint8_t(id >> 16),
+                                std::uint8_t(id >> 8), std::uint8_t(id)};
+    const std::uint8_t le[4] = {be[3], be[2], be[1], be[0]};
+    int head = 0, tail = 0;
+    for (std::size_t i = 0; i + 4 <= stream.size(); ++i) {
+        const bool inHead = i < kHead;
+        const bool inTail = i + kTail >= stream.size();
+        if (i == kHead && stream.size() > kHead + kTail) {
+            i = stream.size() - kTail - 1;  // the rows in between are not searched
+            continue;
+        }
+        if ((inHead || inTail) &&
+            (std::memcmp(&stream[i], be, 4) == 0 || std::memcmp(&stream[i], le, 4) == 0)) {
+            std::memset(&stream[i], 0, 4);
+            (inHead ? head : tail) += 1;
+        }
+    }
+    EXPECT_GE(head, 2) << "the job id is not where the head records keep it";
+    EXPECT_GE(tail, 1) << "the job id is not where the end record keeps it";
+    return stream;
+}
+
 // The page's stream without its clock, on `threads` threads; empty when the page failed.
 std::vector<std::uint8_t> Print(Setup c, PageSize size, const std::vector<std::uint8_t>& image,
                                 int threads) {
@@ -79,7 +109,10 @@ std::vector<std::uint8_t> Print(Setup c, PageSize size, const std::vector<std::u
     }
     const auto checked = hvtest::printdata::CheckPrintData(out.s[0]);
     EXPECT_TRUE(checked.ok) << checked.Describe();
-    return bandtest::WithoutClock(std::move(out.s[0]));
+    if (!checked.ok || checked.pages.size() != 1) {
+        return {};
+    }
+    return WithoutJobId(std::move(out.s[0]), checked.pages[0].jobId);
 }
 
 struct Expected {
