@@ -110,21 +110,6 @@ struct Exports {
     std::int32_t Close(ImgProcessParam* h) const { return CloseZNImgProcessParam(h); }
 };
 
-// The same engine entered below the exports, with stages that add up their time.
-struct TimedEngine {
-    imgprcs::Stages stages;
-    ImgProcessParam* Open(const ImgJobParams& job, const ImgProcessSettings& s, std::int32_t width,
-                          void* context, WriteCallback cb, std::int32_t* err) const {
-        return imgprcs::OpenPage(stages, job, &s, width, context, cb, err);
-    }
-    std::int32_t Band(ImgProcessParam* h, const std::uint8_t* rows, const BandInfoHeader& header,
-                      std::int32_t firstLine) const {
-        return imgprcs::ProcessBand(h, rows, &header, firstLine, 0, 0, false);
-    }
-    std::int32_t End(ImgProcessParam* h) const { return imgprcs::EndPage(h, 0); }
-    std::int32_t Close(ImgProcessParam* h) const { return imgprcs::ClosePage(h); }
-};
-
 template <class Api>
 bool PrintPage(const Api& api, const hvtest::PageRecords& page, WriteCallback cb, void* sink,
                std::string& why, bool framed = false) {
@@ -187,7 +172,7 @@ void BM_WhiteUnder1200_Stages(benchmark::State& state) {
     imgprcs::band::Options options;
     options.threads = 1;
     options.times = &times;
-    RunPage(state, TimedEngine{imgprcs::band::EngineStages(options)},
+    RunPage(state, benchpages::EngineEntry{imgprcs::band::EngineStages(options)},
             kStagePages[static_cast<std::size_t>(state.range(1)) % std::size(kStagePages)]);
     const auto iterations =
         static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));

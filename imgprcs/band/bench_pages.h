@@ -13,6 +13,7 @@
 
 #include "HVQ9ImgPrcs.h"
 #include "hvtest/page_records.h"
+#include "imgprcs/engine.h"
 
 namespace benchpages {
 
@@ -81,6 +82,21 @@ inline std::vector<std::uint8_t> PhotoImage(PageSize size) {
     }
     return v;
 }
+
+// The engine entered below the library's exports, with the given stages.
+struct EngineEntry {
+    imgprcs::Stages stages;
+    ImgProcessParam* Open(const ImgJobParams& job, const ImgProcessSettings& s, std::int32_t width,
+                          void* context, WriteCallback cb, std::int32_t* err) const {
+        return imgprcs::OpenPage(stages, job, &s, width, context, cb, err);
+    }
+    std::int32_t Band(ImgProcessParam* h, const std::uint8_t* rows, const BandInfoHeader& header,
+                      std::int32_t firstLine) const {
+        return imgprcs::ProcessBand(h, rows, &header, firstLine, 0, 0, false);
+    }
+    std::int32_t End(ImgProcessParam* h) const { return imgprcs::EndPage(h, 0); }
+    std::int32_t Close(ImgProcessParam* h) const { return imgprcs::ClosePage(h); }
+};
 
 // One page of `image` through `api` (Open, Band, End, Close as the engine's entry points take
 // them), in bands of kBand rows; the framed page's transparent quarters go in as white rows

@@ -16,7 +16,6 @@
 #include "hv/folders.h"
 #include "hvtest/temp_root.h"
 #include "imgprcs/band/engine_stages.h"
-#include "imgprcs/engine.h"
 #include "page_runner.h"
 
 namespace imgprcs::band {
@@ -46,20 +45,6 @@ Digest DigestOf(const std::vector<std::uint8_t>& stream) {
     }
     return d;
 }
-
-struct Engine {
-    Stages stages;
-    ImgProcessParam* Open(const ImgJobParams& job, const ImgProcessSettings& s, std::int32_t width,
-                          void* context, WriteCallback cb, std::int32_t* err) const {
-        return OpenPage(stages, job, &s, width, context, cb, err);
-    }
-    std::int32_t Band(ImgProcessParam* h, const std::uint8_t* rows, const BandInfoHeader& header,
-                      std::int32_t firstLine) const {
-        return ProcessBand(h, rows, &header, firstLine, 0, 0, false);
-    }
-    std::int32_t End(ImgProcessParam* h) const { return EndPage(h, 0); }
-    std::int32_t Close(ImgProcessParam* h) const { return ClosePage(h); }
-};
 
 // The stream with the clock-derived job id blanked where the page records it: in the start
 // and settings records at its head and in the end record before the filler at its tail. A whole
@@ -97,9 +82,9 @@ std::vector<std::uint8_t> Print(Setup c, PageSize size, const std::vector<std::u
     options.threads = threads;
     bandtest::Streams out;
     std::string why;
-    const bool ok =
-        benchpages::PrintPage(Engine{EngineStages(options)}, benchpages::MakePage(c, size), size,
-                              image, &bandtest::Streams::Write, &out, c == Setup::kFramed1200, why);
+    const bool ok = benchpages::PrintPage(
+        benchpages::EngineEntry{EngineStages(options)}, benchpages::MakePage(c, size), size, image,
+        &bandtest::Streams::Write, &out, c == Setup::kFramed1200, why);
     EXPECT_TRUE(ok) << why;
     for (std::size_t s = 1; s < out.s.size(); ++s) {
         EXPECT_TRUE(out.s[s].empty()) << "stream " << s << " not flushed into stream 0";
