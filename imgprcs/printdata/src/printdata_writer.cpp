@@ -604,7 +604,7 @@ std::int32_t ChannelOutput::WriteLine(const LineOrderingData& line, std::int32_t
     std::array<DeflateJob, kInkSlots> jobs{};
     std::size_t n = 0;
     if (p_.compression == 2) {
-        QueueDeflate(prepared, secondSet, packed_.data(), jobs, n);
+        QueueDeflate(prepared, secondSet, packed_.data(), jobs, n, 0);
         deflater_->Run({jobs.data(), n});
     }
     return Commit(prepared, {jobs.data(), n}, secondSet);
@@ -684,8 +684,9 @@ void ChannelOutput::Prepare(const LineOrderingData& line, std::uint8_t* copies,
 }
 
 void ChannelOutput::QueueDeflate(PreparedLine& line, bool secondSet, std::uint8_t* out,
-                                 std::span<DeflateJob> jobs, std::size_t& n) const {
-    const std::size_t first = n;  // the line's own jobs start here
+                                 std::span<DeflateJob> jobs, std::size_t& n,
+                                 std::size_t shared) const {
+    const std::size_t first = std::min(shared, n);
     for (std::size_t i = 0; i < line.kept; ++i) {
         const TrimmedRow& row = line.rows[i];
         if (!RasterRowCode(row.slot, secondSet)) {
@@ -1051,10 +1052,16 @@ std::int32_t PageWriter::WriteLines(std::span<const LineOrderingData* const> lin
     for (std::size_t first = 0; first < lines.size(); first += batchLines_) {
         const std::size_t group = std::min(batchLines_, lines.size() - first) * channels;
         std::size_t n = 0;
+        std::size_t lineJobs = 0;  // where the jobs of the line's first channel start
         for (std::size_t k = 0; k < group; ++k) {
             const ChannelOutput& o = *outputs_[k % channels];
+            if (k % channels == 0) {
+                lineJobs = n;
+            }
             o.Prepare(*lines[first + k / channels], copies_.data() + k * lineBytes, prepared_[k]);
-            o.QueueDeflate(prepared_[k], secondSet, deflated_.data() + k * lineBytes, jobs_, n);
+            // A row that two channels print alike (the white of two layers) is compressed once.
+            o.QueueDeflate(prepared_[k], secondSet, deflated_.data() + k * lineBytes, jobs_, n,
+                           lineJobs);
         }
         deflater_->Run({jobs_.data(), n});
         for (std::size_t k = 0; k < group; ++k) {
