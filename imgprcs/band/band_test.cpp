@@ -21,6 +21,7 @@
 #include "imgprcs/band/transfer.h"
 #include "imgprcs/engine.h"
 #include "page_runner.h"
+#include "without_clock.h"
 
 namespace imgprcs::band {
 namespace {
