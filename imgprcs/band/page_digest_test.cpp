@@ -14,6 +14,7 @@
 #include "bench_pages.h"
 #include "driverdata/driver_data.h"
 #include "hv/folders.h"
+#include "hvtest/printdata_check.h"
 #include "hvtest/temp_root.h"
 #include "imgprcs/band/engine_stages.h"
 #include "page_runner.h"
