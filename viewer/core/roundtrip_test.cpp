@@ -76,6 +76,34 @@ class RoundTrip : public ::testing::Test {
     hvtest::TempRoot root_;
 };
 
+// Columns and rows (counted from the bottom) that a layer's colour plane has ink in, ends
+// excluded; left >= right when it has none.
+struct Extent {
+    std::size_t left, right, bottom, top;
+};
+Extent InkedExtent(const viewer::CZnpFile& f, int layer) {
+    const auto plane = f.LayerColourPlane(layer);
+    const auto width = static_cast<std::size_t>(f.Width());
+    const auto height = static_cast<std::size_t>(f.Height());
+    Extent e{width, 0, height, 0};
+    if (plane.size() != width * height * 4) {
+        ADD_FAILURE() << "plane of " << plane.size() << " values for " << width << " x " << height;
+        return e;
+    }
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint16_t* p = &plane[(y * width + x) * 4];
+            if (p[0] + p[1] + p[2] + p[3] != 0) {
+                e.left = std::min(e.left, x);
+                e.right = std::max(e.right, x + 1);
+                e.bottom = std::min(e.bottom, y);
+                e.top = std::max(e.top, y + 1);
+            }
+        }
+    }
+    return e;
+}
+
 std::vector<std::uint8_t> Levels(std::span<const std::uint16_t> plane) {
     std::vector<std::uint8_t> v(plane.size());
     for (std::size_t i = 0; i < plane.size(); ++i) {
@@ -244,26 +272,61 @@ TEST_F(RoundTrip, EveryPrinterResolutionKeepsThePageSizeOnThePlaten) {
         EXPECT_EQ(f.Settings().xResolution, c.xres);
         EXPECT_EQ(f.Settings().yResolution, c.yres);
         EXPECT_EQ(f.Settings().colourDepth != 0, c.film);
-        const auto plane = f.LayerColourPlane(0);
-        const auto width = static_cast<std::size_t>(f.Width());
-        const auto height = static_cast<std::size_t>(f.Height());
-        ASSERT_EQ(plane.size(), width * height * 4);
-        // The inked extent, wherever the page lies.
-        std::size_t left = width, right = 0, bottom = height, top = 0;
-        for (std::size_t y = 0; y < height; ++y) {
-            for (std::size_t x = 0; x < width; ++x) {
-                const std::uint16_t* p = &plane[(y * width + x) * 4];
-                if (p[0] + p[1] + p[2] + p[3] != 0) {
-                    left = std::min(left, x);
-                    right = std::max(right, x + 1);
-                    bottom = std::min(bottom, y);
-                    top = std::max(top, y + 1);
-                }
-            }
-        }
-        ASSERT_LT(left, right);
-        EXPECT_NEAR(static_cast<double>(right - left), c.columns, 1);
-        EXPECT_NEAR(static_cast<double>(top - bottom), 30, 1);
+        const Extent e = InkedExtent(f, 0);
+        ASSERT_LT(e.left, e.right);
+        EXPECT_NEAR(static_cast<double>(e.right - e.left), c.columns, 1);
+        EXPECT_NEAR(static_cast<double>(e.top - e.bottom), 30, 1);
+    }
+}
+
+// A black square near the far corner of a 2 x 1 inch platen, on a page as large as the platen,
+// lands in the same place of the planes at every resolution code the driver writes: the planes
+// cover the whole platen, and nothing is cut at half its width or height.
+TEST_F(RoundTrip, InkNearTheFarCornerOfThePlatenKeepsItsPlaceAtEveryResolution) {
+    constexpr int kPageWidth = 1200, kPageHeight = 600;  // the platen at 600 dpi
+    constexpr int kLeft = 1080, kRight = 1140, kTop = 540, kBottom = 570;
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(kPageWidth * kPageHeight * 3), 255);
+    for (int y = kTop; y < kBottom; ++y) {
+        std::fill_n(image.begin() + (y * kPageWidth + kLeft) * 3, (kRight - kLeft) * 3, 0);
+    }
+    struct Case {
+        int code;
+        std::int32_t horizontalClass, verticalCode, qualityVariant;
+        bool film;
+    };
+    for (const Case& c : {Case{0, 0, 0, 1, false}, Case{0, 0, 0, 1, true}, Case{1, 3, 3, 1, false},
+                          Case{1, 3, 3, 1, true}, Case{2, 3, 4, 1, false}, Case{3, 3, 0, 1, false},
+                          Case{4, 3, 3, 0, false}, Case{5, 3, 3, 2, false}}) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << (c.film ? " film" : ""));
+        Page page = MakePage(c.film ? Config::kFilm : Config::kColour);
+        page.job.platenValues[0] = 1200;
+        page.job.platenValues[1] = 600;
+        page.s.horizontalClass = c.horizontalClass;
+        page.s.verticalCode = c.verticalCode;
+        page.s.qualityVariant = c.qualityVariant;
+        const auto stream =
+            viewertest::PrintPage(page, kPageWidth, kPageHeight, 100, [&](int y, int) {
+                return image.data() + static_cast<std::size_t>(y * kPageWidth * 3);
+            });
+        ASSERT_FALSE(stream.empty());
+        viewer::CZnpFile f(u"corner.znx9");
+        std::u16string diag;
+        std::uint32_t bg = 0;
+        ASSERT_EQ(f.LoadBytes(stream, diag, 0, bg), 0) << std::string(diag.begin(), diag.end());
+        EXPECT_EQ(f.Settings().resolutionIndex, c.code);
+        EXPECT_EQ(f.Settings().colourDepth != 0, c.film);
+        // 150 rows per inch, and 150 one-bit or 300 two-bit columns per inch.
+        const int perInch = f.Settings().colourDepth != 0 ? 300 : 150;
+        ASSERT_EQ(f.Width(), 2 * perInch);
+        ASSERT_EQ(f.Height(), 150);
+        const Extent e = InkedExtent(f, static_cast<int>(f.GetLayerCount()));
+        ASSERT_LT(e.left, e.right);
+        const auto columns = [&](int px) { return px * f.Width() / kPageWidth; };
+        const auto rowsUp = [&](int px) { return f.Height() - px * f.Height() / kPageHeight; };
+        EXPECT_NEAR(static_cast<double>(e.left), columns(kLeft), 2);
+        EXPECT_NEAR(static_cast<double>(e.right), columns(kRight), 2);
+        EXPECT_NEAR(static_cast<double>(e.bottom), rowsUp(kBottom), 2);
+        EXPECT_NEAR(static_cast<double>(e.top), rowsUp(kTop), 2);
     }
 }
 
