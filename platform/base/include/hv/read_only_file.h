@@ -6,10 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -117,8 +118,8 @@ class ReadOnlyFile {
         while (out.size() <= max_bytes) {
             const std::size_t at = out.size();
             out.resize(at + std::min(kStep, max_bytes + 1 - at));
-            const ssize_t n = ::pread(fd_.get(), out.data() + at, out.size() - at,
-                                      static_cast<off_t>(at));
+            const ssize_t n =
+                ::pread(fd_.get(), out.data() + at, out.size() - at, static_cast<off_t>(at));
             if (n < 0 && errno == EINTR) {
                 out.resize(at);
                 continue;
@@ -149,6 +150,18 @@ inline FileProblem ReadRegularFile(const std::filesystem::path& path, std::size_
                                    std::string& out,
                                    ReadOnlyFile::Links links = ReadOnlyFile::Links::kFollow) {
     return ReadOnlyFile(path, links).ReadAll(max_bytes, out);
+}
+
+// A stdio stream over a regular file, opened as ReadOnlyFile opens it; null for anything else.
+inline std::FILE* OpenRegularStream(const std::filesystem::path& path) {
+    ReadOnlyFile file(path);
+    if (file.problem() != FileProblem::kNone)
+        return nullptr;
+    hv::UniqueFd fd = file.Release();
+    std::FILE* stream = ::fdopen(fd.get(), "rb");
+    if (stream != nullptr)
+        fd.Release();  // the stream owns it now
+    return stream;
 }
 
 }  // namespace hv
