@@ -13,6 +13,7 @@
 #include "delivery.h"
 #include "hv/fd.h"
 #include "hv/folders.h"
+#include "hv/utf8.h"
 #include "state.h"
 
 namespace hv::spooler {
@@ -22,6 +23,8 @@ using detail::ModifyState;
 using detail::PrinterRecord;
 using detail::SameName;
 using detail::State;
+using detail::ValidName;
+using detail::ValidPrinterName;
 
 DataValue DataValue::Dword(std::uint32_t v) {
     return {kDataDword,
@@ -52,24 +55,6 @@ void Handle::Close() noexcept {
 }
 
 namespace {
-
-// Windows refuses these characters in printer names; ',' also keeps ",XcvPort " apart.
-bool ValidPrinterName(std::string_view name) {
-    if (name.empty() || name.size() > 220)
-        return false;
-    for (char c : name) {
-        if (c == ',' || c == '\\' || c == '!' || static_cast<unsigned char>(c) < 0x20)
-            return false;
-    }
-    return true;
-}
-
-bool ValidName(std::string_view name) {
-    if (name.empty() || name.size() > 260 || name.front() == ',')
-        return false;
-    return std::none_of(name.begin(), name.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
 
 template <typename T, typename Pred>
 bool EraseFirst(std::vector<T>& items, Pred pred) {
@@ -172,7 +157,8 @@ class LocalSpooler final : public Api {
         auto target = PrinterOf(printer, true);
         if (!target)
             return Fail(target.error());
-        if (value.empty())
+        // Stored names read back exactly as given, or not at all.
+        if (value.empty() || !hv::IsValidUtf8(value))
             return Fail(kErrorInvalidParameter);
         return ModifyState([&](State& state) -> Status {
             PrinterRecord* record = state.FindPrinter(*target);
@@ -430,6 +416,8 @@ class LocalSpooler final : public Api {
         if (!ValidName(port.name))
             return Fail(kErrorInvalidParameter);
         if (port.tcp && port.tcp->port_number == 0)
+            return Fail(kErrorInvalidParameter);
+        if (port.file && !detail::FilePortTarget(*port.file, nullptr))
             return Fail(kErrorInvalidParameter);
         return ModifyState([&](State& state) -> Status {
             if (state.FindPort(port.name))
@@ -741,7 +729,7 @@ std::string ErrorText(std::uint32_t error) {
             text = "the port already exists";
             break;
         case kErrorFileCorrupt:
-            text = "the spooler state file is unreadable";
+            text = "the spooler state file is unreadable or has entries to mend";
             break;
         case kErrorTimeout:
             text = "the spooler state is locked";
