@@ -227,24 +227,10 @@ std::optional<std::string> ReadManifestText(const fs::path& file, ManifestError*
     std::vector<std::uint8_t> bytes;
     hv::FileProblem problem = hv::FileProblem::kNone;
     if (ReadBounded(file, kMaxManifestBytes, bytes, &problem) != 0) {
-        const char* why = "the manifest changed while it was read";
-        switch (problem) {
-            case hv::FileProblem::kMissing:
-                why = "the manifest is missing";
-                break;
-            case hv::FileProblem::kNotRegular:
-                why = "the manifest is not a regular file";
-                break;
-            case hv::FileProblem::kTooLarge:
-                why = "the manifest is too large";
-                break;
-            case hv::FileProblem::kUnreadable:
-                why = "the manifest cannot be read";
-                break;
-            case hv::FileProblem::kNone:
-                break;
-        }
-        Refuse(error, 0, why);
+        // The one failure left without a problem of its own is a file changed while read.
+        const std::string why =
+            problem == hv::FileProblem::kNone ? "changed while it was read" : hv::Describe(problem);
+        Refuse(error, 0, "the manifest " + why);
         return std::nullopt;
     }
     return std::string(bytes.begin(), bytes.end());
