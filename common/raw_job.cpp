@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "hv/bytes.h"
+#include "hv/read_only_file.h"
 #include "hv/utf8.h"
 #include "imgprcs/printdata_format.h"
-#include "hv/read_only_file.h"
 
 namespace hvcommon {
 
@@ -301,8 +301,8 @@ struct SplicePlan {
 
 // The end of the first job-name record of the file, when that record lies inside the file.
 // The mark is searched across block ends; the record's length field may lie in the next block.
-std::optional<std::uint64_t> FindInsertionPoint(const hv::ReadOnlyFile& file,
-                                                std::uint64_t size, bool& readFailed) {
+std::optional<std::uint64_t> FindInsertionPoint(const hv::ReadOnlyFile& file, std::uint64_t size,
+                                                bool& readFailed) {
     constexpr std::size_t kKeep = kJobNameMark.size() - 1;
     std::vector<std::uint8_t> window(kKeep + kJobFileBlock);
     std::size_t held = 0;  // bytes of the previous block kept at the front

@@ -16,8 +16,8 @@
 
 #include "hv/bytes.h"
 #include "hv/module_version.h"
-#include "imgprcs/printdata_format.h"
 #include "hv/read_only_file.h"
+#include "imgprcs/printdata_format.h"
 
 namespace hvcommon {
 
