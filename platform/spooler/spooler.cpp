@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,6 +56,13 @@ void Handle::Close() noexcept {
 }
 
 namespace {
+
+// Every text stored reads back exactly as given: one that is not UTF-8 would be changed on the
+// way into the state file (a file port's path among them), so it is refused.
+bool AllUtf8(std::initializer_list<std::string_view> texts) {
+    return std::all_of(texts.begin(), texts.end(),
+                       [](std::string_view t) { return hv::IsValidUtf8(t); });
+}
 
 template <typename T, typename Pred>
 bool EraseFirst(std::vector<T>& items, Pred pred) {
@@ -417,6 +425,9 @@ class LocalSpooler final : public Api {
             return Fail(kErrorInvalidParameter);
         if (port.tcp && port.tcp->port_number == 0)
             return Fail(kErrorInvalidParameter);
+        if (!AllUtf8({port.monitor, port.description, port.tcp ? port.tcp->host : "",
+                      port.usb_instance.value_or(""), port.file.value_or("")}))
+            return Fail(kErrorInvalidParameter);
         if (port.file && !detail::FilePortTarget(*port.file, nullptr))
             return Fail(kErrorInvalidParameter);
         return ModifyState([&](State& state) -> Status {
@@ -440,7 +451,7 @@ class LocalSpooler final : public Api {
     Result<std::vector<MonitorInfo>> EnumMonitors() override { return List(&State::monitors); }
 
     Status AddMonitor(const MonitorInfo& monitor) override {
-        if (!ValidName(monitor.name))
+        if (!ValidName(monitor.name) || !AllUtf8({monitor.library, monitor.environment}))
             return Fail(kErrorInvalidParameter);
         return ModifyState([&](State& state) -> Status {
             if (state.FindMonitor(monitor.name))
@@ -470,7 +481,9 @@ class LocalSpooler final : public Api {
     Result<std::vector<DriverInfo>> EnumDrivers() override { return List(&State::drivers); }
 
     Status AddDriver(const DriverInfo& driver) override {
-        if (!ValidName(driver.name))
+        if (!ValidName(driver.name) || !AllUtf8({driver.environment, driver.inf}) ||
+            !std::all_of(driver.files.begin(), driver.files.end(),
+                         [](const std::string& f) { return hv::IsValidUtf8(f); }))
             return Fail(kErrorInvalidParameter);
         return ModifyState([&](State& state) -> Status {
             // Adding an installed driver again updates it, as a driver update does.

@@ -595,6 +595,9 @@ TEST_F(SpoolerTest, NamesThatAreNotUtf8AreRefused) {
     for (const std::string& name : bytes) {
         EXPECT_EQ(api.AddPrinter(Printer(name, "LPT1:")).error(), 1801u);
         EXPECT_EQ(api.AddPort(Port(name, "Local Port")).error(), 87u);
+        PortInfo file = Port("FILE9:", "Local Port");
+        file.file = name + ".prn";  // would be written to another file's name
+        EXPECT_EQ(api.AddPort(file).error(), 87u);
         EXPECT_EQ(api.AddDriver({name}).error(), 87u);
         EXPECT_EQ(api.AddMonitor({name, "x.dll"}).error(), 87u);
         EXPECT_EQ(
