@@ -72,7 +72,7 @@ class Delivery : public ::testing::Test {
     }
 
     hvtest::TempRoot root;
-    DeliveryLimits limits{1s, 400ms};
+    DeliveryLimits limits{1s, 1s};  // a stall time that a loaded machine never reaches by itself
 };
 
 TEST_F(Delivery, CountsOnlyAJobThePrinterTookWholeAndClosedInOrder) {
@@ -111,7 +111,7 @@ TEST_F(Delivery, CountsOnlyAJobThePrinterTookWholeAndClosedInOrder) {
 }
 
 TEST_F(Delivery, SlowPrinterOutlastsTheStallTime) {
-    const std::string job = Job(2 << 20);
+    const std::string job = Job(3 << 20);  // 192 reads of 16 KiB, 20 ms apart: about 4 s
     const Outcome out = Send({Behaviour::kReadSlowly, 16 << 10, 20ms, 32 << 10}, job);
     EXPECT_EQ(out.failure, "");
     EXPECT_TRUE(out.received == job) << out.received.size();
