@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "hv/bytes.h"
+#include "hv/read_only_file.h"
 #include "hv/utf8.h"
-#include "read_only_file.h"
 #include "znp/format.h"
 
 namespace hvcommon {
@@ -300,8 +300,8 @@ struct SplicePlan {
 
 // The end of the first job-name record of the file, when that record lies inside the file.
 // The mark is searched across block ends; the record's length field may lie in the next block.
-std::optional<std::uint64_t> FindInsertionPoint(const detail::ReadOnlyFile& file,
-                                                std::uint64_t size, bool& readFailed) {
+std::optional<std::uint64_t> FindInsertionPoint(const hv::ReadOnlyFile& file, std::uint64_t size,
+                                                bool& readFailed) {
     constexpr std::size_t kKeep = kJobNameMark.size() - 1;
     std::vector<std::uint8_t> window(kKeep + kJobFileBlock);
     std::size_t held = 0;  // bytes of the previous block kept at the front
@@ -368,7 +368,7 @@ int Finish(std::unique_ptr<RawJobWriter>& writer, int code) {
 
 // Sends `size` bytes of the file block by block, each block passed through `shape` first.
 template <typename Shape>
-int SendBlocks(RawJobWriter& writer, const detail::ReadOnlyFile& file, std::uint64_t size,
+int SendBlocks(RawJobWriter& writer, const hv::ReadOnlyFile& file, std::uint64_t size,
                Shape&& shape) {
     std::vector<std::uint8_t> block(kJobFileBlock);
     for (std::uint64_t offset = 0; offset < size;) {
@@ -390,7 +390,7 @@ int SendBlocks(RawJobWriter& writer, const detail::ReadOnlyFile& file, std::uint
 int SendJobFile(std::string_view printer, const std::filesystem::path& path,
                 std::uint8_t senderValue, bool flag, const RawJobServices& services) {
     static_cast<void>(flag);  // kept for the callers; nothing depends on it yet
-    const detail::ReadOnlyFile file(path);
+    const hv::ReadOnlyFile file(path);
     const auto size = file.RegularSize();
     if (!size)
         return kRawJobNoSource;
@@ -462,7 +462,7 @@ int SendJobFile(std::string_view printer, const std::filesystem::path& path,
 
 int SendJobFileAsIs(std::string_view printer, const std::filesystem::path& path,
                     std::string_view document, const RawJobServices& services) {
-    const detail::ReadOnlyFile file(path);
+    const hv::ReadOnlyFile file(path);
     const auto size = file.RegularSize();
     if (!size)
         return kRawJobNoSource;

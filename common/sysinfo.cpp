@@ -16,7 +16,7 @@
 
 #include "hv/bytes.h"
 #include "hv/module_version.h"
-#include "read_only_file.h"
+#include "hv/read_only_file.h"
 #include "znp/format.h"
 
 namespace hvcommon {
@@ -38,7 +38,7 @@ constexpr std::uint32_t kSectionNote = 7;
 constexpr std::size_t kMaxNoteSection = 4096;
 constexpr std::uint16_t kMaxSections = 4096;
 
-std::optional<ElfLayout> ReadElfLayout(const detail::ReadOnlyFile& file) {
+std::optional<ElfLayout> ReadElfLayout(const hv::ReadOnlyFile& file) {
     std::array<std::uint8_t, 64> header{};
     if (!file.ReadAt(0, std::span(header).first(52)))
         return std::nullopt;
@@ -185,7 +185,7 @@ std::uint32_t GetPackedFileVersion(const std::filesystem::path& file) {
 }
 
 std::optional<FixedFileVersion> ReadFileVersion(const std::filesystem::path& file) {
-    const detail::ReadOnlyFile in(file);
+    const hv::ReadOnlyFile in(file);
     if (!in.RegularSize())
         return std::nullopt;
     const auto layout = ReadElfLayout(in);

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <future>
@@ -11,6 +12,7 @@
 
 #include "copying_dialog.h"
 #include "hv/folders.h"
+#include "hv/read_only_file.h"
 #include "hv/ui/app.h"
 #include "hv/ui/host.h"
 #include "hv/ui/prompts.h"
@@ -90,11 +92,14 @@ std::string PrintUiArguments() {
 bool IsOwnInfFile(const fs::path& file) {
     // The first line is all that counts; nothing past this buffer is read.
     std::array<unsigned char, 1024> buffer{};
-    FILE* in = std::fopen(file.c_str(), "rb");
-    if (in == nullptr)
+    // Never waits: a pipe or a device of that name is simply not the package's manifest.
+    const hv::ReadOnlyFile in(file);
+    const auto size = in.RegularSize();
+    if (!size)
         return false;
-    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
-    std::fclose(in);
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(*size, buffer.size()));
+    if (!in.ReadAt(0, std::span(buffer).first(n)))
+        return false;
     std::string text;
     std::size_t at = 0;
     const bool le = n >= 2 && buffer[0] == 0xFF && buffer[1] == 0xFE;

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "hv/bytes.h"
-#include "read_only_file.h"
+#include "hv/read_only_file.h"
 
 namespace firmup {
 
 namespace {
 
-using hvcommon::detail::ReadOnlyFile;
+using hv::ReadOnlyFile;
 
 // Bytes at an offset of the package; the bytes not read stay as they were.
 std::size_t ReadSome(const std::filesystem::path& path, std::uint64_t offset,

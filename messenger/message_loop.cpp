@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <span>
 
 #include "hv/fd.h"
 #include "hv/named_objects.h"
+#include "hv/read_only_file.h"
 #include "hv/ui/app.h"
 #include "hv/ui/prompts.h"
 #include "messenger.h"
@@ -60,32 +63,18 @@ void Serve(int readResult, const hvuni::MessageRecord& record, const MessengerOp
 
 int ReadMessageRecord(hvuni::MessageRecord& record) {
     record.fill(0);
-    // Non-blocking, so that a pipe put in the file's place cannot hold the open.
-    const hv::UniqueFd fd(
-        ::open(hvuni::RecordFilePath().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) {
-        return -1;
-    }
-    struct stat st {};
+    // Never a link, and never waited for: a pipe put in the file's place cannot hold the open.
+    const hv::ReadOnlyFile file(hvuni::RecordFilePath(), hv::ReadOnlyFile::Links::kRefuse);
     // Only the sender may have written what is shown to the user.
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    if (file.problem() != hv::FileProblem::kNone ||
+        (file.status().st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         return -1;
     }
-    std::size_t got = 0;
-    while (got < record.size()) {
-        const ssize_t n = ::read(fd.get(), record.data() + got, record.size() - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            record.fill(0);
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(n);
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(*file.RegularSize(), record.size()));
+    if (!file.ReadAt(0, std::span(record).first(size))) {
+        record.fill(0);
+        return -1;
     }
     return 0;
 }

@@ -4,15 +4,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <string>
+
+#include "hv/read_only_file.h"
 
 namespace adui {
 
 namespace {
 
 // Bounds what one read of the list may hold; the real list is a few hundred bytes.
-constexpr std::uintmax_t kMaxListBytes = 1u << 20;
+constexpr std::size_t kMaxListBytes = std::size_t{1} << 20;
 
 // Splits off the next line (without its line feed) and reads at most `limit` bytes of it; the
 // rest of an overlong line is dropped.
@@ -97,17 +98,12 @@ std::optional<std::vector<TransparentColour>> ParseColourList(std::string_view t
 }
 
 std::optional<std::vector<TransparentColour>> ReadColourList(const std::filesystem::path& folder) {
-    std::error_code ec;
-    const auto path = folder / kColourListFile;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxListBytes) {
+    // Never waits on a pipe or a device put where the list belongs.
+    std::string text;
+    if (hv::ReadRegularFile(folder / kColourListFile, kMaxListBytes, text) !=
+        hv::FileProblem::kNone) {
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     return ParseColourList(text);
 }
 

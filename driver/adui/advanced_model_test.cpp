@@ -1,9 +1,13 @@
 // The advanced dialog's rules: the colour list, what OK writes, the whiteness range and enabling.
 #include "adui/advanced_model.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "hvtest/temp_root.h"
 
 namespace adui {
 namespace {
@@ -57,6 +61,10 @@ TEST(ColourList, ReadsTheFixtureFile) {
     ASSERT_TRUE(list);
     EXPECT_EQ(list->size(), 4u);  // the out-of-range line is skipped
     EXPECT_FALSE(ReadColourList("/nonexistent-folder"));
+    // A pipe in the list's place is refused at once, never waited for.
+    hvtest::TempRoot root;
+    ASSERT_EQ(::mkfifo((root.path() / kColourListFile).c_str(), 0600), 0);
+    EXPECT_FALSE(ReadColourList(root.path()));
 }
 
 std::vector<TransparentColour> ThreeColours() {

@@ -10,6 +10,7 @@
 
 #include "drvcommon/engine_records.h"
 #include "hv/folders.h"
+#include "hv/read_only_file.h"
 
 namespace drvcommon {
 
@@ -139,25 +140,14 @@ std::int32_t ParsePlatenList(std::string_view text, PlatenList& out) {
 std::int32_t ReadPlatenList(PlatenList& out) {
     out = {};
     const std::filesystem::path file = hv::folders::DriverDir() / kPlatenListFile;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(file.c_str(), "rb"), &std::fclose);
-    if (!f) {
-        return kPlatenListBad;
-    }
     std::string text;
     try {
-        char chunk[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
-            if (text.size() + n > kMaxFileSize) {
-                return kPlatenListBad;
-            }
-            text.append(chunk, n);
+        // Never waits on a pipe or a device put where the list belongs.
+        if (hv::ReadRegularFile(file, kMaxFileSize, text) != hv::FileProblem::kNone) {
+            return kPlatenListBad;
         }
     } catch (const std::bad_alloc&) {
         return kPlatenListNoMemory;
-    }
-    if (std::ferror(f.get()) != 0) {
-        return kPlatenListBad;
     }
     return ParsePlatenList(text, out);
 }

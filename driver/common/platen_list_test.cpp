@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -89,6 +91,10 @@ TEST(PlatenList, ReadFromTheDriverFolder) {
     std::filesystem::create_directories(hv::folders::DriverDir() / "HVQ9.znpi");
     EXPECT_EQ(ReadPlatenList(list), -5);  // a folder of that name
     EXPECT_TRUE(list.entries.empty());
+    // A pipe of that name is refused at once, never waited for.
+    std::filesystem::remove(hv::folders::DriverDir() / "HVQ9.znpi");
+    ASSERT_EQ(::mkfifo((hv::folders::DriverDir() / "HVQ9.znpi").c_str(), 0600), 0);
+    EXPECT_EQ(ReadPlatenList(list), -5);
 }
 
 TEST(PlatenList, BuiltInTable) {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "hv/bytes.h"
+#include "hv/read_only_file.h"
 #include "imgprcs/codes.h"
 #include "imgprcs/packbits.h"
 
@@ -156,7 +157,7 @@ std::unique_ptr<TransferFileReader> TransferFileReader::Open(const std::filesyst
         code = kErrMaskNoMemory;
         return nullptr;
     }
-    r->file_.reset(std::fopen(file.c_str(), "rb"));
+    r->file_.reset(hv::OpenRegularStream(file));
     if (!r->file_) {
         code = kErrMaskOpen;
         return nullptr;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "hv/folders.h"
+#include "hv/read_only_file.h"
 
 namespace imgprcs {
 
@@ -66,11 +67,8 @@ UniqueFile OpenDriverFile(std::string_view name, std::int32_t errorCode, std::in
     if (!path) {
         return nullptr;
     }
-    std::error_code ec;
-    if (!fs::is_regular_file(*path, ec)) {
-        return nullptr;
-    }
-    UniqueFile file(std::fopen(path->c_str(), "rb"));
+    // Checked on the open file, so that a pipe put in its place meanwhile never blocks.
+    UniqueFile file(hv::OpenRegularStream(*path));
     if (file) {
         code = 0;
     }

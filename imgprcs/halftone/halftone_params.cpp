@@ -1,9 +1,11 @@
 // Halftone parameter files (".znbh") of the matrix-modulated error diffusion.
+#include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <optional>
+#include <span>
 #include <string>
 
+#include "hv/read_only_file.h"
 #include "imgprcs/driver_files.h"
 #include "imgprcs/halftone/matrix_diffusion.h"
 
@@ -153,16 +155,17 @@ std::string FormatParams(const MatrixParams& params) {
 }
 
 ParamStatus LoadParamFile(const std::filesystem::path& path, MatrixParams& params) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Never waits on a pipe or a device named where a parameter file belongs.
+    const hv::ReadOnlyFile in(path);
+    const auto size = in.RegularSize();
+    if (!size) {
         return ParamStatus::kCannotOpen;
     }
-    std::string text(kMaxParamFileBytes, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad()) {
+    std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(*size, kMaxParamFileBytes)),
+                     '\0');
+    if (!in.ReadAt(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()))) {
         return ParamStatus::kCannotOpen;
     }
-    text.resize(static_cast<std::size_t>(in.gcount()));
     return ParseParams(text, params);
 }
 

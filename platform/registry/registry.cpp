@@ -1,12 +1,14 @@
 #include "hv/registry.h"
 
-#include <fstream>
+#include <sys/stat.h>
+
 #include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "hv/folders.h"
 #include "hv/json_read.h"
 #include "hv/kernel.h"
+#include "hv/read_only_file.h"
 
 namespace hv::registry {
 
@@ -83,12 +85,21 @@ std::optional<std::vector<std::uint8_t>> Unhex(const std::string& s) {
 }
 
 // The file as a document: {"<folded key>": {"path": "...", "values": {"<folded name>":
-// {"name": "...", "type": "dword", "data": "<hex>"}}}}. A missing file is empty; a corrupt one
-// reads as empty and is never overwritten; so is one too large or nested too deeply to write back.
+// {"name": "...", "type": "dword", "data": "<hex>"}}}}. A missing file is empty. Any other file
+// that cannot be taken as it is reads as empty and is never overwritten, so that a failed read
+// never costs a setting: one that is not a regular file (a link included: it is never followed),
+// cannot be read, is too large, nested too deeply or not JSON, and one that group or others may
+// write, which anybody could have filled.
 std::optional<json> Load() {
-    hv::json::Document doc = hv::json::ReadFile(hv::folders::RegistryFile());
-    if (doc.problem == hv::json::Problem::kMissing || doc.problem == hv::json::Problem::kUnreadable)
+    const hv::ReadOnlyFile file(hv::folders::RegistryFile(), hv::ReadOnlyFile::Links::kRefuse);
+    if (file.problem() == hv::FileProblem::kMissing)
         return json::object();
+    if (!file.ok() || (file.status().st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return std::nullopt;
+    std::string text;
+    if (file.ReadAll(hv::json::kMaxBytes, text) != hv::FileProblem::kNone)
+        return std::nullopt;
+    hv::json::Document doc = hv::json::Parse(text);
     if (!doc.ok() || !doc.value.is_object())
         return std::nullopt;
     return std::move(doc.value);

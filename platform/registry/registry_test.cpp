@@ -1,5 +1,7 @@
 #include "hv/registry.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -63,6 +65,50 @@ TEST(Registry, HostileFileReadsEmptyAndIsNotOverwritten) {
         EXPECT_FALSE(hv::registry::GetValue(kKey, "SetupLangID").has_value());
         EXPECT_FALSE(hv::registry::SetValue(kKey, "SetupLangID", Value::Dword(1)));
         EXPECT_EQ(hvtest::ReadFile(hv::folders::RegistryFile()), *text);
+    }
+}
+
+// A file that exists but cannot be taken as it is reads as empty and refuses every write, so
+// that no setting is lost to a failed read; a link is never followed.
+TEST(Registry, UntrustedOrUnreadableFileReadsEmptyAndRefusesWrites) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& file)> make;
+    };
+    const Case cases[] = {
+        {"a pipe",
+         [](const fs::path& f) {
+             fs::remove(f);
+             ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
+         }},
+        {"a folder",
+         [](const fs::path& f) {
+             fs::remove(f);
+             fs::create_directories(f / "x");
+         }},
+        {"a link to a good file",
+         [](const fs::path& f) {
+             const fs::path other = f.parent_path() / "elsewhere.json";
+             fs::rename(f, other);
+             fs::create_symlink(other, f);
+         }},
+        {"writable by the group", [](const fs::path& f) { ::chmod(f.c_str(), 0664); }},
+        {"writable by others", [](const fs::path& f) { ::chmod(f.c_str(), 0646); }},
+    };
+    for (const Case& c : cases) {
+        hvtest::TempRoot root;
+        const fs::path file = hv::folders::RegistryFile();
+        ASSERT_TRUE(hv::registry::SetValue(kKey, "Kept", Value::Dword(1))) << c.what;
+        c.make(file);
+        const auto before = fs::symlink_status(file);
+        EXPECT_FALSE(hv::registry::GetValue(kKey, "Kept").has_value()) << c.what;
+        EXPECT_FALSE(hv::registry::KeyExists(kKey)) << c.what;
+        EXPECT_FALSE(hv::registry::SetValue(kKey, "New", Value::Dword(2))) << c.what;
+        EXPECT_FALSE(hv::registry::DeleteValue(kKey, "Kept")) << c.what;
+        const auto after = fs::symlink_status(file);
+        EXPECT_EQ(after.type(), before.type()) << c.what;
+        EXPECT_EQ(after.permissions(), before.permissions()) << c.what;
     }
 }
 

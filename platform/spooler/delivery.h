@@ -2,6 +2,7 @@
 // device node for a USB port, a file for a file port.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,8 +11,22 @@
 
 namespace hv::spooler::detail {
 
+// A device or printer that takes nothing for the stall time is taken as stuck: the delivery
+// fails and the job stays queued with the reason.
+inline constexpr std::chrono::milliseconds kDeliveryStallWait = std::chrono::seconds(60);
+
+struct DeliveryLimits {
+    std::chrono::milliseconds connect = std::chrono::seconds(10);
+    std::chrono::milliseconds stall = kDeliveryStallWait;
+};
+
+// Where a file port writes: an absolute path as given; a relative one under the spooler folder,
+// refused when ".." or a link among its folders leads out of it. Checked when the port is added
+// and again at every delivery, since the state file may have been edited by hand.
+std::optional<std::filesystem::path> FilePortTarget(const std::string& target, std::string* why);
+
 // Sends the job's data file; empty on success, else why it failed (kept in the job record).
 std::string Deliver(const std::string& port_name, const std::optional<PortInfo>& port,
-                    const std::filesystem::path& data);
+                    const std::filesystem::path& data, const DeliveryLimits& limits = {});
 
 }  // namespace hv::spooler::detail

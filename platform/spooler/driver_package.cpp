@@ -11,6 +11,7 @@
 
 #include "hv/fd.h"
 #include "hv/folders.h"
+#include "hv/read_only_file.h"
 #include "state.h"
 
 namespace hv::spooler::package {
@@ -181,43 +182,55 @@ std::string FormatManifest(const Manifest& manifest) {
 
 namespace {
 
-// A regular file's bytes, at most `limit`; 0, 3 or 13 (too large).
-std::uint32_t ReadBounded(const fs::path& file, std::uint64_t limit,
-                          std::vector<std::uint8_t>& out) {
+// A regular file's bytes, at most `limit`; 0, 3 (missing, or not a regular file: a pipe or a
+// device is never waited for) or 13 (too large, or changed while read).
+std::uint32_t ReadBounded(const fs::path& file, std::uint64_t limit, std::vector<std::uint8_t>& out,
+                          hv::FileProblem* problem = nullptr) {
     out.clear();
-    const hv::UniqueFd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    struct stat st {};
-    if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    const hv::ReadOnlyFile in(file);
+    const hv::FileProblem p = in.problem();
+    if (problem)
+        *problem = p;
+    if (p != hv::FileProblem::kNone)
         return kErrorPathNotFound;
-    if (static_cast<std::uint64_t>(st.st_size) > limit)
+    const std::uint64_t size = *in.RegularSize();
+    if (size > limit) {
+        if (problem)
+            *problem = hv::FileProblem::kTooLarge;
         return kErrorInvalidData;
-    out.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::read(in.get(), out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
     }
-    // A file that shrank while read is not the file that was listed.
-    if (done != out.size())
-        return kErrorInvalidData;
+    out.resize(static_cast<std::size_t>(size));
+    // A file that shrank or grew while read is not the file that was listed.
     std::uint8_t extra = 0;
-    if (::read(in.get(), &extra, 1) != 0)
+    if (!in.ReadAt(0, out) || in.ReadAt(size, std::span(&extra, 1)))
         return kErrorInvalidData;
     return 0;
+}
+
+// Whether the package's file, links followed, lies inside the package's folder: a listed file
+// that is a link leading elsewhere would install whatever it points at.
+bool InsidePackage(const fs::path& folder, const std::string& path) {
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(folder, ec);
+    if (ec)
+        return false;
+    const fs::path file = fs::weakly_canonical(folder / path, ec);
+    if (ec)
+        return false;
+    const auto [r, f] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+    return (r == root.end() || r->empty()) && f != file.end();
 }
 
 }  // namespace
 
 std::optional<std::string> ReadManifestText(const fs::path& file, ManifestError* error) {
     std::vector<std::uint8_t> bytes;
-    const std::uint32_t r = ReadBounded(file, kMaxManifestBytes, bytes);
-    if (r != 0) {
-        Refuse(error, 0,
-               r == kErrorPathNotFound ? "the manifest is missing" : "the manifest is too large");
+    hv::FileProblem problem = hv::FileProblem::kNone;
+    if (ReadBounded(file, kMaxManifestBytes, bytes, &problem) != 0) {
+        // The one failure left without a problem of its own is a file changed while read.
+        const std::string why =
+            problem == hv::FileProblem::kNone ? "changed while it was read" : hv::Describe(problem);
+        Refuse(error, 0, "the manifest " + why);
         return std::nullopt;
     }
     return std::string(bytes.begin(), bytes.end());
@@ -245,7 +258,7 @@ const File* FirstMismatch(const Manifest& manifest, const fs::path& folder,
     for (const File& f : manifest.files) {
         if (role && f.role != *role)
             continue;
-        if (ReadVerified(folder / f.path, f.hash, bytes) != 0)
+        if (!InsidePackage(folder, f.path) || ReadVerified(folder / f.path, f.hash, bytes) != 0)
             return &f;
     }
     return nullptr;

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -175,6 +176,27 @@ TEST_F(PackageTest, RefusedPackagesLeaveNothingBehind) {
          Request(), kErrorPathNotFound},
         {"manifest not ours", [](PackageTest& t) { t.Put("HVQ-9.inf", "; other.inf\n"); },
          Request(), kErrorInvalidData},
+        // A pipe is refused at once, never waited for.
+        {"manifest is a pipe",
+         [](PackageTest& t) {
+             fs::remove(t.package / kManifestName);
+             ASSERT_EQ(::mkfifo((t.package / kManifestName).c_str(), 0600), 0);
+         },
+         Request(), kErrorPathNotFound},
+        {"driver file is a pipe",
+         [](PackageTest& t) {
+             fs::remove(t.package / "HVQ9Uni.so");
+             ASSERT_EQ(::mkfifo((t.package / "HVQ9Uni.so").c_str(), 0600), 0);
+         },
+         Request(), kErrorInvalidData},
+        // The right bytes, but from outside the package.
+        {"driver file links outside the package",
+         [](PackageTest& t) {
+             hvtest::WriteFile(t.root.path() / "elsewhere", "platens");
+             fs::remove(t.package / "data/HVQ9.znpi");
+             fs::create_symlink(t.root.path() / "elsewhere", t.package / "data/HVQ9.znpi");
+         },
+         Request(), kErrorInvalidData},
         {"model not in the package", [](PackageTest&) {}, Request("Orvanta HVQ-2"),
          kErrorUnknownPrinterDriver},
         {"other environment",
@@ -183,6 +205,7 @@ TEST_F(PackageTest, RefusedPackagesLeaveNothingBehind) {
          kErrorInvalidEnvironment},
     };
     for (const Case& c : cases) {
+        fs::remove_all(package);  // the last case's pipe or link with it
         SetUp();
         c.spoil(*this);
         EXPECT_EQ(InstallDriverPackage(api, c.request, package), c.error) << c.what;
@@ -190,6 +213,10 @@ TEST_F(PackageTest, RefusedPackagesLeaveNothingBehind) {
         EXPECT_TRUE(InstalledInfFiles().empty()) << c.what;
         EXPECT_TRUE(api.EnumDrivers()->empty()) << c.what;
     }
+    // The reason names what the manifest is.
+    ManifestError error;
+    EXPECT_FALSE(ReadManifestText(package, &error));
+    EXPECT_EQ(error.what, "the manifest is not a regular file");
     // A tampered monitor library is not the driver-install entry's business.
     SetUp();
     Put("FPort/HVQ9Fportmon.so", "tampered");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "delivery.h"
 #include "hv/fd.h"
 #include "hv/folders.h"
+#include "hv/utf8.h"
 #include "state.h"
 
 namespace hv::spooler {
@@ -22,6 +24,8 @@ using detail::ModifyState;
 using detail::PrinterRecord;
 using detail::SameName;
 using detail::State;
+using detail::ValidName;
+using detail::ValidPrinterName;
 
 DataValue DataValue::Dword(std::uint32_t v) {
     return {kDataDword,
@@ -53,22 +57,11 @@ void Handle::Close() noexcept {
 
 namespace {
 
-// Windows refuses these characters in printer names; ',' also keeps ",XcvPort " apart.
-bool ValidPrinterName(std::string_view name) {
-    if (name.empty() || name.size() > 220)
-        return false;
-    for (char c : name) {
-        if (c == ',' || c == '\\' || c == '!' || static_cast<unsigned char>(c) < 0x20)
-            return false;
-    }
-    return true;
-}
-
-bool ValidName(std::string_view name) {
-    if (name.empty() || name.size() > 260 || name.front() == ',')
-        return false;
-    return std::none_of(name.begin(), name.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+// Every text stored reads back exactly as given: one that is not UTF-8 would be changed on the
+// way into the state file (a file port's path among them), so it is refused.
+bool AllUtf8(std::initializer_list<std::string_view> texts) {
+    return std::all_of(texts.begin(), texts.end(),
+                       [](std::string_view t) { return hv::IsValidUtf8(t); });
 }
 
 template <typename T, typename Pred>
@@ -172,7 +165,8 @@ class LocalSpooler final : public Api {
         auto target = PrinterOf(printer, true);
         if (!target)
             return Fail(target.error());
-        if (value.empty())
+        // Stored names read back exactly as given, or not at all.
+        if (value.empty() || !hv::IsValidUtf8(value))
             return Fail(kErrorInvalidParameter);
         return ModifyState([&](State& state) -> Status {
             PrinterRecord* record = state.FindPrinter(*target);
@@ -431,6 +425,11 @@ class LocalSpooler final : public Api {
             return Fail(kErrorInvalidParameter);
         if (port.tcp && port.tcp->port_number == 0)
             return Fail(kErrorInvalidParameter);
+        if (!AllUtf8({port.monitor, port.description, port.tcp ? port.tcp->host : "",
+                      port.usb_instance.value_or(""), port.file.value_or("")}))
+            return Fail(kErrorInvalidParameter);
+        if (port.file && !detail::FilePortTarget(*port.file, nullptr))
+            return Fail(kErrorInvalidParameter);
         return ModifyState([&](State& state) -> Status {
             if (state.FindPort(port.name))
                 return Fail(kErrorAlreadyExists);
@@ -452,7 +451,7 @@ class LocalSpooler final : public Api {
     Result<std::vector<MonitorInfo>> EnumMonitors() override { return List(&State::monitors); }
 
     Status AddMonitor(const MonitorInfo& monitor) override {
-        if (!ValidName(monitor.name))
+        if (!ValidName(monitor.name) || !AllUtf8({monitor.library, monitor.environment}))
             return Fail(kErrorInvalidParameter);
         return ModifyState([&](State& state) -> Status {
             if (state.FindMonitor(monitor.name))
@@ -482,7 +481,9 @@ class LocalSpooler final : public Api {
     Result<std::vector<DriverInfo>> EnumDrivers() override { return List(&State::drivers); }
 
     Status AddDriver(const DriverInfo& driver) override {
-        if (!ValidName(driver.name))
+        if (!ValidName(driver.name) || !AllUtf8({driver.environment, driver.inf}) ||
+            !std::all_of(driver.files.begin(), driver.files.end(),
+                         [](const std::string& f) { return hv::IsValidUtf8(f); }))
             return Fail(kErrorInvalidParameter);
         return ModifyState([&](State& state) -> Status {
             // Adding an installed driver again updates it, as a driver update does.
@@ -741,7 +742,7 @@ std::string ErrorText(std::uint32_t error) {
             text = "the port already exists";
             break;
         case kErrorFileCorrupt:
-            text = "the spooler state file is unreadable";
+            text = "the spooler state file is unreadable or has entries to mend";
             break;
         case kErrorTimeout:
             text = "the spooler state is locked";

@@ -21,6 +21,7 @@
 #include "hv/folders.h"
 #include "hv/net.h"
 #include "hv/spooler_double.h"
+#include "hvtest/raw_peer.h"
 #include "hvtest/temp_root.h"
 #include "state.h"
 
@@ -560,6 +561,148 @@ TEST_F(SpoolerTest, BlockedWriteStallsNoOtherCall) {
     EXPECT_TRUE(other.get());
     EXPECT_EQ(writing.get().value(), bytes.size());
     EXPECT_EQ(got, bytes);
+}
+
+// What the command line printed, standard output and error together, and its exit status.
+std::pair<int, std::string> ToolSays(const std::string& args) {
+    const fs::path out = fs::path(std::getenv("HVQ9_ROOT")) / "tool.txt";
+    const int rc = std::system(
+        (std::string(HVQ9_SPOOLER_TOOL) + " " + args + " >'" + out.string() + "' 2>&1").c_str());
+    std::string text = hvtest::ReadFile(out);
+    fs::remove(out);
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, text};
+}
+
+TEST_F(SpoolerTest, JobResetByThePrinterStaysQueuedWithItsError) {
+    hvtest::RawPeer peer({hvtest::RawPeer::Behaviour::kResetUnread});
+    ASSERT_TRUE(api.AddPort(TcpPort("IP_RESET", "127.0.0.1", peer.port())));
+    Add("Reset", "IP_RESET");
+    const std::uint32_t id = Print("Reset", "a small job the printer drops unread");
+    ASSERT_NE(id, 0u);
+    const auto jobs = Jobs("Reset");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].id, id);
+    EXPECT_EQ(jobs[0].status, kJobError);
+    EXPECT_NE(jobs[0].error.find("reset"), std::string::npos) << jobs[0].error;
+    EXPECT_TRUE(fs::exists(detail::JobDataFile(id)));  // kept for a retry
+    const auto [rc, text] = ToolSays("jobs Reset");
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(text.find(jobs[0].error), std::string::npos) << text;
+}
+
+TEST_F(SpoolerTest, NamesThatAreNotUtf8AreRefused) {
+    const std::string bytes[] = {"\xfe", "\xfd", "\xfc", "A\xc3", "\xed\xa0\x80", "\xc0\xaf"};
+    for (const std::string& name : bytes) {
+        EXPECT_EQ(api.AddPrinter(Printer(name, "LPT1:")).error(), 1801u);
+        EXPECT_EQ(api.AddPort(Port(name, "Local Port")).error(), 87u);
+        PortInfo file = Port("FILE9:", "Local Port");
+        file.file = name + ".prn";  // would be written to another file's name
+        EXPECT_EQ(api.AddPort(file).error(), 87u);
+        EXPECT_EQ(api.AddDriver({name}).error(), 87u);
+        EXPECT_EQ(api.AddMonitor({name, "x.dll"}).error(), 87u);
+        EXPECT_EQ(
+            api.SetPrinterData(Open("Net", Access::Administer), name, DataValue::Dword(1)).error(),
+            87u);
+    }
+    EXPECT_EQ(api.EnumPrinters()->size(), 4u);
+    EXPECT_TRUE(api.AddPrinter(Printer("Drucker für Hemden", "LPT1:")));
+    EXPECT_TRUE(api.DeletePrinter("Drucker für Hemden"));
+}
+
+TEST_F(SpoolerTest, FilePortReplacesALinkAndStaysInsideTheSpoolerFolder) {
+    // A link at the port's file is replaced by the job, never followed.
+    const fs::path victim = root.path() / "victim.txt";
+    hvtest::WriteFile(victim, "keep me");
+    const fs::path target = hv::folders::SpoolerDir() / "out.prn";
+    fs::create_symlink(victim, target);
+    ASSERT_NE(Print("File", "job bytes"), 0u);
+    EXPECT_TRUE(Jobs("File").empty());
+    EXPECT_EQ(hvtest::ReadFile(victim), "keep me");
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(hvtest::ReadFile(target), "job bytes");
+
+    // A relative path that leaves the folder, by ".." or through a linked folder, is refused
+    // when the port is added...
+    fs::create_directory_symlink(root.path(), hv::folders::SpoolerDir() / "up");
+    for (const char* escape :
+         {"../../x", "../out.prn", "a/../../out.prn", "up/out.prn", "..", "", "sub/"}) {
+        PortInfo port = Port("ESCAPE:", "Local Port");
+        port.file = escape;
+        EXPECT_EQ(api.AddPort(port).error(), 87u) << escape;
+    }
+    const auto [rc, text] = ToolSays("add-port ESC: --monitor 'Local Port' --file ../../x");
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(text.find("leaves the spooler folder"), std::string::npos) << text;
+    // ...and again at delivery, after the state was edited by hand.
+    const fs::path state = detail::StateFile();
+    std::string edited = hvtest::ReadFile(state);
+    const std::string from = "\"file\": \"out.prn\"";
+    ASSERT_NE(edited.find(from), std::string::npos) << edited;
+    edited.replace(edited.find(from), from.size(), "\"file\": \"../escaped.prn\"");
+    hvtest::WriteFile(state, edited);
+    const std::uint32_t id = Print("File", "job bytes");
+    ASSERT_NE(id, 0u);
+    EXPECT_FALSE(fs::exists(root.path() / "escaped.prn"));
+    ASSERT_EQ(Jobs("File").size(), 1u);
+    EXPECT_NE(Jobs("File")[0].error.find("leaves the spooler folder"), std::string::npos);
+    // A path inside the folder is taken, and an absolute one as the administrator gave it.
+    PortInfo inside = Port("INSIDE:", "Local Port");
+    inside.file = "sub/../in.prn";
+    EXPECT_TRUE(api.AddPort(inside));
+    PortInfo absolute = Port("ABS:", "Local Port");
+    absolute.file = (root.path() / "abs.prn").string();
+    EXPECT_TRUE(api.AddPort(absolute));
+}
+
+TEST_F(SpoolerTest, HandEditedStateIsReportedAndNeverRewrittenUntilMended) {
+    const fs::path state = detail::StateFile();
+    const std::string good = hvtest::ReadFile(state);
+    auto entry = [](const std::string& name, const std::string& port) {
+        return "{\"name\": \"" + name + "\", \"port\": \"" + port +
+               "\", \"driver\": \"Orvanta HVQ-9\"}";
+    };
+    struct Case {
+        const char* what;
+        std::string printer;  // a printer entry added by hand
+        const char* named;    // how the report names it
+    };
+    const Case cases[] = {
+        {"duplicate name", entry("NET", "LPT1:"), "printer \"NET\" (entry 5)"},
+        {"control character", entry("Tab\\tbed", "LPT1:"), "printer \"Tab\\x09bed\""},
+        {"over-long name", entry(std::string(221, 'n'), "LPT1:"), "(entry 5): the name"},
+    };
+    for (const Case& c : cases) {
+        std::string edited = good;
+        const std::string key = "\"printers\": [";
+        ASSERT_NE(edited.find(key), std::string::npos);
+        // Appended after the four printers of the fixture.
+        const std::size_t end = edited.find("\n ]", edited.find(key));
+        ASSERT_NE(end, std::string::npos);
+        edited.insert(end, ",\n" + c.printer);
+        hvtest::WriteFile(state, edited);
+        ASSERT_TRUE(api.EnumPrinters()) << c.what;
+        EXPECT_EQ(api.EnumPrinters()->size(), 5u) << c.what;  // read as it is
+        EXPECT_EQ(api.AddDriver({"Other"}).error(), 1392u) << c.what;
+        EXPECT_EQ(api.DeletePrinter("Net").error(), 1392u) << c.what;
+        EXPECT_EQ(Print("File", "x"), 0u) << c.what;
+        EXPECT_EQ(hvtest::ReadFile(state), edited) << c.what;
+        const auto [rc, text] = ToolSays("remove-printer Net");
+        EXPECT_EQ(rc, 1) << c.what;
+        EXPECT_NE(text.find(c.named), std::string::npos) << c.what << ": " << text;
+        EXPECT_EQ(hvtest::ReadFile(state), edited) << c.what;
+    }
+    // Mended, it is written again.
+    hvtest::WriteFile(state, good);
+    EXPECT_TRUE(api.AddDriver({"Other"}));
+    // A printer left on a deleted port is a state the spooler makes itself: noted, never in the
+    // way of a write.
+    ASSERT_TRUE(api.DeletePort("USB001"));
+    EXPECT_TRUE(api.AddDriver({"Third"}));
+    const auto [rc, text] = ToolSays("printers");
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(text.find("printer \"Usb\" is on port \"USB001\", which is not listed"),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace

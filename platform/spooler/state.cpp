@@ -3,15 +3,17 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "hv/folders.h"
 #include "hv/json_read.h"
 #include "hv/kernel.h"
+#include "hv/read_only_file.h"
+#include "hv/utf8.h"
 
 namespace hv::spooler::detail {
 
@@ -268,6 +270,97 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool ValidPrinterName(std::string_view name) {
+    if (name.empty() || name.size() > 220 || !hv::IsValidUtf8(name))
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == ',' || c == '\\' || c == '!' || static_cast<unsigned char>(c) < 0x20 ||
+               c == 0x7f;
+    });
+}
+
+bool ValidName(std::string_view name) {
+    if (name.empty() || name.size() > 260 || name.front() == ',' || !hv::IsValidUtf8(name))
+        return false;
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+std::string Quoted(std::string_view name) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t n = hv::Utf8SequenceLength(name, i);
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (n == 0 || c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += kDigits[c >> 4];
+            out += kDigits[c & 15];
+            ++i;
+        } else {
+            out.append(name, i, n);
+            i += n;
+        }
+    }
+    return out + "\"";
+}
+
+namespace {
+
+// Every entry of one list that the spooler would never have written: a refused name, or a name
+// that an earlier entry already has.
+template <typename T, typename Name, typename Valid>
+void ListProblems(const std::vector<T>& items, const char* kind, Name name, Valid valid,
+                  std::vector<std::string>& out) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string& n = name(items[i]);
+        const std::string entry =
+            std::string(kind) + " " + Quoted(n) + " (entry " + std::to_string(i + 1) + ")";
+        if (!valid(n)) {
+            out.push_back(entry + ": the name is not allowed (empty, too long, control " +
+                          "characters or a character a name may not hold)");
+        }
+        for (std::size_t k = 0; k < i; ++k) {
+            if (SameName(name(items[k]), n)) {
+                out.push_back(entry + ": the name of entry " + std::to_string(k + 1) + " again");
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> Problems(const State& state) {
+    std::vector<std::string> out;
+    ListProblems(
+        state.printers, "printer",
+        [](const PrinterRecord& r) -> const std::string& { return r.info.name; }, ValidPrinterName,
+        out);
+    const auto valid = [](std::string_view n) { return ValidName(n); };
+    ListProblems(
+        state.ports, "port", [](const PortInfo& p) -> const std::string& { return p.name; }, valid,
+        out);
+    ListProblems(
+        state.monitors, "monitor",
+        [](const MonitorInfo& m) -> const std::string& { return m.name; }, valid, out);
+    ListProblems(
+        state.drivers, "driver", [](const DriverInfo& d) -> const std::string& { return d.name; },
+        valid, out);
+    return out;
+}
+
+std::vector<std::string> UnlistedPorts(const State& state) {
+    std::vector<std::string> out;
+    for (const PrinterRecord& r : state.printers) {
+        if (std::none_of(state.ports.begin(), state.ports.end(),
+                         [&](const PortInfo& p) { return SameName(p.name, r.info.port); }))
+            out.push_back("printer " + Quoted(r.info.name) + " is on port " + Quoted(r.info.port) +
+                          ", which is not listed");
+    }
+    return out;
+}
+
 template <typename T, typename Key>
 static T* FindIn(std::vector<T>& items, std::string_view name, Key key) {
     for (T& item : items) {
@@ -399,25 +492,17 @@ Result<State> Parse(std::string_view text) {
 }
 
 Result<State> LoadState() {
-    const auto file = StateFile();
-    std::error_code ec;
-    const auto status = std::filesystem::symlink_status(file, ec);
-    if (ec || status.type() == std::filesystem::file_type::not_found) {
-        if (ec && ec != std::errc::no_such_file_or_directory)
+    // Never a link: the state is ours, and a link could point the spooler at any file.
+    std::string text;
+    switch (hv::ReadRegularFile(StateFile(), static_cast<std::size_t>(kMaxStateBytes), text,
+                                hv::ReadOnlyFile::Links::kRefuse)) {
+        case hv::FileProblem::kNone:
+            break;
+        case hv::FileProblem::kMissing:
+            return State{};
+        default:
             return Fail<State>(kErrorFileCorrupt);
-        return State{};
     }
-    if (status.type() != std::filesystem::file_type::regular)
-        return Fail<State>(kErrorFileCorrupt);
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec || size > kMaxStateBytes)
-        return Fail<State>(kErrorFileCorrupt);
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return Fail<State>(kErrorFileCorrupt);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
     auto state = Parse(text);
     if (state)
         MarkAbandonedJobs(state.value());
@@ -435,6 +520,8 @@ Status ModifyState(const std::function<Status(State&)>& change) {
     auto state = LoadState();
     if (!state)
         return Fail(state.error());
+    if (!Problems(state.value()).empty())
+        return Fail(kErrorFileCorrupt);
     Status result = change(state.value());
     if (!result)
         return result;

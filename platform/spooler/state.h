@@ -41,6 +41,23 @@ struct State {
 // Names of printers, ports, monitors, drivers and values compare without regard to ASCII case.
 bool SameName(std::string_view a, std::string_view b);
 
+// A printer name: 1 to 220 bytes of UTF-8 without control characters, ',', '\\' or '!' (Windows
+// refuses these; ',' also keeps ",XcvPort " apart).
+bool ValidPrinterName(std::string_view name);
+// A port, monitor or driver name: 1 to 260 bytes of UTF-8 without control characters, not
+// starting with ','.
+bool ValidName(std::string_view name);
+
+// What a state file holds that the spooler itself never writes (duplicate names, names it would
+// refuse), one text per entry naming it. While there is any, the state is read but never
+// written, so that nothing the user did not delete is lost at the next write.
+std::vector<std::string> Problems(const State& state);
+// Printers on a port that is not listed: the spooler leaves them so when a port is deleted, and
+// their jobs fail until the port is back; listed for the user, never in the way of a write.
+std::vector<std::string> UnlistedPorts(const State& state);
+// A name for messages: control characters and bytes that are not UTF-8 as \xNN, in quotes.
+std::string Quoted(std::string_view name);
+
 std::filesystem::path StateFile();
 std::filesystem::path JobDataFile(std::uint32_t id);
 
@@ -48,7 +65,8 @@ std::filesystem::path JobDataFile(std::uint32_t id);
 // A missing file is an empty state; an unreadable one fails with 1392.
 Result<State> LoadState();
 
-// Takes the state lock, loads, lets `change` edit the state and writes it back when it succeeds.
+// Takes the state lock, loads, lets `change` edit the state and writes it back when it succeeds;
+// 1392 without calling `change` while the state has problems.
 Status ModifyState(const std::function<Status(State&)>& change);
 
 // Bytes of the document, for tests of the reader.

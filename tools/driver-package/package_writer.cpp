@@ -1,8 +1,10 @@
 #include "driverpackage/package_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "hv/folders.h"
+#include "hv/read_only_file.h"
 
 namespace driverpackage {
 
@@ -24,8 +26,17 @@ bool DriverFolderEntries(const fs::path& folder, std::vector<PackageEntry>& out,
     std::error_code ec;
     std::vector<PackageEntry> found;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec))
+        // Links are not followed (into another tree, or round in a loop), and nothing that is
+        // not a plain file is left out unsaid.
+        const fs::file_type type = it->symlink_status(ec).type();
+        if (ec)
+            break;
+        if (type == fs::file_type::directory)
             continue;
+        if (type == fs::file_type::symlink)
+            return Refuse(error, it->path().string() + ": a symbolic link");
+        if (type != fs::file_type::regular)
+            return Refuse(error, it->path().string() + ": not a regular file");
         const std::string path = it->path().lexically_relative(folder).generic_string();
         if (!pkg::ValidPackagePath(path))
             return Refuse(error, path + ": not a plain package path");
@@ -41,6 +52,16 @@ bool DriverFolderEntries(const fs::path& folder, std::vector<PackageEntry>& out,
 
 bool WritePackage(const fs::path& out, std::span<const std::string> models,
                   std::span<const PackageEntry> entries, std::string* error) {
+    // A package holds its own files only: what an earlier run or anybody else left in the folder
+    // would sit beside them unlisted.
+    std::error_code ec;
+    if (fs::symlink_status(out, ec).type() != fs::file_type::not_found) {
+        const bool empty = !ec && fs::is_empty(out, ec);
+        if (ec)
+            return Refuse(error, out.string() + ": " + ec.message());
+        if (!empty)
+            return Refuse(error, out.string() + ": the folder is not empty");
+    }
     pkg::Manifest manifest;
     manifest.models.assign(models.begin(), models.end());
     for (const PackageEntry& e : entries) {
@@ -48,21 +69,18 @@ bool WritePackage(const fs::path& out, std::span<const std::string> models,
             return Refuse(error, e.path + ": not a plain package path");
         if (manifest.Find(e.path))
             return Refuse(error, e.path + ": listed twice");
-        std::vector<std::uint8_t> bytes;
-        // The hash is taken of the very bytes written into the package.
-        std::error_code ec;
-        if (!fs::is_regular_file(e.from, ec))
-            return Refuse(error, e.from.string() + ": not a regular file");
-        const auto size = fs::file_size(e.from, ec);
-        if (ec || size > pkg::kMaxFileBytes)
-            return Refuse(error, e.from.string() + ": cannot be read or is too large");
-        bytes.resize(static_cast<std::size_t>(size));
-        FILE* in = std::fopen(e.from.c_str(), "rb");
-        const bool read =
-            in != nullptr && std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
-        if (in != nullptr)
-            std::fclose(in);
-        if (!read)
+        // The hash is taken of the very bytes written into the package, read from the file
+        // itself: never through a link, never waiting on a pipe.
+        const hv::ReadOnlyFile in(e.from, hv::ReadOnlyFile::Links::kRefuse);
+        if (in.error() == ELOOP)
+            return Refuse(error, e.from.string() + ": a symbolic link");
+        if (in.problem() != hv::FileProblem::kNone)
+            return Refuse(error, e.from.string() + ": " + hv::Describe(in.problem()));
+        const std::uint64_t size = *in.RegularSize();
+        if (size > pkg::kMaxFileBytes)
+            return Refuse(error, e.from.string() + ": too large for a package");
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+        if (!in.ReadAt(0, bytes))
             return Refuse(error, e.from.string() + ": cannot be read");
         if (!hv::folders::WriteFileAtomic(out / e.path, bytes.data(), bytes.size()))
             return Refuse(error, (out / e.path).string() + ": cannot be written");

@@ -1,5 +1,9 @@
 #include "driverpackage/package_writer.h"
 
+#include <sys/stat.h>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "hvtest/temp_root.h"
@@ -64,6 +68,35 @@ TEST(PackageWriter, RefusesWhatAManifestCannotList) {
             << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
         EXPECT_FALSE(fs::exists(root.path() / "out/HVQ-9.inf")) << c.what;
+    }
+    // A link or a pipe is refused by name, never followed or left out unsaid, and so is a
+    // folder that already holds something.
+    std::string why;
+    fs::create_symlink(root.path() / "a", root.path() / "link.so");
+    const std::vector<PackageEntry> linked{{pkg::Role::Driver, "x.so", root.path() / "link.so"}};
+    EXPECT_FALSE(driverpackage::WritePackage(root.path() / "fresh", models, linked, &why));
+    EXPECT_NE(why.find("link.so: a symbolic link"), std::string::npos) << why;
+    hvtest::WriteFile(root.path() / "full/left.txt", "x");
+    const std::vector<PackageEntry> plain{{pkg::Role::Driver, "a", root.path() / "a"}};
+    EXPECT_FALSE(driverpackage::WritePackage(root.path() / "full", models, plain, &why));
+    EXPECT_NE(why.find("full: the folder is not empty"), std::string::npos) << why;
+    EXPECT_FALSE(fs::exists(root.path() / "full/HVQ-9.inf"));
+    struct Odd {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Odd odd[] = {
+        {"linked.znl", [&](const fs::path& p) { fs::create_symlink(root.path() / "a", p); }},
+        {"linked", [&](const fs::path& p) { fs::create_directory_symlink(root.path(), p); }},
+        {"pipe.znl", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+    };
+    for (const Odd& o : odd) {
+        const fs::path folder = root.path() / ("odd-" + std::string(o.name));
+        hvtest::WriteFile(folder / "good.znl", "x");
+        o.make(folder / o.name);
+        std::vector<PackageEntry> listed;
+        EXPECT_FALSE(driverpackage::DriverFolderEntries(folder, listed, &why)) << o.name;
+        EXPECT_NE(why.find(o.name), std::string::npos) << why;
     }
     hvtest::WriteFile(root.path() / "drv/bad name.znl", "x");
     std::vector<PackageEntry> entries;

@@ -1,5 +1,7 @@
 // The job-file reader over built records: framing, malformed jobs with their code and
 // diagnostic, the settings records, ink amounts and reading across block refills.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -147,6 +149,12 @@ TEST(Reader, ErrorCategoriesAndFileFailures) {
     std::filesystem::create_directories(dir);
     EXPECT_EQ(CZnpFile((dir / "missing.znx9").u16string()).Load(diag, 0, bg), -20);
     EXPECT_EQ(CZnpFile(dir.u16string()).Load(diag, 0, bg), -20);  // a folder
+    EXPECT_EQ(diag, u"not a regular file");
+    // A pipe with no writer is refused at once, never waited for.
+    const auto pipe = dir / "pipe.znx9";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(CZnpFile(pipe.u16string()).Load(diag, 0, bg), -20);
+    EXPECT_EQ(diag, u"not a regular file");
 
     // A file read through the file path gives what the same bytes in memory give.
     auto job = Minimal().End().bytes;

@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "codes.h"
 #include "hv/bytes.h"
 #include "hv/fd.h"
+#include "hv/read_only_file.h"
 #include "scan.h"
 #include "znp/format.h"
 
@@ -109,20 +111,20 @@ int CZnpFile::Load(std::u16string& diagnostic, int whiteChannel, std::uint32_t& 
         diagnostic = u"no file name";
         return kErrNoPath;
     }
-    hv::UniqueFd fd;
+    // Opened without waiting and taken only when it is a plain file: a pipe, a folder or a
+    // device is no job, and a pipe with no writer would block the viewer for ever.
+    std::optional<hv::ReadOnlyFile> file;
     try {
-        fd.Reset(::open(std::filesystem::path(path_).c_str(), O_RDONLY | O_CLOEXEC));
+        file.emplace(std::filesystem::path(path_));
     } catch (const std::exception&) {
         // a name that is not valid UTF-16
     }
-    struct stat st {};
-    if (fd && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
-        fd.Reset();  // only plain files: a folder or a device is no job
-    }
-    if (!fd) {
-        diagnostic = u"cannot open file";
+    if (!file || file->problem() != hv::FileProblem::kNone) {
+        diagnostic = file && file->problem() == hv::FileProblem::kNotRegular ? u"not a regular file"
+                                                                             : u"cannot open file";
         return kErrOpen;
     }
+    hv::UniqueFd fd = file->Release();
     FileSource source(std::move(fd));
     return Run(source, diagnostic, whiteChannel, background);
 }

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../delivery.h"
 #include "../state.h"
 #include "hv/cli.h"
 #include "hv/spooler.h"
@@ -174,6 +175,22 @@ std::string PortWhere(const PortInfo& port) {
     return {};
 }
 
+// A hand-edited state is read but never written until it is mended: say what to mend.
+void ReportStateProblems(bool with_unlisted_ports) {
+    const auto state = detail::LoadState();
+    if (!state)
+        return;
+    const std::vector<std::string> problems = detail::Problems(state.value());
+    for (const std::string& p : problems)
+        std::cerr << "hvq9-spooler: " << detail::StateFile().string() << ": " << p << "\n";
+    if (!problems.empty())
+        std::cerr << "hvq9-spooler: nothing is changed until the file is mended\n";
+    if (with_unlisted_ports) {
+        for (const std::string& p : detail::UnlistedPorts(state.value()))
+            std::cerr << "hvq9-spooler: note: " << p << "\n";
+    }
+}
+
 void Declare(hv::cli::CommandSet& set) {
     const auto json = [](hv::cli::Parser& p) -> hv::cli::Parser& {
         return p.Flag("json", "print the list as a JSON array");
@@ -250,6 +267,7 @@ int Run(int argc, char** argv) {
     const std::string& cmd = choice.name;
     Api& api = System();
     const bool json = a.Has("json");
+    ReportStateProblems(cmd == "printers");
 
     if (cmd == "printers") {
         auto list = api.EnumPrinters();
@@ -312,8 +330,14 @@ int Run(int argc, char** argv) {
         }
         if (a.Has("usb-instance"))
             port.usb_instance = a.Value("usb-instance");
-        if (a.Has("file"))
+        if (a.Has("file")) {
+            std::string why;
+            if (!detail::FilePortTarget(a.Value("file"), &why)) {
+                std::cerr << "hvq9-spooler: " << why << "\n";
+                return 1;
+            }
             port.file = a.Value("file");
+        }
         return Report(api.AddPort(port));
     }
     if (cmd == "remove-port") {

@@ -1,3 +1,9 @@
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,6 +12,47 @@
 #include "hvtest/temp_root.h"
 #include "picture.h"
 #include "png_fixture.h"
+
+// What operator new holds, now and at its peak, so that a test can hold a reader to its bound.
+namespace heap {
+std::atomic<std::size_t> live{0};
+std::atomic<std::size_t> peak{0};
+
+void* Take(std::size_t n) {
+    void* p = std::malloc(n == 0 ? 1 : n);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    const std::size_t now = live += malloc_usable_size(p);
+    for (std::size_t was = peak; now > was && !peak.compare_exchange_weak(was, now);) {
+    }
+    return p;
+}
+void Give(void* p) noexcept {
+    if (p == nullptr)
+        return;
+    live -= malloc_usable_size(p);
+    std::free(p);
+}
+}  // namespace heap
+
+void* operator new(std::size_t n) {
+    return heap::Take(n);
+}
+void* operator new[](std::size_t n) {
+    return heap::Take(n);
+}
+void operator delete(void* p) noexcept {
+    heap::Give(p);
+}
+void operator delete[](void* p) noexcept {
+    heap::Give(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    heap::Give(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    heap::Give(p);
+}
 
 namespace {
 
@@ -99,6 +146,42 @@ TEST_F(Png, InterlacedPicturesReadWhole) {
         for (std::int32_t x = 0; x < 13; ++x)
             ASSERT_EQ(PixelAt(p, x, y), (Rgb{static_cast<std::uint8_t>(x * 19),
                                              static_cast<std::uint8_t>(y * 23), 7}));
+}
+
+// Interlaced and plain files of the same pixels read alike, whatever the size against the passes'
+// 8 x 8 grid, transparency included; and an interlaced picture costs the reader no more than its
+// 3 bytes a pixel and a row, never a second whole copy of 4 bytes a pixel.
+TEST_F(Png, InterlacedPicturesMatchPlainOnesAndHoldOneCopy) {
+    const auto colour = [](std::uint32_t x, std::uint32_t y) {
+        return std::array<std::uint8_t, 4>{
+            static_cast<std::uint8_t>(x * 37 + y), static_cast<std::uint8_t>(y * 11 + 3),
+            static_cast<std::uint8_t>(x ^ y), static_cast<std::uint8_t>((x * y * 7) | 0x0F)};
+    };
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {1, 9}, {9, 1},
+                                                             {2, 3}, {8, 8}, {17, 5}};
+    for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        auto image = pngtest::Rgba(w, h, colour);
+        Picture plain, interlaced;
+        std::string why;
+        ASSERT_TRUE(ReadPng(Write(image, "plain.png"), plain, &why)) << why;
+        image.interlaced = true;
+        ASSERT_TRUE(ReadPng(Write(image, "interlaced.png"), interlaced, &why)) << why;
+        EXPECT_EQ(interlaced.rgb, plain.rgb);
+    }
+
+    constexpr std::uint32_t kSide = 1024;
+    auto big = pngtest::Rgba(kSide, kSide, colour);
+    big.interlaced = true;
+    const fs::path file = Write(big, "big.png");
+    big = {};
+    Picture p;
+    std::string why;
+    const std::size_t before = heap::live;
+    heap::peak = before;
+    ASSERT_TRUE(ReadPng(file, p, &why)) << why;
+    const std::size_t copy = std::size_t{kSide} * kSide * 3;
+    EXPECT_LT(heap::peak - before, copy + copy / 8) << "peak " << heap::peak - before;
 }
 
 TEST_F(Png, RefusesWhatIsNotAWholeAcceptablePng) {

@@ -19,8 +19,7 @@ struct Decode {
     png_structp png = nullptr;
     png_infop info = nullptr;
     char error[256] = {};
-    std::vector<std::uint8_t> rgba;  // one row, or the whole picture when interlaced
-    std::vector<png_bytep> rows;
+    std::vector<std::uint8_t> rgba;  // one decoded row
 
     ~Decode() {
         if (png)
@@ -37,9 +36,10 @@ void OnError(png_structp png, png_const_charp message) {
 }
 void OnWarning(png_structp, png_const_charp) {}
 
-// Over white: c' = c a + 255 (1 - a), in 8 bits with rounding.
-void Composite(const std::uint8_t* rgba, std::size_t pixels, std::uint8_t* rgb) {
-    for (std::size_t i = 0; i < pixels; ++i, rgba += 4, rgb += 3) {
+// Over white: c' = c a + 255 (1 - a), in 8 bits with rounding; every `step`th pixel of the row.
+void Composite(const std::uint8_t* rgba, std::size_t pixels, std::uint8_t* rgb,
+               std::size_t step = 1) {
+    for (std::size_t i = 0; i < pixels; i += step, rgba += 4 * step, rgb += 3 * step) {
         const unsigned a = rgba[3];
         for (int c = 0; c < 3; ++c)
             rgb[c] = static_cast<std::uint8_t>((rgba[c] * a + 255u * (255u - a) + 127u) / 255u);
@@ -77,15 +77,23 @@ Step Run(Decode& d, Picture& out) {
     out.height = static_cast<std::int32_t>(h);
     out.rgb.resize(std::size_t{w} * h * 3);
     const std::size_t rowBytes = std::size_t{w} * 4;
+    d.rgba.resize(rowBytes);
     if (passes > 1) {
-        d.rgba.resize(rowBytes * h);
-        d.rows.resize(h);
-        for (png_uint_32 y = 0; y < h; ++y)
-            d.rows[y] = d.rgba.data() + rowBytes * y;
-        png_read_image(d.png, d.rows.data());
-        Composite(d.rgba.data(), std::size_t{w} * h, out.rgb.data());
+        // Each pass writes only its own pixels of a row into the buffer (libpng's "sparkle"
+        // form), so one row of RGBA is enough: those pixels go straight into the picture, and no
+        // whole-picture RGBA copy is ever held beside it.
+        for (int pass = 0; pass < passes; ++pass) {
+            const std::size_t first = PNG_PASS_START_COL(pass);
+            const std::size_t step = std::size_t{1} << PNG_PASS_COL_SHIFT(pass);
+            for (png_uint_32 y = 0; y < h; ++y) {
+                png_read_row(d.png, d.rgba.data(), nullptr);
+                if (!PNG_ROW_IN_INTERLACE_PASS(y, pass) || first >= w)
+                    continue;
+                Composite(d.rgba.data() + 4 * first, w - first,
+                          out.rgb.data() + std::size_t{w} * 3 * y + 3 * first, step);
+            }
+        }
     } else {
-        d.rgba.resize(rowBytes);
         for (png_uint_32 y = 0; y < h; ++y) {
             png_read_row(d.png, d.rgba.data(), nullptr);
             Composite(d.rgba.data(), w, out.rgb.data() + std::size_t{w} * 3 * y);

@@ -16,6 +16,7 @@
 #include "hv/spooler.h"
 #include "hvtest/fake_printer.h"
 #include "hvtest/loopback.h"
+#include "hvtest/raw_peer.h"
 #include "hvtest/temp_root.h"
 #include "png_fixture.h"
 #include "test_plugin_output.h"
@@ -354,6 +355,29 @@ TEST_F(PrintProgram, ReportsEachFailureWithItsExitCode) {
         EXPECT_EQ(raw_.jobs().size(), before + c.jobs) << c.text;
         before = raw_.jobs().size();
     }
+}
+
+// A printer that takes the job into its buffer unread and resets the connection printed
+// nothing: hvq9-print says so and exits 7, and the job stays queued with the reason.
+TEST_F(PrintProgram, JobThePrinterDroppedExitsSevenAndStaysQueued) {
+    hvtest::RawPeer peer({hvtest::RawPeer::Behaviour::kResetUnread});
+    auto& api = hv::spooler::System();
+    hv::spooler::PortInfo tcp;
+    tcp.name = "IP_RESET";
+    tcp.monitor = "TCPMON.DLL";
+    tcp.tcp = hv::spooler::TcpPortConfig{"127.0.0.1", peer.port(), hv::spooler::PortProtocol::Raw};
+    ASSERT_TRUE(api.AddPort(tcp));
+    ASSERT_TRUE(Add("Reset Printer", tcp.name, kDriver));
+    const Outcome r =
+        Print({"--printer", "Reset Printer", Picture("p.png", Solid(4, 4, {1, 2, 3}))});
+    EXPECT_EQ(r.code, 7) << r.err;
+    EXPECT_NE(r.err.find("reset the connection"), std::string::npos) << r.err;
+    auto h = api.OpenPrinter("Reset Printer", hv::spooler::Access::Use);
+    ASSERT_TRUE(h);
+    const auto jobs = api.EnumJobs(h.value());
+    ASSERT_TRUE(jobs);
+    ASSERT_EQ(jobs->size(), 1u);
+    EXPECT_EQ(jobs.value()[0].status, hv::spooler::kJobError);
 }
 
 }  // namespace

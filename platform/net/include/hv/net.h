@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,13 @@ HostConnectResult ConnectHost(const std::string& host, std::uint16_t port, Milli
 
 // Sends every byte (MSG_NOSIGNAL, EINTR retried). 0 when all went out, else the errno.
 int SendAll(int fd, const void* data, std::size_t size);
+// The same, but a peer that takes nothing for `stall` fails the send with ETIMEDOUT; any byte
+// taken starts the wait again, so a slow reader is never cut off while it keeps reading.
+int SendAll(int fd, const void* data, std::size_t size, Milliseconds stall);
+
+// Bytes written to a TCP socket that the peer has not acknowledged yet (unsent ones included,
+// and the FIN after a shutdown); nothing when the socket cannot say.
+std::optional<std::size_t> UnacknowledgedBytes(int fd);
 
 enum class WaitStatus { kReady, kTimedOut, kFailed };
 // Waits until fd is readable (or hung up / in error, which the next receive reports).
