@@ -40,7 +40,9 @@
 #include "hv/ui/app.h"
 #include "hv/ui/dialog.h"
 #include "hv/ui/sheet.h"
+#include "wx_buttons.h"
 #include "wx_dc.h"
+#include "wx_gtk.h"
 #include "wx_text.h"
 
 namespace hv::ui {
@@ -417,7 +419,7 @@ class WxView : public View {
                 // holds the check while the model has none (a radio button standing alone can
                 // never be shown unchecked either).
                 if (!radioGroupOpen_) {
-                    groupNone_ = new wxRadioButton(root_, wxID_ANY, wxString(), P(r), wxSize(1, 1),
+                    groupNone_ = new wxRadioButton(root_, wxID_ANY, wxString(), P(r), wxDefaultSize,
                                                    wxRB_GROUP);
                     groupNone_->Hide();
                     groupNone_->SetValue(true);
@@ -757,32 +759,40 @@ class WxView : public View {
         const Guard g(syncing_);
         w->Show(c.visible());
         w->Enable(c.enabled());
-        const wxRect box = WidgetRect(c);
+        w->SetFont(ToWx(c.font(), base_));
+        wxRect box = WidgetRect(c);
+        if (IsButtonKind(c.kind())) {
+            // The label first: the least height the theme draws depends on its font and text.
+            if (w->GetLabel() != W(c.text()))
+                w->SetLabel(W(c.text()));
+            ApplyButtonLabel(*w, c);
+            const int least = ThemeMinimumHeight(*w, c);
+            if (box.height < least) {
+                box.y -= (least - box.height) / 2;
+                box.height = least;
+            }
+        }
         if (w->GetPosition() != box.GetPosition())
             w->Move(box.GetPosition());
         if (c.kind() != ControlKind::ComboDropDown && c.kind() != ControlKind::ComboDropList &&
             w->GetSize() != box.GetSize()) {
             w->SetSize(box.GetSize());
         }
-        w->SetFont(ToWx(c.font(), base_));
         if (c.textColor()) {
             w->SetForegroundColour(ToWx(*c.textColor()));
         }
         switch (c.kind()) {
             case ControlKind::Static:
             case ControlKind::GroupBox:
-            case ControlKind::PushButton:
                 if (w->GetLabel() != W(c.text()))
                     w->SetLabel(W(c.text()));
                 break;
+            case ControlKind::PushButton:
+                break;
             case ControlKind::CheckBox:
-                if (w->GetLabel() != W(c.text()))
-                    w->SetLabel(W(c.text()));
                 static_cast<wxCheckBox*>(w)->SetValue(c.check() != 0);
                 break;
             case ControlKind::RadioButton:
-                if (w->GetLabel() != W(c.text()))
-                    w->SetLabel(W(c.text()));
                 if (c.check() != 0) {
                     static_cast<wxRadioButton*>(w)->SetValue(true);
                 } else if (static_cast<wxRadioButton*>(w)->GetValue()) {
@@ -1091,6 +1101,7 @@ bool StartWindowSystem(int& argc, char** argv) {
         return false;
     }
     wxInitAllImageHandlers();
+    InstallDialogStyle();
     Started() = true;
     return true;
 }
