@@ -236,8 +236,9 @@ void Checker::MeasureDialog(const Dialog& dialog, std::string_view name,
             if (!a.rect.Intersects(b.rect)) {
                 continue;
             }
-            const bool held = (a.control->kind() == ControlKind::GroupBox && a.rect.Contains(b.rect)) ||
-                              (b.control->kind() == ControlKind::GroupBox && b.rect.Contains(a.rect));
+            const bool held =
+                (a.control->kind() == ControlKind::GroupBox && a.rect.Contains(b.rect)) ||
+                (b.control->kind() == ControlKind::GroupBox && b.rect.Contains(a.rect));
             if (held) {
                 continue;
             }
@@ -249,22 +250,26 @@ void Checker::MeasureDialog(const Dialog& dialog, std::string_view name,
     // What the window holds inside: the active page of a sheet, a scrolled panel's content.
     if (const auto* sheet = dynamic_cast<const PropertySheet*>(&dialog)) {
         if (const PropertyPage* page = sheet->activePage()) {
-            if (wxWindow* w = host->WindowOf(*page); w != nullptr && !wxRect(area).Contains(w->GetRect())) {
-                Add(name, language, 0, u"", "the page lies outside the sheet: " + Box(w->GetRect()));
+            if (wxWindow* w = host->WindowOf(*page);
+                w != nullptr && !wxRect(area).Contains(w->GetRect())) {
+                Add(name, language, 0, u"",
+                    "the page lies outside the sheet: " + Box(w->GetRect()));
             }
             MeasureDialog(*page, name, language);
         }
     }
     for (const Shown& s : shown) {
-        const Dialog* child = s.control->kind() == ControlKind::Panel ? s.control->child() : nullptr;
+        const Dialog* child =
+            s.control->kind() == ControlKind::Panel ? s.control->child() : nullptr;
         wxWindow* content = child != nullptr ? host->WindowOf(*child) : nullptr;
         if (content == nullptr) {
             continue;
         }
         const wxSize virtualSize = static_cast<wxScrolledWindow*>(s.widget)->GetVirtualSize();
-        const wxRect placed(content->GetPosition() +
-                                static_cast<wxScrolledWindow*>(s.widget)->CalcUnscrolledPosition({0, 0}),
-                            content->GetSize());
+        const wxRect placed(
+            content->GetPosition() +
+                static_cast<wxScrolledWindow*>(s.widget)->CalcUnscrolledPosition({0, 0}),
+            content->GetSize());
         if (!wxRect(virtualSize).Contains(placed)) {
             Add(name, language, s.control->id(), u"",
                 "the panel's content lies outside its scrolled area: " + Box(placed) + " in " +

@@ -5,6 +5,7 @@
 #include <wx/msgdlg.h>
 
 #include "hv/ui/app.h"
+#include "hv/ui/words.h"
 #include "hv/ui/wx_host.h"
 #include "wx_text.h"
 
@@ -73,10 +74,20 @@ int WxPrompts::MessageBox(const MessageBoxRequest& r) {
         style |= wxSTAY_ON_TOP;
     }
     wxMessageDialog box(OwnerWindow(r.owner), W(r.text), W(r.caption), style);
+    // The buttons speak the UI language, not the process locale.
+    const auto word = [](Word w) { return W(WordIn(w, UiLanguage())); };
     if (r.buttons() == mb::kRetryCancel) {
-        box.SetOKCancelLabels("&Retry", wxID_CANCEL);
+        box.SetOKCancelLabels(word(Word::Retry), word(Word::Cancel));
     } else if (r.buttons() == mb::kAbortRetryIgnore) {
-        box.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
+        box.SetYesNoCancelLabels(word(Word::Abort), word(Word::Retry), word(Word::Ignore));
+    } else if (r.buttons() == mb::kYesNoCancel) {
+        box.SetYesNoCancelLabels(word(Word::Yes), word(Word::No), word(Word::Cancel));
+    } else if (r.buttons() == mb::kYesNo) {
+        box.SetYesNoLabels(word(Word::Yes), word(Word::No));
+    } else if (r.buttons() == mb::kOkCancel) {
+        box.SetOKCancelLabels(word(Word::Ok), word(Word::Cancel));
+    } else {
+        box.SetOKLabel(word(Word::Ok));
     }
     const int answer = box.ShowModal();
     switch (answer) {
