@@ -55,3 +55,11 @@ void InstallDialogStyle() {
 }
 
 }  // namespace hv::ui
+
+namespace hv::ui {
+
+bool OpenToolkitDisplay() {
+    return gtk_init_check(nullptr, nullptr) != FALSE;
+}
+
+}  // namespace hv::ui

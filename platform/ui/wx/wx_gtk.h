@@ -29,3 +29,10 @@ namespace hv::ui {
 void InstallDialogStyle();
 
 }  // namespace hv::ui
+
+namespace hv::ui {
+
+// Whether the toolkit can open its display; prints nothing either way.
+bool OpenToolkitDisplay();
+
+}  // namespace hv::ui

@@ -33,6 +33,7 @@
 #include <wx/utils.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -1090,6 +1091,11 @@ bool StartWindowSystem(int& argc, char** argv) {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
         return false;
     }
+    // Asked first here: the toolkit's own start would report a missing display in lines of
+    // its own.
+    if (!OpenToolkitDisplay()) {
+        return false;
+    }
     // The window system sees only the program name: our arguments are the program's own.
     static char name[] = "hvq9";
     static char* args[] = {argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : name,
@@ -1116,6 +1122,12 @@ void StopWindowSystem() {
 
 int RunWithWindows(App& app, int argc, char** argv, const resources::ModuleAssets* assets) {
     if (!StartWindowSystem(argc, argv)) {
+        const char* display = std::getenv("DISPLAY");
+        const std::string program = argc > 0 && argv != nullptr && argv[0] != nullptr
+                                        ? std::filesystem::path(argv[0]).filename().string()
+                                        : std::string("hvq9");
+        std::fprintf(stderr, "%s: the display could not be opened (DISPLAY=%s)\n", program.c_str(),
+                     display != nullptr ? display : "not set");
         return 1;
     }
     int code = 0;
