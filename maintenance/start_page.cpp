@@ -140,10 +140,10 @@ int PanelScroll::Scroll(Code code, int thumb) {
     int target = position_;
     switch (code) {
         case Code::LineUp:
-            target -= 1;
+            target -= line_;
             break;
         case Code::LineDown:
-            target += 1;
+            target += line_;
             break;
         case Code::PageUp:
             target -= page_;
@@ -162,6 +162,20 @@ int PanelScroll::Scroll(Code code, int thumb) {
             target = thumb;
             break;
     }
+    return MoveTo(target);
+}
+
+int PanelScroll::Show(int top, int bottom) {
+    if (top < position_ || bottom - top > page_) {
+        return MoveTo(top);
+    }
+    if (bottom > position_ + page_) {
+        return MoveTo(bottom - page_);
+    }
+    return 0;
+}
+
+int PanelScroll::MoveTo(int target) {
     target = std::clamp(target, 0, std::max(0, range_ - page_));
     const int moved = target - position_;
     position_ = target;

@@ -554,6 +554,30 @@ class WxView : public View {
             case ControlKind::Panel: {
                 auto* s = new wxScrolledWindow(root_, wxID_ANY, P(r), S(r), wxHSCROLL | wxVSCROLL);
                 s->SetScrollRate(1, 1);
+                // A notch of the wheel is a line of the dialog's own scrolling (it decides how
+                // far a line goes); where the dialog moves nothing the window scrolls itself.
+                s->Bind(wxEVT_MOUSEWHEEL, [this, id](wxMouseEvent& e) {
+                    Dialog* m = Model();
+                    Control* mc = m != nullptr ? m->Item(id) : nullptr;
+                    if (mc == nullptr || e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL ||
+                        e.GetWheelDelta() == 0) {
+                        e.Skip();
+                        return;
+                    }
+                    wheel_ += e.GetWheelRotation();
+                    const int notches = wheel_ / e.GetWheelDelta();
+                    wheel_ -= notches * e.GetWheelDelta();
+                    const Point before = mc->scrollOffset();
+                    for (int i = 0; i < std::abs(notches); ++i) {
+                        OnModel([&](Dialog& d) {
+                            d.UserScroll(id, notches > 0 ? sb::kLineUp : sb::kLineDown);
+                        });
+                    }
+                    if (notches != 0 && mc->scrollOffset().y == before.y) {
+                        e.Skip();
+                    }
+                    Resync(id);
+                });
                 w = s;
                 break;
             }
@@ -904,6 +928,7 @@ class WxView : public View {
     wxRadioButton* groupNone_ = nullptr;             // the hidden first button of the current group
     std::map<wxWindow*, wxRadioButton*> radioNone_;  // each radio button's hidden one
     std::uint16_t icon_ = 0;
+    int wheel_ = 0;  // wheel rotation short of a whole notch
 
     friend class WxHost;
 };
