@@ -378,8 +378,7 @@ void CAdvancedDlg::DrawEntry(const hv::ui::DrawItem& item) {
     const Rect swatch{item.rect.left + 2, item.rect.top + 2, item.rect.left + swatchWidth,
                       item.rect.bottom - 2};
     // Drawn disabled the swatch shows the inactive caption text colour instead of its own.
-    constexpr int kInactiveCaptionText = 19;
-    dc->FillRect(swatch, disabled ? SysColor(kInactiveCaptionText) : *colour);
+    dc->FillRect(swatch, disabled ? SysColor(sys_color::kInactiveCaptionText) : *colour);
     dc->FrameRect(swatch, 0x5A5A5A);
     const ColorRef text = SysColor(sys_color::kWindowText);
     dc->SetTextColor(item.selected ? (~text & 0xFFFFFFu) : text);

@@ -205,11 +205,11 @@ class WxView : public View {
             if (const auto* t = d.dialogTemplate()) {
                 if ((t->style & dialog_style::kResizable) != 0)
                     style |= wxRESIZE_BORDER;
-                if ((t->style & dialog_style::kMinimizeBox) != 0)
-                    style |= wxMINIMIZE_BOX;
                 if ((t->style & dialog_style::kMaximizeBox) != 0)
                     style |= wxMAXIMIZE_BOX;
             }
+            if (d.minimizeBox())
+                style |= wxMINIMIZE_BOX;
             if (d.topmost())
                 style |= wxSTAY_ON_TOP;
             dialog_ = new wxDialog(parent, wxID_ANY, W(d.caption()), wxDefaultPosition,
@@ -274,7 +274,8 @@ class WxView : public View {
             if (dialog_->GetTitle() != W(d->caption()))
                 dialog_->SetTitle(W(d->caption()));
             long style = dialog_->GetWindowStyleFlag();
-            const long want = d->topmost() ? (style | wxSTAY_ON_TOP) : (style & ~wxSTAY_ON_TOP);
+            long want = d->topmost() ? (style | wxSTAY_ON_TOP) : (style & ~wxSTAY_ON_TOP);
+            want = d->minimizeBox() ? (want | wxMINIMIZE_BOX) : (want & ~wxMINIMIZE_BOX);
             if (want != style)
                 dialog_->SetWindowStyleFlag(want);
             const Rect& wr = d->windowRect();
