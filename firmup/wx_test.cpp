@@ -10,6 +10,7 @@
 
 #include "hv/ui/prompts.h"
 #include "hv/ui/wx_host.h"
+#include "hv/ui/wx_layout.h"
 #include "hv/ui/wx_shots.h"
 #include "hvtest/temp_root.h"
 #include "hvtest/tool_double.h"
@@ -24,8 +25,11 @@ constexpr std::uintptr_t kWatchdog = 901;
 // One sheet per shot, opened on the page it photographs.
 class PhotographedSheet : public CFirmUpSheet {
   public:
-    PhotographedSheet(CHVFirmUpApp& app, int page, std::string shot)
-        : CFirmUpSheet(app, u"HVQ-9 Update"), page_(page), shot_(std::move(shot)) {
+    PhotographedSheet(CHVFirmUpApp& app, int page, std::string shot, hv::resources::LangId language)
+        : CFirmUpSheet(app, u"HVQ-9 Update"),
+          page_(page),
+          shot_(std::move(shot)),
+          language_(language) {
         SetStartPage(IndexOfTemplate(page));
     }
     bool OnInitDialog() override {
@@ -48,7 +52,7 @@ class PhotographedSheet : public CFirmUpSheet {
         EXPECT_EQ(activePage()->templateId(), page_);
         const int shown = page_ == kFinishPage ? hv::ui::kIdWizFinish : hv::ui::kIdWizNext;
         EXPECT_TRUE(host.WidgetOf(*this, shown)->IsEnabled());
-        photographed = !hv::ui::shots::Take(*this, shot_).empty();
+        photographed = !hv::ui::shots::Take(*this, shot_, language_).empty();
         EndDialog(hv::ui::kIdCancel);
     }
     bool photographed = false;
@@ -56,6 +60,7 @@ class PhotographedSheet : public CFirmUpSheet {
   private:
     int page_;
     std::string shot_;
+    hv::resources::LangId language_;
     int step_ = 0;
 };
 
@@ -67,7 +72,33 @@ class FirmUpWindows : public ::testing::Test {
 };
 bool FirmUpWindows::started_ = false;
 
-void Photograph(int page, const char* file) {
+// The program name's tag that chooses each language.
+std::string ProgramIn(hv::resources::LangId language) {
+    switch (language) {
+        case 1031:
+            return "/opt/hvq9/HVQ9FirmwareUpdate_ger";
+        case 1036:
+            return "/opt/hvq9/HVQ9FirmwareUpdate_fre";
+        case 1040:
+            return "/opt/hvq9/HVQ9FirmwareUpdate_ita";
+        case 3082:
+            return "/opt/hvq9/HVQ9FirmwareUpdate_spa";
+        case 1041:
+            return "/opt/hvq9/HVQ9FirmwareUpdate_jpn";
+        case 1042:
+            return "/opt/hvq9/HVQ9FirmwareUpdate_kor";
+        case 1049:
+            return "/opt/hvq9/HVQ9FirmwareUpdate_rus";
+        case 1055:
+            return "/opt/hvq9/HVQ9FirmwareUpdate_tur";
+        case 2052:
+            return "/opt/hvq9/HVQ9FirmwareUpdate_chi";
+        default:
+            return "/opt/hvq9/HVQ9FirmwareUpdate";
+    }
+}
+
+void Photograph(int page, const char* file, hv::resources::LangId language = 1033) {
     hvtest::TempRoot root;
     hvtest::tool::ScopedDouble library;
     hv::ui::WxHost host;
@@ -76,11 +107,12 @@ void Photograph(int page, const char* file) {
     hv::ui::ScriptedPrompts prompts;
     hv::ui::ScopedPrompts scopedPrompts(prompts);
     CHVFirmUpApp app;
-    app.Configure("/opt/hvq9/HVQ9FirmwareUpdate", u"-demo");
-    PhotographedSheet sheet(app, page, file);
+    app.Configure(ProgramIn(language), u"-demo");
+    ASSERT_EQ(app.GetUiLangId(), language);
+    PhotographedSheet sheet(app, page, file, language);
     sheet.DoModal();
     EXPECT_TRUE(sheet.photographed);
-    EXPECT_GT(std::filesystem::file_size(hv::ui::shots::PathOf(file)), 0u);
+    EXPECT_GT(std::filesystem::file_size(hv::ui::shots::PathOf(file, language)), 0u);
     EXPECT_TRUE(library->calls().empty());
 }
 
@@ -92,6 +124,70 @@ TEST_F(FirmUpWindows, FilePageIsPhotographed) {
 TEST_F(FirmUpWindows, FinishPageIsPhotographed) {
     ASSERT_TRUE(started_) << "no display: run under xvfb-run";
     Photograph(kFinishPage, "firmup_finish_page.png");
+}
+
+// Every page in German, Japanese and Russian, one run each.
+struct LocalisedShot {
+    const char* name;  // the test's name, which the test list filters by
+    hv::resources::LangId language;
+};
+
+class LocalisedPages : public FirmUpWindows, public ::testing::WithParamInterface<LocalisedShot> {};
+
+TEST_P(LocalisedPages, ArePhotographed) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    Photograph(kFilePage, "firmup_file_page.png", GetParam().language);
+}
+
+TEST_P(LocalisedPages, FinishIsPhotographed) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    Photograph(kFinishPage, "firmup_finish_page.png", GetParam().language);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LocalisedPages,
+                         ::testing::Values(LocalisedShot{"German", 1031},
+                                           LocalisedShot{"Japanese", 1041},
+                                           LocalisedShot{"Russian", 1049}),
+                         [](const ::testing::TestParamInfo<LocalisedShot>& shot) {
+                             return std::string(shot.param.name);
+                         });
+
+// The layout check over every page of the updater in every language it ships.
+TEST_F(FirmUpWindows, LayoutOfEveryPageInEveryLanguage) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    hvtest::TempRoot root;
+    hvtest::tool::ScopedDouble library;
+    hv::ui::WxHost host;
+    host.SetAssets(&FirmUpAssets());
+    hv::ui::ScopedHost scopedHost(host);
+    hv::ui::ScriptedPrompts prompts;
+    hv::ui::ScopedPrompts scopedPrompts(prompts);
+    struct Wizard {
+        explicit Wizard(hv::resources::LangId language) {
+            app.Configure(ProgramIn(language), u"-demo");
+            sheet = std::make_unique<CFirmUpSheet>(app, u"HVQ-9 Update");
+        }
+        CHVFirmUpApp app;
+        std::unique_ptr<CFirmUpSheet> sheet;
+    };
+    const hv::ui::layout::Case wizard{
+        "wizard",
+        [](hv::resources::LangId language) {
+            auto w = std::make_shared<Wizard>(language);
+            return std::shared_ptr<hv::ui::Dialog>(w, w->sheet.get());
+        },
+        [](hv::ui::Dialog& window, const std::function<void(std::string_view)>& check) {
+            auto& sheet = static_cast<CFirmUpSheet&>(window);
+            for (std::size_t i = 0; i < sheet.pages().size(); ++i) {
+                sheet.SetActivePage(static_cast<int>(i));
+                check(std::to_string(sheet.activePage()->templateId()));
+            }
+        }};
+    hv::ui::layout::Checker checker("HVQ9FirmwareUpdate");
+    for (const hv::resources::LangId language : hv::ui::layout::kShippedLanguages) {
+        checker.Run(wizard, language);
+    }
+    EXPECT_TRUE(checker.findings().empty()) << checker.Report();
 }
 
 }  // namespace

@@ -55,11 +55,3 @@ void InstallDialogStyle() {
 }
 
 }  // namespace hv::ui
-
-namespace hv::ui {
-
-bool OpenToolkitDisplay() {
-    return gtk_init_check(nullptr, nullptr) != FALSE;
-}
-
-}  // namespace hv::ui

@@ -220,7 +220,9 @@ void Checker::MeasureDialog(const Dialog& dialog, std::string_view name,
             Add(name, language, c.id(), c.text(),
                 "lies outside its window: " + Box(s.rect) + " in " + Size(area.x, area.y));
         }
-        if (Measured(c.kind())) {
+        // A static without text draws a rule or a frame: it has nothing to fit.
+        const bool rule = c.kind() == ControlKind::Static && c.text().empty();
+        if (Measured(c.kind()) && !rule) {
             const MinimumSize least = ToolkitMinimum(*s.widget, s.rect.width);
             if (least.width > s.rect.width || least.height > s.rect.height) {
                 Add(name, language, c.id(), ShownText(c),
