@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "app.h"
 #include "check_pattern_page.h"
@@ -52,6 +53,9 @@ class PhotographedSheet : public CYuktSheet {
                 SetPreviousPage(kStartPage);
                 JumpToPage(page_);
             }
+            if (prepare) {
+                prepare(*this);
+            }
             return;  // the windows settle and the deferred buttons arrive
         }
         if (now < settle) {
@@ -77,7 +81,8 @@ class PhotographedSheet : public CYuktSheet {
         cancel->ProcessWindowEvent(e);
     }
     std::function<void(PhotographedSheet&, hv::ui::WxHost&)> check;
-    int settle = 1;  // timer steps before the picture
+    std::function<void(PhotographedSheet&)> prepare;  // on the first step, before the picture
+    int settle = 1;                                   // timer steps before the picture
     int step = 0;
     std::filesystem::path shot;
     hv::resources::LangId language = 1033;
@@ -329,6 +334,65 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ProcedureShot>& shot) {
         return std::string(shot.param.name);
     });
+
+// Every kind of page in English, German, Japanese and Russian, as reached from the start page:
+// confirmation, selection, check pattern, printing, value entry, reprint, result, and the start
+// page scrolled to a procedure low in its panel.
+struct KindShot {
+    const char* kind;
+    int page;
+};
+constexpr KindShot kKindShots[] = {
+    {"confirmation", 103}, {"selection", 104}, {"check_pattern", 105}, {"printing", 106},
+    {"value_entry", 107},  {"reprint", 108},   {"result", 109},        {"start_scrolled", 0},
+};
+struct KindLanguage {
+    const char* name;
+    const char* program;
+    hv::resources::LangId language;
+};
+constexpr KindLanguage kKindLanguages[] = {
+    {"English", "/opt/hvq9/HVQ9Maintenance", 1033},
+    {"German", "/opt/hvq9/HVQ9Maintenance_ger", 1031},
+    {"Japanese", "/opt/hvq9/HVQ9Maintenance_jpn", 1041},
+    {"Russian", "/opt/hvq9/HVQ9Maintenance_rus", 1049},
+};
+
+class PageKinds : public MaintenanceWindows,
+                  public ::testing::WithParamInterface<std::tuple<KindShot, KindLanguage>> {};
+
+TEST_P(PageKinds, ArePhotographed) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    const auto& [kind, lang] = GetParam();
+    WindowFixture f(lang.program);
+    ASSERT_EQ(f.app.GetLanguageId(), lang.language);
+    const int page = kind.page != 0 ? kind.page : kStartPage;
+    PhotographedSheet sheet(f.app, f.caption, page,
+                            std::string("maintenance_kind_") + kind.kind + ".png");
+    sheet.language = lang.language;
+    if (kind.page == 0) {
+        sheet.settle = 3;
+        sheet.prepare = [](PhotographedSheet& s) {
+            // The log procedure, then back to the start page: its row is shown.
+            auto& start = static_cast<CMainPage&>(*s.activePage());
+            start.panel().UserClick(kLogRadio);
+            s.JumpToPage(103);
+            s.JumpToPage(kStartPage);
+            EXPECT_GT(start.Item(kPanelPlace)->scrollOffset().y, 0);
+        };
+    }
+    sheet.DoModal();
+    ASSERT_FALSE(sheet.shot.empty());
+    EXPECT_GT(std::filesystem::file_size(sheet.shot), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PageKinds,
+                         ::testing::Combine(::testing::ValuesIn(kKindShots),
+                                            ::testing::ValuesIn(kKindLanguages)),
+                         [](const auto& shot) {
+                             return std::string(std::get<0>(shot.param).kind) + "_" +
+                                    std::get<1>(shot.param).name;
+                         });
 
 }  // namespace
 }  // namespace maintenance
