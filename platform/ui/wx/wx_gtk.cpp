@@ -42,7 +42,8 @@ void InstallDialogStyle() {
     static constexpr char kCss[] =
         "button { min-height: 15px; min-width: 12px; padding: 2px 6px; }\n"
         "checkbutton, radiobutton { min-height: 0; padding: 0 1px; }\n"
-        "check, radio { min-width: 13px; min-height: 13px; margin: 0 4px 0 0; }\n";
+        "check, radio { min-width: 13px; min-height: 13px; margin: 0 4px 0 0; }\n"
+        "entry { min-height: 0; padding-top: 1px; padding-bottom: 1px; }\n";
     GdkScreen* screen = gdk_screen_get_default();
     if (screen == nullptr) {
         return;

@@ -120,8 +120,25 @@ std::string Box(const wxRect& r) {
 struct Shown {
     const Control* control;
     wxWindow* widget;
-    wxRect rect;
+    wxRect rect;   // the widget's
+    wxRect drawn;  // where it draws: the widget, but a slider's trough and knob in its row
 };
+
+// A group box, or a static without text drawn as a frame: what it holds lies inside it.
+bool Frames(const Control& c) {
+    return c.kind() == ControlKind::GroupBox ||
+           (c.kind() == ControlKind::Static && c.text().empty());
+}
+
+// A slider's widget is wider across than its row so that the theme draws it at all; the margin
+// is empty, so neighbours are measured against the row.
+wxRect Drawn(const Control& c, const wxRect& widget) {
+    if (c.kind() != ControlKind::Slider) {
+        return widget;
+    }
+    const Rect& r = c.rect();
+    return {r.left, r.top, std::max(1, r.Width()), std::max(1, r.Height())};
+}
 
 }  // namespace
 
@@ -212,7 +229,7 @@ void Checker::MeasureDialog(const Dialog& dialog, std::string_view name,
         if (!c->visible() || w == nullptr || !w->IsShown()) {
             continue;
         }
-        shown.push_back({c.get(), w, w->GetRect()});
+        shown.push_back({c.get(), w, w->GetRect(), Drawn(*c, w->GetRect())});
     }
     for (const Shown& s : shown) {
         const Control& c = *s.control;
@@ -235,18 +252,17 @@ void Checker::MeasureDialog(const Dialog& dialog, std::string_view name,
         for (std::size_t j = i + 1; j < shown.size(); ++j) {
             const Shown& a = shown[i];
             const Shown& b = shown[j];
-            if (!a.rect.Intersects(b.rect)) {
+            if (!a.drawn.Intersects(b.drawn)) {
                 continue;
             }
-            const bool held =
-                (a.control->kind() == ControlKind::GroupBox && a.rect.Contains(b.rect)) ||
-                (b.control->kind() == ControlKind::GroupBox && b.rect.Contains(a.rect));
+            const bool held = (Frames(*a.control) && a.drawn.Contains(b.drawn)) ||
+                              (Frames(*b.control) && b.drawn.Contains(a.drawn));
             if (held) {
                 continue;
             }
             Add(name, language, a.control->id(), a.control->text(),
                 "overlaps control " + std::to_string(b.control->id()) + " \"" +
-                    ToUtf8(b.control->text()) + "\": " + Box(a.rect) + " and " + Box(b.rect));
+                    ToUtf8(b.control->text()) + "\": " + Box(a.drawn) + " and " + Box(b.drawn));
         }
     }
     // What the window holds inside: the active page of a sheet, a scrolled panel's content.
