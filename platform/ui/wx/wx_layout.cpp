@@ -124,10 +124,15 @@ struct Shown {
     wxRect drawn;  // where it draws: the widget, but a slider's trough and knob in its row
 };
 
+// A static without text or border draws nothing (pages use them as hover regions).
+bool DrawsNothing(const Control& c) {
+    return c.kind() == ControlKind::Static && c.text().empty() && !c.HasStyle(style::kBorder);
+}
+
 // A group box, or a static without text drawn as a frame: what it holds lies inside it.
 bool Frames(const Control& c) {
     return c.kind() == ControlKind::GroupBox ||
-           (c.kind() == ControlKind::Static && c.text().empty());
+           (c.kind() == ControlKind::Static && c.text().empty() && c.HasStyle(style::kBorder));
 }
 
 // A slider's widget is wider across than its row so that the theme draws it at all; the margin
@@ -226,7 +231,7 @@ void Checker::MeasureDialog(const Dialog& dialog, std::string_view name,
     for (const auto& c : dialog.controls()) {
         wxWindow* w = host->WidgetOf(dialog, c->id());
         // Hidden controls (a Finish under Next, what a page hides) are not seen.
-        if (!c->visible() || w == nullptr || !w->IsShown()) {
+        if (!c->visible() || w == nullptr || !w->IsShown() || DrawsNothing(*c)) {
             continue;
         }
         shown.push_back({c.get(), w, w->GetRect(), Drawn(*c, w->GetRect())});
