@@ -268,8 +268,12 @@ TEST_F(StartWindowTest, PanelScrollsARowPerLineAndShowsTheSelectedProcedure) {
     const auto& panel = window_->panel();
     const int row = panel.Item(Procedures()[1].radio)->rect().top -
                     panel.Item(Procedures()[0].radio)->rect().top;
+    // The selected procedure (head replacement, low in the panel) is in view at the start.
+    EXPECT_GT(Panel().scrollOffset().y, 0);
+    window_->UserScroll(kPanelPlace, hv::ui::sb::kTop);
+    EXPECT_EQ(Panel().scrollOffset().y, 0);
     window_->UserScroll(kPanelPlace, hv::ui::sb::kLineDown);  // a notch of the wheel
-    EXPECT_EQ(Panel().scrollOffset().y, row);
+    EXPECT_EQ(Panel().scrollOffset().y, row) << window_->scroll()->position();
     window_->UserScroll(kPanelPlace, hv::ui::sb::kThumbTrack, 100000);
     EXPECT_EQ(Panel().scrollOffset().y, last);
 
