@@ -72,30 +72,9 @@ class FirmUpWindows : public ::testing::Test {
 };
 bool FirmUpWindows::started_ = false;
 
-// The program name's tag that chooses each language.
+// The program's name with the tag that chooses the language.
 std::string ProgramIn(hv::resources::LangId language) {
-    switch (language) {
-        case 1031:
-            return "/opt/hvq9/HVQ9FirmwareUpdate_ger";
-        case 1036:
-            return "/opt/hvq9/HVQ9FirmwareUpdate_fre";
-        case 1040:
-            return "/opt/hvq9/HVQ9FirmwareUpdate_ita";
-        case 3082:
-            return "/opt/hvq9/HVQ9FirmwareUpdate_spa";
-        case 1041:
-            return "/opt/hvq9/HVQ9FirmwareUpdate_jpn";
-        case 1042:
-            return "/opt/hvq9/HVQ9FirmwareUpdate_kor";
-        case 1049:
-            return "/opt/hvq9/HVQ9FirmwareUpdate_rus";
-        case 1055:
-            return "/opt/hvq9/HVQ9FirmwareUpdate_tur";
-        case 2052:
-            return "/opt/hvq9/HVQ9FirmwareUpdate_chi";
-        default:
-            return "/opt/hvq9/HVQ9FirmwareUpdate";
-    }
+    return "/opt/hvq9/HVQ9FirmwareUpdate_" + std::string(maintenance::NameTagOf(language));
 }
 
 void Photograph(int page, const char* file, hv::resources::LangId language = 1033) {

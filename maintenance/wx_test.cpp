@@ -15,12 +15,14 @@
 #include "check_pattern_page.h"
 #include "hv/ui/prompts.h"
 #include "hv/ui/wx_host.h"
+#include "hv/ui/wx_layout.h"
 #include "hv/ui/wx_shots.h"
 #include "hvtest/temp_root.h"
 #include "hvtest/tool_double.h"
 #include "main_page.h"
 #include "pages.h"
 #include "sheet.h"
+#include "wizard_program.h"
 
 namespace maintenance {
 namespace {
@@ -392,6 +394,79 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PageKinds,
                          [](const auto& shot) {
                              return std::string(std::get<0>(shot.param).kind) + "_" +
                                     std::get<1>(shot.param).name;
+                         });
+
+// The program's name with the tag that chooses the language.
+std::string ProgramIn(hv::resources::LangId language) {
+    return "/opt/hvq9/HVQ9Maintenance_" + std::string(NameTagOf(language));
+}
+
+// The wizard of one language, its application beside it.
+struct Wizard {
+    explicit Wizard(hv::resources::LangId language) {
+        app.Configure(ProgramIn(language).c_str(), u"");
+        app.EnableDemoMode();
+        LoadLangString(258, caption);
+        sheet = std::make_unique<CYuktSheet>(app, caption);
+    }
+    CYuktToolApp app;
+    std::u16string caption;
+    std::unique_ptr<CYuktSheet> sheet;
+};
+
+std::shared_ptr<hv::ui::Dialog> MakeWizard(hv::resources::LangId language) {
+    auto wizard = std::make_shared<Wizard>(language);
+    return std::shared_ptr<hv::ui::Dialog>(wizard, wizard->sheet.get());
+}
+
+// Every page in turn, reached as from the start page.
+void VisitPages(hv::ui::Dialog& window, const std::function<void(std::string_view)>& check) {
+    auto& sheet = static_cast<CYuktSheet&>(window);
+    for (const PageEntry& entry : PageTable()) {
+        sheet.SetPreviousPage(kStartPage);
+        sheet.JumpToPage(entry.dialogId);
+        EXPECT_EQ(sheet.activePage()->templateId(), entry.dialogId) << entry.className;
+        check(std::string(entry.className) + " " + std::to_string(entry.dialogId));
+    }
+}
+
+std::shared_ptr<hv::ui::Dialog> MakeAbout(hv::resources::LangId language) {
+    struct About {
+        explicit About(hv::resources::LangId lang) { app.Configure(ProgramIn(lang).c_str(), u""); }
+        CYuktToolApp app;
+        CAboutDlg dialog;
+    };
+    auto about = std::make_shared<About>(language);
+    return std::shared_ptr<hv::ui::Dialog>(about, &about->dialog);
+}
+
+// The layout check over every page of the wizard and its About box, in each language the tool
+// ships: one run per language.
+class MaintenanceLayout : public MaintenanceWindows,
+                          public ::testing::WithParamInterface<hv::resources::LangId> {};
+
+TEST_P(MaintenanceLayout, EveryPageFitsItsTexts) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    hvtest::TempRoot root;
+    hvtest::tool::ScopedDouble library;
+    hv::ui::WxHost host;
+    host.SetAssets(&MaintenanceAssets());
+    hv::ui::ScopedHost scopedHost(host);
+    hv::ui::ScriptedPrompts prompts;
+    hv::ui::ScopedPrompts scopedPrompts(prompts);
+    const hv::ui::layout::Case cases[] = {{"wizard", MakeWizard, VisitPages},
+                                          {"About", MakeAbout, {}}};
+    hv::ui::layout::Checker checker("HVQ9Maintenance");
+    for (const hv::ui::layout::Case& c : cases) {
+        checker.Run(c, GetParam());
+    }
+    EXPECT_TRUE(checker.findings().empty()) << checker.Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MaintenanceLayout,
+                         ::testing::ValuesIn(hv::ui::layout::kShippedLanguages),
+                         [](const ::testing::TestParamInfo<hv::resources::LangId>& language) {
+                             return std::to_string(language.param);
                          });
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 #include "hv/folders.h"
 #include "hv/registry.h"
-#include "hv/ui/app.h"
 #include "hv/spooler.h"
+#include "hv/ui/app.h"
 #include "hv/ui/words.h"
 #include "hv/ui/wx_host.h"
 #include "hv/ui/wx_layout.h"
