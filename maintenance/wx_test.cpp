@@ -447,13 +447,7 @@ class MaintenanceLayout : public MaintenanceWindows,
 
 TEST_P(MaintenanceLayout, EveryPageFitsItsTexts) {
     ASSERT_TRUE(started_) << "no display: run under xvfb-run";
-    hvtest::TempRoot root;
-    hvtest::tool::ScopedDouble library;
-    hv::ui::WxHost host;
-    host.SetAssets(&MaintenanceAssets());
-    hv::ui::ScopedHost scopedHost(host);
-    hv::ui::ScriptedPrompts prompts;
-    hv::ui::ScopedPrompts scopedPrompts(prompts);
+    WindowFixture f;  // the root, the library's double, the host; each case has its own app
     const hv::ui::layout::Case cases[] = {{"wizard", MakeWizard, VisitPages},
                                           {"About", MakeAbout, {}}};
     hv::ui::layout::Checker checker("HVQ9Maintenance");
