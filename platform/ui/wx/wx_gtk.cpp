@@ -2,6 +2,12 @@
 #include "wx_gtk.h"
 
 #include <gtk/gtk.h>
+#include <libintl.h>
+
+#include <clocale>
+#include <cstdlib>
+
+#include "hv/ui/words.h"
 
 namespace hv::ui {
 
@@ -53,6 +59,73 @@ void InstallDialogStyle() {
     gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
+}
+
+}  // namespace hv::ui
+
+namespace hv::ui {
+
+namespace {
+
+// The toolkit's translation catalogue names of the UI languages.
+const char* CatalogueOf(resources::LangId language) {
+    switch (language & 0x3FF) {
+        case 0x07:
+            return "de";
+        case 0x0C:
+            return "fr";
+        case 0x10:
+            return "it";
+        case 0x0A:
+            return "es";
+        case 0x11:
+            return "ja";
+        case 0x12:
+            return "ko";
+        case 0x19:
+            return "ru";
+        case 0x1F:
+            return "tr";
+        case 0x04:
+            return "zh_CN";
+        default:
+            return "en";
+    }
+}
+
+}  // namespace
+
+ScopedToolkitLanguage::ScopedToolkitLanguage() {
+    const char* before = std::setlocale(LC_MESSAGES, nullptr);
+    messages_ = before != nullptr ? before : "C";
+    // The catalogue language is read only under a message locale other than "C"; C.UTF-8
+    // changes nothing else.
+    if (std::setlocale(LC_MESSAGES, "C.UTF-8") == nullptr) {
+        return;
+    }
+    active_ = true;
+    if (const char* old = std::getenv("LANGUAGE")) {
+        language_ = old;
+    }
+    ::setenv("LANGUAGE", CatalogueOf(UiLanguage()), 1);
+    textdomain(textdomain(nullptr));  // catalogues already read are read again
+}
+
+ScopedToolkitLanguage::~ScopedToolkitLanguage() {
+    if (!active_) {
+        return;
+    }
+    if (language_) {
+        ::setenv("LANGUAGE", language_->c_str(), 1);
+    } else {
+        ::unsetenv("LANGUAGE");
+    }
+    std::setlocale(LC_MESSAGES, messages_.c_str());
+    textdomain(textdomain(nullptr));
+}
+
+std::string ToolkitText(const char* text) {
+    return g_dgettext("gtk30", text);
 }
 
 }  // namespace hv::ui

@@ -4,6 +4,9 @@
 
 #include <wx/window.h>
 
+#include <optional>
+#include <string>
+
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkLabel GtkLabel;
 
@@ -34,5 +37,27 @@ namespace hv::ui {
 
 // Whether the toolkit can open its display; prints nothing either way.
 bool OpenToolkitDisplay();
+
+}  // namespace hv::ui
+
+namespace hv::ui {
+
+// While it lives, the toolkit's own dialogs (file, folder, colour) speak the UI language: its
+// translations are chosen by the message locale, which is set to the UI language and put back.
+class ScopedToolkitLanguage {
+  public:
+    ScopedToolkitLanguage();
+    ~ScopedToolkitLanguage();
+    ScopedToolkitLanguage(const ScopedToolkitLanguage&) = delete;
+    ScopedToolkitLanguage& operator=(const ScopedToolkitLanguage&) = delete;
+
+  private:
+    bool active_ = false;
+    std::string messages_;                 // the message locale before
+    std::optional<std::string> language_;  // LANGUAGE before
+};
+
+// A text of the toolkit's own in its current translation (for tests).
+std::string ToolkitText(const char* text);
 
 }  // namespace hv::ui

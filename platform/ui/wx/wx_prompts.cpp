@@ -7,6 +7,7 @@
 #include "hv/ui/app.h"
 #include "hv/ui/words.h"
 #include "hv/ui/wx_host.h"
+#include "wx_gtk.h"
 #include "wx_text.h"
 
 namespace hv::ui {
@@ -33,6 +34,7 @@ class WxCommonWindow : public CommonDialogWindow {
 }  // namespace
 
 int WxPrompts::MessageBox(const MessageBoxRequest& r) {
+    const ScopedToolkitLanguage language;  // the toolkit's own words in the UI language
     long style = 0;
     switch (r.buttons()) {
         case mb::kOkCancel:
@@ -105,6 +107,7 @@ int WxPrompts::MessageBox(const MessageBoxRequest& r) {
 }
 
 std::optional<std::u16string> WxPrompts::FileDialog(const FileDialogRequest& r) {
+    const ScopedToolkitLanguage language;  // the toolkit's own words in the UI language
     wxString wildcard;
     for (const FileFilter& f : r.filters) {
         if (!wildcard.empty()) {
@@ -144,6 +147,7 @@ std::optional<std::u16string> WxPrompts::FileDialog(const FileDialogRequest& r) 
 }
 
 std::optional<std::u16string> WxPrompts::BrowseFolder(const FolderRequest& r) {
+    const ScopedToolkitLanguage language;  // the toolkit's own words in the UI language
     wxDirDialog d(OwnerWindow(r.owner), W(r.title), W(r.start), wxDD_DIR_MUST_EXIST);
     if (d.ShowModal() != wxID_OK) {
         return std::nullopt;
@@ -152,6 +156,7 @@ std::optional<std::u16string> WxPrompts::BrowseFolder(const FolderRequest& r) {
 }
 
 std::optional<ColorRef> WxPrompts::ChooseColor(const ColorRequest& r) {
+    const ScopedToolkitLanguage language;  // the toolkit's own words in the UI language
     wxColourData data;
     data.SetColour(wxColour(RedOf(r.initial), GreenOf(r.initial), BlueOf(r.initial)));
     wxColourDialog d(OwnerWindow(r.owner), &data);

@@ -22,10 +22,12 @@
 #include <thread>
 
 #include "hv/ui/sheet.h"
+#include "hv/ui/words.h"
 #include "hv/ui/wx_host.h"
 #include "hv/ui/wx_layout.h"
 #include "hv/ui/wx_shots.h"
 #include "test_wizard.h"
+#include "wx_gtk.h"
 
 namespace hv::ui {
 namespace {
@@ -399,6 +401,25 @@ TEST_F(WxWindows, LayoutCheckNamesTextsThatRunOffOverlapsAndStrays) {
     EXPECT_NE(checker.Report().find("test crowded (1031) control 1 \"The initial settings"),
               std::string::npos)
         << checker.Report();
+}
+
+// The toolkit's own dialogs speak the UI language while one is open, and the process's
+// message locale is put back afterwards.
+TEST_F(WxWindows, ToolkitDialogsSpeakTheUiLanguage) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    const std::string english = ToolkitText("_Cancel");
+    SetUiLanguage(1031);
+    {
+        const ScopedToolkitLanguage german;
+        EXPECT_EQ(ToolkitText("_Cancel"), "_Abbrechen");
+    }
+    SetUiLanguage(1041);
+    {
+        const ScopedToolkitLanguage japanese;
+        EXPECT_EQ(ToolkitText("_Cancel"), "\u30ad\u30e3\u30f3\u30bb\u30eb(_C)");
+    }
+    SetUiLanguage(1033);
+    EXPECT_EQ(ToolkitText("_Cancel"), english);
 }
 
 }  // namespace
