@@ -178,6 +178,18 @@ TEST_F(MaintenanceWindows, StartPageIsShownAndPhotographed) {
         ASSERT_NE(radio, nullptr);
         EXPECT_TRUE(radio->IsShownOnScreen());
         EXPECT_FALSE(host.WidgetOf(start, kVariantM)->IsShown());
+        // A notch of the wheel up moves the panel by one procedure's row.
+        const hv::ui::Control& place = *start.Item(kPanelPlace);
+        const int before = place.scrollOffset().y;
+        const int row = start.panel().Item(Procedures()[1].radio)->rect().top -
+                        start.panel().Item(Procedures()[0].radio)->rect().top;
+        ASSERT_GE(before, row);  // opened showing head replacement, low in the panel
+        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+        wheel.m_wheelRotation = 120;
+        wheel.m_wheelDelta = 120;
+        wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        host.WidgetOf(start, kPanelPlace)->ProcessWindowEvent(wheel);
+        EXPECT_EQ(place.scrollOffset().y, before - row);
     };
     sheet.DoModal();
     ASSERT_FALSE(sheet.shot.empty());
