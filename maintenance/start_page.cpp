@@ -166,11 +166,13 @@ int PanelScroll::Scroll(Code code, int thumb) {
 }
 
 int PanelScroll::Show(int top, int bottom) {
+    // On whole lines, so that no row shows cut at the top.
     if (top < position_ || bottom - top > page_) {
-        return MoveTo(top);
+        return MoveTo(top - top % line_);
     }
     if (bottom > position_ + page_) {
-        return MoveTo(bottom - page_);
+        const int need = bottom - page_;
+        return MoveTo((need + line_ - 1) / line_ * line_);
     }
     return 0;
 }

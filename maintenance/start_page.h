@@ -82,7 +82,8 @@ class PanelScroll {
         : range_(fullHeight), page_(visibleHeight), line_(std::max(1, line)) {}
     // Moves and clamps to [0, range - page]; the content moves by the change returned.
     int Scroll(Code code, int thumb = 0);
-    // Moves as little as shows the band [top, bottom) (its top when it is taller than a page).
+    // Moves by as few whole lines as show the band [top, bottom) (its top when it is taller than
+    // a page).
     int Show(int top, int bottom);
     int position() const { return position_; }
 

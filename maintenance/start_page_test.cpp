@@ -331,15 +331,15 @@ TEST(PanelScrollTest, MovesAndClampsToTheLastPage) {
     PanelScroll fits(80, 100);
     EXPECT_EQ(fits.Scroll(C::Bottom), 0);
 
-    // Lines of a row's height; a band is shown by the least move, a tall one by its top.
+    // Lines of a row's height; a band is shown by the fewest whole lines, a tall one by its top.
     PanelScroll rows(300, 100, 30);
     EXPECT_EQ(rows.Scroll(C::LineDown), 30);
     EXPECT_EQ(rows.Show(40, 90), 0);     // in view already
-    EXPECT_EQ(rows.Show(150, 180), 50);  // bottom at the page's end
-    EXPECT_EQ(rows.position(), 80);
-    EXPECT_EQ(rows.Show(10, 40), -70);  // top at the page's start
+    EXPECT_EQ(rows.Show(150, 180), 60);  // its bottom in view, on a line
+    EXPECT_EQ(rows.position(), 90);
+    EXPECT_EQ(rows.Show(10, 40), -90);  // the line that holds its top
     EXPECT_EQ(rows.Show(100, 250), 90);
-    EXPECT_EQ(rows.Show(280, 300), 100);  // clamped to the last page
+    EXPECT_EQ(rows.Show(280, 300), 110);  // clamped to the last page
     EXPECT_EQ(rows.position(), 200);
 }
 
