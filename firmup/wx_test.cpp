@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "hv/ui/prompts.h"
 #include "hv/ui/wx_host.h"
@@ -51,11 +52,14 @@ class PhotographedSheet : public CFirmUpSheet {
         KillTimer(kStepTimer);
         EXPECT_EQ(activePage()->templateId(), page_);
         const int shown = page_ == kFinishPage ? hv::ui::kIdWizFinish : hv::ui::kIdWizNext;
-        EXPECT_TRUE(host.WidgetOf(*this, shown)->IsEnabled());
+        if (offered) {
+            EXPECT_TRUE(host.WidgetOf(*this, shown)->IsEnabled());
+        }
         photographed = !hv::ui::shots::Take(*this, shot_, language_).empty();
         EndDialog(hv::ui::kIdCancel);
     }
     bool photographed = false;
+    bool offered = true;
 
   private:
     int page_;
@@ -77,7 +81,9 @@ std::string ProgramIn(hv::resources::LangId language) {
     return "/opt/hvq9/HVQ9FirmwareUpdate_" + std::string(maintenance::NameTagOf(language));
 }
 
-void Photograph(int page, const char* file, hv::resources::LangId language = 1033) {
+// `offered`: the page's Next (Finish on the last page) is enabled in the picture.
+void Photograph(int page, const char* file, hv::resources::LangId language = 1033,
+                bool offered = true) {
     hvtest::TempRoot root;
     hvtest::tool::ScopedDouble library;
     hv::ui::WxHost host;
@@ -89,6 +95,7 @@ void Photograph(int page, const char* file, hv::resources::LangId language = 103
     app.Configure(ProgramIn(language), u"-demo");
     ASSERT_EQ(app.GetUiLangId(), language);
     PhotographedSheet sheet(app, page, file, language);
+    sheet.offered = offered;
     sheet.DoModal();
     EXPECT_TRUE(sheet.photographed);
     EXPECT_GT(std::filesystem::file_size(hv::ui::shots::PathOf(file, language)), 0u);
@@ -105,30 +112,37 @@ TEST_F(FirmUpWindows, FinishPageIsPhotographed) {
     Photograph(kFinishPage, "firmup_finish_page.png");
 }
 
-// Every page in German, Japanese and Russian, one run each.
-struct LocalisedShot {
+// Every page in English, German, Japanese and Russian, one run each.
+struct PageShot {
+    const char* kind;
+    int page;
+};
+constexpr PageShot kPageShots[] = {{"file", kFilePage},       {"first", kFirstPage},
+                                   {"printer", kPrinterPage}, {"confirm", kConfirmPage},
+                                   {"finish", kFinishPage},   {"restart", kRestartPage}};
+struct ShotLanguage {
     const char* name;  // the test's name, which the test list filters by
     hv::resources::LangId language;
 };
+constexpr ShotLanguage kShotLanguages[] = {
+    {"English", 1033}, {"German", 1031}, {"Japanese", 1041}, {"Russian", 1049}};
 
-class LocalisedPages : public FirmUpWindows, public ::testing::WithParamInterface<LocalisedShot> {};
+class LocalisedPages : public FirmUpWindows,
+                       public ::testing::WithParamInterface<std::tuple<PageShot, ShotLanguage>> {};
 
 TEST_P(LocalisedPages, ArePhotographed) {
     ASSERT_TRUE(started_) << "no display: run under xvfb-run";
-    Photograph(kFilePage, "firmup_file_page.png", GetParam().language);
+    const auto& [shot, lang] = GetParam();
+    Photograph(shot.page, (std::string("firmup_kind_") + shot.kind + ".png").c_str(), lang.language,
+               false);
 }
 
-TEST_P(LocalisedPages, FinishIsPhotographed) {
-    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
-    Photograph(kFinishPage, "firmup_finish_page.png", GetParam().language);
-}
-
-INSTANTIATE_TEST_SUITE_P(Languages, LocalisedPages,
-                         ::testing::Values(LocalisedShot{"German", 1031},
-                                           LocalisedShot{"Japanese", 1041},
-                                           LocalisedShot{"Russian", 1049}),
-                         [](const ::testing::TestParamInfo<LocalisedShot>& shot) {
-                             return std::string(shot.param.name);
+INSTANTIATE_TEST_SUITE_P(Kinds, LocalisedPages,
+                         ::testing::Combine(::testing::ValuesIn(kPageShots),
+                                            ::testing::ValuesIn(kShotLanguages)),
+                         [](const auto& shot) {
+                             return std::string(std::get<0>(shot.param).kind) + "_" +
+                                    std::get<1>(shot.param).name;
                          });
 
 // The layout check over every page of the updater in every language it ships.
