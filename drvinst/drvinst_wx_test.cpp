@@ -9,6 +9,7 @@
 
 #include "copying_dialog.h"
 #include "hv/ui/wx_host.h"
+#include "hv/ui/wx_layout.h"
 #include "hv/ui/wx_shots.h"
 
 namespace {
@@ -21,7 +22,8 @@ constexpr std::uintptr_t kWatchdog = 2;
 // A small window out of the way that runs the event loop until the progress window is painted.
 class Photographer : public Dialog {
   public:
-    explicit Photographer(drvinst::CCopyingDlg& target) : target_(target) {
+    Photographer(drvinst::CCopyingDlg& target, hv::resources::LangId language)
+        : target_(target), language_(language) {
         On(Msg::Timer, static_cast<int>(kShotTimer), [this](const Message&) { Tick(); });
         On(Msg::Timer, static_cast<int>(kWatchdog), [this](const Message&) {
             ADD_FAILURE() << "the screenshot was not taken";
@@ -43,9 +45,11 @@ class Photographer : public Dialog {
         wxWindow* text = host.WidgetOf(target_, drvinst::kCopyingTextId);
         ASSERT_NE(text, nullptr);
         EXPECT_TRUE(text->IsShownOnScreen());
-        EXPECT_EQ(text->GetLabel(), "Copying Files...");
+        if (language_ == 1033) {
+            EXPECT_EQ(text->GetLabel(), "Copying Files...");
+        }
         ASSERT_NE(host.WidgetOf(target_, drvinst::kCopyingIconId), nullptr);
-        shot = shots::Take(target_, "DrvInst9_129.png");
+        shot = shots::Take(target_, "DrvInst9_129.png", language_);
         EXPECT_FALSE(shot.empty());
         EndDialog(kIdOk);
     }
@@ -53,30 +57,57 @@ class Photographer : public Dialog {
 
   private:
     drvinst::CCopyingDlg& target_;
+    hv::resources::LangId language_;
     int ticks_ = 0;
 };
 
-TEST(InstallerWindows, CopyingDialogShowsCentredAndIsPhotographed) {
+class InstallerWindows : public ::testing::TestWithParam<hv::resources::LangId> {};
+
+TEST_P(InstallerWindows, CopyingDialogShowsCentredAndIsPhotographed) {
     ASSERT_TRUE(shots::StartWindows("drvinst_wx_test"))
         << "no display: this test runs under xvfb-run";
     {
         WxHost host;
         host.SetAssets(&drvinst::InstallerAssets());
         ScopedHost scopedHost(host);
-        drvinst::CCopyingDlg dialog(1033);
+        drvinst::CCopyingDlg dialog(GetParam());
         ASSERT_TRUE(dialog.Create());
         const Rect desktop = host.Desktop();
         const Rect r = dialog.windowRect();
         EXPECT_GE(r.left, desktop.left);
         EXPECT_LE(r.right, desktop.right);
         EXPECT_NEAR((r.left + r.right) / 2, (desktop.left + desktop.right) / 2, 2);
-        Photographer photographer(dialog);
+        Photographer photographer(dialog, GetParam());
         EXPECT_EQ(photographer.DoModal(), kIdOk);
         EXPECT_TRUE(std::filesystem::exists(photographer.shot));
         dialog.DestroyWindow();
         EXPECT_FALSE(dialog.isOpen());
     }
     StopWindowSystem();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, InstallerWindows,
+                         ::testing::Values(hv::resources::LangId{1033}, shots::kLanguages[0],
+                                           shots::kLanguages[1], shots::kLanguages[2]),
+                         [](const auto& language) { return std::to_string(language.param); });
+
+// The layout check in every language the installer ships.
+TEST(InstallerLayout, FitsItsTextsInEveryLanguage) {
+    ASSERT_TRUE(shots::StartWindows("drvinst_wx_test"))
+        << "no display: this test runs under xvfb-run";
+    WxHost host;
+    host.SetAssets(&drvinst::InstallerAssets());
+    ScopedHost scopedHost(host);
+    const layout::Case cases[] = {{"129",
+                                   [](hv::resources::LangId language) {
+                                       return std::make_shared<drvinst::CCopyingDlg>(language);
+                                   },
+                                   {}}};
+    constexpr hv::resources::LangId kInstallerLanguages[] = {1031, 1033, 1034, 1036, 1040,
+                                                             1041, 1042, 1049, 1055, 2052};
+    layout::Checker checker("DrvInst9");
+    checker.RunAll(cases, kInstallerLanguages);
+    EXPECT_TRUE(checker.findings().empty()) << checker.Report();
 }
 
 }  // namespace

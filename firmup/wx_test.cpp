@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "hv/ui/prompts.h"
 #include "hv/ui/wx_host.h"
+#include "hv/ui/wx_layout.h"
 #include "hv/ui/wx_shots.h"
 #include "hvtest/temp_root.h"
 #include "hvtest/tool_double.h"
@@ -24,8 +26,11 @@ constexpr std::uintptr_t kWatchdog = 901;
 // One sheet per shot, opened on the page it photographs.
 class PhotographedSheet : public CFirmUpSheet {
   public:
-    PhotographedSheet(CHVFirmUpApp& app, int page, std::string shot)
-        : CFirmUpSheet(app, u"HVQ-9 Update"), page_(page), shot_(std::move(shot)) {
+    PhotographedSheet(CHVFirmUpApp& app, int page, std::string shot, hv::resources::LangId language)
+        : CFirmUpSheet(app, u"HVQ-9 Update"),
+          page_(page),
+          shot_(std::move(shot)),
+          language_(language) {
         SetStartPage(IndexOfTemplate(page));
     }
     bool OnInitDialog() override {
@@ -47,15 +52,19 @@ class PhotographedSheet : public CFirmUpSheet {
         KillTimer(kStepTimer);
         EXPECT_EQ(activePage()->templateId(), page_);
         const int shown = page_ == kFinishPage ? hv::ui::kIdWizFinish : hv::ui::kIdWizNext;
-        EXPECT_TRUE(host.WidgetOf(*this, shown)->IsEnabled());
-        photographed = !hv::ui::shots::Take(*this, shot_).empty();
+        if (offered) {
+            EXPECT_TRUE(host.WidgetOf(*this, shown)->IsEnabled());
+        }
+        photographed = !hv::ui::shots::Take(*this, shot_, language_).empty();
         EndDialog(hv::ui::kIdCancel);
     }
     bool photographed = false;
+    bool offered = true;
 
   private:
     int page_;
     std::string shot_;
+    hv::resources::LangId language_;
     int step_ = 0;
 };
 
@@ -67,7 +76,14 @@ class FirmUpWindows : public ::testing::Test {
 };
 bool FirmUpWindows::started_ = false;
 
-void Photograph(int page, const char* file) {
+// The program's name with the tag that chooses the language.
+std::string ProgramIn(hv::resources::LangId language) {
+    return "/opt/hvq9/HVQ9FirmwareUpdate_" + std::string(maintenance::NameTagOf(language));
+}
+
+// `offered`: the page's Next (Finish on the last page) is enabled in the picture.
+void Photograph(int page, const char* file, hv::resources::LangId language = 1033,
+                bool offered = true) {
     hvtest::TempRoot root;
     hvtest::tool::ScopedDouble library;
     hv::ui::WxHost host;
@@ -76,11 +92,13 @@ void Photograph(int page, const char* file) {
     hv::ui::ScriptedPrompts prompts;
     hv::ui::ScopedPrompts scopedPrompts(prompts);
     CHVFirmUpApp app;
-    app.Configure("/opt/hvq9/HVQ9FirmwareUpdate", u"-demo");
-    PhotographedSheet sheet(app, page, file);
+    app.Configure(ProgramIn(language), u"-demo");
+    ASSERT_EQ(app.GetUiLangId(), language);
+    PhotographedSheet sheet(app, page, file, language);
+    sheet.offered = offered;
     sheet.DoModal();
     EXPECT_TRUE(sheet.photographed);
-    EXPECT_GT(std::filesystem::file_size(hv::ui::shots::PathOf(file)), 0u);
+    EXPECT_GT(std::filesystem::file_size(hv::ui::shots::PathOf(file, language)), 0u);
     EXPECT_TRUE(library->calls().empty());
 }
 
@@ -92,6 +110,77 @@ TEST_F(FirmUpWindows, FilePageIsPhotographed) {
 TEST_F(FirmUpWindows, FinishPageIsPhotographed) {
     ASSERT_TRUE(started_) << "no display: run under xvfb-run";
     Photograph(kFinishPage, "firmup_finish_page.png");
+}
+
+// Every page in English, German, Japanese and Russian, one run each.
+struct PageShot {
+    const char* kind;
+    int page;
+};
+constexpr PageShot kPageShots[] = {{"file", kFilePage},       {"first", kFirstPage},
+                                   {"printer", kPrinterPage}, {"confirm", kConfirmPage},
+                                   {"finish", kFinishPage},   {"restart", kRestartPage}};
+struct ShotLanguage {
+    const char* name;  // the test's name, which the test list filters by
+    hv::resources::LangId language;
+};
+constexpr ShotLanguage kShotLanguages[] = {
+    {"English", 1033}, {"German", 1031}, {"Japanese", 1041}, {"Russian", 1049}};
+
+class LocalisedPages : public FirmUpWindows,
+                       public ::testing::WithParamInterface<std::tuple<PageShot, ShotLanguage>> {};
+
+TEST_P(LocalisedPages, ArePhotographed) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    const auto& [shot, lang] = GetParam();
+    Photograph(shot.page, (std::string("firmup_kind_") + shot.kind + ".png").c_str(), lang.language,
+               false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LocalisedPages,
+                         ::testing::Combine(::testing::ValuesIn(kPageShots),
+                                            ::testing::ValuesIn(kShotLanguages)),
+                         [](const auto& shot) {
+                             return std::string(std::get<0>(shot.param).kind) + "_" +
+                                    std::get<1>(shot.param).name;
+                         });
+
+// The layout check over every page of the updater in every language it ships.
+TEST_F(FirmUpWindows, LayoutOfEveryPageInEveryLanguage) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    hvtest::TempRoot root;
+    hvtest::tool::ScopedDouble library;
+    hv::ui::WxHost host;
+    host.SetAssets(&FirmUpAssets());
+    hv::ui::ScopedHost scopedHost(host);
+    hv::ui::ScriptedPrompts prompts;
+    hv::ui::ScopedPrompts scopedPrompts(prompts);
+    struct Wizard {
+        explicit Wizard(hv::resources::LangId language) {
+            app.Configure(ProgramIn(language), u"-demo");
+            sheet = std::make_unique<CFirmUpSheet>(app, u"HVQ-9 Update");
+        }
+        CHVFirmUpApp app;
+        std::unique_ptr<CFirmUpSheet> sheet;
+    };
+    const hv::ui::layout::Case wizard{
+        "wizard",
+        [](hv::resources::LangId language) {
+            auto w = std::make_shared<Wizard>(language);
+            return std::shared_ptr<hv::ui::Dialog>(w, w->sheet.get());
+        },
+        [](hv::ui::Dialog& window, const std::function<void(std::string_view)>& check) {
+            auto& sheet = static_cast<CFirmUpSheet&>(window);
+            for (std::size_t i = 0; i < sheet.pages().size(); ++i) {
+                sheet.SetActivePage(static_cast<int>(i));
+                check(std::to_string(sheet.activePage()->templateId()));
+            }
+        }};
+    hv::ui::layout::Checker checker("HVQ9FirmwareUpdate");
+    for (const hv::resources::LangId language : hv::ui::layout::kShippedLanguages) {
+        checker.Run(wizard, language);
+    }
+    EXPECT_TRUE(checker.findings().empty()) << checker.Report();
 }
 
 }  // namespace

@@ -39,9 +39,10 @@ constexpr auto kDaysControls = [] {
         {1245, rs::ControlKind::Static, 7, 20, 170, 10, 0, u""},
         {1246, rs::ControlKind::Static, 7, 34, 70, 10, 0, u"Current time"},
         {kHumidifyClock, rs::ControlKind::Static, 80, 34, 40, 10, 0, u"--:--"},
-        {1247, rs::ControlKind::Static, 20, 50, 60, 10, 0, u"Day"},
-        {1248, rs::ControlKind::Static, 84, 50, 44, 10, 0, u"Start"},
-        {1249, rs::ControlKind::Static, 130, 50, 44, 10, 0, u"End"},
+        // The column heads take two lines where a language's words are long.
+        {1247, rs::ControlKind::Static, 20, 46, 60, 14, 0, u"Day"},
+        {1248, rs::ControlKind::Static, 84, 46, 44, 14, 0, u"Start"},
+        {1249, rs::ControlKind::Static, 130, 46, 46, 14, 0, u"End"},
         {1250, rs::ControlKind::Static, 180, 20, 130, 124, 0, u""},
         {1251, rs::ControlKind::Static, 7, 150, 303, 36, 0, u""},
     }};

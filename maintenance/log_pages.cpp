@@ -1,5 +1,7 @@
 #include "log_pages.h"
 
+#include "hv/folders.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -51,16 +53,6 @@ bool CreateEmptyFile(const std::u16string& path) {
 
 }  // namespace
 
-std::u16string DocumentsFolder() {
-    if (const char* dir = std::getenv("XDG_DOCUMENTS_DIR"); dir != nullptr && *dir != '\0') {
-        return hv::ui::FromUtf8(dir);
-    }
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return hv::ui::FromUtf8(home) + u"/Documents";
-    }
-    return {};
-}
-
 std::u16string LogFileName(std::u16string_view folder, std::u16string_view serial,
                            std::int64_t time) {
     std::u16string_view part = serial.substr(0, 8);
@@ -107,7 +99,8 @@ bool CLog1Page::OnInitDialog() {
 bool CLog1Page::OnSetActive() {
     AskButtons(wiz::kBack | wiz::kNext);
     const std::u16string& stored = Sheet().GetLogFolder();
-    SetItemText(kLogFolderEdit, stored.empty() ? DocumentsFolder() : stored);
+    SetItemText(kLogFolderEdit,
+                stored.empty() ? hv::ui::FromUtf8(hv::folders::DocumentsDir().string()) : stored);
     return true;
 }
 

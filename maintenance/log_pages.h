@@ -16,8 +16,6 @@
 
 namespace maintenance {
 
-// $XDG_DOCUMENTS_DIR, else ~/Documents; empty when neither is known.
-std::u16string DocumentsFolder();
 // "<folder>HVQ9_xxxx<serial>_<yymmdd_HHMM>.log" in UTC. The folder ends in a separator; the
 // serial part is the last four of its first eight characters, each outside [A-Za-z0-9] as '_'.
 std::u16string LogFileName(std::u16string_view folder, std::u16string_view serial,

@@ -43,16 +43,6 @@ TEST(LogFileName, SerialCutAndMadeSafeTimeInUtc) {
     }
 }
 
-TEST(DocumentsFolder, XdgFolderElseHome) {
-    ScopedEnv home("HOME", "/home/operator");
-    {
-        ScopedEnv xdg("XDG_DOCUMENTS_DIR", "/data/docs");
-        EXPECT_EQ(DocumentsFolder(), u"/data/docs");
-    }
-    ScopedEnv xdg("XDG_DOCUMENTS_DIR", nullptr);
-    EXPECT_EQ(DocumentsFolder(), u"/home/operator/Documents");
-}
-
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -110,6 +100,19 @@ TEST_F(LogPagesTest, TheLogIsStreamedIntoTheFileAndReported) {
     EXPECT_TRUE(d_.Boxes().empty());
     d_.Next();
     EXPECT_EQ(d_.active(), kStartPage);
+}
+
+// Without XDG_DOCUMENTS_DIR the folder page offers the documents folder of the user's
+// directories, as the messenger's save dialog does.
+TEST_F(LogPagesTest, TheFolderPageOffersTheUsersDocumentsFolder) {
+    const fs::path home = fs::path(d_.root.path()) / "home";
+    fs::create_directories(home / "Papers");
+    hvtest::WriteFile(home / ".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    ScopedEnv homeEnv("HOME", home.c_str());
+    ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    ScopedEnv documents("XDG_DOCUMENTS_DIR", nullptr);
+    d_.Open(120);
+    EXPECT_EQ(d_.page().ItemText(kLogFolderEdit), hv::ui::FromUtf8((home / "Papers").string()));
 }
 
 TEST_F(LogPagesTest, WhileTheWorkerRunsTheBarStepsAndNothingCanBePressed) {

@@ -160,8 +160,9 @@ bool CMainPage::OnInitDialog() {
     if (hv::ui::Control* place = Item(kPanelPlace)) {
         place->AttachChild(panel_);
         panel_.Show(true);
-        scroll_ =
-            std::make_unique<PanelScroll>(panel_.windowRect().Height(), place->rect().Height());
+        const int row = panel_.MapDialogRect({0, 0, 0, kRowHeight}).bottom;
+        scroll_ = std::make_unique<PanelScroll>(panel_.windowRect().Height(),
+                                                place->rect().Height(), row);
     }
     CheckRadioButton(kVariantK, kVariantM, kVariantM);
     ShowItem(kVariantK, false);
@@ -176,8 +177,25 @@ bool CMainPage::OnSetActive() {
     AskButtons(model_.printers().empty() ? 0u : wiz::kNext);
     Sheet().EnableCancel(true);
     Sheet().SetCancelButtonText(kCloseCaption);
-    ScrollPanel(model_.ScrollPanelToBottom() ? PanelScroll::Code::Bottom : PanelScroll::Code::Top);
+    ShowSelectedProcedure();
     return true;
+}
+
+void CMainPage::ShowSelectedProcedure() {
+    // From the top, as little further as shows the selected procedure's row: its radio and its
+    // description.
+    ScrollPanel(PanelScroll::Code::Top);
+    for (const Procedure& p : Procedures()) {
+        const hv::ui::Control* radio = panel_.Item(p.radio);
+        const hv::ui::Control* text = panel_.Item(p.description);
+        if (p.radio != model_.procedure() || radio == nullptr || text == nullptr || !scroll_) {
+            continue;
+        }
+        scroll_->Show(radio->rect().top, text->rect().bottom);
+        if (hv::ui::Control* place = Item(kPanelPlace)) {
+            place->ScrollTo({0, scroll_->position()});
+        }
+    }
 }
 
 int CMainPage::OnWizardNext() {

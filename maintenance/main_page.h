@@ -45,6 +45,7 @@ class CMainPage : public CYuktPage {
     void ShowModel();
     void PostButtons(std::optional<unsigned> buttons);
     void ScrollPanel(PanelScroll::Code code, int thumb = 0);
+    void ShowSelectedProcedure();
 
     StartPage model_;
     hvcommon::PrinterServices services_;

@@ -76,11 +76,6 @@ constexpr std::array<PageEntry, 50> kPages{{
     {"CSame6Page", 155},
 }};
 
-// Wizard pages are 317 x 193 dialog units.
-constexpr rs::ControlTemplate kPlaceholderControls[] = {
-    {kPlaceholderText, rs::ControlKind::Static, 7, 7, 303, 40, 0, u""},
-};
-
 constexpr rs::ControlTemplate kAboutControls[] = {
     {kAboutPicture, rs::ControlKind::Picture, 7, 7, 21, 20, 0, nullptr, 166},
     {kAboutVersion, rs::ControlKind::Static, 40, 10, 160, 8, 0, u"HVQ-9 Maintenance"},
@@ -93,10 +88,6 @@ const std::vector<rs::DialogTemplate>& Templates() {
         std::vector<rs::DialogTemplate> t;
         t.push_back({100, 213, 61, rs::dialog_style::kCaption | rs::dialog_style::kSysMenu,
                      u"About", 8, kAboutControls});
-        for (const PageEntry& p : kPages) {
-            t.push_back(
-                {p.dialogId, 317, 193, rs::dialog_style::kChild, u"", 8, kPlaceholderControls});
-        }
         return t;
     }();
     return templates;
@@ -124,11 +115,8 @@ std::unique_ptr<hv::ui::PropertyPage> MakePage(const PageEntry& entry, CYuktShee
             return page;
         }
     }
-    return std::make_unique<CPlaceholderPage>(sheet, entry);
+    return nullptr;
 }
-
-CYuktPage::CYuktPage(CYuktSheet& sheet, std::uint16_t dialogId)
-    : PropertyPage(MaintenanceAssets(), dialogId), sheet_(sheet) {}
 
 CYuktPage::CYuktPage(CYuktSheet& sheet, const rs::DialogTemplate& dialogTemplate)
     : PropertyPage(&dialogTemplate), sheet_(sheet) {}
@@ -178,27 +166,6 @@ int CYuktPage::StayOnError(int code) {
 int CYuktPage::FinishProcedure(std::uint32_t messageId) {
     ShowLangMessage(messageId, this);
     return kStartPage;
-}
-
-CPlaceholderPage::CPlaceholderPage(CYuktSheet& sheet, const PageEntry& entry)
-    : CYuktPage(sheet, entry.dialogId), entry_(entry) {}
-
-bool CPlaceholderPage::OnInitDialog() {
-    std::u16string text = hv::ui::FromUtf8(entry_.className);
-    text += u" (";
-    text += hv::ui::FromUtf8(std::to_string(entry_.dialogId));
-    text += u")";
-    SetItemText(kPlaceholderText, text);
-    if (hv::ui::Control* c = Item(kPlaceholderText)) {
-        Sheet().SetControlBoldFont(*c);
-    }
-    return true;
-}
-
-bool CPlaceholderPage::OnSetActive() {
-    AskButtons(entry_.dialogId == kStartPage ? hv::ui::wizard::kNext
-                                             : hv::ui::wizard::kBack | hv::ui::wizard::kNext);
-    return true;
 }
 
 CAboutDlg::CAboutDlg() : Dialog(MaintenanceAssets(), 100) {}

@@ -1,5 +1,5 @@
 // The wizard's pages: the table of all fifty in the order the sheet adds them, the base class
-// that carries the page conventions, and the placeholder that stands for a page not built yet.
+// that carries the page conventions, and the About box.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@ struct PageEntry {
 std::span<const PageEntry> PageTable();
 // The tool's dialog templates and bitmaps.
 const hv::resources::ModuleAssets& MaintenanceAssets();
-// The page of one table row; a page not built yet is a placeholder.
+// The page of one table row from its procedure's maker; null when no maker makes it.
 std::unique_ptr<hv::ui::PropertyPage> MakePage(const PageEntry& entry, CYuktSheet& sheet);
 // A procedure's maker: the page of that dialog id, or nothing when the id is not its own.
 // MakePage asks each maker of its list in turn.
@@ -31,8 +31,7 @@ using PageMaker = std::unique_ptr<hv::ui::PropertyPage> (*)(std::uint16_t dialog
 
 class CYuktPage : public hv::ui::PropertyPage {
   public:
-    CYuktPage(CYuktSheet& sheet, std::uint16_t dialogId);
-    // A page with a template of its own (the template's id is the page's id).
+    // The template's id is the page's id.
     CYuktPage(CYuktSheet& sheet, const hv::resources::DialogTemplate& dialogTemplate);
     CYuktSheet& Sheet() const { return sheet_; }
 
@@ -56,17 +55,6 @@ class CYuktPage : public hv::ui::PropertyPage {
     CYuktSheet& sheet_;
 };
 
-// Shows which page it stands for; Back and Next move as in the page order.
-class CPlaceholderPage : public CYuktPage {
-  public:
-    CPlaceholderPage(CYuktSheet& sheet, const PageEntry& entry);
-    bool OnInitDialog() override;
-    bool OnSetActive() override;
-
-  private:
-    const PageEntry& entry_;
-};
-
 class CAboutDlg : public hv::ui::Dialog {
   public:
     CAboutDlg();
@@ -74,7 +62,6 @@ class CAboutDlg : public hv::ui::Dialog {
 };
 
 // Control ids of the shared templates.
-inline constexpr int kPlaceholderText = 1000;
 inline constexpr int kAboutVersion = 1039;
 inline constexpr int kAboutThirdLine = 1040;
 inline constexpr int kAboutPicture = 1041;

@@ -44,7 +44,9 @@ const rs::DialogTemplate& Layout(const SelectionTable& t) {
     bool first = true;
     for (const SelectionChoice& c : t.choices) {
         const std::uint32_t hidden = c.hidden ? rs::style::kHidden : 0u;
-        rows.push_back({c.radio, rs::ControlKind::RadioButton, 10, 110, 10,
+        // A choice without a label beside it has the column's width for its text.
+        const std::int16_t width = c.label != 0 ? 110 : 290;
+        rows.push_back({c.radio, rs::ControlKind::RadioButton, 10, width, 10,
                         hidden | rs::style::kTabStop | (first ? rs::style::kGroup : 0u)});
         if (c.label != 0) {
             rows.push_back({c.label, rs::ControlKind::Static, 125, 60, 10, hidden, true});

@@ -16,8 +16,11 @@ CYuktSheet::CYuktSheet(CYuktToolApp& app, std::u16string_view caption)
     : PropertySheet(caption, Mode::Wizard), app_(app) {
     SetIcon(kSheetIcon);
     for (const PageEntry& entry : PageTable()) {
-        pages_.push_back(MakePage(entry, *this));
-        AddPage(*pages_.back());
+        // Every page has its maker (a test holds the table to it); none is left out silently.
+        if (auto page = MakePage(entry, *this)) {
+            pages_.push_back(std::move(page));
+            AddPage(*pages_.back());
+        }
     }
     On(hv::ui::Msg::Timer, static_cast<int>(kDeferredButtonsTimer), [this](const hv::ui::Message&) {
         KillTimer(kDeferredButtonsTimer);

@@ -446,6 +446,20 @@ TEST_F(SheetTest, PrinterErrorsAreShownWithTheirCode) {
     EXPECT_TRUE(prompts_.boxes()[4].text.starts_with(u"A communication error has occurred."));
 }
 
+// Every page of the table comes from its procedure's maker; a page without one is refused, not
+// stood in for.
+TEST_F(SheetTest, EveryPageHasItsMaker) {
+    for (const PageEntry& e : PageTable()) {
+        const auto page = MakePage(e, sheet_);
+        ASSERT_NE(page, nullptr) << e.className;
+        EXPECT_EQ(page->templateId(), e.dialogId) << e.className;
+        EXPECT_NE(page->dialogTemplate(), nullptr) << e.className;
+    }
+    const PageEntry unknown{"CNoSuchPage", 999};
+    EXPECT_EQ(MakePage(unknown, sheet_), nullptr);
+    EXPECT_EQ(hv::resources::FindDialog(MaintenanceAssets(), 103), nullptr);  // no stand-in left
+}
+
 TEST_F(SheetTest, SheetPagesButtonsJumpsAndAbout) {
     ASSERT_EQ(PageTable().size(), 50u);
     std::set<int> ids;

@@ -140,10 +140,10 @@ int PanelScroll::Scroll(Code code, int thumb) {
     int target = position_;
     switch (code) {
         case Code::LineUp:
-            target -= 1;
+            target -= line_;
             break;
         case Code::LineDown:
-            target += 1;
+            target += line_;
             break;
         case Code::PageUp:
             target -= page_;
@@ -162,6 +162,22 @@ int PanelScroll::Scroll(Code code, int thumb) {
             target = thumb;
             break;
     }
+    return MoveTo(target);
+}
+
+int PanelScroll::Show(int top, int bottom) {
+    // On whole lines, so that no row shows cut at the top.
+    if (top < position_ || bottom - top > page_) {
+        return MoveTo(top - top % line_);
+    }
+    if (bottom > position_ + page_) {
+        const int need = bottom - page_;
+        return MoveTo((need + line_ - 1) / line_ * line_);
+    }
+    return 0;
+}
+
+int PanelScroll::MoveTo(int target) {
     target = std::clamp(target, 0, std::max(0, range_ - page_));
     const int moved = target - position_;
     position_ = target;

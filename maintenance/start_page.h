@@ -3,6 +3,7 @@
 // headless.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -58,8 +59,6 @@ class StartPage {
     // printer or class) and gives the procedure's first page, or -1 when the IP configuration
     // cannot be read.
     int OnWizardNext(CYuktSheet& sheet);
-    // The panel is scrolled to its bottom on activation for the procedures listed last.
-    bool ScrollPanelToBottom() const { return procedure_ == kIpRadio || procedure_ == kLogRadio; }
 
     const std::vector<hvcommon::FoundPrinter>& printers() const { return printers_; }
     int selected() const { return selected_; }
@@ -74,18 +73,26 @@ class StartPage {
     bool alignmentEnabled_ = true;
 };
 
-// The panel's vertical scroll bar: range 0 to the full height, one page the visible height.
+// The panel's vertical scroll bar: range 0 to the full height, one page the visible height,
+// one line a procedure's row (a notch of the wheel, an arrow of the bar).
 class PanelScroll {
   public:
     enum class Code { LineUp, LineDown, PageUp, PageDown, Top, Bottom, ThumbTrack, ThumbPosition };
-    PanelScroll(int fullHeight, int visibleHeight) : range_(fullHeight), page_(visibleHeight) {}
+    PanelScroll(int fullHeight, int visibleHeight, int line = 1)
+        : range_(fullHeight), page_(visibleHeight), line_(std::max(1, line)) {}
     // Moves and clamps to [0, range - page]; the content moves by the change returned.
     int Scroll(Code code, int thumb = 0);
+    // Moves by as few whole lines as show the band [top, bottom) (its top when it is taller than
+    // a page).
+    int Show(int top, int bottom);
     int position() const { return position_; }
 
   private:
+    int MoveTo(int target);
+
     int range_;
     int page_;
+    int line_;
     int position_ = 0;
 };
 

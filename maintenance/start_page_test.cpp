@@ -122,7 +122,7 @@ TEST_F(StartPageTest, NetworkPrinterTakesAwayTheIpProcedure) {
     page_.SelectPrinter(Index("HVQ-9"));
     EXPECT_TRUE(page_.IsEnabled(kIpRadio));
     page_.SelectProcedure(kIpRadio);
-    EXPECT_TRUE(page_.ScrollPanelToBottom());
+    EXPECT_EQ(page_.procedure(), kIpRadio);
 }
 
 TEST_F(StartPageTest, EmptyListPostsNoButtons) {
@@ -261,27 +261,41 @@ TEST_F(StartWindowTest, WithoutPrintersCtrlShiftSearchSwitchesToDemonstration) {
     EXPECT_EQ(sheet_.wizardButtons(), hv::ui::wizard::kNext);
 }
 
-TEST_F(StartWindowTest, PanelScrollsToItsEndsAndLeavesEscapeToTheSheet) {
+TEST_F(StartWindowTest, PanelScrollsARowPerLineAndShowsTheSelectedProcedure) {
     Open();
     const int last = Panel().virtualSize().cy - Panel().rect().Height();
     ASSERT_GT(last, 0);  // the procedures do not fit: the panel scrolls
-    window_->UserScroll(kPanelPlace, hv::ui::sb::kLineDown);
-    EXPECT_EQ(Panel().scrollOffset().y, 1);
+    const auto& panel = window_->panel();
+    const int row = panel.Item(Procedures()[1].radio)->rect().top -
+                    panel.Item(Procedures()[0].radio)->rect().top;
+    // The selected procedure (head replacement, low in the panel) is in view at the start.
+    EXPECT_GT(Panel().scrollOffset().y, 0);
+    window_->UserScroll(kPanelPlace, hv::ui::sb::kTop);
+    EXPECT_EQ(Panel().scrollOffset().y, 0);
+    window_->UserScroll(kPanelPlace, hv::ui::sb::kLineDown);  // a notch of the wheel
+    EXPECT_EQ(Panel().scrollOffset().y, row) << window_->scroll()->position();
     window_->UserScroll(kPanelPlace, hv::ui::sb::kThumbTrack, 100000);
     EXPECT_EQ(Panel().scrollOffset().y, last);
 
-    // The log procedure sits low in the panel: coming back shows the bottom.
-    window_->panel().UserClick(kLogRadio);
-    window_->UserScroll(kPanelPlace, hv::ui::sb::kTop);
-    sheet_.UserClick(hv::ui::kIdWizNext);
-    sheet_.JumpToPage(kStartPage);
-    EXPECT_EQ(Panel().scrollOffset().y, last);
-    h_.host.Advance(50);
+    // Coming back, the selected procedure's row (radio and description) is in view, wherever
+    // it sits in the panel.
+    for (const Procedure& p : Procedures()) {
+        if (!panel.Item(p.radio)->enabled()) {
+            continue;
+        }
+        window_->panel().UserClick(p.radio);
+        window_->UserScroll(kPanelPlace, hv::ui::sb::kTop);
+        sheet_.JumpToPage(103);
+        sheet_.JumpToPage(kStartPage);
+        const int top = Panel().scrollOffset().y;
+        EXPECT_LE(top, panel.Item(p.radio)->rect().top) << p.radio;
+        EXPECT_GE(top + Panel().rect().Height(), panel.Item(p.description)->rect().bottom)
+            << p.radio;
+    }
     window_->panel().UserClick(kFiringRadio);
-    sheet_.UserClick(hv::ui::kIdWizNext);
-    EXPECT_EQ(sheet_.activePage()->templateId(), 103);
+    sheet_.JumpToPage(103);
     sheet_.JumpToPage(kStartPage);
-    EXPECT_EQ(Panel().scrollOffset().y, 0);
+    EXPECT_EQ(Panel().scrollOffset().y, 0);  // a procedure of the first rows: the top
 
     window_->panel().UserKey({hv::ui::vk::kEscape});
     EXPECT_TRUE(sheet_.ended());
@@ -316,6 +330,17 @@ TEST(PanelScrollTest, MovesAndClampsToTheLastPage) {
     // A panel that fits has nothing to scroll.
     PanelScroll fits(80, 100);
     EXPECT_EQ(fits.Scroll(C::Bottom), 0);
+
+    // Lines of a row's height; a band is shown by the fewest whole lines, a tall one by its top.
+    PanelScroll rows(300, 100, 30);
+    EXPECT_EQ(rows.Scroll(C::LineDown), 30);
+    EXPECT_EQ(rows.Show(40, 90), 0);     // in view already
+    EXPECT_EQ(rows.Show(150, 180), 60);  // its bottom in view, on a line
+    EXPECT_EQ(rows.position(), 90);
+    EXPECT_EQ(rows.Show(10, 40), -90);  // the line that holds its top
+    EXPECT_EQ(rows.Show(100, 250), 90);
+    EXPECT_EQ(rows.Show(280, 300), 110);  // clamped to the last page
+    EXPECT_EQ(rows.position(), 200);
 }
 
 }  // namespace

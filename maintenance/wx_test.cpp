@@ -9,17 +9,20 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "app.h"
 #include "check_pattern_page.h"
 #include "hv/ui/prompts.h"
 #include "hv/ui/wx_host.h"
+#include "hv/ui/wx_layout.h"
 #include "hv/ui/wx_shots.h"
 #include "hvtest/temp_root.h"
 #include "hvtest/tool_double.h"
 #include "main_page.h"
 #include "pages.h"
 #include "sheet.h"
+#include "wizard_program.h"
 
 namespace maintenance {
 namespace {
@@ -52,6 +55,9 @@ class PhotographedSheet : public CYuktSheet {
                 SetPreviousPage(kStartPage);
                 JumpToPage(page_);
             }
+            if (prepare) {
+                prepare(*this);
+            }
             return;  // the windows settle and the deferred buttons arrive
         }
         if (now < settle) {
@@ -77,7 +83,8 @@ class PhotographedSheet : public CYuktSheet {
         cancel->ProcessWindowEvent(e);
     }
     std::function<void(PhotographedSheet&, hv::ui::WxHost&)> check;
-    int settle = 1;  // timer steps before the picture
+    std::function<void(PhotographedSheet&)> prepare;  // on the first step, before the picture
+    int settle = 1;                                   // timer steps before the picture
     int step = 0;
     std::filesystem::path shot;
     hv::resources::LangId language = 1033;
@@ -171,6 +178,18 @@ TEST_F(MaintenanceWindows, StartPageIsShownAndPhotographed) {
         ASSERT_NE(radio, nullptr);
         EXPECT_TRUE(radio->IsShownOnScreen());
         EXPECT_FALSE(host.WidgetOf(start, kVariantM)->IsShown());
+        // A notch of the wheel up moves the panel by one procedure's row.
+        const hv::ui::Control& place = *start.Item(kPanelPlace);
+        const int before = place.scrollOffset().y;
+        const int row = start.panel().Item(Procedures()[1].radio)->rect().top -
+                        start.panel().Item(Procedures()[0].radio)->rect().top;
+        ASSERT_GE(before, row);  // opened showing head replacement, low in the panel
+        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+        wheel.m_wheelRotation = 120;
+        wheel.m_wheelDelta = 120;
+        wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        host.WidgetOf(start, kPanelPlace)->ProcessWindowEvent(wheel);
+        EXPECT_EQ(place.scrollOffset().y, before - row);
     };
     sheet.DoModal();
     ASSERT_FALSE(sheet.shot.empty());
@@ -329,6 +348,132 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ProcedureShot>& shot) {
         return std::string(shot.param.name);
     });
+
+// Every kind of page in English, German, Japanese and Russian, as reached from the start page:
+// confirmation, selection, check pattern, printing, value entry, reprint, result, and the start
+// page scrolled to a procedure low in its panel.
+struct KindShot {
+    const char* kind;
+    int page;
+};
+constexpr KindShot kKindShots[] = {
+    {"confirmation", 103}, {"selection", 104}, {"check_pattern", 105}, {"printing", 106},
+    {"value_entry", 107},  {"reprint", 108},   {"result", 109},        {"start_scrolled", 0},
+};
+struct KindLanguage {
+    const char* name;
+    const char* program;
+    hv::resources::LangId language;
+};
+constexpr KindLanguage kKindLanguages[] = {
+    {"English", "/opt/hvq9/HVQ9Maintenance", 1033},
+    {"German", "/opt/hvq9/HVQ9Maintenance_ger", 1031},
+    {"Japanese", "/opt/hvq9/HVQ9Maintenance_jpn", 1041},
+    {"Russian", "/opt/hvq9/HVQ9Maintenance_rus", 1049},
+};
+
+class PageKinds : public MaintenanceWindows,
+                  public ::testing::WithParamInterface<std::tuple<KindShot, KindLanguage>> {};
+
+TEST_P(PageKinds, ArePhotographed) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    const auto& [kind, lang] = GetParam();
+    WindowFixture f(lang.program);
+    ASSERT_EQ(f.app.GetLanguageId(), lang.language);
+    const int page = kind.page != 0 ? kind.page : kStartPage;
+    PhotographedSheet sheet(f.app, f.caption, page,
+                            std::string("maintenance_kind_") + kind.kind + ".png");
+    sheet.language = lang.language;
+    if (kind.page == 0) {
+        sheet.settle = 3;
+        sheet.prepare = [](PhotographedSheet& s) {
+            // The log procedure, then back to the start page: its row is shown.
+            auto& start = static_cast<CMainPage&>(*s.activePage());
+            start.panel().UserClick(kLogRadio);
+            s.JumpToPage(103);
+            s.JumpToPage(kStartPage);
+            EXPECT_GT(start.Item(kPanelPlace)->scrollOffset().y, 0);
+        };
+    }
+    sheet.DoModal();
+    ASSERT_FALSE(sheet.shot.empty());
+    EXPECT_GT(std::filesystem::file_size(sheet.shot), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PageKinds,
+                         ::testing::Combine(::testing::ValuesIn(kKindShots),
+                                            ::testing::ValuesIn(kKindLanguages)),
+                         [](const auto& shot) {
+                             return std::string(std::get<0>(shot.param).kind) + "_" +
+                                    std::get<1>(shot.param).name;
+                         });
+
+// The program's name with the tag that chooses the language.
+std::string ProgramIn(hv::resources::LangId language) {
+    return "/opt/hvq9/HVQ9Maintenance_" + std::string(NameTagOf(language));
+}
+
+// The wizard of one language, its application beside it.
+struct Wizard {
+    explicit Wizard(hv::resources::LangId language) {
+        app.Configure(ProgramIn(language).c_str(), u"");
+        app.EnableDemoMode();
+        LoadLangString(258, caption);
+        sheet = std::make_unique<CYuktSheet>(app, caption);
+    }
+    CYuktToolApp app;
+    std::u16string caption;
+    std::unique_ptr<CYuktSheet> sheet;
+};
+
+std::shared_ptr<hv::ui::Dialog> MakeWizard(hv::resources::LangId language) {
+    auto wizard = std::make_shared<Wizard>(language);
+    return std::shared_ptr<hv::ui::Dialog>(wizard, wizard->sheet.get());
+}
+
+// Every page in turn, reached as from the start page.
+void VisitPages(hv::ui::Dialog& window, const std::function<void(std::string_view)>& check) {
+    auto& sheet = static_cast<CYuktSheet&>(window);
+    for (const PageEntry& entry : PageTable()) {
+        sheet.SetPreviousPage(kStartPage);
+        sheet.JumpToPage(entry.dialogId);
+        EXPECT_EQ(sheet.activePage()->templateId(), entry.dialogId) << entry.className;
+        check(std::string(entry.className) + " " + std::to_string(entry.dialogId));
+    }
+}
+
+std::shared_ptr<hv::ui::Dialog> MakeAbout(hv::resources::LangId language) {
+    struct About {
+        explicit About(hv::resources::LangId lang) { app.Configure(ProgramIn(lang).c_str(), u""); }
+        CYuktToolApp app;
+        CAboutDlg dialog;
+    };
+    auto about = std::make_shared<About>(language);
+    return std::shared_ptr<hv::ui::Dialog>(about, &about->dialog);
+}
+
+// The layout check over every page of the wizard and its About box, in each language the tool
+// ships: one run per language.
+class MaintenanceLayout : public MaintenanceWindows,
+                          public ::testing::WithParamInterface<hv::resources::LangId> {};
+
+TEST_P(MaintenanceLayout, EveryPageFitsItsTexts) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    WindowFixture f;  // the root, the library's double, the host; each case has its own app
+    const hv::ui::layout::Case cases[] = {{"wizard", MakeWizard, VisitPages},
+                                          {"About", MakeAbout, {}}};
+    hv::ui::layout::Checker checker("HVQ9Maintenance");
+    for (const hv::ui::layout::Case& c : cases) {
+        checker.Run(c, GetParam());
+    }
+    EXPECT_TRUE(checker.findings().empty()) << checker.Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MaintenanceLayout,
+                         ::testing::ValuesIn(hv::ui::layout::kShippedLanguages),
+                         [](const ::testing::TestParamInfo<hv::resources::LangId>& language) {
+                             return std::to_string(language.param);
+                         });
 
 }  // namespace
 }  // namespace maintenance

@@ -64,8 +64,6 @@ std::u16string ProposedSaveName(std::string_view documentName);
 std::optional<std::string> SavePathFor(std::string_view chosen);
 // True when `path` is `folder` or lies below it (component by component, links resolved).
 bool IsInsideFolder(const fs::path& path, const fs::path& folder);
-// The user's documents folder (XDG), else the home folder.
-fs::path DocumentsFolder();
 // True when the block device holding `path` says in sysfs that its medium is removable.
 bool OnRemovableMedium(const fs::path& path, const fs::path& sysfsRoot);
 

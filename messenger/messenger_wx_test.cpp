@@ -16,7 +16,9 @@
 #include "hv/named_objects.h"
 #include "hvtest/temp_root.h"
 
+#include "hv/ui/app.h"
 #include "hv/ui/wx_host.h"
+#include "hv/ui/wx_layout.h"
 #include "hv/ui/wx_shots.h"
 #include "messenger.h"
 
@@ -29,7 +31,8 @@ constexpr std::uintptr_t kWatchdog = 2;
 
 class PhotographedDialog : public hvmsg::MessageDialog {
   public:
-    PhotographedDialog() : MessageDialog(u"Copying the print file failed.") {
+    PhotographedDialog(std::u16string text, hv::resources::LangId language)
+        : MessageDialog(text), text_(std::move(text)), language_(language) {
         On(Msg::Timer, static_cast<int>(kShotTimer), [this](const Message&) { Photograph(); });
         On(Msg::Timer, static_cast<int>(kWatchdog), [this](const Message&) {
             ADD_FAILURE() << "the dialog did not end";
@@ -54,9 +57,9 @@ class PhotographedDialog : public hvmsg::MessageDialog {
         ASSERT_NE(text, nullptr);
         ASSERT_NE(ok, nullptr);
         EXPECT_TRUE(text->IsShownOnScreen());
-        EXPECT_EQ(text->GetLabel(), "Copying the print file failed.");
+        EXPECT_EQ(text->GetLabel(), wxString::FromUTF8(ToUtf8(text_)));
         EXPECT_EQ(host.WindowOf(*this)->GetLabel(), "Orvanta HV Printer");
-        shot = shots::Take(*this, "hvq9msg_129.png");
+        shot = shots::Take(*this, "hvq9msg_129.png", language_);
         EXPECT_FALSE(shot.empty());
         wxCommandEvent e(wxEVT_BUTTON, ok->GetId());
         e.SetEventObject(ok);
@@ -64,16 +67,39 @@ class PhotographedDialog : public hvmsg::MessageDialog {
     }
     std::filesystem::path shot;
     int ticks = 0;
+
+  private:
+    std::u16string text_;
+    hv::resources::LangId language_;
 };
 
-TEST(MessengerWindows, MessageDialogOpensEndsOnOkAndIsPhotographed) {
+// What the render plug-in hands over for a failed copy, as its tables word it in a language.
+struct Box {
+    hv::resources::LangId language;
+    std::u16string text;
+};
+const Box kBoxes[] = {
+    {1033, u"Copying the print file failed."},
+    {1031, u"Die Druckdatei konnte nicht kopiert werden."},
+    {1041,
+     u"\u5370\u5237\u30d5\u30a1\u30a4\u30eb\u3092\u30b3\u30d4\u30fc\u3067\u304d\u307e"
+     u"\u305b\u3093\u3067\u3057\u305f\u3002"},
+    {1049,
+     u"\u041d\u0435 \u0443\u0434\u0430\u043b\u043e\u0441\u044c \u0441\u043a\u043e"
+     u"\u043f\u0438\u0440\u043e\u0432\u0430\u0442\u044c \u0444\u0430\u0439\u043b "
+     u"\u043f\u0435\u0447\u0430\u0442\u0438."},
+};
+
+class MessengerWindows : public ::testing::TestWithParam<Box> {};
+
+TEST_P(MessengerWindows, MessageDialogOpensEndsOnOkAndIsPhotographed) {
     ASSERT_TRUE(shots::StartWindows("messenger_wx_test"))
         << "no display: this test runs under xvfb-run";
     {
         WxHost host;
         host.SetAssets(&hvmsg::MessengerAssets());
         ScopedHost scoped(host);
-        PhotographedDialog dialog;
+        PhotographedDialog dialog(GetParam().text, GetParam().language);
         EXPECT_EQ(dialog.DoModal(), kIdOk);
         ASSERT_FALSE(dialog.shot.empty());
         EXPECT_GT(std::filesystem::file_size(dialog.shot), 0u);
@@ -93,6 +119,28 @@ pid_t StartMessenger() {
 int ExitCode(pid_t pid) {
     int status = 0;
     return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MessengerWindows, ::testing::ValuesIn(kBoxes),
+                         [](const auto& box) { return std::to_string(box.param.language); });
+
+// The layout check over the box with each of those texts and the longest the plug-in sends.
+TEST(MessengerLayout, TheBoxFitsItsTexts) {
+    ASSERT_TRUE(shots::StartWindows("messenger_wx_test"))
+        << "no display: this test runs under xvfb-run";
+    WxHost host;
+    host.SetAssets(&hvmsg::MessengerAssets());
+    ScopedHost scoped(host);
+    layout::Checker checker("hvq9msg");
+    for (const Box& box : kBoxes) {
+        const layout::Case c{"129",
+                             [&box](hv::resources::LangId) {
+                                 return std::make_shared<hvmsg::MessageDialog>(box.text);
+                             },
+                             {}};
+        checker.Run(c, box.language);
+    }
+    EXPECT_TRUE(checker.findings().empty()) << checker.Report();
 }
 
 TEST(MessengerProgram, ServesUntilTheTerminalEventAndRunsOnce) {

@@ -98,7 +98,7 @@ hv::ui::FileDialogRequest SaveDialogRequest(const hvuni::PrintFileStrings& strin
 // Until a copy succeeds or the user cancels; a failed copy offers the dialog again.
 void RunSaveDialog(const hvuni::PrintFileStrings& strings) {
     if (IsInsideFolder(CurrentFolder(), hv::folders::WindowsDir())) {
-        MakeCurrent(DocumentsFolder());
+        MakeCurrent(hv::folders::DocumentsDir());
     }
     const hv::ui::FileDialogRequest request = SaveDialogRequest(strings);
     // The dialog of this layer reports a cancel and no failure of its own, so the
@@ -123,36 +123,6 @@ std::optional<std::string> ReadSmallFile(const fs::path& file) {
     in.read(text.data(), kMaxSmallFile);
     text.resize(static_cast<std::size_t>(in.gcount()));
     return text;
-}
-
-// XDG_DOCUMENTS_DIR="$HOME/Documents" from user-dirs.dirs.
-std::optional<fs::path> UserDirsDocuments(const fs::path& home) {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const fs::path dirs =
-        (config != nullptr && *config == '/' ? fs::path(config) : home / ".config") /
-        "user-dirs.dirs";
-    const auto text = ReadSmallFile(dirs);
-    if (!text) {
-        return std::nullopt;
-    }
-    constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=\"";
-    for (std::size_t at = 0; at < text->size();) {
-        std::size_t end = text->find('\n', at);
-        end = end == std::string::npos ? text->size() : end;
-        std::string_view line(text->data() + at, end - at);
-        at = end + 1;
-        if (!line.starts_with(kKey) || !line.ends_with('"')) {
-            continue;
-        }
-        line = line.substr(kKey.size(), line.size() - kKey.size() - 1);
-        if (line.starts_with("$HOME")) {
-            return home / fs::path(line.substr(5)).relative_path();
-        }
-        if (line.starts_with('/')) {
-            return fs::path(line);
-        }
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -222,22 +192,6 @@ bool IsInsideFolder(const fs::path& path, const fs::path& folder) {
     return true;
 }
 
-fs::path DocumentsFolder() {
-    if (const char* dir = std::getenv("XDG_DOCUMENTS_DIR"); dir != nullptr && *dir == '/') {
-        return dir;
-    }
-    const char* homeText = std::getenv("HOME");
-    const fs::path home = homeText != nullptr && *homeText == '/' ? homeText : "/";
-    std::error_code ec;
-    if (const auto dir = UserDirsDocuments(home); dir && fs::is_directory(*dir, ec)) {
-        return *dir;
-    }
-    if (fs::is_directory(home / "Documents", ec)) {
-        return home / "Documents";
-    }
-    return home;
-}
-
 bool OnRemovableMedium(const fs::path& path, const fs::path& sysfsRoot) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) {
@@ -278,7 +232,7 @@ int SavePrintFile(const hvuni::PrintFileStrings& strings, const MessengerOptions
         ShowMessageDialog(strings.deleteFailed);
     }
     if (OnRemovableMedium(CurrentFolder(), options.sysfsRoot)) {
-        MakeCurrent(DocumentsFolder());
+        MakeCurrent(hv::folders::DocumentsDir());
     }
     return 0;
 }

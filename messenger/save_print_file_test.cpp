@@ -72,54 +72,6 @@ TEST(SaveFolders, InsideIsByWholeComponents) {
     EXPECT_FALSE(IsInsideFolder({}, windows));
 }
 
-class Environment {
-  public:
-    Environment(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~Environment() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-TEST(SaveFolders, DocumentsFolderFollowsTheUsersDirectories) {
-    hvtest::TempRoot root;
-    const fs::path home = root.path() / "home";
-    fs::create_directories(home / "Papers");
-    fs::create_directories(home / "Documents");
-    Environment h("HOME", home.string());
-    Environment c("XDG_CONFIG_HOME", std::nullopt);
-    {
-        Environment d("XDG_DOCUMENTS_DIR", "/srv/docs");
-        EXPECT_EQ(DocumentsFolder(), fs::path("/srv/docs"));
-    }
-    Environment d("XDG_DOCUMENTS_DIR", std::nullopt);
-    EXPECT_EQ(DocumentsFolder(), home / "Documents");
-    hvtest::WriteFile(home / ".config/user-dirs.dirs",
-                      "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                      "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
-    EXPECT_EQ(DocumentsFolder(), home / "Papers");
-    fs::remove_all(home / "Papers");  // a folder that is gone is not offered
-    EXPECT_EQ(DocumentsFolder(), home / "Documents");
-    fs::remove_all(home / "Documents");
-    EXPECT_EQ(DocumentsFolder(), home);
-}
-
 TEST(SaveFolders, RemovableMediumAsTheBlockDeviceSaysInSysfs) {
     hvtest::TempRoot root;
     struct stat st {};

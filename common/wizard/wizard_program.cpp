@@ -73,6 +73,15 @@ LANGID LangIdFromNameTag(std::string_view name) {
     return 0;
 }
 
+std::string_view NameTagOf(LANGID lang) {
+    for (const NameTag& t : kNameTags) {
+        if (t.lang == lang) {
+            return t.tag;
+        }
+    }
+    return {};
+}
+
 LANGID DetectUiLanguage(std::string_view name) {
     if (const LANGID tagged = LangIdFromNameTag(name); tagged != 0) {
         return tagged;

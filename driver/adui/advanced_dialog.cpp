@@ -35,7 +35,7 @@ constexpr rs::ControlTemplate kControls[] = {
     {1024, K::Static, 12, 150, 146, 50, 0, nullptr},
     {1002, K::CheckBox, 14, 18, 90, 10, kTab, u"Transparent Color :"},
     {1003, K::ComboDropList, 14, 31, 142, 90, st::kOwnerDraw | kTab, nullptr},
-    {1004, K::PushButton, 106, 48, 50, 14, kTab, u"Custom..."},
+    {1004, K::PushButton, 92, 48, 64, 14, kTab, u"Custom..."},
     {1005, K::Static, 14, 68, 80, 8, 0, u"Tolerance :"},
     {1012, K::Slider, 14, 77, 120, 14, kTicks, nullptr},
     {1014, K::Static, 136, 80, 20, 8, 0, u"0"},
@@ -79,13 +79,13 @@ constexpr rs::ControlTemplate kControls[] = {
     {1058, K::Static, 176, 51, 142, 16, 0, nullptr},
     {1048, K::Static, 177, 21, 52, 8, 0, u"Saturation :"},
     {1049, K::Slider, 230, 18, 70, 14, kTab, nullptr},
-    {1051, K::Static, 302, 21, 18, 8, 0, u"0"},
+    {1051, K::Static, 302, 21, 15, 8, 0, u"0"},
     {1052, K::Static, 177, 38, 52, 8, 0, u"Brightness :"},
     {1053, K::Slider, 230, 35, 70, 14, kTab, nullptr},
-    {1055, K::Static, 302, 38, 18, 8, 0, u"0"},
+    {1055, K::Static, 302, 38, 15, 8, 0, u"0"},
     {1056, K::Static, 177, 55, 52, 8, 0, u"Contrast :"},
     {1057, K::Slider, 230, 52, 70, 14, kTab, nullptr},
-    {1059, K::Static, 302, 55, 18, 8, 0, u"0"},
+    {1059, K::Static, 302, 55, 15, 8, 0, u"0"},
 
     {1060, K::GroupBox, 170, 77, 153, 85, 0, u"Color Balance"},
     {1074, K::Static, 176, 89, 142, 16, 0, nullptr},
@@ -94,16 +94,16 @@ constexpr rs::ControlTemplate kControls[] = {
     {1086, K::Static, 176, 140, 142, 16, 0, nullptr},
     {1072, K::Static, 177, 93, 52, 8, 0, u"Cyan :"},
     {1073, K::Slider, 230, 90, 70, 14, kTab, nullptr},
-    {1075, K::Static, 302, 93, 18, 8, 0, u"0"},
+    {1075, K::Static, 302, 93, 15, 8, 0, u"0"},
     {1076, K::Static, 177, 110, 52, 8, 0, u"Magenta :"},
     {1077, K::Slider, 230, 107, 70, 14, kTab, nullptr},
-    {1079, K::Static, 302, 110, 18, 8, 0, u"0"},
+    {1079, K::Static, 302, 110, 15, 8, 0, u"0"},
     {1080, K::Static, 177, 127, 52, 8, 0, u"Yellow :"},
     {1081, K::Slider, 230, 124, 70, 14, kTab, nullptr},
-    {1083, K::Static, 302, 127, 18, 8, 0, u"0"},
+    {1083, K::Static, 302, 127, 15, 8, 0, u"0"},
     {1084, K::Static, 177, 144, 52, 8, 0, u"Black :"},
     {1085, K::Slider, 230, 141, 70, 14, kTab, nullptr},
-    {1087, K::Static, 302, 144, 18, 8, 0, u"0"},
+    {1087, K::Static, 302, 144, 15, 8, 0, u"0"},
 
     {1088, K::CheckBox, 172, 167, 150, 10, kTab, u"Uni-Directional Printing"},
     {1089, K::Static, 170, 180, 153, 30, st::kBorder, nullptr},
@@ -378,8 +378,7 @@ void CAdvancedDlg::DrawEntry(const hv::ui::DrawItem& item) {
     const Rect swatch{item.rect.left + 2, item.rect.top + 2, item.rect.left + swatchWidth,
                       item.rect.bottom - 2};
     // Drawn disabled the swatch shows the inactive caption text colour instead of its own.
-    constexpr int kInactiveCaptionText = 19;
-    dc->FillRect(swatch, disabled ? SysColor(kInactiveCaptionText) : *colour);
+    dc->FillRect(swatch, disabled ? SysColor(sys_color::kInactiveCaptionText) : *colour);
     dc->FrameRect(swatch, 0x5A5A5A);
     const ColorRef text = SysColor(sys_color::kWindowText);
     dc->SetTextColor(item.selected ? (~text & 0xFFFFFFu) : text);

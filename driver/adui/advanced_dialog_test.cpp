@@ -126,6 +126,33 @@ TEST_F(AdvancedDialogTest, CustomColourIsAddedSelectedAndDrawn) {
     EXPECT_EQ((*d.result())[rec::kCustomDefined], 1);
 }
 
+// An entry's swatch in its own colour while Transparent Color is on; off, in the inactive
+// caption text colour, which is no longer black.
+TEST_F(AdvancedDialogTest, SwatchFollowsTheTransparentColourSwitch) {
+    CAdvancedDlg d(in, 0, HVQ9_ADUI_TESTDATA);
+    Run(d, [](CAdvancedDlg& dlg) {
+        const auto swatchFill = [&dlg](int entry) {
+            RecordingDC dc;
+            DrawItem item;
+            item.controlId = 1003;
+            item.item = entry;
+            item.rect = {0, 0, 140, 20};
+            item.dc = &dc;
+            dlg.UserDrawItem(item);
+            // The background first, then the swatch.
+            return dc.ops().size() > 1 ? dc.ops()[1].color : ColorRef{0xFFFFFFFFu};
+        };
+        dlg.UserSelect(1003, 3);
+        ASSERT_TRUE(dlg.Item(1003)->enabled());
+        EXPECT_EQ(swatchFill(3), 0x1E140Au);  // Navy
+        dlg.UserClick(1002);                  // Transparent Color off
+        ASSERT_FALSE(dlg.Item(1003)->enabled());
+        EXPECT_EQ(swatchFill(3), SysColor(sys_color::kInactiveCaptionText));
+        EXPECT_EQ(SysColor(sys_color::kInactiveCaptionText), Rgb(212, 208, 200));
+        dlg.UserClick(1092);
+    });
+}
+
 TEST_F(AdvancedDialogTest, SpecialWidensTheRangeAndPlacesTheTicks) {
     CAdvancedDlg d(in, 2, HVQ9_ADUI_TESTDATA);
     Run(d, [](CAdvancedDlg& dlg) {

@@ -8,6 +8,7 @@
 
 #include "adui/advanced_dialog.h"
 #include "hv/ui/wx_host.h"
+#include "hv/ui/wx_layout.h"
 #include "hv/ui/wx_shots.h"
 #include "hvcommon/setup.h"
 
@@ -36,7 +37,8 @@ adui::AdvancedDialogRecord DefaultRecord() {
 
 class PhotographedDialog : public adui::CAdvancedDlg {
   public:
-    PhotographedDialog() : CAdvancedDlg(DefaultRecord(), 0, Folder("HVQ9_ADUI_TESTDATA")) {
+    explicit PhotographedDialog(hv::resources::LangId language)
+        : CAdvancedDlg(DefaultRecord(), 0, Folder("HVQ9_ADUI_TESTDATA")), language_(language) {
         On(Msg::Timer, static_cast<int>(kShotTimer), [this](const Message&) { Photograph(); });
         On(Msg::Timer, static_cast<int>(kWatchdog), [this](const Message&) {
             ADD_FAILURE() << "the dialog did not end";
@@ -61,16 +63,45 @@ class PhotographedDialog : public adui::CAdvancedDlg {
             ASSERT_NE(w, nullptr) << id;
             EXPECT_TRUE(w->IsShownOnScreen()) << id;
         }
-        EXPECT_EQ(host.WindowOf(*this)->GetLabel(), "Orvanta HVQ-9 Advanced menu");
-        shot = shots::Take(*this, "HVQ9AdUi_101.png");
+        if (language_ == 1033) {
+            EXPECT_EQ(host.WindowOf(*this)->GetLabel(), "Orvanta HVQ-9 Advanced menu");
+        }
+        shot = shots::Take(*this, "HVQ9AdUi_101.png", language_);
         EXPECT_FALSE(shot.empty());
         EndDialog(kIdCancel);
     }
     std::filesystem::path shot;
     int ticks = 0;
+
+  private:
+    hv::resources::LangId language_;
 };
 
-TEST(AdvancedDialogWindow, OpensWithDefaultsAndIsPhotographed) {
+class AdvancedDialogWindow : public ::testing::TestWithParam<hv::resources::LangId> {};
+
+TEST_P(AdvancedDialogWindow, OpensWithDefaultsAndIsPhotographed) {
+    ASSERT_TRUE(shots::StartWindows("driver_adui_wx_test"))
+        << "no display: this test runs under xvfb-run";
+    hvcommon::SetStringModule(&adui::AdUiStrings());
+    hvcommon::SetUiLanguage(GetParam());
+    {
+        WxHost host;
+        host.SetAssets(&adui::AdUiAssets());
+        ScopedHost scoped(host);
+        PhotographedDialog dialog(GetParam());
+        EXPECT_EQ(dialog.DoModal(), kIdCancel);
+        EXPECT_TRUE(std::filesystem::exists(dialog.shot)) << dialog.shot;
+    }
+    hvcommon::SetStringModule(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, AdvancedDialogWindow,
+                         ::testing::Values(hv::resources::LangId{1033}, shots::kLanguages[0],
+                                           shots::kLanguages[1], shots::kLanguages[2]),
+                         [](const auto& language) { return std::to_string(language.param); });
+
+// The layout check in every language the dialog ships, in both setup modes.
+TEST(AdvancedDialogLayout, FitsItsTextsInEveryLanguage) {
     ASSERT_TRUE(shots::StartWindows("driver_adui_wx_test"))
         << "no display: this test runs under xvfb-run";
     hvcommon::SetStringModule(&adui::AdUiStrings());
@@ -78,9 +109,17 @@ TEST(AdvancedDialogWindow, OpensWithDefaultsAndIsPhotographed) {
         WxHost host;
         host.SetAssets(&adui::AdUiAssets());
         ScopedHost scoped(host);
-        PhotographedDialog dialog;
-        EXPECT_EQ(dialog.DoModal(), kIdCancel);
-        EXPECT_TRUE(std::filesystem::exists(dialog.shot)) << dialog.shot;
+        const auto make = [](int setupMode) {
+            return [setupMode](hv::resources::LangId language) {
+                hvcommon::SetUiLanguage(language);
+                return std::make_shared<adui::CAdvancedDlg>(DefaultRecord(), setupMode,
+                                                            Folder("HVQ9_ADUI_TESTDATA"));
+            };
+        };
+        const layout::Case cases[] = {{"101", make(0), {}}, {"101 setup mode 2", make(2), {}}};
+        layout::Checker checker("HVQ9AdUi");
+        checker.RunAll(cases);
+        EXPECT_TRUE(checker.findings().empty()) << checker.Report();
     }
     hvcommon::SetStringModule(nullptr);
 }

@@ -5,6 +5,7 @@
 
 #include "adui/advanced_dialog.h"
 #include "drvcommon/engine_records.h"
+#include "hv/ui/words.h"
 #include "hv/ui/wx_host.h"
 #include "hvcommon/setup.h"
 
@@ -16,6 +17,7 @@ constexpr std::uint32_t kModelBit = 8;
 void RunAdvancedDialog(std::int32_t* record, std::uint16_t lang) {
     hvcommon::SetStringModule(&adui::AdUiStrings());
     hvcommon::SetUiLanguage(lang);
+    hv::ui::SetUiLanguage(lang);  // the message boxes' buttons
     adui::AdvancedDialogRecord r{};
     std::copy(record, record + r.size(), r.begin());
     const auto folder = drvcommon::ModuleFolder(reinterpret_cast<const void*>(&RunAdvancedDialog));

@@ -401,6 +401,8 @@ void AddSettingsPage(un::PropSheetInfo& info, un::IPrintOemDriverUI* helper) {
     std::memcpy(bytes.data(), &address, sizeof address);
     info.sheet->PublishData(settings_page::kParamDataBlock, std::move(bytes));
 
+    // The sheet's own words speak the language of its pages.
+    hv::ui::SetUiLanguage(SheetLanguage(s));
     std::u16string title = Str(kStrTabTitle, SheetLanguage(s));
     if (title.size() > kMaxTabTitle)
         title.resize(kMaxTabTitle);

@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "hv/fd.h"
@@ -71,6 +74,61 @@ bool WriteFileAtomic(const fs::path& file, const void* data, std::size_t size) {
     }
     ::unlink(tmpl.c_str());
     return false;
+}
+
+namespace {
+
+// XDG_DOCUMENTS_DIR="$HOME/Documents" from user-dirs.dirs.
+std::optional<fs::path> UserDirsDocuments(const fs::path& home) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const fs::path dirs =
+        (config != nullptr && *config == '/' ? fs::path(config) : home / ".config") /
+        "user-dirs.dirs";
+    // The file is a few lines; a larger one is read no further than this.
+    constexpr std::streamsize kMaxFile = 64 * 1024;
+    std::ifstream in(dirs, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string text(static_cast<std::size_t>(kMaxFile), '\0');
+    in.read(text.data(), kMaxFile);
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=\"";
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end;
+        std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        if (!line.starts_with(kKey) || !line.ends_with('"') || line.size() <= kKey.size()) {
+            continue;
+        }
+        line = line.substr(kKey.size(), line.size() - kKey.size() - 1);
+        if (line.starts_with("$HOME")) {
+            return home / fs::path(line.substr(5)).relative_path();
+        }
+        if (line.starts_with('/')) {
+            return fs::path(line);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+fs::path DocumentsDir() {
+    if (const char* dir = std::getenv("XDG_DOCUMENTS_DIR"); dir != nullptr && *dir == '/') {
+        return dir;
+    }
+    const char* homeText = std::getenv("HOME");
+    const fs::path home = homeText != nullptr && *homeText == '/' ? homeText : "/";
+    std::error_code ec;
+    if (const auto dir = UserDirsDocuments(home); dir && fs::is_directory(*dir, ec)) {
+        return *dir;
+    }
+    if (fs::is_directory(home / "Documents", ec)) {
+        return home / "Documents";
+    }
+    return home;
 }
 
 }  // namespace hv::folders

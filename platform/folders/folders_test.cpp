@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include "hvtest/temp_root.h"
 
 TEST(Folders, EverythingLivesUnderTheRoot) {
@@ -31,3 +36,55 @@ TEST(Folders, AtomicWriteFailsCleanlyWhereNoFolderCanBeMade) {
     hvtest::WriteFile(root.path() / "blocker", "x");
     EXPECT_FALSE(hv::folders::WriteFileAtomic(root.path() / "blocker/inner.txt", "y", 1));
 }
+
+namespace {
+
+class Environment {
+  public:
+    Environment(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~Environment() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(Folders, DocumentsFollowTheUsersDirectories) {
+    hvtest::TempRoot root;
+    const std::filesystem::path home = root.path() / "home";
+    std::filesystem::create_directories(home / "Papers");
+    std::filesystem::create_directories(home / "Documents");
+    Environment h("HOME", home.string());
+    Environment c("XDG_CONFIG_HOME", std::nullopt);
+    {
+        Environment d("XDG_DOCUMENTS_DIR", "/srv/docs");
+        EXPECT_EQ(hv::folders::DocumentsDir(), std::filesystem::path("/srv/docs"));
+    }
+    Environment d("XDG_DOCUMENTS_DIR", std::nullopt);
+    EXPECT_EQ(hv::folders::DocumentsDir(), home / "Documents");
+    hvtest::WriteFile(home / ".config/user-dirs.dirs",
+                      "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                      "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    EXPECT_EQ(hv::folders::DocumentsDir(), home / "Papers");
+    std::filesystem::remove_all(home / "Papers");  // a folder that is gone is not offered
+    EXPECT_EQ(hv::folders::DocumentsDir(), home / "Documents");
+    std::filesystem::remove_all(home / "Documents");
+    EXPECT_EQ(hv::folders::DocumentsDir(), home);
+}
+
+}  // namespace

@@ -50,6 +50,7 @@ const std::vector<Module>& Modules() {
         {"drvinst/strings", "DrvInst9", {kInstallerLanguages.begin(), kInstallerLanguages.end()}},
         {"viewer/dlg/strings", "HVQ9QDlg", {kUiLanguages.begin(), kUiLanguages.end()}},
         {"firmup/strings", "HVQ9FirmwareUpdate", {kUiLanguages.begin(), kUiLanguages.end()}},
+        {"platform/ui/core/strings", "HVQ9UiLayer", {kUiLanguages.begin(), kUiLanguages.end()}},
     };
     return modules;
 }

@@ -7,6 +7,7 @@
 #include "hv/dialog_resources.h"
 #include "hv/folders.h"
 #include "hv/ui/control.h"
+#include "hv/ui/words.h"
 #include "hv/unidrv/devmode.h"
 #include "hv/unidrv/model_file.h"
 
@@ -16,6 +17,11 @@ namespace fs = std::filesystem;
 using com::HRESULT;
 
 namespace {
+
+// The core's own page: the platform's word, in the UI layer's language.
+std::u16string_view OptionPageTitle(SheetKind kind) {
+    return ui::WordOf(kind == SheetKind::Document ? ui::Word::Advanced : ui::Word::DeviceSettings);
+}
 
 // A private DEVMODE larger than this is not one a plug-in may ask for.
 constexpr std::uint32_t kMaxPrivate = kMaxPrivateDevMode;
@@ -144,7 +150,7 @@ SheetHost::SheetHost(com::ComPtr<IPrintOemUI> plugin, SheetKind kind, bool userD
         kind == SheetKind::Document ? u"Printing Preferences" : u"Properties",
         ui::PropertySheet::Mode::Tabbed);
     optionPage_ = std::make_unique<OptionPage>(*this);
-    optionPage_->SetTitle(kind == SheetKind::Document ? u"Advanced" : u"Device Settings");
+    optionPage_->SetTitle(OptionPageTitle(kind));
     helper_ = new Helper(*this);
 }
 
@@ -311,6 +317,8 @@ SheetStatus SheetHost::Build(std::span<const std::uint8_t> stored) {
         return Fail(SheetError::kPlugin, "property sheets (header): " + com::HresultText(hr));
     if (!header_.title.empty())
         sheet_->SetWindowText(header_.title);
+    // In the language the plug-in chose for its pages.
+    optionPage_->SetTitle(OptionPageTitle(kind_));
     sheet_->SetStartPage(
         std::clamp<int>(header_.startPage, 0, static_cast<int>(sheet_->pages().size()) - 1));
     return {};

@@ -67,6 +67,7 @@ std::intptr_t CHVQDlgApp::RunViewer(const ViewerRequest* request) {
     hvcommon::SetStringModule(&::ViewerStrings());
     language_ = GetUiLanguage();
     hvcommon::SetUiLanguage(language_);
+    hv::ui::SetUiLanguage(language_);  // the message boxes' buttons
     if (request == nullptr || (request->mode != kModeStandalone && request->mode != kModePreview)) {
         return kViewerNotShown;
     }

@@ -145,6 +145,7 @@ CQZMQuickDlg::CQZMQuickDlg(int mode, std::u16string requestPath)
         request.initial = 0;
         if (const auto colour = hv::ui::CurrentPrompts().ChooseColor(request)) {
             background_ = *colour;
+            ShowBackground();
             if (reader_)
                 RedrawPreview();
         }
@@ -223,6 +224,8 @@ bool CQZMQuickDlg::OnInitDialog() {
     ForwardChildMouseMoves(true);
     ShowViewControls(false);
     if (mode_ == hvviewer::kModePreview) {
+        // The messenger's preview is answered, not put aside: no minimise box.
+        SetMinimizeBox(false);
         StartPreview();
     } else {
         StartStandalone();
@@ -430,6 +433,10 @@ void CQZMQuickDlg::LayoutPreview() {
                 control->Move(control->rect().Offset(dx, dy));
         }
     }
+    ShowBackground();
+}
+
+void CQZMQuickDlg::ShowBackground() {
     if (hv::ui::Control* swatch = Item(id::kSwatch))
         swatch->SetColor(background_);
 }

@@ -34,6 +34,8 @@ class CQZMQuickDlg : public hv::ui::Dialog {
     void UpdateInfoTexts();
     void LayoutInfoRows();
     void LayoutPreview();
+    // The background swatch in the colour the preview is drawn on.
+    void ShowBackground();
     void RedrawPreview();
     void Paint(hv::ui::DC& dc);
 

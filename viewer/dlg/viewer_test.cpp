@@ -192,6 +192,7 @@ TEST_F(Viewer, MainDialogShowsAWhiteJobAndKeepsOpenOnEscapeAndEnter) {
                             EXPECT_EQ(d.ItemText(4045), u"Save");
                             EXPECT_EQ(d.caption(), u"Orvanta HVQ-9 File Output Preview window");
                             EXPECT_TRUE(d.topmost());
+                            EXPECT_FALSE(d.minimizeBox());
                             const hv::ui::Control* layers = d.Item(4062);
                             ASSERT_GE(layers->count(), 3);
                             EXPECT_EQ(layers->ItemText(layers->count() - 1), u"Total");
@@ -213,6 +214,10 @@ TEST_F(Viewer, MainDialogShowsAWhiteJobAndKeepsOpenOnEscapeAndEnter) {
                             EXPECT_EQ(dlg.geometry().hPos(), dlg.geometry().hLimit());
                             EXPECT_EQ(d.Item(4050)->pos(), dlg.geometry().hLimit());
                             d.UserSelect(4062, 0);
+                            // Change...: the swatch shows the new background at once.
+                            prompts_.AnswerColor(hv::ui::Rgb(10, 20, 30));
+                            d.UserClick(4066);
+                            EXPECT_EQ(d.Item(4065)->color(), hv::ui::Rgb(10, 20, 30));
                         },
                         kClickClose});
     EXPECT_EQ(dlg.DoModal(), hv::ui::kIdCancel);

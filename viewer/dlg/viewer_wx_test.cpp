@@ -21,6 +21,7 @@
 #include "hv/ui/app.h"
 #include "hv/ui/prompts.h"
 #include "hv/ui/wx_host.h"
+#include "hv/ui/wx_layout.h"
 #include "hv/ui/wx_shots.h"
 #include "hvcommon/setup.h"
 #include "hvtest/temp_root.h"
@@ -87,8 +88,10 @@ fs::path WriteJob(const fs::path& folder) {
 
 // The language as the installer leaves it and the viewer reads it at start-up.
 void SetLanguage(LangId language) {
+    // The installer writes its own Spanish id.
+    const LangId setup = language == 3082 ? LangId{1034} : language;
     ASSERT_TRUE(hv::registry::SetValue("HKLM\\SOFTWARE\\Orvanta\\HVQ-9 Tools", "SetupLangID",
-                                       hv::registry::Value::Dword(language)));
+                                       hv::registry::Value::Dword(setup)));
     hvcommon::SetStringModule(&::ViewerStrings());
     hvcommon::SetUiLanguage(hvviewer::GetUiLanguage());
     ASSERT_EQ(hvcommon::UiLanguage(), language);
@@ -200,6 +203,57 @@ TEST_P(ViewerWindows, MainDialogLayerZoomAndDetails) {
     SmokeDetails details(&reader, GetParam());
     details.DoModal();
     EXPECT_FALSE(details.shot.empty());
+}
+
+// The layout check over the viewer's dialogs in every language it ships: the main dialog in
+// both modes with the job loaded, its details and its About box.
+class ViewerLayout : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { started_ = shots::StartWindows("viewer_dlg_layout"); }
+    static void TearDownTestSuite() { StopWindowSystem(); }
+    static bool started_;
+};
+bool ViewerLayout::started_ = false;
+
+TEST_F(ViewerLayout, EveryDialogFitsItsTexts) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    hvtest::TempRoot root;
+    const fs::path job = WriteJob(root.path());
+    WxHost host;
+    host.SetAssets(&hvviewer::ViewerAssets());
+    ScopedHost scoped(host);
+    ScriptedPrompts prompts;
+    ScopedPrompts scopedPrompts(prompts);
+    const std::u16string path = FromUtf8(job.string());
+    viewer::CZnpFile reader(path);
+    std::u16string diagnostic;
+    std::uint32_t background = 0;
+    ASSERT_EQ(reader.Load(diagnostic, 0, background), 0);
+    const layout::Case cases[] = {
+        {"102 mode 0",
+         [&](LangId) {
+             prompts.AnswerFile(path);
+             return std::make_shared<hvviewer::CQZMQuickDlg>(hvviewer::kModeStandalone, u"");
+         },
+         {}},
+        {"102 mode 1",
+         [&](LangId) {
+             return std::make_shared<hvviewer::CQZMQuickDlg>(hvviewer::kModePreview, path);
+         },
+         {}},
+        {"104",
+         [&](LangId) { return std::make_shared<hvviewer::CDetailDlg>(&reader, nullptr); },
+         {}},
+        {"about", [](LangId) { return std::make_shared<hvviewer::CAboutDlg>(); }, {}},
+    };
+    layout::Checker checker("HVQ9QDlg");
+    for (const LangId language : layout::kShippedLanguages) {
+        SetLanguage(language);
+        for (const layout::Case& c : cases) {
+            checker.Run(c, language);
+        }
+    }
+    EXPECT_TRUE(checker.findings().empty()) << checker.Report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ViewerWindows,

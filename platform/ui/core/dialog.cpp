@@ -255,6 +255,18 @@ void Dialog::SetTopmost(bool on) {
     NotifyChanged();
 }
 
+bool Dialog::minimizeBox() const {
+    if (minimizeBox_) {
+        return *minimizeBox_;
+    }
+    return template_ != nullptr && (template_->style & resources::dialog_style::kMinimizeBox) != 0;
+}
+
+void Dialog::SetMinimizeBox(bool on) {
+    minimizeBox_ = on;
+    NotifyChanged();
+}
+
 void Dialog::Show(bool on) {
     shown_ = on;
     NotifyChanged();

@@ -19,6 +19,8 @@ ColorRef SysColor(int index) {
             return Rgb(160, 160, 160);
         case sys_color::kGrayText:
             return Rgb(109, 109, 109);
+        case sys_color::kInactiveCaptionText:
+            return Rgb(212, 208, 200);
         default:
             return Rgb(0, 0, 0);
     }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "hv/ui/words.h"
+
 namespace hv::ui {
 
 namespace {
@@ -65,15 +67,15 @@ void PropertySheet::BuildControls() {
         x -= bw + gap;
     };
     if (mode_ == Mode::Wizard) {
-        button(kIdCancel, u"Cancel", 0);
-        button(kIdWizFinish, u"Finish", style::kHidden);
+        button(kIdCancel, WordOf(Word::Cancel), 0);
+        button(kIdWizFinish, WordOf(Word::Finish), style::kHidden);
         x += bw + gap;  // Finish takes Next's place
-        button(kIdWizNext, u"Next >", style::kDefault);
-        button(kIdWizBack, u"< Back", 0);
+        button(kIdWizNext, WordOf(Word::Next), style::kDefault);
+        button(kIdWizBack, WordOf(Word::Back), 0);
     } else {
-        button(kIdApplyNow, u"Apply", style::kDisabled);
-        button(kIdCancel, u"Cancel", 0);
-        button(kIdOk, u"OK", style::kDefault);
+        button(kIdApplyNow, WordOf(Word::Apply), style::kDisabled);
+        button(kIdCancel, WordOf(Word::Cancel), 0);
+        button(kIdOk, WordOf(Word::Ok), style::kDefault);
     }
     const Rect size{0, 0, w, y + bh + gap};
     const Rect& wr = windowRect();

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "hv/ui/app.h"
 #include "hv/ui/sheet.h"
+#include "hv/ui/words.h"
 #include "test_wizard.h"
 
 namespace hv::ui {
@@ -243,6 +245,52 @@ TEST(TabbedSheet, KillActiveGuardsTabChangesAndOkAppliesEveryStartedPage) {
     sheet.UserClick(kIdOk);
     EXPECT_EQ(trace, (Trace{"201 kill", "201 apply", "202 apply"}));  // 203 never started
     EXPECT_EQ(sheet.endCode(), kIdOk);
+}
+
+// The button rows speak the language the program chose, English where the layer has no table.
+TEST(SheetWords, ButtonRowsFollowTheUiLanguage) {
+    struct Row {
+        resources::LangId language;
+        PropertySheet::Mode mode;
+        std::vector<std::pair<int, std::u16string>> buttons;
+    };
+    const Row rows[] = {
+        {1031,
+         PropertySheet::Mode::Wizard,
+         {{kIdWizBack, u"< Zur\u00fcck"},
+          {kIdWizNext, u"Weiter >"},
+          {kIdWizFinish, u"Fertig stellen"},
+          {kIdCancel, u"Abbrechen"}}},
+        {1041,
+         PropertySheet::Mode::Wizard,
+         {{kIdWizNext, u"\u6b21\u3078 >"}, {kIdCancel, u"\u30ad\u30e3\u30f3\u30bb\u30eb"}}},
+        {1049,
+         PropertySheet::Mode::Tabbed,
+         {{kIdOk, u"\u041e\u041a"},
+          {kIdCancel, u"\u041e\u0442\u043c\u0435\u043d\u0430"},
+          {kIdApplyNow, u"\u041f\u0440\u0438\u043c\u0435\u043d\u0438\u0442\u044c"}}},
+        {1034, PropertySheet::Mode::Tabbed, {{kIdOk, u"Aceptar"}}},  // Spanish of another sort
+        {1043, PropertySheet::Mode::Tabbed, {{kIdOk, u"OK"}, {kIdApplyNow, u"Apply"}}},
+    };
+    HeadlessHost host;
+    ScopedHost scoped(host);
+    for (const Row& row : rows) {
+        App app;
+        app.SetLanguage(row.language);
+        EXPECT_EQ(UiLanguage(), row.language);
+        Trace trace;
+        TestPage page{kPage1, trace};
+        PropertySheet sheet(u"Sheet", row.mode);
+        sheet.AddPage(page);
+        ASSERT_TRUE(sheet.Create());
+        for (const auto& [id, text] : row.buttons) {
+            EXPECT_EQ(sheet.ItemText(id), text) << row.language << " " << id;
+        }
+        sheet.DestroyWindow();
+    }
+    SetUiLanguage(1033);
+    EXPECT_EQ(WordIn(Word::DeviceSettings, 1031), u"Ger\u00e4teeinstellungen");
+    EXPECT_EQ(WordIn(Word::Advanced, 2052), u"\u9ad8\u7ea7");
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include <wx/utils.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -40,7 +41,9 @@
 #include "hv/ui/app.h"
 #include "hv/ui/dialog.h"
 #include "hv/ui/sheet.h"
+#include "wx_buttons.h"
 #include "wx_dc.h"
+#include "wx_gtk.h"
 #include "wx_text.h"
 
 namespace hv::ui {
@@ -202,11 +205,11 @@ class WxView : public View {
             if (const auto* t = d.dialogTemplate()) {
                 if ((t->style & dialog_style::kResizable) != 0)
                     style |= wxRESIZE_BORDER;
-                if ((t->style & dialog_style::kMinimizeBox) != 0)
-                    style |= wxMINIMIZE_BOX;
                 if ((t->style & dialog_style::kMaximizeBox) != 0)
                     style |= wxMAXIMIZE_BOX;
             }
+            if (d.minimizeBox())
+                style |= wxMINIMIZE_BOX;
             if (d.topmost())
                 style |= wxSTAY_ON_TOP;
             dialog_ = new wxDialog(parent, wxID_ANY, W(d.caption()), wxDefaultPosition,
@@ -271,7 +274,8 @@ class WxView : public View {
             if (dialog_->GetTitle() != W(d->caption()))
                 dialog_->SetTitle(W(d->caption()));
             long style = dialog_->GetWindowStyleFlag();
-            const long want = d->topmost() ? (style | wxSTAY_ON_TOP) : (style & ~wxSTAY_ON_TOP);
+            long want = d->topmost() ? (style | wxSTAY_ON_TOP) : (style & ~wxSTAY_ON_TOP);
+            want = d->minimizeBox() ? (want | wxMINIMIZE_BOX) : (want & ~wxMINIMIZE_BOX);
             if (want != style)
                 dialog_->SetWindowStyleFlag(want);
             const Rect& wr = d->windowRect();
@@ -417,7 +421,7 @@ class WxView : public View {
                 // holds the check while the model has none (a radio button standing alone can
                 // never be shown unchecked either).
                 if (!radioGroupOpen_) {
-                    groupNone_ = new wxRadioButton(root_, wxID_ANY, wxString(), P(r), wxSize(1, 1),
+                    groupNone_ = new wxRadioButton(root_, wxID_ANY, wxString(), P(r), wxDefaultSize,
                                                    wxRB_GROUP);
                     groupNone_->Hide();
                     groupNone_->SetValue(true);
@@ -551,6 +555,30 @@ class WxView : public View {
             case ControlKind::Panel: {
                 auto* s = new wxScrolledWindow(root_, wxID_ANY, P(r), S(r), wxHSCROLL | wxVSCROLL);
                 s->SetScrollRate(1, 1);
+                // A notch of the wheel is a line of the dialog's own scrolling (it decides how
+                // far a line goes); where the dialog moves nothing the window scrolls itself.
+                s->Bind(wxEVT_MOUSEWHEEL, [this, id](wxMouseEvent& e) {
+                    Dialog* m = Model();
+                    Control* mc = m != nullptr ? m->Item(id) : nullptr;
+                    if (mc == nullptr || e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL ||
+                        e.GetWheelDelta() == 0) {
+                        e.Skip();
+                        return;
+                    }
+                    wheel_ += e.GetWheelRotation();
+                    const int notches = wheel_ / e.GetWheelDelta();
+                    wheel_ -= notches * e.GetWheelDelta();
+                    const Point before = mc->scrollOffset();
+                    for (int i = 0; i < std::abs(notches); ++i) {
+                        OnModel([&](Dialog& d) {
+                            d.UserScroll(id, notches > 0 ? sb::kLineUp : sb::kLineDown);
+                        });
+                    }
+                    if (notches != 0 && mc->scrollOffset().y == before.y) {
+                        e.Skip();
+                    }
+                    Resync(id);
+                });
                 w = s;
                 break;
             }
@@ -757,32 +785,40 @@ class WxView : public View {
         const Guard g(syncing_);
         w->Show(c.visible());
         w->Enable(c.enabled());
-        const wxRect box = WidgetRect(c);
+        w->SetFont(ToWx(c.font(), base_));
+        wxRect box = WidgetRect(c);
+        if (IsButtonKind(c.kind())) {
+            // The label first: the least height the theme draws depends on its font and text.
+            if (w->GetLabel() != W(c.text()))
+                w->SetLabel(W(c.text()));
+            ApplyButtonLabel(*w, c);
+            const int least = ThemeMinimumHeight(*w, c);
+            if (box.height < least) {
+                box.y -= (least - box.height) / 2;
+                box.height = least;
+            }
+        }
         if (w->GetPosition() != box.GetPosition())
             w->Move(box.GetPosition());
         if (c.kind() != ControlKind::ComboDropDown && c.kind() != ControlKind::ComboDropList &&
             w->GetSize() != box.GetSize()) {
             w->SetSize(box.GetSize());
         }
-        w->SetFont(ToWx(c.font(), base_));
         if (c.textColor()) {
             w->SetForegroundColour(ToWx(*c.textColor()));
         }
         switch (c.kind()) {
             case ControlKind::Static:
             case ControlKind::GroupBox:
-            case ControlKind::PushButton:
                 if (w->GetLabel() != W(c.text()))
                     w->SetLabel(W(c.text()));
                 break;
+            case ControlKind::PushButton:
+                break;
             case ControlKind::CheckBox:
-                if (w->GetLabel() != W(c.text()))
-                    w->SetLabel(W(c.text()));
                 static_cast<wxCheckBox*>(w)->SetValue(c.check() != 0);
                 break;
             case ControlKind::RadioButton:
-                if (w->GetLabel() != W(c.text()))
-                    w->SetLabel(W(c.text()));
                 if (c.check() != 0) {
                     static_cast<wxRadioButton*>(w)->SetValue(true);
                 } else if (static_cast<wxRadioButton*>(w)->GetValue()) {
@@ -893,6 +929,7 @@ class WxView : public View {
     wxRadioButton* groupNone_ = nullptr;             // the hidden first button of the current group
     std::map<wxWindow*, wxRadioButton*> radioNone_;  // each radio button's hidden one
     std::uint16_t icon_ = 0;
+    int wheel_ = 0;  // wheel rotation short of a whole notch
 
     friend class WxHost;
 };
@@ -1080,6 +1117,11 @@ bool StartWindowSystem(int& argc, char** argv) {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
         return false;
     }
+    // Asked first here: the toolkit's own start would report a missing display in lines of
+    // its own.
+    if (!OpenToolkitDisplay()) {
+        return false;
+    }
     // The window system sees only the program name: our arguments are the program's own.
     static char name[] = "hvq9";
     static char* args[] = {argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : name,
@@ -1091,6 +1133,7 @@ bool StartWindowSystem(int& argc, char** argv) {
         return false;
     }
     wxInitAllImageHandlers();
+    InstallDialogStyle();
     Started() = true;
     return true;
 }
@@ -1105,6 +1148,12 @@ void StopWindowSystem() {
 
 int RunWithWindows(App& app, int argc, char** argv, const resources::ModuleAssets* assets) {
     if (!StartWindowSystem(argc, argv)) {
+        const char* display = std::getenv("DISPLAY");
+        const std::string program = argc > 0 && argv != nullptr && argv[0] != nullptr
+                                        ? std::filesystem::path(argv[0]).filename().string()
+                                        : std::string("hvq9");
+        std::fprintf(stderr, "%s: the display could not be opened (DISPLAY=%s)\n", program.c_str(),
+                     display != nullptr ? display : "not set");
         return 1;
     }
     int code = 0;

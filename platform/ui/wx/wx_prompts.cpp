@@ -5,7 +5,9 @@
 #include <wx/msgdlg.h>
 
 #include "hv/ui/app.h"
+#include "hv/ui/words.h"
 #include "hv/ui/wx_host.h"
+#include "wx_gtk.h"
 #include "wx_text.h"
 
 namespace hv::ui {
@@ -32,6 +34,7 @@ class WxCommonWindow : public CommonDialogWindow {
 }  // namespace
 
 int WxPrompts::MessageBox(const MessageBoxRequest& r) {
+    const ScopedToolkitLanguage language;  // the toolkit's own words in the UI language
     long style = 0;
     switch (r.buttons()) {
         case mb::kOkCancel:
@@ -73,10 +76,20 @@ int WxPrompts::MessageBox(const MessageBoxRequest& r) {
         style |= wxSTAY_ON_TOP;
     }
     wxMessageDialog box(OwnerWindow(r.owner), W(r.text), W(r.caption), style);
+    // The buttons speak the UI language, not the process locale.
+    const auto word = [](Word w) { return W(WordIn(w, UiLanguage())); };
     if (r.buttons() == mb::kRetryCancel) {
-        box.SetOKCancelLabels("&Retry", wxID_CANCEL);
+        box.SetOKCancelLabels(word(Word::Retry), word(Word::Cancel));
     } else if (r.buttons() == mb::kAbortRetryIgnore) {
-        box.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
+        box.SetYesNoCancelLabels(word(Word::Abort), word(Word::Retry), word(Word::Ignore));
+    } else if (r.buttons() == mb::kYesNoCancel) {
+        box.SetYesNoCancelLabels(word(Word::Yes), word(Word::No), word(Word::Cancel));
+    } else if (r.buttons() == mb::kYesNo) {
+        box.SetYesNoLabels(word(Word::Yes), word(Word::No));
+    } else if (r.buttons() == mb::kOkCancel) {
+        box.SetOKCancelLabels(word(Word::Ok), word(Word::Cancel));
+    } else {
+        box.SetOKLabel(word(Word::Ok));
     }
     const int answer = box.ShowModal();
     switch (answer) {
@@ -94,6 +107,7 @@ int WxPrompts::MessageBox(const MessageBoxRequest& r) {
 }
 
 std::optional<std::u16string> WxPrompts::FileDialog(const FileDialogRequest& r) {
+    const ScopedToolkitLanguage language;  // the toolkit's own words in the UI language
     wxString wildcard;
     for (const FileFilter& f : r.filters) {
         if (!wildcard.empty()) {
@@ -133,6 +147,7 @@ std::optional<std::u16string> WxPrompts::FileDialog(const FileDialogRequest& r) 
 }
 
 std::optional<std::u16string> WxPrompts::BrowseFolder(const FolderRequest& r) {
+    const ScopedToolkitLanguage language;  // the toolkit's own words in the UI language
     wxDirDialog d(OwnerWindow(r.owner), W(r.title), W(r.start), wxDD_DIR_MUST_EXIST);
     if (d.ShowModal() != wxID_OK) {
         return std::nullopt;
@@ -141,6 +156,7 @@ std::optional<std::u16string> WxPrompts::BrowseFolder(const FolderRequest& r) {
 }
 
 std::optional<ColorRef> WxPrompts::ChooseColor(const ColorRequest& r) {
+    const ScopedToolkitLanguage language;  // the toolkit's own words in the UI language
     wxColourData data;
     data.SetColour(wxColour(RedOf(r.initial), GreenOf(r.initial), BlueOf(r.initial)));
     wxColourDialog d(OwnerWindow(r.owner), &data);

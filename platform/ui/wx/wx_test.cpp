@@ -16,13 +16,18 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "hv/ui/sheet.h"
+#include "hv/ui/words.h"
 #include "hv/ui/wx_host.h"
+#include "hv/ui/wx_layout.h"
 #include "hv/ui/wx_shots.h"
 #include "test_wizard.h"
+#include "wx_gtk.h"
 
 namespace hv::ui {
 namespace {
@@ -351,6 +356,70 @@ TEST_F(WxWindows, ScreenshotsShowTheWindowsOwnCurrentPicture) {
     EXPECT_EQ(dialog.ticks, 3);
     // Nothing to photograph once the window is gone.
     EXPECT_TRUE(shots::Take(dialog, "platform_ui_wx_gone.png").empty());
+}
+
+// The layout check finds what an operator would see: a one-line check box whose text runs off,
+// two controls on top of each other, a control outside its window. A multi-line check box
+// wraps its text and fits; hidden controls and a group box's contents are no finding.
+class Crowded : public Dialog {
+  public:
+    bool OnInitDialog() override {
+        MoveWindow({0, 0, 300, 200});
+        constexpr std::u16string_view kLong =
+            u"The initial settings after head replacement have been completed.";
+        AddControl(1, ControlKind::CheckBox, {10, 10, 160, 26}, 0, kLong);
+        AddControl(2, ControlKind::CheckBox, {10, 30, 160, 110}, style::kMultiline, kLong);
+        AddControl(3, ControlKind::PushButton, {180, 120, 260, 143}, 0, u"OK");
+        AddControl(4, ControlKind::Static, {240, 125, 290, 138}, 0, u"Over");
+        AddControl(5, ControlKind::Static, {250, 180, 330, 193}, 0, u"Outside");
+        AddControl(6, ControlKind::PushButton, {10, 150, 20, 160}, style::kHidden, kLong);
+        AddControl(7, ControlKind::GroupBox, {170, 5, 295, 100}, 0, u"Group");
+        AddControl(8, ControlKind::RadioButton, {180, 30, 280, 46}, style::kGroup, u"Inside");
+        return true;
+    }
+};
+
+TEST_F(WxWindows, LayoutCheckNamesTextsThatRunOffOverlapsAndStrays) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    WxHost host;
+    ScopedHost scoped(host);
+    const layout::Case crowded{
+        "crowded", [](resources::LangId) { return std::make_shared<Crowded>(); }, {}};
+    layout::Checker checker("test");
+    checker.Run(crowded, 1031);
+    std::set<std::pair<int, std::string>> found;
+    for (const layout::Finding& f : checker.findings()) {
+        EXPECT_EQ(f.module, "test");
+        EXPECT_EQ(f.dialog, "crowded");
+        EXPECT_EQ(f.language, 1031);
+        found.insert({f.control, f.problem.substr(0, f.problem.find(' '))});
+    }
+    // The check box cut short also makes the toolkit complain.
+    const std::set<std::pair<int, std::string>> expected = {
+        {0, "toolkit"}, {1, "text"}, {3, "overlaps"}, {5, "lies"}};
+    EXPECT_EQ(found, expected) << checker.Report();
+    EXPECT_NE(checker.Report().find("test crowded (1031) control 1 \"The initial settings"),
+              std::string::npos)
+        << checker.Report();
+}
+
+// The toolkit's own dialogs speak the UI language while one is open, and the process's
+// message locale is put back afterwards.
+TEST_F(WxWindows, ToolkitDialogsSpeakTheUiLanguage) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    const std::string english = ToolkitText("_Cancel");
+    SetUiLanguage(1031);
+    {
+        const ScopedToolkitLanguage german;
+        EXPECT_EQ(ToolkitText("_Cancel"), "_Abbrechen");
+    }
+    SetUiLanguage(1041);
+    {
+        const ScopedToolkitLanguage japanese;
+        EXPECT_EQ(ToolkitText("_Cancel"), "\u30ad\u30e3\u30f3\u30bb\u30eb(_C)");
+    }
+    SetUiLanguage(1033);
+    EXPECT_EQ(ToolkitText("_Cancel"), english);
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ std::optional<int> CheckWizardArguments(const char* program, const char* usage, 
 // The first of the tags "eng", "chi", "fre", "ger", "spa", "ita", "jpn", "kor", "rus", "tur"
 // (tested in that order) found anywhere in the name; 0 when none is.
 LANGID LangIdFromNameTag(std::string_view name);
+// The tag that names `lang` ("ger" for 1031); empty for a language without one.
+std::string_view NameTagOf(LANGID lang);
 // The name's tag, else the setup key's "SetupLangID" when it is stored as a DWORD, else 1033.
 LANGID DetectUiLanguage(std::string_view name);
 

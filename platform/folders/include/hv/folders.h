@@ -15,6 +15,11 @@ std::filesystem::path SpoolerDir();      // Root()/spooler
 std::filesystem::path RunDir();          // Root()/run
 std::filesystem::path RegistryFile();    // Root()/registry.json
 
+// The user's documents folder: $XDG_DOCUMENTS_DIR when it is absolute, else the documents
+// entry of the user's directories ($XDG_CONFIG_HOME or ~/.config, "user-dirs.dirs") when that
+// folder exists, else ~/Documents when it exists, else the home folder; read at every call.
+std::filesystem::path DocumentsDir();
+
 // Creates a folder and its parents; false on failure (never throws).
 bool EnsureDir(const std::filesystem::path& dir);
 

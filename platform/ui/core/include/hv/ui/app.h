@@ -10,6 +10,7 @@
 
 #include "hv/kernel.h"
 #include "hv/resources.h"
+#include "hv/ui/words.h"
 
 namespace hv::ui {
 
@@ -33,7 +34,11 @@ class App {
     // The arguments joined by blanks, as a command line.
     std::u16string commandLine() const;
     hv::resources::LangId language() const { return language_; }
-    void SetLanguage(hv::resources::LangId lang) { language_ = lang; }
+    // The layer's own words follow the program's language.
+    void SetLanguage(hv::resources::LangId lang) {
+        language_ = lang;
+        SetUiLanguage(lang);
+    }
     void SetExitCode(int code) { exitCode_ = code; }
 
     static App* Current();

@@ -82,6 +82,9 @@ class Dialog {
     void CenterWindow();
     void SetTopmost(bool on);
     bool topmost() const { return topmost_; }
+    // The title bar's minimise box: the template's until the dialog sets its own.
+    bool minimizeBox() const;
+    void SetMinimizeBox(bool on);
     void Show(bool on);
     bool shown() const { return shown_; }
     const Font& font() const { return font_; }
@@ -216,6 +219,7 @@ class Dialog {
     std::u16string caption_;
     Rect window_{};
     bool topmost_ = false;
+    std::optional<bool> minimizeBox_;
     bool shown_ = false;
     Font font_{};
     Dialog* owner_ = nullptr;

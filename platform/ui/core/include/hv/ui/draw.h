@@ -24,6 +24,7 @@ inline constexpr int kButtonFace = 15;
 inline constexpr int kButtonShadow = 16;
 inline constexpr int kGrayText = 17;
 inline constexpr int kButtonText = 18;
+inline constexpr int kInactiveCaptionText = 19;
 inline constexpr int kButtonHighlight = 20;
 }  // namespace sys_color
 ColorRef SysColor(int index);

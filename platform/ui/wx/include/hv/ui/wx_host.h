@@ -71,7 +71,8 @@ bool StartWindowSystem(int& argc, char** argv);
 void StopWindowSystem();
 
 // Runs a program's application object with real windows: starts the window system, installs
-// the wx host and prompts, runs the app and shuts down. The exit code (1 without a display).
+// the wx host and prompts, runs the app and shuts down. The exit code; without a display one
+// line on standard error names it (and DISPLAY) and the code is 1.
 int RunWithWindows(App& app, int argc, char** argv, const resources::ModuleAssets* assets);
 
 // A dialog's window as it is drawn now, its pending paint done first; empty when it has no

@@ -1,0 +1,131 @@
+// The toolkit's own measures of a widget.
+#include "wx_gtk.h"
+
+#include <gtk/gtk.h>
+#include <libintl.h>
+
+#include <clocale>
+#include <cstdlib>
+
+#include "hv/ui/words.h"
+
+namespace hv::ui {
+
+namespace {
+
+GtkWidget* Native(const wxWindow& widget) {
+    return static_cast<GtkWidget*>(widget.GetHandle());
+}
+
+}  // namespace
+
+MinimumSize ToolkitMinimum(const wxWindow& widget, int width) {
+    GtkWidget* g = Native(widget);
+    MinimumSize out;
+    if (g == nullptr) {
+        return out;
+    }
+    int natural = 0;
+    gtk_widget_get_preferred_width(g, &out.width, &natural);
+    gtk_widget_get_preferred_height_for_width(g, std::max(width, out.width), &out.height, &natural);
+    return out;
+}
+
+GtkLabel* ButtonLabel(const wxWindow& widget) {
+    GtkWidget* g = Native(widget);
+    if (g == nullptr || !GTK_IS_BIN(g)) {
+        return nullptr;
+    }
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(g));
+    return child != nullptr && GTK_IS_LABEL(child) ? GTK_LABEL(child) : nullptr;
+}
+
+}  // namespace hv::ui
+
+namespace hv::ui {
+
+void InstallDialogStyle() {
+    static constexpr char kCss[] =
+        "button { min-height: 15px; min-width: 12px; padding: 2px 6px; }\n"
+        "checkbutton, radiobutton { min-height: 0; padding: 0 1px; }\n"
+        "check, radio { min-width: 13px; min-height: 13px; margin: 0 4px 0 0; }\n"
+        "entry { min-height: 0; padding-top: 1px; padding-bottom: 1px; }\n";
+    GdkScreen* screen = gdk_screen_get_default();
+    if (screen == nullptr) {
+        return;
+    }
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, kCss, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+}
+
+}  // namespace hv::ui
+
+namespace hv::ui {
+
+namespace {
+
+// The toolkit's translation catalogue names of the UI languages.
+const char* CatalogueOf(resources::LangId language) {
+    switch (language & 0x3FF) {
+        case 0x07:
+            return "de";
+        case 0x0C:
+            return "fr";
+        case 0x10:
+            return "it";
+        case 0x0A:
+            return "es";
+        case 0x11:
+            return "ja";
+        case 0x12:
+            return "ko";
+        case 0x19:
+            return "ru";
+        case 0x1F:
+            return "tr";
+        case 0x04:
+            return "zh_CN";
+        default:
+            return "en";
+    }
+}
+
+}  // namespace
+
+ScopedToolkitLanguage::ScopedToolkitLanguage() {
+    const char* before = std::setlocale(LC_MESSAGES, nullptr);
+    messages_ = before != nullptr ? before : "C";
+    // The catalogue language is read only under a message locale other than "C"; C.UTF-8
+    // changes nothing else.
+    if (std::setlocale(LC_MESSAGES, "C.UTF-8") == nullptr) {
+        return;
+    }
+    active_ = true;
+    if (const char* old = std::getenv("LANGUAGE")) {
+        language_ = old;
+    }
+    ::setenv("LANGUAGE", CatalogueOf(UiLanguage()), 1);
+    textdomain(textdomain(nullptr));  // catalogues already read are read again
+}
+
+ScopedToolkitLanguage::~ScopedToolkitLanguage() {
+    if (!active_) {
+        return;
+    }
+    if (language_) {
+        ::setenv("LANGUAGE", language_->c_str(), 1);
+    } else {
+        ::unsetenv("LANGUAGE");
+    }
+    std::setlocale(LC_MESSAGES, messages_.c_str());
+    textdomain(textdomain(nullptr));
+}
+
+std::string ToolkitText(const char* text) {
+    return g_dgettext("gtk30", text);
+}
+
+}  // namespace hv::ui
