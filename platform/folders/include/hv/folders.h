@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 namespace hv::folders {
 
@@ -14,6 +16,15 @@ std::filesystem::path ProgramDataDir();  // Root()/programdata
 std::filesystem::path SpoolerDir();      // Root()/spooler
 std::filesystem::path RunDir();          // Root()/run
 std::filesystem::path RegistryFile();    // Root()/registry.json
+
+// The running program's folder (/proc/self/exe), empty when it cannot be read.
+std::filesystem::path ProgramDir();
+// What a program loads or starts lies relative to its own folder, never on a search path or in a
+// folder compiled in: `relatives` (':' between them) made absolute under ProgramDir(), in order;
+// absolute and empty entries are left out.
+std::vector<std::filesystem::path> BesideProgram(std::string_view relatives);
+// The first of them that exists; empty when none does.
+std::filesystem::path FindBesideProgram(std::string_view relatives);
 
 // Creates a folder and its parents; false on failure (never throws).
 bool EnsureDir(const std::filesystem::path& dir);
