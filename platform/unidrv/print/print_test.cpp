@@ -440,6 +440,31 @@ TEST_F(PrintProgram, NamesAMissingDriverFileBeforeAnyJob) {
     EXPECT_FALSE(fs::exists(out_));
 }
 
+TEST_F(PrintProgram, AnUndeliveredJobIsNamedWithHowToRemoveIt) {
+    // A port whose printer refuses connections.
+    const hvtest::ReservedPort closed(hv::spooler::kDefaultRawPortNumber);
+    auto& api = hv::spooler::System();
+    hv::spooler::PortInfo tcp;
+    tcp.name = "IP_" + closed.address();
+    tcp.monitor = "TCPMON.DLL";
+    tcp.tcp =
+        hv::spooler::TcpPortConfig{closed.address(), closed.port(), hv::spooler::PortProtocol::Raw};
+    ASSERT_TRUE(api.AddPort(tcp));
+    ASSERT_TRUE(Add("Gone Printer", tcp.name, kDriver));
+    const fs::path pic = Picture("p.png", Solid(2, 2, {0, 0, 0}));
+    const Outcome r = Print({"--printer", "Gone Printer", pic.string()});
+    EXPECT_EQ(r.code, 7) << r.err;
+    auto handle = api.OpenPrinter("Gone Printer", hv::spooler::Access::Use);
+    ASSERT_TRUE(handle);
+    const auto jobs = api.EnumJobs(handle.value());
+    ASSERT_TRUE(jobs);
+    ASSERT_EQ(jobs->size(), 1u);
+    const std::string id = std::to_string(jobs->front().id);
+    EXPECT_NE(r.err.find("job " + id + " stays queued"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("hvq9-spooler delete-job \"Gone Printer\" " + id), std::string::npos)
+        << r.err;
+}
+
 TEST_F(PrintProgram, DocumentNamesAndMessagesKeepControlCharactersOut) {
     const fs::path pic = Picture("tab\tname.png", Solid(2, 2, {0, 0, 0}));
     const Outcome r = Print({"--printer", "File Printer", pic.string()});
