@@ -109,6 +109,9 @@ TEST(InstalledSystem, InstallsTheDriverPrintsAPictureAndFindsTheViewer) {
     const Outcome viewer = RunIn({(bin / "HVQ9Quick").string(), "--viewer-library"}, work, log);
     EXPECT_EQ(viewer.code, 0) << viewer.out;
     EXPECT_EQ(viewer.out, (prefix / HVQ9_LIBDIR / "HVQ9QDlg.so").string() + "\n");
+    // Half a gigabyte of sanitized programs: kept only to look into a failure.
+    if (!HasFailure())
+        fs::remove_all(work);
 }
 
 }  // namespace
