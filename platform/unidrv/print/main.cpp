@@ -147,6 +147,7 @@ bool CarriesInk(const print::Picture& picture) {
 struct Destination {
     std::string port;
     std::optional<std::string> file;  // a file port's output file
+    std::optional<std::string> host;  // a TCP/IP port's printer, "address:port"
     std::string driver;
     std::vector<std::string> driverFiles;  // as the installed driver lists them
 };
@@ -163,8 +164,11 @@ Destination FindDestination(hv::spooler::Api& api, const std::string& printer) {
     d.driver = info->driver;
     if (auto ports = api.EnumPorts(); ports) {
         for (const auto& p : ports.value()) {
-            if (p.name == d.port)
-                d.file = p.file;
+            if (p.name != d.port)
+                continue;
+            d.file = p.file;
+            if (p.tcp)
+                d.host = p.tcp->host + ":" + std::to_string(p.tcp->port_number);
         }
     }
     if (auto drivers = api.EnumDrivers(); drivers) {
@@ -206,6 +210,8 @@ void ReportPrinted(const std::string& image, const std::string& printer, const R
                        " bytes to port " + Quoted(d.port);
     if (d.file)
         line += ", file " + *d.file;
+    if (d.host)
+        line += ", printer " + *d.host;
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }

@@ -364,7 +364,10 @@ TEST_F(PrintProgram, SaysWhatWasPrintedAndWhere) {
     ASSERT_EQ(net.code, 0) << net.err;
     EXPECT_EQ(std::count(net.out.begin(), net.out.end(), '\n'), 2) << net.out;
     EXPECT_EQ(net.out.find(", file "), std::string::npos) << net.out;
-    EXPECT_NE(net.out.find("to port \"IP_" + printer_.address() + "\""), std::string::npos);
+    EXPECT_NE(net.out.find("to port \"IP_" + printer_.address() + "\", printer " +
+                           printer_.address() + ":9100\n"),
+              std::string::npos)
+        << net.out;
 }
 
 TEST_F(PrintProgram, NamesWhatIsNotAPictureAndPrintsTheRest) {
