@@ -18,6 +18,7 @@
 #include "hv/folders.h"
 #include "hv/spooler.h"
 #include "hv/unidrv/render_host.h"
+#include "hv/utf8.h"
 #include "picture.h"
 
 namespace {
@@ -78,10 +79,10 @@ std::string Quoted(std::string_view name) {
     return s + '"';
 }
 
-// The job's document name: printable characters only (a control character becomes '?'), as the
-// spooler's lists and the printer's panel show it.
+// The job's document name: printable characters only (a control character or a byte of no UTF-8
+// character becomes '?'), as the spooler's lists and the printer's panel show it.
 std::string DocumentName(std::string_view name) {
-    std::string s(name);
+    std::string s = hv::Utf8Repair(name);
     std::replace_if(
         s.begin(), s.end(),
         [](char c) {

@@ -455,13 +455,17 @@ TEST_F(PrintProgram, AnUndeliveredJobIsNamedWithHowToRemoveIt) {
     ASSERT_TRUE(api.AddPort(tcp));
     ASSERT_TRUE(Add("Gone Printer", tcp.name, kDriver));
     const fs::path pic = Picture("p.png", Solid(2, 2, {0, 0, 0}));
-    const Outcome r = Print({"--printer", "Gone Printer", pic.string()});
+    // The kept job shows its document name: a byte of no UTF-8 character and a control
+    // character become '?', a whole character stays.
+    const Outcome r =
+        Print({"--printer", "Gone Printer", "--document", "caf\xe9\x01 \xc3\xa9", pic.string()});
     EXPECT_EQ(r.code, 7) << r.err;
     auto handle = api.OpenPrinter("Gone Printer", hv::spooler::Access::Use);
     ASSERT_TRUE(handle);
     const auto jobs = api.EnumJobs(handle.value());
     ASSERT_TRUE(jobs);
     ASSERT_EQ(jobs->size(), 1u);
+    EXPECT_EQ(jobs->front().document, "caf?? \xc3\xa9");
     const std::string id = std::to_string(jobs->front().id);
     EXPECT_NE(r.err.find("job " + id + " stays queued"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("hvq9-spooler delete-job \"Gone Printer\" " + id), std::string::npos)
