@@ -11,25 +11,23 @@
 
 #include "hv/bytes.h"
 #include "hv/utf8.h"
-#include "imgprcs/printdata_format.h"
 #include "read_only_file.h"
+#include "znp/format.h"
 
 namespace hvcommon {
 
 namespace {
 
 using hv::spooler::Access;
-using imgprcs::printdata::Padded;
+using znp::Padded;
 
-constexpr std::array<std::uint8_t, 4> kJobNameMark = {0x23, 0x23, 0x00,
-                                                      imgprcs::printdata::kCodeJobName};
-static_assert(imgprcs::printdata::kCodeJobName <= 0xFF);
+// The header of a job-name record up to its length field.
+constexpr std::array<std::uint8_t, 4> kJobNameMark = {znp::kRecordMark, znp::kRecordMark, 0x00,
+                                                      znp::kCodeJobName};
+static_assert(znp::kCodeJobName <= 0xFF && kJobNameMark.size() == znp::rec::kLength.offset);
 
 void PutHeader(hv::bytes::Writer& w, std::uint16_t code, std::uint32_t length) {
-    w.U8(0x23);
-    w.U8(0x23);
-    w.BE16(code);
-    w.BE32(length);
+    w.Append(znp::RecordHeader(code, length));
 }
 
 std::string_view BaseName(std::string_view path) {
@@ -271,20 +269,21 @@ std::string JobDocumentName(std::string_view path) {
 
 std::vector<std::uint8_t> MakeInsertedRecords(std::string_view path, std::uint8_t senderValue,
                                               const HostSystem& host) {
-    namespace pd = imgprcs::printdata;
     std::vector<std::uint8_t> out;
     hv::bytes::Writer w(out);
     const std::string repaired = hv::Utf8Repair(BaseName(path));
     const std::string_view name = hv::Utf8Prefix(repaired, kMaxFileNameRecordText);
-    PutHeader(w, pd::kCodeFileName, static_cast<std::uint32_t>(name.size()));
+    PutHeader(w, znp::kCodeFileName, static_cast<std::uint32_t>(name.size()));
     w.Append(name);
     w.PadTo(4);
     const PcInformationRecord pc = MakePcInformationRecord(host);
     w.Append(pc);
     if (senderValue != 0) {
-        PutHeader(w, pd::kCodeSenderValue, 8);
-        w.U8(senderValue);
-        w.Zeros(7);
+        std::array<std::uint8_t, znp::sender_value::kSize> record{};
+        znp::PutRecordHeader(record.data(), znp::kCodeSenderValue,
+                             static_cast<std::uint32_t>(record.size() - znp::kRecordHeaderSize));
+        znp::Put8(record, znp::sender_value::kValue, senderValue);
+        w.Append(record);
     }
     return out;
 }
@@ -319,14 +318,14 @@ std::optional<std::uint64_t> FindInsertionPoint(const detail::ReadOnlyFile& file
         if (found != end) {
             const std::uint64_t at = offset - held + static_cast<std::uint64_t>(found - begin);
             std::array<std::uint8_t, 4> length{};
-            if (at + imgprcs::printdata::kRecordHeaderSize > size)
+            if (at + znp::kRecordHeaderSize > size)
                 return std::nullopt;
-            if (!file.ReadAt(at + 4, length)) {
+            if (!file.ReadAt(at + znp::rec::kLength.offset, length)) {
                 readFailed = true;
                 return std::nullopt;
             }
-            const std::uint64_t point = at + imgprcs::printdata::kRecordHeaderSize +
-                                        Padded(hv::bytes::LoadBE32(length.data()));
+            const std::uint64_t point =
+                at + znp::kRecordHeaderSize + Padded(hv::bytes::LoadBE32(length.data()));
             if (point > size)
                 return std::nullopt;  // a length that runs past the file: nothing is inserted
             return point;

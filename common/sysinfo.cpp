@@ -16,8 +16,8 @@
 
 #include "hv/bytes.h"
 #include "hv/module_version.h"
-#include "imgprcs/printdata_format.h"
 #include "read_only_file.h"
+#include "znp/format.h"
 
 namespace hvcommon {
 
@@ -72,6 +72,11 @@ std::optional<ElfLayout> ReadElfLayout(const detail::ReadOnlyFile& file) {
     return layout;
 }
 
+// Note names and descriptions are padded to 4 bytes.
+std::size_t NoteAligned(std::size_t n) {
+    return (n + 3) & ~std::size_t{3};
+}
+
 // The version words of our note within one note section's bytes.
 std::optional<FixedFileVersion> VersionInNotes(Bytes notes) {
     hv::bytes::Reader r(notes);
@@ -79,8 +84,8 @@ std::optional<FixedFileVersion> VersionInNotes(Bytes notes) {
         const std::uint32_t ownerSize = r.LE32();
         const std::uint32_t descSize = r.LE32();
         const std::uint32_t type = r.LE32();
-        const std::size_t ownerPadded = imgprcs::printdata::Padded(ownerSize);
-        const std::size_t descPadded = imgprcs::printdata::Padded(descSize);
+        const std::size_t ownerPadded = NoteAligned(ownerSize);
+        const std::size_t descPadded = NoteAligned(descSize);
         if (ownerPadded < ownerSize || descPadded < descSize)
             return std::nullopt;
         const Bytes owner = r.Span(ownerSize);
@@ -333,21 +338,18 @@ HostSystem ReadHostSystem() {
 }
 
 PcInformationRecord MakePcInformationRecord(const HostSystem& host) {
+    namespace f = znp::host_system;
+    static_assert(std::tuple_size_v<PcInformationRecord> == znp::kPcInformationSize);
+    static_assert(std::tuple_size_v<decltype(host.os)> == f::kOs.size &&
+                  std::tuple_size_v<decltype(host.brand)> == f::kProcessor.size);
     PcInformationRecord record{};
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(record.size());
-    hv::bytes::Writer w(bytes);
-    w.U8(0x23);
-    w.U8(0x23);
-    w.BE16(imgprcs::printdata::kCodePcInformation);
-    w.BE32(static_cast<std::uint32_t>(record.size() - imgprcs::printdata::kRecordHeaderSize));
-    w.Append(host.os);
-    w.Append(host.brand);
-    for (std::uint16_t v : host.memory)
-        w.LE16(v);
-    w.U8(1);
-    w.Zeros(record.size() - w.size());
-    std::copy(bytes.begin(), bytes.end(), record.begin());
+    znp::PutRecordHeader(record.data(), znp::kCodePcInformation,
+                         static_cast<std::uint32_t>(record.size() - znp::kRecordHeaderSize));
+    std::copy(host.os.begin(), host.os.end(), record.begin() + f::kOs.offset);
+    std::copy(host.brand.begin(), host.brand.end(), record.begin() + f::kProcessor.offset);
+    for (std::size_t i = 0; i < host.memory.size(); ++i)
+        hv::bytes::StoreLE16(record.data() + f::kMemoryMiB[i].offset, host.memory[i]);
+    znp::Put8(record, f::kPresent, 1);
     return record;
 }
 

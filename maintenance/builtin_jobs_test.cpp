@@ -15,6 +15,8 @@
 #include "hv/folders.h"
 #include "hv/spooler.h"
 #include "hv/spooler_double.h"
+#include "hvtest/engine_preview_size.h"
+#include "hvtest/printdata_check.h"
 #include "hvtest/temp_root.h"
 #include "viewer/znp_file.h"
 
@@ -35,6 +37,7 @@ std::optional<std::span<const std::uint8_t>> Job(std::uint16_t id) {
 struct Rec {
     std::uint16_t code;
     Bytes payload;
+    std::size_t offset = 0;  // of the record's first byte
 };
 
 // The stream as the printer takes it; every read is checked against the length first.
@@ -76,8 +79,10 @@ Walked Walk(std::span<const std::uint8_t> b) {
             w.error = "record past the end at " + std::to_string(at);
             return w;
         }
-        w.records.push_back({code, Bytes(b.begin() + static_cast<long>(at + 8),
-                                         b.begin() + static_cast<long>(at + 8 + length))});
+        w.records.push_back({code,
+                             Bytes(b.begin() + static_cast<long>(at + 8),
+                                   b.begin() + static_cast<long>(at + 8 + length)),
+                             at});
         at += 8 + padded;
     }
     if (std::any_of(b.begin() + static_cast<long>(at), b.end(), [](std::uint8_t v) { return v; })) {
@@ -200,6 +205,92 @@ TEST(BuiltInJobs, ColourAdjustmentBlocksCarryTheirSteps) {
         EXPECT_EQ(afterStart[b]->payload, payload);
     }
     EXPECT_EQ(Count(w, 0x73), 18u);
+}
+
+// The checker as the built-in jobs need it: their own framing allowed, each preview picture held
+// against the engine's size table for the job's platen.
+hvtest::printdata::CheckOptions BuiltInChecks(bool builtInJobs = true) {
+    hvtest::printdata::CheckOptions o;
+    o.builtInJobs = builtInJobs;
+    o.previewSize = hvtest::printdata::EnginePreviewSize;
+    return o;
+}
+
+TEST(BuiltInJobs, EveryJobPassesTheCheckerAsConsistentPrintData) {
+    for (const Expected& e : kExpected) {
+        SCOPED_TRACE(e.id);
+        const auto job = Job(e.id);
+        ASSERT_TRUE(job);
+        const auto report = hvtest::printdata::CheckPrintData(*job, BuiltInChecks());
+        ASSERT_TRUE(report.ok) << report.Describe();
+        ASSERT_EQ(report.pages.size(), 1u);
+        const auto& page = report.pages[0];
+        // The preview after the dot count, one channel and directory entry per block.
+        EXPECT_EQ(page.arrangement, 2);
+        EXPECT_EQ(page.channelCount, e.blocks);
+        EXPECT_EQ(page.channels.size(), e.blocks);
+        EXPECT_EQ(page.previewWidth, 138u);
+        EXPECT_EQ(page.previewHeight, 159u);
+    }
+}
+
+// Where a job's records lie, for the broken copies below.
+std::size_t OffsetOf(std::span<const std::uint8_t> job, std::uint16_t code, std::size_t nth = 0) {
+    const Walked w = Walk(job);
+    for (const Rec& r : w.records) {
+        if (r.code == code && nth-- == 0) {
+            return r.offset;
+        }
+    }
+    ADD_FAILURE() << "no record " << code;
+    return 0;
+}
+
+TEST(BuiltInJobs, EachRuleTheJobsMeetFailsOnABrokenCopy) {
+    constexpr std::size_t kStart = 2432;  // the start record follows the leading zeros
+    struct Case {
+        const char* rule;
+        std::uint16_t id;
+        void (*breakIt)(Bytes&);
+        bool builtInMode;
+        const char* error;
+    };
+    static const Case kCases[] = {
+        {"no preview said, a preview written", 167, [](Bytes& b) { b[kStart + 15] = 0; }, true,
+         "expected the end record"},
+        {"trailer length without the preview", 167,
+         [](Bytes& b) {
+             const std::size_t end = OffsetOf(b, 0x65) + 8 + Walk(b).records.back().payload.size();
+             b[(end + 3) / 4 * 4 + 15] = 184;
+         },
+         true, "trailer length"},
+        {"a directory entry that is not its block's", 175,
+         [](Bytes& b) { b[OffsetOf(b, 0x54) + 8 + 32 + 19] ^= 4; }, true, "directory entry 1"},
+        {"second-layer rows under white code 1", 170,
+         [](Bytes& b) {
+             b[OffsetOf(b, 0x50) + 9] = 1;
+             b[OffsetOf(b, 0x54) + 8 + 1] = 1;
+         },
+         true, "second-white-layer row under white code 1"},
+        {"a preview of another size than the platen's", 167,
+         [](Bytes& b) { b[OffsetOf(b, 0x65) + 8 + 19] = 200; }, true, "preview picture of 200x159"},
+        {"nineteen channels outside the built-in mode", 178, [](Bytes&) {}, false, "19 channels"},
+        {"a 12-byte name field outside the built-in mode", 174, [](Bytes&) {}, false,
+         "job name is not one text with one closing zero"},
+        {"an adjustment step that is not a pair of negatives", 178,
+         [](Bytes& b) { b[OffsetOf(b, 0x73) + 9] = b[OffsetOf(b, 0x73) + 8]; }, true,
+         "adjustment step"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.rule);
+        const auto job = Job(c.id);
+        ASSERT_TRUE(job);
+        Bytes broken(job->begin(), job->end());
+        c.breakIt(broken);
+        const auto report = hvtest::printdata::CheckPrintData(broken, BuiltInChecks(c.builtInMode));
+        EXPECT_FALSE(report.ok);
+        EXPECT_NE(report.error.find(c.error), std::string::npos) << report.Describe();
+    }
 }
 
 class BuiltInJobSend : public ::testing::Test {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "HVQ9ImgPrcs.h"
+#include "bench_pages.h"
 #include "driverdata/driver_data.h"
 #include "hv/folders.h"
 #include "hvtest/page_records.h"
@@ -35,17 +36,9 @@
 
 namespace {
 
-// Input pixels are 600 per inch both ways: 1200 dpi across doubles every pixel, vertical code 3
-// makes two output lines of every band line. A 16 x 21 inch platen is 9600 x 12600 pixels.
-constexpr int kWidth = 9600;
-constexpr int kRows = 12600;
-constexpr int kBand = 128;
-
-// The film page is the heaviest page on film: the AutoSetting step gives it halftone type 5. The
-// framed page is the heaviest page with its top and bottom quarters transparent, as a garment
-// picture on a transparent ground reaches the engine: null bands where a band is all white,
-// white rows inside the bands that cross the picture's edge.
-enum class Setup { kWhiteUnder1200, kColour600, kFilm1200, kFramed1200 };
+using benchpages::Setup;
+constexpr int kWidth = benchpages::kPlaten16x21.width;
+constexpr int kRows = benchpages::kPlaten16x21.rows;
 
 // Link speeds the page is compared with, in bytes per second.
 constexpr double kUsb2 = 35e6;
@@ -72,41 +65,8 @@ bool BindProcessors(int count) {
     return taken == count && sched_setaffinity(0, sizeof want, &want) == 0;
 }
 
-void MakePage(Setup c, std::int32_t compressMode, ImgJobParams& job, ImgProcessSettings& s) {
-    hvtest::PageBuilder b;
-    b.Platen("16x21", kWidth, kRows).JobName("bench").Compression(compressMode).Halftone(6);
-    if (c != Setup::kColour600) {
-        b.Resolution(3, 3).Inks(hvtest::InkSetup::kWhiteUnder).TwoLayerWhite(true);
-    } else {
-        b.Resolution(0, 0);
-    }
-    const hvtest::PageRecords p = b.Build();
-    job = p.job;
-    s = p.settings;
-    if (c == Setup::kFilm1200) {
-        job.filmMode = 2;
-    }
-}
-
-// Smooth hue and lightness sweeps with soft highlights, like a photograph: no flat areas for
-// the compressor or the halftoner to skip, and a white margin round the picture.
 const std::vector<std::uint8_t>& PhotoImage() {
-    static const std::vector<std::uint8_t> img = [] {
-        std::vector<std::uint8_t> v(static_cast<std::size_t>(kWidth) * kRows * 3, 255);
-        const int margin = kWidth / 20;
-        for (int y = 0; y < kRows; ++y) {
-            const double fy = static_cast<double>(y) / kRows;
-            for (int x = margin; x < kWidth - margin; ++x) {
-                const double fx = static_cast<double>(x) / kWidth;
-                const double glow = 0.5 + 0.5 * std::sin(9.0 * fx) * std::cos(7.0 * fy);
-                std::uint8_t* p = &v[(static_cast<std::size_t>(y) * kWidth + x) * 3];
-                p[0] = static_cast<std::uint8_t>(255.0 * (0.15 + 0.8 * fx * glow));
-                p[1] = static_cast<std::uint8_t>(255.0 * (0.1 + 0.7 * fy * (1.0 - 0.5 * glow)));
-                p[2] = static_cast<std::uint8_t>(255.0 * (0.2 + 0.75 * (1.0 - fx) * glow));
-            }
-        }
-        return v;
-    }();
+    static const std::vector<std::uint8_t> img = benchpages::PhotoImage(benchpages::kPlaten16x21);
     return img;
 }
 
@@ -138,9 +98,9 @@ bool DriverFolderReady() {
 
 // The library as the render plug-in calls it.
 struct Exports {
-    ImgProcessParam* Open(const ImgJobParams& job, const ImgProcessSettings& s, void* context,
-                          WriteCallback cb, std::int32_t* err) const {
-        return OpenZNImgProcessParam(job, &s, kWidth, context, cb, err);
+    ImgProcessParam* Open(const ImgJobParams& job, const ImgProcessSettings& s, std::int32_t width,
+                          void* context, WriteCallback cb, std::int32_t* err) const {
+        return OpenZNImgProcessParam(job, &s, width, context, cb, err);
     }
     std::int32_t Band(ImgProcessParam* h, const std::uint8_t* rows, const BandInfoHeader& header,
                       std::int32_t firstLine) const {
@@ -150,69 +110,11 @@ struct Exports {
     std::int32_t Close(ImgProcessParam* h) const { return CloseZNImgProcessParam(h); }
 };
 
-// The same engine entered below the exports, with stages that add up their time.
-struct TimedEngine {
-    imgprcs::Stages stages;
-    ImgProcessParam* Open(const ImgJobParams& job, const ImgProcessSettings& s, void* context,
-                          WriteCallback cb, std::int32_t* err) const {
-        return imgprcs::OpenPage(stages, job, &s, kWidth, context, cb, err);
-    }
-    std::int32_t Band(ImgProcessParam* h, const std::uint8_t* rows, const BandInfoHeader& header,
-                      std::int32_t firstLine) const {
-        return imgprcs::ProcessBand(h, rows, &header, firstLine, 0, 0, false);
-    }
-    std::int32_t End(ImgProcessParam* h) const { return imgprcs::EndPage(h, 0); }
-    std::int32_t Close(ImgProcessParam* h) const { return imgprcs::ClosePage(h); }
-};
-
 template <class Api>
-bool PrintPage(const Api& api, const ImgJobParams& job, const ImgProcessSettings& s,
-               WriteCallback cb, void* sink, std::string& why, bool framed = false) {
-    const auto& img = PhotoImage();
-    const std::size_t rowBytes = static_cast<std::size_t>(kWidth) * 3;
-    std::vector<std::uint8_t> band(framed ? rowBytes * kBand : 0);
-    std::int32_t err = 1;
-    ImgProcessParam* h = api.Open(job, s, sink, cb, &err);
-    if (h == ZN_INVALID_HANDLE || h == nullptr || err != 0) {
-        why = "open failed: " + std::to_string(err);
-        return false;
-    }
-    bool ok = true;
-    for (int y = 0; y < kRows && ok; y += kBand) {
-        BandInfoHeader header{};
-        header.biSize = 40;
-        header.biWidth = kWidth;
-        header.biHeight = std::min(kBand, kRows - y);
-        header.biPlanes = 1;
-        header.biBitCount = 24;
-        const std::uint8_t* rows = img.data() + static_cast<std::size_t>(y) * rowBytes;
-        if (framed) {
-            bool ink = false;
-            for (int i = 0; i < header.biHeight; ++i) {
-                const bool inside = y + i >= kRows / 4 && y + i < kRows - kRows / 4;
-                std::uint8_t* to = band.data() + static_cast<std::size_t>(i) * rowBytes;
-                if (inside) {
-                    std::memcpy(to, rows + static_cast<std::size_t>(i) * rowBytes, rowBytes);
-                } else {
-                    std::memset(to, 255, rowBytes);
-                }
-                ink = ink || inside;
-            }
-            rows = ink ? band.data() : nullptr;
-        }
-        const std::int32_t r = api.Band(h, rows, header, y);
-        if (r != 0) {
-            why = "band failed: " + std::to_string(r);
-            ok = false;
-        }
-    }
-    const std::int32_t end = api.End(h);
-    if (ok && end != 0) {
-        why = "end page failed: " + std::to_string(end);
-        ok = false;
-    }
-    api.Close(h);
-    return ok;
+bool PrintPage(const Api& api, const hvtest::PageRecords& page, WriteCallback cb, void* sink,
+               std::string& why, bool framed = false) {
+    return benchpages::PrintPage(api, page, benchpages::kPlaten16x21, PhotoImage(), cb, sink,
+                                 framed, why);
 }
 
 template <class Api>
@@ -226,15 +128,13 @@ void RunPage(benchmark::State& state, const Api& api, Setup c) {
         return;
     }
     PhotoImage();
-    ImgJobParams job;
-    ImgProcessSettings s;
-    MakePage(c, 2, job, s);
+    const hvtest::PageRecords page = benchpages::MakePage(c, benchpages::kPlaten16x21);
     Sink sink;
     double seconds = 0;
     for (auto _ : state) {
         std::string why;
         const auto start = std::chrono::steady_clock::now();
-        if (!PrintPage(api, job, s, &CountAll, &sink, why, c == Setup::kFramed1200)) {
+        if (!PrintPage(api, page, &CountAll, &sink, why, c == Setup::kFramed1200)) {
             state.SkipWithError(why.c_str());
             return;
         }
@@ -261,16 +161,19 @@ void BM_Framed1200(benchmark::State& state) {
     RunPage(state, Exports{}, Setup::kFramed1200);
 }
 
-// The heaviest page (second arg 0) or the film page (1) on the calling thread alone, with the
-// processor seconds per page of each stage: colour (the separation), ring (line ring and outline
-// cutter), halftone, and writer (channel outputs with the zlib rows, page end).
+// The heaviest page (second arg 0), the film page (1), the colour page (2) or the framed page
+// (3) on the calling thread alone, with the processor seconds per page of each stage: colour (the
+// separation), ring (line ring and outline cutter), halftone, and writer (channel outputs with the
+// zlib rows, page end).
+constexpr Setup kStagePages[] = {Setup::kWhiteUnder1200, Setup::kFilm1200, Setup::kColour600,
+                                 Setup::kFramed1200};
 void BM_WhiteUnder1200_Stages(benchmark::State& state) {
     imgprcs::band::StageTimes times;
     imgprcs::band::Options options;
     options.threads = 1;
     options.times = &times;
-    RunPage(state, TimedEngine{imgprcs::band::EngineStages(options)},
-            state.range(1) != 0 ? Setup::kFilm1200 : Setup::kWhiteUnder1200);
+    RunPage(state, benchpages::EngineEntry{imgprcs::band::EngineStages(options)},
+            kStagePages[static_cast<std::size_t>(state.range(1)) % std::size(kStagePages)]);
     const auto iterations =
         static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["colour_s"] = times.colour / iterations;
@@ -292,12 +195,11 @@ const PageRows* HeaviestPageRows() {
         if (!DriverFolderReady()) {
             return r;
         }
-        ImgJobParams job;
-        ImgProcessSettings s;
-        MakePage(Setup::kWhiteUnder1200, 2, job, s);
+        const hvtest::PageRecords page =
+            benchpages::MakePage(Setup::kWhiteUnder1200, benchpages::kPlaten16x21);
         bandtest::Streams streams;
         std::string why;
-        if (!PrintPage(Exports{}, job, s, &bandtest::Streams::Write, &streams, why)) {
+        if (!PrintPage(Exports{}, page, &bandtest::Streams::Write, &streams, why)) {
             std::fprintf(stderr, "heaviest page: %s\n", why.c_str());
             return r;
         }
@@ -454,6 +356,8 @@ BENCHMARK(BM_Framed1200)
 BENCHMARK(BM_WhiteUnder1200_Stages)
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({1, 3})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

@@ -1,5 +1,6 @@
-// The band core of a page: colour stage in thirds, line ring with the outline cutter, halftone
-// stage a task per plane (or whole lines in one), and the drain of the ring at the page end.
+// The band core of a page: colour stage in parts, one per thread, line ring with the outline
+// cutter, halftone stage a task per plane (or whole lines in one), and the drain of the ring at the
+// page end.
 #include "imgprcs/band/line_processor.h"
 
 // The halftone headers come first: an enum of theirs names a member like the codes' kOk.
@@ -48,9 +49,9 @@ class LineProcessor final : public BandCore {
     std::int32_t SeparateRange(const std::uint8_t* rgb, std::size_t rowStride,
                                const std::uint8_t* mask, LineSet& lines, std::int32_t from,
                                std::int32_t to, std::int32_t solidSeparation, int thread);
-    std::int32_t SeparateThirds(const std::uint8_t* rgb, std::size_t rowStride,
-                                const std::uint8_t* mask, std::int32_t height, LineSet& lines,
-                                std::int32_t solidSeparation);
+    std::int32_t SeparateParts(const std::uint8_t* rgb, std::size_t rowStride,
+                               const std::uint8_t* mask, std::int32_t height, LineSet& lines,
+                               std::int32_t solidSeparation);
     std::int32_t WhiteBand(const std::uint8_t* mask, std::int32_t height, LineSet& separated,
                            std::int32_t solidSeparation);
     template <class Entry>
@@ -76,6 +77,7 @@ class LineProcessor final : public BandCore {
     std::int32_t halftoneLineWidth_ = 0;
     std::int32_t lineCounter_ = 0;
     std::int32_t flushRemaining_ = -1;
+    bool passThrough_ = false;  // no cutter and a ring of one: lines go straight through
     bool grey_ = false;
     bool colour_ = false;
     bool white_ = false;
@@ -137,6 +139,8 @@ std::unique_ptr<LineProcessor> LineProcessor::Create(const PageContext& page, Op
         p->ringSize_ = 2 * reach + 1;
         p->readPos_ = -(reach + 1);
     }
+    p->passThrough_ =
+        reach == 0 && dynamic_cast<const NullCutWhiteOutline2*>(p->cutter_.get()) != nullptr;
 
     HalftoneConfig hc;
     hc.type = settings.halftoneType;
@@ -251,8 +255,8 @@ std::int32_t LineProcessor::ColourStage(const std::uint8_t* rgb, const std::uint
     if (rgb == nullptr) {
         return WhiteBand(mask, height, separated, solidSeparation);
     }
-    return SeparateThirds(rgb, static_cast<std::size_t>(pageWidth_) * 3, mask, height, separated,
-                          solidSeparation);
+    return SeparateParts(rgb, static_cast<std::size_t>(pageWidth_) * 3, mask, height, separated,
+                         solidSeparation);
 }
 
 // A null band is a band with nothing drawn: its lines are the white rows' lines (blank where
@@ -263,7 +267,7 @@ std::int32_t LineProcessor::WhiteBand(const std::uint8_t* mask, std::int32_t hei
         whiteRow_.assign(static_cast<std::size_t>(pageWidth_) * 3, 0xFF);
     }
     if (mask != nullptr) {
-        return SeparateThirds(whiteRow_.data(), 0, mask, height, separated, solidSeparation);
+        return SeparateParts(whiteRow_.data(), 0, mask, height, separated, solidSeparation);
     }
     if (whiteSolid_ != solidSeparation) {
         whiteSolid_ = -1;
@@ -289,16 +293,20 @@ std::int32_t LineProcessor::WhiteBand(const std::uint8_t* mask, std::int32_t hei
     return kOk;
 }
 
-// Thirds, one per conversion slot of the separator; rows `rowStride` bytes apart.
-std::int32_t LineProcessor::SeparateThirds(const std::uint8_t* rgb, std::size_t rowStride,
-                                           const std::uint8_t* mask, std::int32_t height,
-                                           LineSet& lines, std::int32_t solidSeparation) {
+// One part per thread of the page (at most one per conversion slot of the separator), so that
+// the band's separation is not the longest task of a pipeline step; rows `rowStride` bytes
+// apart. Rows are separated alone, so the parts do not change a value.
+std::int32_t LineProcessor::SeparateParts(const std::uint8_t* rgb, std::size_t rowStride,
+                                          const std::uint8_t* mask, std::int32_t height,
+                                          LineSet& lines, std::int32_t solidSeparation) {
     std::array<std::int32_t, colour::kColourThreads> results{};
+    const int threads = workers_ == nullptr ? 1 : workers_->workers() + 1;
+    const int parts = std::clamp(threads, 1, colour::kColourThreads);
     {
         WorkerPool::Group group(workers_);
-        for (int t = 0; t < colour::kColourThreads; ++t) {
-            const std::int32_t from = height * t / colour::kColourThreads;
-            const std::int32_t to = height * (t + 1) / colour::kColourThreads;
+        for (int t = 0; t < parts; ++t) {
+            const std::int32_t from = height * t / parts;
+            const std::int32_t to = height * (t + 1) / parts;
             group.Run([&, t, from, to] {
                 results[static_cast<std::size_t>(t)] =
                     SeparateRange(rgb, rowStride, mask, lines, from, to, solidSeparation, t);
@@ -321,6 +329,18 @@ std::int32_t LineProcessor::RingStage(LineSet& separated, LineSet& ordered, std:
         return kErrLineCopyMismatch;
     }
     std::int32_t result = kOk;
+    if (passThrough_) {
+        // Nothing to cut: the ring's one slot would hold each line only within this loop.
+        for (std::int32_t i = 0; i < height; ++i) {
+            LineOrderingData& out = ordered[static_cast<std::size_t>(i)];
+            result = CopyLine(&out, &separated[static_cast<std::size_t>(i)]);
+            if (result < 0) {
+                return result;
+            }
+            out.SetSkip(false);
+        }
+        return kOk;
+    }
     for (std::int32_t i = 0; i < height; ++i) {
         const LineOrderingData& in = separated[static_cast<std::size_t>(i)];
         LineOrderingData& slot = (*ring_)[static_cast<std::size_t>(writePos_)];

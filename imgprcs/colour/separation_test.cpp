@@ -294,10 +294,11 @@ TEST_F(Separation, MissingPiecesAndBadLines) {
                            s.separator.get(), 0),
               kErrLineCopyMismatch);
     EXPECT_EQ(SetRow(nullptr, row.data(), 0), kErrRowNoSeparator);
-    EXPECT_EQ(SetRow(s.separator.get(), row.data(), 3), kErrRowNoMaker);
+    // One slot past the last is refused.
+    EXPECT_EQ(SetRow(s.separator.get(), row.data(), kColourThreads), kErrRowNoMaker);
     EXPECT_EQ(SetRow(s.separator.get(), row.data(), -1), kErrRowNoMaker);
     EXPECT_EQ(SeparateLine(s.converter.get(), row.data(), nullptr, 4, line.get(), 0, 0,
-                           s.separator.get(), 5),
+                           s.separator.get(), kColourThreads + 2),
               kErrWhiteNoMaker);
     // A part of a line: the rest is cleared.
     for (int p = 0; p < 5; ++p) {

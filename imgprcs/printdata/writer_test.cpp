@@ -29,9 +29,10 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // What the render plug-in does with the callback: stream 0 spooled, 1 to 3 kept until flushed;
-// padded to 4 on request. Can fail one chosen call.
+// padded to 4 on request. Can fail one chosen call. The check-pattern generator keeps more.
 struct Recorder {
-    Bytes streams[4];
+    Bytes streams[pd::kMaxCheckPatternChannels];
+    std::int32_t lastStream = 3;
     struct Call {
         std::int32_t stream;
         std::int32_t pad;
@@ -52,7 +53,7 @@ struct Recorder {
                           static_cast<const std::uint8_t*>(data) + length);
         }
         self->calls.push_back(c);
-        if (index == self->failAt || stream < 0 || stream > 3) {
+        if (index == self->failAt || stream < 0 || stream > self->lastStream) {
             return self->failResult;
         }
         if (flush != 0) {
@@ -581,6 +582,70 @@ TEST(PrintDataWriter, SetupFaultsAreRefusedAtOpen) {
         EXPECT_EQ(pd::PageWriter::Open(setup, w), c.code) << c.name;
         EXPECT_EQ(w, nullptr) << c.name;
     }
+}
+
+// The built-in check-pattern jobs' framing is the generator's alone: an engine page keeps 1 to
+// 4 channels; with the option a page has up to 19, each its own stream and directory entry.
+TEST(PrintDataWriter, CheckPatternFramingOnlyWhenAskedFor) {
+    const auto lines = MakeLines(12, 7);
+    const auto framed = [](Recorder& rec, std::size_t channels) {
+        auto s = BaseSetup(rec);
+        s.page.outputArrangement = 2;
+        s.channels.assign(channels, Channel(1, -1, -1, 0));
+        s.channels[0] = Channel(0, 4, 5, 2);
+        s.totalLayers = static_cast<std::int32_t>(channels);
+        return s;
+    };
+    {
+        Recorder rec;
+        std::unique_ptr<pd::PageWriter> w;
+        EXPECT_EQ(pd::PageWriter::Open(framed(rec, 5), w), imgprcs::kErrTooManyStreams);
+    }
+    {
+        Recorder rec;
+        auto setup = framed(rec, 20);
+        setup.checkPattern.emplace();
+        std::unique_ptr<pd::PageWriter> w;
+        EXPECT_EQ(pd::PageWriter::Open(setup, w), imgprcs::kErrTooManyStreams);
+    }
+    {
+        Recorder rec;
+        auto setup = framed(rec, 2);
+        setup.checkPattern.emplace().jobNameField = 4;  // "page" and its zero need 5
+        std::unique_ptr<pd::PageWriter> w;
+        EXPECT_EQ(pd::PageWriter::Open(setup, w), pd::kErrJobName);
+    }
+    PageRun run;
+    run.rec.lastStream = 5;
+    auto setup = framed(run.rec, 6);
+    auto& framing = setup.checkPattern.emplace();
+    framing.jobNameField = 12;
+    framing.leadRecords.resize(6);
+    framing.leadRecords[1] = {{0x23, 0x23, 0x00, 0x73, 0, 0, 0, 8, 0x01, 0xFF, 0, 0, 0, 0, 0, 0}};
+    framing.secondWhiteLayerOnly = {true};
+    RunPage(run, setup, *lines, 0, Bytes(kPng.begin(), kPng.end()));
+    ASSERT_EQ(run.endJob, 0);
+    hvtest::printdata::CheckOptions o;
+    o.builtInJobs = true;
+    std::vector<int> firstChannelSlots;
+    o.onRow = [&](const RowEvent& e) {
+        if (e.channel == 0) {
+            firstChannelSlots.push_back(e.slot);
+        }
+    };
+    const auto r = CheckPrintData(run.rec.streams[0], o);
+    ASSERT_TRUE(r.ok) << r.Describe();
+    const auto& page = r.pages.at(0);
+    EXPECT_EQ(page.channelCount, 6);
+    EXPECT_EQ(page.channels.size(), 6u);
+    EXPECT_EQ(page.jobName, (Bytes{'p', 'a', 'g', 'e', 0, 0, 0, 0, 0, 0, 0, 0}));
+    ASSERT_FALSE(firstChannelSlots.empty());
+    EXPECT_EQ(std::count(firstChannelSlots.begin(), firstChannelSlots.end(), 4), 0);
+    EXPECT_GT(std::count(firstChannelSlots.begin(), firstChannelSlots.end(), 5), 0);
+    // The step record lies in the second block, counted in its directory entry.
+    const auto& stream = run.rec.streams[0];
+    const Bytes step = framing.leadRecords[1][0];
+    EXPECT_NE(std::search(stream.begin(), stream.end(), step.begin(), step.end()), stream.end());
 }
 
 TEST(PrintDataWriter, WhiteCodesFourToSixReadTheWhitePlane) {

@@ -23,6 +23,9 @@ constexpr std::size_t kLeading = 2432;
 constexpr std::size_t kBlock = 2048;
 // Decoded rows beyond this are refused; the buffer never grows from a length in the stream.
 constexpr std::size_t kMaxRowBytes = 256 * 1024;
+// Channels of a page; the built-in check-pattern jobs have up to 19.
+constexpr unsigned kMaxChannels = 4;
+constexpr unsigned kMaxBuiltInChannels = 19;
 
 constexpr std::uint16_t kHeaderOrder[] = {0x6F, 0x70, 0x71, 0x33, 0x2D, 0x2C, 0x04, 0x34,
                                           0x2B, 0x24, 0xB5, 0x05, 0x22, 0x90, 0x08};
@@ -80,14 +83,29 @@ class Walker {
 
   private:
     bool Fail(std::size_t at, const char* fmt, ...) __attribute__((format(printf, 3, 4))) {
-        char buf[256];
         va_list ap;
         va_start(ap, fmt);
-        std::vsnprintf(buf, sizeof buf, fmt, ap);
+        Record(at, fmt, ap);
         va_end(ap);
-        rep_.error = buf;
-        rep_.offset = at;
         return false;
+    }
+
+    // A wrong value in a record that is well framed: noted, and the walk goes on.
+    void Note(std::size_t at, const char* fmt, ...) __attribute__((format(printf, 3, 4))) {
+        va_list ap;
+        va_start(ap, fmt);
+        Record(at, fmt, ap);
+        va_end(ap);
+    }
+
+    void Record(std::size_t at, const char* fmt, va_list ap) __attribute__((format(printf, 3, 0))) {
+        char text[256];
+        std::vsnprintf(text, sizeof text, fmt, ap);
+        if (rep_.problems.empty()) {
+            rep_.error = text;
+            rep_.offset = at;
+        }
+        rep_.problems.push_back({text, at});
     }
 
     std::size_t Left() const { return s_.size() - pos_; }
@@ -241,7 +259,7 @@ class Walker {
         if (p[12] != 0x04 && p[12] != 0x10 && p[12] != 0x14) {
             return Fail(pos_ + 12, "ink flags %02X", p[12]);
         }
-        if (p[13] < 1 || p[13] > 4) {
+        if (p[13] < 1 || p[13] > (opt_.builtInJobs ? kMaxBuiltInChannels : kMaxChannels)) {
             return Fail(pos_ + 13, "%u channels", p[13]);
         }
         if (p[14] < p[13]) {
@@ -298,6 +316,7 @@ class Walker {
                 if (!Length(r, 32, "platen") || !ZeroRange(r, 18, 40, "platen")) {
                     return false;
                 }
+                page_.platen = {LoadBE16(p + 10), LoadBE16(p + 12)};
                 return (p[8] == 1 && p[9] == 0) || Fail(r.offset, "platen bytes 8-9");
             case 0x34:
                 return (r.length >= 1 && r.length <= 32) ||
@@ -321,7 +340,14 @@ class Walker {
                 if (r.length < 2 || r.length > 128) {
                     return Fail(r.offset, "job name of %u bytes", r.length);
                 }
-                const std::string_view text(reinterpret_cast<const char*>(p + 8), r.length - 1);
+                std::string_view text(reinterpret_cast<const char*>(p + 8), r.length - 1);
+                if (opt_.builtInJobs) {
+                    // A fixed field: the text, then zeros to its end.
+                    text = text.substr(0, text.find('\0'));
+                    if (!AllZero(p + 8 + text.size(), r.length - text.size())) {
+                        return Fail(r.offset, "job name field holds more than one text");
+                    }
+                }
                 if (p[8 + r.length - 1] != 0 || text.find('\0') != std::string_view::npos) {
                     return Fail(r.offset, "job name is not one text with one closing zero");
                 }
@@ -408,10 +434,34 @@ class Walker {
 
     bool Preview(const Rec& r) {
         static constexpr std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+        // The first chunk's length and type: the picture header with the width and height.
+        static constexpr std::uint8_t kHeader[8] = {0, 0, 0, 13, 'I', 'H', 'D', 'R'};
         if (r.length != 0 && (r.length < 8 || std::memcmp(r.bytes + 8, kPng, 8) != 0)) {
             return Fail(r.offset, "preview record holds no PNG picture");
         }
         page_.previewBytes = r.length;
+        if (r.length == 0) {
+            return true;  // no picture could be made
+        }
+        const bool sized = r.length >= 24 && std::memcmp(r.bytes + 16, kHeader, 8) == 0;
+        if (sized) {
+            page_.previewWidth = LoadBE32(r.bytes + 24);
+            page_.previewHeight = LoadBE32(r.bytes + 28);
+        }
+        if (!opt_.previewSize) {
+            return true;
+        }
+        const auto size = opt_.previewSize(page_.platen[0], page_.platen[1]);
+        if (!sized) {
+            Note(r.offset, "preview picture without its size");
+        } else if (!size) {
+            Note(r.offset, "preview picture for a %ux%u platen, which gets none", page_.platen[0],
+                 page_.platen[1]);
+        } else if (size->first != page_.previewWidth || size->second != page_.previewHeight) {
+            Note(r.offset, "preview picture of %ux%u, the %ux%u platen's is %ux%u",
+                 page_.previewWidth, page_.previewHeight, page_.platen[0], page_.platen[1],
+                 size->first, size->second);
+        }
         return true;
     }
 
@@ -426,6 +476,7 @@ class Walker {
 
     bool Channel(std::size_t c) {
         ChannelSummary ch;
+        secondLayerNoted_ = false;
         const std::size_t stream = page_.arrangement == 1 ? c + 1 : c;
         std::uint32_t own = 0;
         std::uint32_t& counter = stream == 0 ? stream0_ : own;
@@ -457,6 +508,21 @@ class Walker {
 
         if (!Next(r)) {
             return false;
+        }
+        while (opt_.builtInJobs && r.code == 0x73) {
+            // The colour-adjustment step: two signed bytes, each the other's negative.
+            if (!Length(r, 8, "adjustment step") || !ZeroRange(r, 10, 16, "adjustment step")) {
+                return false;
+            }
+            const auto a = static_cast<std::int8_t>(r.bytes[8]);
+            const auto b = static_cast<std::int8_t>(r.bytes[9]);
+            if (a != -b || a < -4 || a > 4) {
+                return Fail(r.offset, "channel %zu: adjustment step %d, %d", c, a, b);
+            }
+            ch.bytes += static_cast<std::uint32_t>(r.padded());
+            if (!Checksum(r, counter) || !Next(r)) {
+                return false;
+            }
         }
         if (r.code != 0x0B) {
             return Fail(r.offset, "channel %zu: graphics start not followed by a compress record",
@@ -560,7 +626,7 @@ class Walker {
                 if (!haveLine) {
                     return Fail(r.offset, "channel %zu: raster row before any LF record", c);
                 }
-                if (!Raster(r, c, line, lastSlot, mode, colourPpb, whitePpb)) {
+                if (!Raster(r, c, line, lastSlot, mode, colourPpb, whitePpb, g[1])) {
                     return false;
                 }
                 ++lineRows;
@@ -580,7 +646,7 @@ class Walker {
     static bool IsRaster(std::uint16_t code) { return code >= 0x57 && code <= 0x64; }
 
     bool Raster(const Rec& r, std::size_t c, std::uint16_t line, int& lastSlot, std::uint8_t mode,
-                int colourPpb, int whitePpb) {
+                int colourPpb, int whitePpb, std::uint8_t whiteCode) {
         const std::uint16_t code = r.code;
         const int slot = code <= 0x62 ? (code - 0x57) % 4 : code - 0x63 + 4;
         const bool second = code >= 0x5B && code <= 0x62;
@@ -599,6 +665,12 @@ class Walker {
                         lastSlot);
         }
         lastSlot = slot;
+        // Only a block of two white layers has a second one; a block's first such row is named.
+        if (slot == 5 && whiteCode != 3 && !secondLayerNoted_) {
+            secondLayerNoted_ = true;
+            Note(r.offset, "channel %zu line %u: a second-white-layer row under white code %u", c,
+                 line, whiteCode);
+        }
         const int ppb = slot < 4 ? colourPpb : whitePpb;
         const std::uint16_t skipped = LoadBE16(r.bytes + 8);
         const std::uint16_t cut = LoadBE16(r.bytes + 10);
@@ -806,6 +878,7 @@ class Walker {
     std::size_t trailerBytes_ = 0;
     std::size_t rowsSeen_ = 0;
     bool widthKnown_ = false;
+    bool secondLayerNoted_ = false;  // in this channel
 };
 
 }  // namespace
@@ -814,13 +887,17 @@ std::string CheckReport::Describe() const {
     if (ok) {
         return "ok";
     }
-    return error + " (at byte " + std::to_string(offset) + ")";
+    std::string text;
+    for (const Problem& p : problems) {
+        text += (text.empty() ? "" : "; ") + p.text + " (at byte " + std::to_string(p.offset) + ")";
+    }
+    return text;
 }
 
 CheckReport CheckPrintData(std::span<const std::uint8_t> stream, const CheckOptions& options) {
     CheckReport report;
     Walker w(stream, options, report);
-    report.ok = w.Run();
+    report.ok = w.Run() && report.problems.empty();
     return report;
 }
 

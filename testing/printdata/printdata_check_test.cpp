@@ -44,6 +44,12 @@ struct Knobs {
     bool oddSkip = false;
     bool mixedSets = false;
     bool layersOff = false;
+    // Built-in job framing and the value rules.
+    std::uint8_t whiteCode = 0;      // graphics-start byte 9 of every block
+    bool secondLayerRow = false;     // a slot-5 row on line 3
+    bool stepRecord = false;         // an adjustment-step record after each graphics start
+    std::uint32_t previewWidth = 0;  // nonzero: the picture carries its header with this size
+    std::uint32_t previewHeight = 0;
 };
 
 void BE16(Bytes& b, std::uint32_t v) {
@@ -189,7 +195,15 @@ class Builder {
         if (!k_.omitHeadMove) {
             Rec(0x08, Bytes(8, 0));
         }
-        const Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3};
+        Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+        if (k_.previewWidth != 0) {
+            png.insert(png.end(), {0, 0, 0, 13, 'I', 'H', 'D', 'R'});
+            BE32(png, k_.previewWidth);
+            BE32(png, k_.previewHeight);
+            png.insert(png.end(), {8, 2, 0, 0, 0});
+        } else {
+            png.insert(png.end(), {1, 2, 3});
+        }
         if (k_.arrangement == 1) {
             Rec(0x65, png);
         }
@@ -204,6 +218,7 @@ class Builder {
             counter_ = stream == 0 ? &stream0 : &own;
             Bytes g(16, 0);
             g[0] = 1;
+            g[1] = k_.whiteCode;
             g[3] = 1;
             g[4] = k_.mode == 1;
             g[6] = 0x04;
@@ -212,6 +227,9 @@ class Builder {
             g[9] = 0xB0;
             std::uint32_t bytes = 0;
             bytes += static_cast<std::uint32_t>(Rec(0x50, g));
+            if (k_.stepRecord) {
+                bytes += static_cast<std::uint32_t>(Rec(0x73, {0xFD, 0x03, 0, 0, 0, 0, 0, 0}));
+            }
             bytes += static_cast<std::uint32_t>(
                 Rec(0x0B, {static_cast<std::uint8_t>(k_.mode), 0, 0, 0, 0, 0, 0, 0}));
             if (k_.repeatCompress) {
@@ -236,6 +254,9 @@ class Builder {
             bytes += static_cast<std::uint32_t>(Rec(first, Row(0, 24, {0x80})));
             bytes += static_cast<std::uint32_t>(
                 Rec(second, Row(8, 0, {1, 2, k_.wideRow ? std::uint8_t{3} : std::uint8_t{0x10}})));
+            if (k_.secondLayerRow) {
+                bytes += static_cast<std::uint32_t>(Rec(0x64, Row(0, 24, {0x80})));
+            }
             if (k_.wideRow) {
                 // One byte more than the page's width.
                 bytes += static_cast<std::uint32_t>(Rec(0x5A, Row(0, 0, {1, 2, 3, 4, 5})));
@@ -395,6 +416,88 @@ TEST(PrintDataChecker, FindsEachFault) {
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_NE(r.error.find(c.error), std::string::npos) << c.name << ": " << r.Describe();
     }
+}
+
+// The framing of the maintenance tool's built-in jobs passes only in their mode; the value rules
+// note a problem and read on, so one stream shows all of them with their offsets.
+TEST(PrintDataChecker, BuiltInFramingAndValueRules) {
+    const auto previewSize =
+        [](std::uint16_t, std::uint16_t) -> std::optional<std::pair<std::uint32_t, std::uint32_t>> {
+        return std::pair{138u, 159u};
+    };
+    struct Case {
+        const char* name;
+        void (*set)(Knobs&);
+        bool builtIn;
+        const char* error;  // nullptr: the stream passes
+    };
+    const Case cases[] = {
+        {"five channels", [](Knobs& k) { k.channels = 5; }, false, "5 channels"},
+        {"five channels, built-in", [](Knobs& k) { k.channels = 5; }, true, nullptr},
+        {"step records", [](Knobs& k) { k.stepRecord = true; }, false, "compress record"},
+        {"step records, built-in", [](Knobs& k) { k.stepRecord = true; }, true, nullptr},
+        {"second layer under two layers",
+         [](Knobs& k) {
+             k.whiteCode = 3;
+             k.secondLayerRow = true;
+         },
+         false, nullptr},
+        {"second layer under one layer",
+         [](Knobs& k) {
+             k.whiteCode = 1;
+             k.secondLayerRow = true;
+         },
+         false, "second-white-layer row under white code 1"},
+        {"preview of the platen's size",
+         [](Knobs& k) {
+             k.arrangement = 2;
+             k.previewWidth = 138;
+             k.previewHeight = 159;
+         },
+         false, nullptr},
+        {"preview of another size",
+         [](Knobs& k) {
+             k.arrangement = 2;
+             k.previewWidth = 300;
+             k.previewHeight = 113;
+         },
+         false, "preview picture of 300x113"},
+        {"preview without its size", [](Knobs& k) { k.arrangement = 2; }, false,
+         "without its size"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Knobs k;
+        c.set(k);
+        hvtest::printdata::CheckOptions o;
+        o.builtInJobs = c.builtIn;
+        o.previewSize = previewSize;
+        const auto r = CheckPrintData(Build(k), o);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(r.ok) << r.Describe();
+        } else {
+            EXPECT_FALSE(r.ok);
+            EXPECT_NE(r.error.find(c.error), std::string::npos) << r.Describe();
+        }
+    }
+
+    // Both value rules broken (the row rule in both blocks): three problems, the page still read
+    // to its end.
+    Knobs k;
+    k.whiteCode = 1;
+    k.secondLayerRow = true;
+    k.arrangement = 2;
+    k.previewWidth = 300;
+    k.previewHeight = 113;
+    hvtest::printdata::CheckOptions o;
+    o.previewSize = previewSize;
+    const auto r = CheckPrintData(Build(k), o);
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(r.problems.size(), 3u) << r.Describe();
+    EXPECT_EQ(r.pages.size(), 1u);
+    EXPECT_LT(r.problems[0].offset, r.problems[1].offset);
+    EXPECT_LT(r.problems[1].offset, r.problems[2].offset);
+    EXPECT_NE(r.problems[2].text.find("preview"), std::string::npos);
 }
 
 TEST(PrintDataChecker, NeverReadsPastACutStream) {

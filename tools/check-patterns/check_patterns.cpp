@@ -6,9 +6,10 @@
 #include <string>
 
 #include "imgprcs/band/preview.h"
-#include "imgprcs/packbits.h"
-#include "imgprcs/printdata_format.h"
+#include "imgprcs/line_set.h"
 #include "imgprcs/printdata_writer.h"
+#include "imgprcs/records.h"
+#include "znp/format.h"
 
 namespace checkpatterns {
 
@@ -31,16 +32,14 @@ constexpr PatternJob kJobs[] = {
 };
 
 // Ink slots of the raster rows.
-constexpr int kK = 0, kY = 1, kC = 2, kM = 3, kW1 = 4, kW2 = 5;
-constexpr int kSlots = 6;
+constexpr int kK = znp::kSlotK, kY = znp::kSlotY, kC = znp::kSlotC, kM = znp::kSlotM;
+constexpr int kW1 = znp::kSlotWhite1, kW2 = znp::kSlotWhite2;
+constexpr int kSlots = static_cast<int>(znp::kInkSlots);
 // 600 dots per inch across, 1200 rows per inch down.
 constexpr int kDotsPerInch = 600;
 constexpr int kRowsPerInch = 1200;
 constexpr int kPlatenWidth = 14 * kDotsPerInch;
 constexpr int kPlatenHeight = 16 * kDotsPerInch;
-// The preview shows one pixel per 8 dots and 16 rows: both 75 per inch.
-constexpr int kPreviewX = 8;
-constexpr int kPreviewY = 16;
 
 // One graphics block: one bit plane per ink slot.
 class Canvas {
@@ -73,7 +72,6 @@ class Canvas {
         Fill(slot, x - arm, y - 2, x + arm, y + 2);
         Fill(slot, x - 1, y - 2 * arm, x + 1, y + 2 * arm);
     }
-    bool At(int slot, int x, int y) const { return (Row(slot, y)[x / 8] & (0x80 >> (x % 8))) != 0; }
     std::span<const std::uint8_t> RowSpan(int slot, int y) const {
         return {Row(slot, y), static_cast<std::size_t>(rowBytes_)};
     }
@@ -271,93 +269,157 @@ std::optional<Pattern> Draw(std::uint16_t id) {
     }
 }
 
-// Every block reduced onto one picture, white ink shown as light grey.
-std::vector<std::uint8_t> PreviewPng(const Pattern& p) {
-    int width = 0, height = 0;
+// The inks' colours on white, for the preview's drawing; white ink shows as light grey.
+constexpr std::array<std::array<std::uint8_t, 3>, kSlots> kInkColours = {
+    {{0, 0, 0}, {255, 230, 0}, {0, 170, 235}, {230, 0, 125}, {200, 200, 200}, {200, 200, 200}}};
+
+// Ink slots a block's rows use.
+struct SlotUse {
+    bool colour = false, white1 = false, white2 = false;
+};
+
+SlotUse SlotsOf(const Canvas& c) {
+    const auto any = [&c](int slot) {
+        for (int y = 0; y < c.height(); ++y) {
+            const auto row = c.RowSpan(slot, y);
+            if (std::any_of(row.begin(), row.end(), [](std::uint8_t v) { return v != 0; })) {
+                return true;
+            }
+        }
+        return false;
+    };
+    return {any(kK) || any(kY) || any(kC) || any(kM), any(kW1), any(kW2)};
+}
+
+// A block's channel: colour when it has colour rows; white codes that say which white layers
+// its rows use (one layer, or two when the second layer has rows).
+imgprcs::ChannelDescriptor ChannelOf(const SlotUse& use) {
+    imgprcs::ChannelDescriptor d;
+    d.carriesColour = use.colour ? 1 : 0;
+    if (use.white1 || use.white2) {
+        d.whiteCodeA = 4;
+    }
+    if (use.white2) {
+        d.whiteCodeB = 5;
+        d.whiteCodeCount = 2;
+    }
+    return d;
+}
+
+// The pattern as the preview builder takes a page: RGB rows on the 600-per-inch band grid (two
+// canvas rows to one band row), every block drawn over the same place, colour over white ink.
+std::vector<std::uint8_t> PreviewPng(const Pattern& p, const ImgJobParams& job,
+                                     const ImgProcessSettings& settings, int width) {
+    int height = 0;
     for (const Block& b : p.blocks) {
-        width = std::max(width, b.canvas.width());
         height = std::max(height, b.canvas.height());
     }
-    const int pw = (width + kPreviewX - 1) / kPreviewX;
-    const int ph = (height + kPreviewY - 1) / kPreviewY;
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph) * 3,
-                                  255);
-    static constexpr std::array<std::array<std::uint8_t, 3>, kSlots> kInk = {
-        {{0, 0, 0}, {255, 230, 0}, {0, 170, 235}, {230, 0, 125}, {200, 200, 200}, {200, 200, 200}}};
-    // Later slots paint first so that colour shows over white.
-    for (int slot = kSlots - 1; slot >= 0; --slot) {
-        for (const Block& b : p.blocks) {
-            const Canvas& c = b.canvas;
-            for (int y = 0; y < c.height(); y += kPreviewY / 2) {
-                for (int x = 0; x < c.width(); x += kPreviewX / 2) {
-                    if (c.At(slot, x, y)) {
-                        auto* px = &rgb[(static_cast<std::size_t>(y / kPreviewY) *
-                                             static_cast<std::size_t>(pw) +
-                                         static_cast<std::size_t>(x / kPreviewX)) *
-                                        3];
-                        std::copy(kInk[static_cast<std::size_t>(slot)].begin(),
-                                  kInk[static_cast<std::size_t>(slot)].end(), px);
+    constexpr int kRowsPerBandRow = kRowsPerInch / kDotsPerInch;
+    const int rows = (height + kRowsPerBandRow - 1) / kRowsPerBandRow;
+    imgprcs::band::PngPreview preview(job, settings, width);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < rows; ++y) {
+        std::fill(rgb.begin(), rgb.end(), std::uint8_t{255});
+        // Later slots paint first so that colour shows over white.
+        for (int slot = kSlots - 1; slot >= 0; --slot) {
+            for (const Block& b : p.blocks) {
+                const Canvas& c = b.canvas;
+                const auto& ink = kInkColours[static_cast<std::size_t>(slot)];
+                for (int sub = 0; sub < kRowsPerBandRow; ++sub) {
+                    const int cy = y * kRowsPerBandRow + sub;
+                    if (cy >= c.height()) {
+                        continue;
+                    }
+                    const auto row = c.RowSpan(slot, cy);
+                    for (std::size_t i = 0; i < row.size(); ++i) {
+                        for (int bit = 0; row[i] != 0 && bit < 8; ++bit) {
+                            if ((row[i] & (0x80 >> bit)) != 0) {
+                                std::copy(ink.begin(), ink.end(),
+                                          rgb.begin() + 3 * (8 * static_cast<long>(i) + bit));
+                            }
+                        }
                     }
                 }
             }
         }
+        preview.AddBand(rgb.data(), nullptr, width, 1, y);
     }
-    return imgprcs::band::EncodePng(rgb, pw, ph);
+    return preview.Png();
 }
 
+// The spool as the render plug-in joins it: stream 0 in order, every other stream held until
+// its flush and then appended whole.
+struct Spool {
+    std::vector<std::uint8_t> out;
+    std::vector<std::vector<std::uint8_t>> held;
+};
+
 std::int32_t Collect(const void* data, std::uint32_t length, void* context, std::int32_t pad,
-                     std::int32_t /*stream*/, std::int32_t flush) {
-    auto& out = *static_cast<std::vector<std::uint8_t>*>(context);
+                     std::int32_t stream, std::int32_t flush) {
+    auto& spool = *static_cast<Spool*>(context);
+    if (stream < 0 || stream >= static_cast<std::int32_t>(pd::kMaxCheckPatternChannels)) {
+        return -1;
+    }
+    if (spool.held.size() <= static_cast<std::size_t>(stream)) {
+        spool.held.resize(static_cast<std::size_t>(stream) + 1);
+    }
+    auto& held = spool.held[static_cast<std::size_t>(stream)];
     if (flush != 0) {
+        spool.out.insert(spool.out.end(), held.begin(), held.end());
+        held.clear();
         return 0;
     }
+    auto& to = stream == 0 ? spool.out : held;
     const auto* b = static_cast<const std::uint8_t*>(data);
-    out.insert(out.end(), b, b + length);
+    if (length > 0) {
+        to.insert(to.end(), b, b + length);
+    }
     if (pad != 0) {
-        out.resize(pd::Padded(out.size()), 0);
+        to.resize(pd::Padded(to.size()), 0);
     }
     return 0;
 }
 
-// One block's rows: a line feed before every row that has dots, each slot's row trimmed of
-// empty bytes at both ends and PackBits coded.
-std::int32_t WriteRows(pd::StreamWriter& w, const Canvas& c, imgprcs::InkEstimate& dots) {
-    std::vector<std::uint8_t> packed(
-        imgprcs::PackBitsMaxEncodedSize(static_cast<std::size_t>(c.rowBytes())));
+// The colour-adjustment step record that opens a block.
+std::vector<std::uint8_t> StepRecord(const std::array<std::int8_t, 2>& step) {
+    namespace f = znp::adjustment_step;
+    std::vector<std::uint8_t> r(f::kSize, 0);
+    znp::PutRecordHeader(r.data(), znp::kCodeAdjustmentStep,
+                         static_cast<std::uint32_t>(f::kSize - znp::kRecordHeaderSize));
+    znp::Put8(r, f::kStep, static_cast<std::uint8_t>(step[0]));
+    znp::Put8(r, f::kCounterStep, static_cast<std::uint8_t>(step[1]));
+    return r;
+}
+
+// One block's rows as the engine's lines: the colour planes, and the white plane that both
+// white layers read.
+std::int32_t WriteBlock(pd::PageWriter& w, std::size_t channel, const Canvas& c,
+                        std::int32_t rowBytes) {
+    const auto bytes = static_cast<std::size_t>(rowBytes);
+    std::vector<std::uint8_t> planes(static_cast<std::size_t>(imgprcs::kMaxPlanes) * bytes);
+    imgprcs::LineOrderingData line;
+    line.planeCount = imgprcs::kMaxPlanes;
+    line.width = rowBytes;
+    for (int p = 0; p < imgprcs::kMaxPlanes; ++p) {
+        line.planes8[static_cast<std::size_t>(p)] =
+            planes.data() + static_cast<std::size_t>(p) * bytes;
+    }
+    static_assert(imgprcs::kPlaneK == kK && imgprcs::kPlaneY == kY && imgprcs::kPlaneC == kC &&
+                  imgprcs::kPlaneM == kM);
     for (int y = 0; y < c.height(); ++y) {
-        bool fed = false;
+        std::fill(planes.begin(), planes.end(), std::uint8_t{0});
         for (int slot = 0; slot < kSlots; ++slot) {
             const auto row = c.RowSpan(slot, y);
-            const auto first = std::find_if(row.begin(), row.end(), [](auto v) { return v != 0; });
-            if (first == row.end()) {
-                continue;
+            std::uint8_t* to =
+                line.planes8[static_cast<std::size_t>(slot < 4 ? slot : imgprcs::kPlaneWhite)];
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                to[i] = static_cast<std::uint8_t>(to[i] | row[i]);
             }
-            const auto last = std::find_if(row.rbegin(), row.rend(), [](auto v) { return v != 0; });
-            const auto skip = static_cast<std::size_t>(first - row.begin());
-            const auto cut = static_cast<std::size_t>(last - row.rbegin());
-            const auto data = row.subspan(skip, row.size() - skip - cut);
-            for (std::uint8_t v : data) {
-                dots.sums[static_cast<std::size_t>(3 * slot)] +=
-                    static_cast<std::uint64_t>(__builtin_popcount(v));
-            }
-            const auto n = imgprcs::PackBitsEncode(data, packed);
-            if (!n) {
-                return -1;
-            }
-            if (!fed) {
-                if (const std::int32_t r = w.WriteLineFeed(static_cast<std::uint16_t>(y)); r < 0) {
-                    return r;
-                }
-                fed = true;
-            }
-            const auto head = pd::MakeRasterRowHeader(
-                *pd::RasterRowCode(slot, false), static_cast<std::uint32_t>(*n),
-                static_cast<std::uint16_t>(skip * 8), static_cast<std::uint16_t>(cut * 8));
-            const std::int32_t r =
-                w.WriteRecord(head, {packed.data(), *n}, pd::kErrRasterWrite, pd::kErrRasterWrite);
-            if (r < 0) {
-                return r;
-            }
+        }
+        line.SetBlank(
+            std::all_of(planes.begin(), planes.end(), [](std::uint8_t v) { return v == 0; }));
+        if (const std::int32_t r = w.WriteLine(channel, line, 0); r < 0) {
+            return r;
         }
     }
     return 0;
@@ -376,72 +438,64 @@ std::vector<std::uint8_t> BuildJob(std::uint16_t id) {
     if (job == std::end(kJobs) || !pattern) {
         return {};
     }
-    pd::PageConfig page;
-    page.inkMode = pattern->white ? 2 : 0;
-    page.whitePrinting = pattern->white ? 1 : 0;
-    page.whiteInk = pattern->white ? 1 : 0;
-    page.platenName = "14x16";
-    page.platenValues = {kPlatenWidth, kPlatenHeight, 0, 0};
-    page.compressMode = 1;
-    page.copies = 1;
-    page.jobName = std::string(job->title);
-    // This job's name field is 12 bytes: the title and zeros.
-    if (id == 174) {
-        page.jobName.resize(11, '\0');
-    }
-    page.verticalCode = 3;
-    page.blackBackground = 1;
-    imgprcs::ChannelDescriptor channel;
-    channel.carriesColour = 1;
-    if (pattern->white) {
-        channel.whiteCodeA = 4;
-    }
+    ImgJobParams params{};
+    params.inkMode = pattern->white ? 2 : 0;
+    params.whitePrinting = pattern->white ? 1 : 0;
+    imgprcs::SetText(params.platenName, "14x16");
+    params.platenValues[0] = kPlatenWidth;
+    params.platenValues[1] = kPlatenHeight;
+    params.compressMode = znp::kCompressPackBits;
+    params.rleThreshold = 99;
+    params.copies = 1;
+    imgprcs::SetText(params.jobName, job->title);
+    params.blackBackground = 1;
+    ImgProcessSettings settings{};
+    settings.verticalCode = 3;  // 1200 rows per inch
+    settings.outputArrangement = znp::kPreviewLast;
+    settings.printMode.whiteInk = pattern->white ? 1 : 0;
 
-    std::vector<std::uint8_t> out;
-    pd::StreamWriter w(&out, &Collect, 0, 0, 0);
-    // A fixed job id keeps the generated jobs the same from build to build.
-    constexpr std::uint32_t kJobId = 0;
-    imgprcs::InkEstimate dots{};
-    // The start record counts every block: a reader sizes its planes by it.
-    const auto blocks = static_cast<std::size_t>(pattern->blocks.size());
-    std::int32_t r = w.BeginPage(page, &channel, blocks, static_cast<std::int32_t>(blocks), kJobId);
+    int width = 0;
+    for (const Block& b : pattern->blocks) {
+        width = std::max(width, b.canvas.width());
+    }
+    pd::PageWriter::Setup setup;
+    setup.page = pd::MakePageConfig(params, settings, 0);
+    setup.rowBytes = (width + 7) / 8;
+    setup.planeCount = imgprcs::kMaxPlanes;
+    // A fixed job id and time keep the generated jobs the same from build to build.
+    setup.now = 0;
+    setup.dump = false;
+    pd::CheckPatternFraming framing;
+    // This job's name field is 12 bytes: the title and zeros.
+    framing.jobNameField = id == 174 ? 12 : 0;
+    for (const Block& b : pattern->blocks) {
+        const SlotUse use = SlotsOf(b.canvas);
+        setup.channels.push_back(ChannelOf(use));
+        framing.secondWhiteLayerOnly.push_back(use.white2 && !use.white1);
+        framing.leadRecords.push_back({});
+        if (b.step) {
+            framing.leadRecords.back().push_back(StepRecord(*b.step));
+        }
+        setup.totalLayers += setup.channels.back().repeats;
+    }
+    setup.checkPattern = std::move(framing);
+    Spool spool;
+    setup.context = &spool;
+    setup.callback = &Collect;
+
+    std::unique_ptr<pd::PageWriter> writer;
+    std::int32_t r = pd::PageWriter::Open(setup, writer);
     for (std::size_t i = 0; r >= 0 && i < pattern->blocks.size(); ++i) {
-        const Block& b = pattern->blocks[i];
-        if (i > 0) {
-            r = w.WriteRecord(pd::MakeGraphicsStart(w.graphicsPayload()),
-                              pd::kErrGraphicsStartWrite);
-        }
-        if (r >= 0 && b.step) {
-            std::array<std::uint8_t, 16> step{};
-            const auto head = pd::RecordHeader(0x73, 8);
-            std::copy(head.begin(), head.end(), step.begin());
-            step[8] = static_cast<std::uint8_t>((*b.step)[0]);
-            step[9] = static_cast<std::uint8_t>((*b.step)[1]);
-            r = w.WriteRecord(step, pd::kErrGraphicsStartWrite);
-        }
-        if (r >= 0 && i > 0) {
-            r = w.WriteRecord(pd::MakeCompress(1), pd::kErrCompressOnWrite);
-        }
-        if (r >= 0) {
-            r = WriteRows(w, b.canvas, dots);
-        }
-        if (r >= 0) {
-            r = w.WriteGraphicsEnd();
-        }
-    }
-    pd::StreamWriter* const writers[] = {&w};
-    if (r >= 0) {
-        r = pd::WriteTrailer(&w, writers, &dots, false);
-    }
-    std::size_t previewBytes = 0;
-    if (r >= 0) {
-        const auto png = PreviewPng(*pattern);
-        r = png.empty() ? -1 : pd::WritePreview(&w, png, previewBytes);
+        r = WriteBlock(*writer, i, pattern->blocks[i].canvas, setup.rowBytes);
     }
     if (r >= 0) {
-        r = pd::WriteJobEnd(&w, writers, 1, previewBytes);
+        const auto png = PreviewPng(*pattern, params, settings, width);
+        r = png.empty() ? -1 : writer->EndPage(0, png);
     }
-    return r >= 0 ? out : std::vector<std::uint8_t>{};
+    if (r >= 0) {
+        r = writer->EndJob();
+    }
+    return r >= 0 ? std::move(spool.out) : std::vector<std::uint8_t>{};
 }
 
 }  // namespace checkpatterns

@@ -1,5 +1,5 @@
 // The maintenance tool's built-in check-pattern jobs: each pattern drawn into ink planes and
-// written as a complete print-data stream with the engine's stream writer and preview.
+// written as a page of the engine's page writer, its preview drawn by the engine's preview builder.
 #pragma once
 
 #include <cstdint>

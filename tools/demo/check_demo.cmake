@@ -1,4 +1,5 @@
-# Runs hvq9-demo --small into a fresh folder and checks its exit status and every output file.
+# Runs hvq9-demo --small into a fresh folder and checks its exit status and every output file;
+# the job it printed is read record by record with hvq9-check-printdata.
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${DEMO} --small ${OUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out
                 ERROR_VARIABLE err)
@@ -16,6 +17,12 @@ endforeach()
 file(SIZE ${OUT}/page.prn prn_size)
 if(NOT out MATCHES "received all ${prn_size} bytes")
   message(FATAL_ERROR "page.prn (${prn_size} bytes) is not what the printer was said to receive")
+endif()
+execute_process(COMMAND ${CHECKER} ${OUT}/page.prn RESULT_VARIABLE rc OUTPUT_VARIABLE checked
+                ERROR_VARIABLE checked)
+message("${checked}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "page.prn is not consistent print data (hvq9-check-printdata exited with ${rc})")
 endif()
 file(READ ${OUT}/preview.png sig LIMIT 8 HEX)
 if(NOT sig STREQUAL "89504e470d0a1a0a")

@@ -8,5 +8,9 @@ endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/preview_tables.cpp
                         ${COMMITTED}/preview_tables.cpp RESULT_VARIABLE diff)
 if(NOT diff EQUAL 0)
-  message(FATAL_ERROR "preview_tables.cpp differs from the generator's output")
+  message(FATAL_ERROR
+          "viewer/core/tables/preview_tables.cpp differs from the generator's output. The tables "
+          "are fitted to charts printed through the engine with the driver data: when either "
+          "changes, regenerate them (hvq9_preview_tables viewer/core/tables) and commit them in "
+          "the same commit.")
 endif()

@@ -11,6 +11,7 @@
 #include "codes.h"
 #include "hv/bytes.h"
 #include "scan.h"
+#include "znp/format.h"
 
 namespace viewer {
 namespace {
@@ -21,8 +22,8 @@ struct Channel {
     int slot;  // colour component 0..3, or the white channel 0..3, -1 for every channel
 };
 
-// Commands 87 to 100.
-constexpr Channel kChannels[14] = {
+// The raster-row codes, from the first set's slot 0 to the second white layer.
+constexpr Channel kChannels[znp::kCodeRasterWhite2 - znp::kCodeRasterFirst + 1] = {
     {"K", -1300, 3},
     {"Y", -1200, 2},
     {"C", -1000, 0},
@@ -40,10 +41,11 @@ constexpr Channel kChannels[14] = {
 };
 
 const Channel& ChannelOf(int command) {
-    return kChannels[command - 87];
+    return kChannels[command - znp::kCodeRasterFirst];
 }
+// The reader shows every code from the second set on as white.
 bool IsWhite(int command) {
-    return command >= 91;
+    return command >= znp::kCodeRasterSecond;
 }
 
 // Dot weight of one raster byte: 256 per one-bit dot; two-bit sizes summed, 12 giving 2048.
@@ -116,33 +118,35 @@ int CZnpFile::AppendChannelSuffix(int command, int code) {
 }
 
 int CZnpFile::BeginGraphics(Scan& s, const std::uint8_t* p) {
+    namespace gs = znp::graphics_start;
     if (s.inBlock) {
         return Fail(kErrOpenBlock, "graphics start without graphics end");
     }
-    if (p[13] == 5 && p[1] == 0 && planeCount_ > 0 && job_.colourDepth == 0 &&
-        job_.whiteDepth == 0) {
+    if (p[At(gs::kDepth)] == 5 && p[At(gs::kWhiteCode)] == 0 && planeCount_ > 0 &&
+        job_.colourDepth == 0 && job_.whiteDepth == 0) {
         job_.skipBlock = 1;
         s.inBlock = true;
         return 0;
     }
-    job_.blockWhiteValue = p[1];
-    if (p[1] != 0) {
-        job_.whiteModeCharacter = p[2];
+    job_.blockWhiteValue = p[At(gs::kWhiteCode)];
+    if (p[At(gs::kWhiteCode)] != 0) {
+        job_.whiteModeCharacter = p[At(gs::kWhiteMode)];
     }
     // One plane and one layer entry stay free for the Total layer.
     if (static_cast<std::size_t>(planeCount_) + 2 > planeCapacity_) {
         return Fail(kErrTooManyPlanes, "too many graphics blocks");
     }
-    if (layerKinds_.size() + p[3] + 1 > layerCapacity_) {
+    if (layerKinds_.size() + p[At(gs::kRepeats)] + 1 > layerCapacity_) {
         return Fail(kErrTooManyLayers, "too many layers");
     }
-    const int kind = (p[1] != 0 ? 2 : 0) + (p[0] != 0 ? 1 : 0) + 16 * p[15];
-    for (int i = 0; i < p[3]; ++i) {
+    const int kind = (p[At(gs::kWhiteCode)] != 0 ? 2 : 0) +
+                     (p[At(gs::kCarriesColour)] != 0 ? 1 : 0) + 16 * p[At(gs::kLayerKind)];
+    for (int i = 0; i < p[At(gs::kRepeats)]; ++i) {
         layerPlanes_.push_back(planeCount_);
         layerKinds_.push_back(kind);
     }
-    job_.xResolution = hv::bytes::LoadBE16(p + 6);
-    job_.yResolution = hv::bytes::LoadBE16(p + 8);
+    job_.xResolution = hv::bytes::LoadBE16(p + At(gs::kHorizontalDpi));
+    job_.yResolution = hv::bytes::LoadBE16(p + At(gs::kVerticalDpi));
     if (job_.xResolution == 600) {
         job_.resolutionIndex = 0;
     } else if (job_.yResolution == 600) {
@@ -152,35 +156,38 @@ int CZnpFile::BeginGraphics(Scan& s, const std::uint8_t* p) {
     } else {
         job_.resolutionIndex = job_.printQuality == 0 ? 4 : job_.printQuality == 2 ? 5 : 1;
     }
-    if (p[5] > 1) {
+    if (p[At(gs::kDirection)] > 1) {
         return Fail(-44, "illegal raster direction command");
     }
-    s.direction = p[5];
+    s.direction = p[At(gs::kDirection)];
     s.rowPosition = 0;
     s.compression = 1;
-    if ((job_.inkFlags & 0xF0) == 0 || p[0] != 0) {
-        job_.multiplePass = p[10];
-        if (job_.inkLayout == 3 &&
-            ((p[10] == 2 && job_.printQuality == 0) || (p[10] == 10 && job_.printQuality == 2))) {
+    if ((job_.inkFlags & 0xF0) == 0 || p[At(gs::kCarriesColour)] != 0) {
+        job_.multiplePass = p[At(gs::kPasses)];
+        if (job_.inkLayout == 3 && ((p[At(gs::kPasses)] == 2 && job_.printQuality == 0) ||
+                                    (p[At(gs::kPasses)] == 10 && job_.printQuality == 2))) {
             job_.multiplePass = 0;
         }
     }
-    if (p[11] != 0 && layerKinds_.size() >= 2) {
-        if (p[1] != 0 && (layerKinds_[layerKinds_.size() - 2] & 0x0F) != 1) {
-            job_.twoLayerWhite = p[11];
-            job_.twoLayerWhiteInterval = p[12];
+    if (p[At(gs::kLayerPause)] != 0 && layerKinds_.size() >= 2) {
+        if (p[At(gs::kWhiteCode)] != 0 && (layerKinds_[layerKinds_.size() - 2] & 0x0F) != 1) {
+            job_.twoLayerWhite = p[At(gs::kLayerPause)];
+            job_.twoLayerWhiteInterval = p[At(gs::kLayerInterval)];
         } else {
-            job_.whiteColourPause = p[11];
-            job_.whiteColourPauseInterval = p[12];
+            job_.whiteColourPause = p[At(gs::kLayerPause)];
+            job_.whiteColourPauseInterval = p[At(gs::kLayerInterval)];
         }
     }
-    job_.colourDepth = p[13] & 3;
-    job_.whiteDepth = (p[13] >> 2) & 3;
-    if ((p[14] & 1) != 0) {
-        job_.doublePrintingLevel = p[12] <= 25 ? 1 : p[12] <= 45 ? 2 : p[12] <= 70 ? 3 : 4;
+    job_.colourDepth = p[At(gs::kDepth)] & 3;
+    job_.whiteDepth = (p[At(gs::kDepth)] >> 2) & 3;
+    if ((p[At(gs::kWhiteSteps)] & 1) != 0) {
+        job_.doublePrintingLevel = p[At(gs::kLayerInterval)] <= 25   ? 1
+                                   : p[At(gs::kLayerInterval)] <= 45 ? 2
+                                   : p[At(gs::kLayerInterval)] <= 70 ? 3
+                                                                     : 4;
     }
-    job_.whiteAmountIndex = (p[14] >> 1) & 15;
-    const int rc = AllocatePlanes(s, p[1] != 0);
+    job_.whiteAmountIndex = (p[At(gs::kWhiteSteps)] >> 1) & 15;
+    const int rc = AllocatePlanes(s, p[At(gs::kWhiteCode)] != 0);
     if (rc == 0) {
         s.inBlock = true;
     }
@@ -230,19 +237,21 @@ int CZnpFile::ReadRasterRow(Scan& s, int command, std::uint32_t length) {
         return AppendChannelSuffix(command,
                                    Fail(kErrRowOutsideBlock, "raster outside graphics block "));
     }
-    std::uint8_t h[4];
-    if (length < 4 || !s.Read(h, 4)) {
+    // The skipped and cut pixel counts come before the row's bytes.
+    constexpr std::size_t kCounts = znp::raster::kHeaderSize - znp::kRecordHeaderSize;
+    std::uint8_t h[kCounts];
+    if (length < kCounts || !s.Read(h, kCounts)) {
         return AppendChannelSuffix(command, Fail(-32, "incomplete start command"));
     }
     const bool white = IsWhite(command);
     const int depth = white ? job_.whiteDepth : job_.colourDepth;
-    std::size_t start = hv::bytes::LoadBE16(h) >> 3;
-    std::size_t second = hv::bytes::LoadBE16(h + 2) >> 3;
+    std::size_t start = hv::bytes::LoadBE16(h + At(znp::raster::kSkipped)) >> 3;
+    std::size_t second = hv::bytes::LoadBE16(h + At(znp::raster::kCut)) >> 3;
     if (depth == 1) {
         start *= 2;
         second *= 2;
     }
-    const std::size_t n = length - 4;
+    const std::size_t n = length - kCounts;
     std::size_t end = 0;
     std::uint8_t* row = s.row.get();
     if (s.compression == 0) {

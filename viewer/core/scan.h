@@ -9,8 +9,14 @@
 #include <span>
 
 #include "viewer/znp_file.h"
+#include "znp/format.h"
 
 namespace viewer {
+
+// Where a field lies in a record's payload (the reader takes payloads without their header).
+constexpr std::size_t At(znp::Field f) {
+    return znp::InPayload(f).offset;
+}
 
 // Where the job's bytes come from: a file or a block of memory.
 class CZnpFile::Source {

@@ -13,6 +13,7 @@
 #include "hv/bytes.h"
 #include "hv/fd.h"
 #include "scan.h"
+#include "znp/format.h"
 
 namespace viewer {
 namespace {
@@ -60,6 +61,11 @@ class MemorySource final : public CZnpFile::Source {
 constexpr double kHighlightFactor[13] = {1, 1, 1, 1, 1, 1, 1, 1, 1.25, 1.5, 1.75, 1.25, 1.5};
 constexpr double kAmountFactor[14] = {1,   1, 1.25, 1.375, 1.5, 1.125, 1,
                                       1.5, 2, 0.25, 0.75,  0.5, 1.25,  1.75};
+
+// The payload length of a record of fixed size.
+constexpr std::uint32_t PayloadOf(std::size_t recordSize) {
+    return static_cast<std::uint32_t>(recordSize - znp::kRecordHeaderSize);
+}
 
 int Saturate(double v) {
     if (!(v < 2147483647.0)) {
@@ -175,9 +181,9 @@ int CZnpFile::ScanJob(Scan& s, std::uint32_t& background) {
         if (b == 0x00) {
             continue;
         }
-        if (b == 0x1B) {
+        if (b == znp::kEscape) {
             rc = ReadEscapeRecord(s);
-        } else if (b == '#') {
+        } else if (b == znp::kRecordMark) {
             rc = DispatchRecord(s);
         } else {
             char text[32];
@@ -193,15 +199,16 @@ int CZnpFile::ScanJob(Scan& s, std::uint32_t& background) {
 }
 
 int CZnpFile::ReadEscapeRecord(Scan& s) {
-    std::uint8_t r[32] = {0x1B};
-    if (!s.Read(r + 1, 4)) {
+    namespace sr = znp::start_record;
+    std::uint8_t r[znp::kStartRecordSize] = {znp::kEscape};
+    if (!s.Read(r + 1, sr::kMark.end() - 1)) {
         return Fail(-22, "incomplete escape command");
     }
-    if (r[1] != '|' || r[2] != '1' || r[3] != '0') {
+    if (!std::equal(znp::kJobPrefix.begin(), znp::kJobPrefix.end(), r)) {
         return Fail(-23, "illegal escape command");
     }
-    if (r[4] == '$') {
-        if (!s.Read(r + 5, 11)) {
+    if (r[sr::kMark.offset] == znp::kEndMark) {
+        if (!s.Read(r + sr::kMark.end(), znp::kEndRecordSize - sr::kMark.end())) {
             return Fail(-34, "incomplete end command");
         }
         if (!s.started) {
@@ -213,29 +220,31 @@ int CZnpFile::ReadEscapeRecord(Scan& s) {
         s.ended = true;
         return 0;
     }
-    if (r[4] != '@') {
+    if (r[sr::kMark.offset] != znp::kStartMark) {
         return Fail(-24, "illegal job command");
     }
-    if (!s.Read(r + 5, 11)) {
+    // The first half, then the rest: a wrong type byte is named before a short record.
+    constexpr std::size_t kHalf = znp::kStartRecordSize / 2;
+    if (!s.Read(r + sr::kMark.end(), kHalf - sr::kMark.end())) {
         return Fail(-25, "incomplete start command");
     }
-    if (r[5] != 0x0C) {
+    if (r[sr::kType.offset] != znp::kStartType) {
         return Fail(-26, "illegal start command");
     }
-    if (!s.Read(r + 16, 16)) {
+    if (!s.Read(r + kHalf, znp::kStartRecordSize - kHalf)) {
         return Fail(-25, "incomplete start command");
     }
-    if (r[6] != 'P') {
+    if (r[sr::kKind.offset] != znp::kStartKind) {
         return Fail(-27, "undefine start command");
     }
     if (s.started) {
         return Fail(-28, "double start command");
     }
-    job_.inkFlags = r[12];
-    job_.inkLayout = (r[12] & 0x0F) != 0 ? 2 : 1;
+    job_.inkFlags = r[sr::kInkFlags.offset];
+    job_.inkLayout = (job_.inkFlags & 0x0F) != 0 ? 2 : 1;
     // Two spare entries each: the Total layer takes one plane and one layer entry.
-    planeCapacity_ = std::size_t{r[13]} + 2;
-    layerCapacity_ = std::size_t{r[14]} + 2;
+    planeCapacity_ = std::size_t{r[sr::kChannels.offset]} + 2;
+    layerCapacity_ = std::size_t{r[sr::kLayers.offset]} + 2;
     colourPlanes_.resize(planeCapacity_);
     whitePlanes_.resize(planeCapacity_);
     layerPlanes_.reserve(layerCapacity_);
@@ -260,15 +269,16 @@ int CZnpFile::DispatchRecord(Scan& s) {
     if (!s.started) {
         return Fail(-30, "sharp command without start command");
     }
-    std::uint8_t h[7];
-    if (!s.Read(h, 7)) {
+    // The first mark byte has been read.
+    std::uint8_t h[znp::kRecordHeaderSize] = {znp::kRecordMark};
+    if (!s.Read(h + 1, znp::kRecordHeaderSize - 1)) {
         return Fail(-31, "incomplete sharp command");
     }
-    if (h[0] != '#') {
+    if (h[1] != znp::kRecordMark) {
         return Fail(-54, "illegal sharp command");
     }
-    const int command = hv::bytes::LoadBE16(h + 1);
-    const std::uint32_t length = hv::bytes::LoadBE32(h + 3);
+    const int command = hv::bytes::LoadBE16(h + znp::rec::kCode.offset);
+    const std::uint32_t length = hv::bytes::LoadBE32(h + znp::rec::kLength.offset);
 
     // Records of one exact length: length, then the codes for a wrong length and a short payload.
     struct Fixed {
@@ -280,23 +290,36 @@ int CZnpFile::DispatchRecord(Scan& s) {
         const char* incompleteText;
     };
     static constexpr Fixed kFixed[] = {
-        {4, 32, -37, "illegal platen command", -38, "incomplete platen command"},
-        {5, 8, -40, "illegal print count command", -41, "incomplete print count command"},
-        {8, 8, -43, "illegal head move mode command", -44, "incomplete head move mode command"},
-        {11, 8, -49, "illegal compress command", -50, "incomplete compress command"},
-        {43, 8, -102, "illegal with roll command", -103, "incomplete with roll command"},
-        {44, 32, -92, "illegal driver settings2 command", -93,
-         "incomplete driver settings2 command"},
-        {45, 32, -92, "illegal driver settings command", -93, "incomplete driver settings command"},
-        {51, 32, -100, "illegal driver settings command", -101,
-         "incomplete driver settings command"},
-        {80, 16, -89, "illegal graphics start command", -48, "incomplete graphics start command"},
-        {81, 16, -52, "illegal graphics end command", -53, "incomplete graphics end command"},
-        {86, 8, -46, "illegal LF command", -47, "incomplete LF command"},
-        {144, 8, -98, "illegal FastMode command", -99, "incomplete FastMode command"},
-        {181, 8, -55, "illegal platen height command", -56, "incomplete platen height command"},
+        {znp::kCodePlaten, PayloadOf(znp::platen::kSize), -37, "illegal platen command", -38,
+         "incomplete platen command"},
+        {znp::kCodePrintCount, PayloadOf(znp::print_count::kSize), -40,
+         "illegal print count command", -41, "incomplete print count command"},
+        {znp::kCodeHeadMove, PayloadOf(znp::head_move::kSize), -43,
+         "illegal head move mode command", -44, "incomplete head move mode command"},
+        {znp::kCodeCompress, PayloadOf(znp::compress::kSize), -49, "illegal compress command", -50,
+         "incomplete compress command"},
+        {znp::kCodeWithRoll, PayloadOf(znp::with_roll::kSize), -102, "illegal with roll command",
+         -103, "incomplete with roll command"},
+        {znp::kCodeDriverSettings2, PayloadOf(znp::driver_settings2::kSize), -92,
+         "illegal driver settings2 command", -93, "incomplete driver settings2 command"},
+        {znp::kCodeDriverSettings, PayloadOf(znp::driver_settings::kSize), -92,
+         "illegal driver settings command", -93, "incomplete driver settings command"},
+        {znp::kCodeDriverFlags, PayloadOf(znp::driver_flags::kSize), -100,
+         "illegal driver settings command", -101, "incomplete driver settings command"},
+        {znp::kCodeGraphicsStart, PayloadOf(znp::graphics_start::kSize), -89,
+         "illegal graphics start command", -48, "incomplete graphics start command"},
+        {znp::kCodeGraphicsEnd, PayloadOf(znp::graphics_end::kSize), -52,
+         "illegal graphics end command", -53, "incomplete graphics end command"},
+        {znp::kCodeLineFeed, PayloadOf(znp::line_feed::kSize), -46, "illegal LF command", -47,
+         "incomplete LF command"},
+        {znp::kCodeFastMode, PayloadOf(znp::fast_mode::kSize), -98, "illegal FastMode command", -99,
+         "incomplete FastMode command"},
+        {znp::kCodePlatenHeight, PayloadOf(znp::platen_height::kSize), -55,
+         "illegal platen height command", -56, "incomplete platen height command"},
     };
-    std::uint8_t p[128] = {};
+    // The largest payload of the table, and the texts read into it.
+    std::uint8_t p[znp::kMaxJobNameBytes] = {};
+    static_assert(PayloadOf(znp::driver_settings::kSize) <= sizeof p);
     for (const Fixed& f : kFixed) {
         if (f.command != command) {
             continue;
@@ -311,49 +334,57 @@ int CZnpFile::DispatchRecord(Scan& s) {
     }
 
     switch (command) {
-        case 4:
-            if (p[0] != 1) {
+        case znp::kCodePlaten:
+            if (p[At(znp::platen::kPresent)] != 1) {
                 return Fail(-39, "undefine platen command");
             }
-            job_.platenWidth = static_cast<float>(hv::bytes::LoadBE16(p + 2) / 600);
-            job_.platenHeight = static_cast<float>(hv::bytes::LoadBE16(p + 4) / 600);
+            job_.platenWidth =
+                static_cast<float>(hv::bytes::LoadBE16(p + At(znp::platen::kValue[0])) / 600);
+            job_.platenHeight =
+                static_cast<float>(hv::bytes::LoadBE16(p + At(znp::platen::kValue[1])) / 600);
             return 0;
-        case 5:
-            job_.printCount = hv::bytes::LoadBE16(p);
+        case znp::kCodePrintCount:
+            job_.printCount = hv::bytes::LoadBE16(p + At(znp::print_count::kCopies));
             return 0;
-        case 6:
-            return ReadText(s, length, 128, job_.jobComment, -42, "incomplete job comment");
-        case 8:
-            if (p[0] > 1) {
+        case znp::kCodeJobComment:
+            return ReadText(s, length, sizeof p, job_.jobComment, -42, "incomplete job comment");
+        case znp::kCodeHeadMove:
+            if (p[At(znp::head_move::kMode)] > 1) {
                 return Fail(-45, "undefine head move mode command");
             }
-            s.headMove = p[0];
+            s.headMove = p[At(znp::head_move::kMode)];
             return 0;
-        case 11:
-            if (p[0] > 2 && p[0] != 16 && p[0] != 17) {
+        case znp::kCodeCompress: {
+            // 16 and 17 are modes of other writers that the reader accepts.
+            const std::uint8_t mode = p[At(znp::compress::kMode)];
+            if (mode > znp::kCompressZlib && mode != 16 && mode != 17) {
                 return Fail(-51, "undefined compress command");
             }
-            s.compression = p[0];
+            s.compression = mode;
             return 0;
-        case 34:
-            return ReadText(s, length, 128, job_.jobName, -88, "incomplete job name");
-        case 43:
-            if (p[0] != 0 && job_.inkLayout == 2) {
+        }
+        case znp::kCodeJobName:
+            return ReadText(s, length, sizeof p, job_.jobName, -88, "incomplete job name");
+        case znp::kCodeWithRoll:
+            if (p[At(znp::with_roll::kOn)] != 0 && job_.inkLayout == 2) {
                 job_.inkLayout = 3;
             }
             return 0;
-        case 44:
-            job_.printQuality = p[6];
-            job_.cutSheetValue = p[14];
-            job_.rollValue = p[16];
-            job_.whiteInkVersion = p[21] == 254 ? 0 : p[21];
+        case znp::kCodeDriverSettings2: {
+            namespace f = znp::driver_settings2;
+            const std::uint8_t version = p[At(f::kWhiteInkVersion)];
+            job_.printQuality = p[At(f::kQualityVariant)];
+            job_.cutSheetValue = p[At(f::kFilmMode2)];
+            job_.rollValue = p[At(f::kRollValue)];
+            job_.whiteInkVersion = version == f::kUnset ? 0 : version;
             return 0;
-        case 45:
+        }
+        case znp::kCodeDriverSettings:
             ReadDriverSettings(p);
             return 0;
-        case 51:
+        case znp::kCodeDriverFlags:
             return 0;
-        case 52: {
+        case znp::kCodePlatenName: {
             // Every byte is checked; the name keeps its first 32.
             std::string name;
             for (std::uint32_t i = 0; i < length; ++i) {
@@ -361,35 +392,35 @@ int CZnpFile::DispatchRecord(Scan& s) {
                 if (!s.ReadByte(b) || b == 0xFF) {
                     return Fail(-94, "incomplete platen name");
                 }
-                if (name.size() < 32) {
+                if (name.size() < znp::kMaxPlatenNameBytes) {
                     name.push_back(static_cast<char>(b));
                 }
             }
             job_.platenName = std::move(name);
             return 0;
         }
-        case 80:
+        case znp::kCodeGraphicsStart:
             return BeginGraphics(s, p);
-        case 81:
+        case znp::kCodeGraphicsEnd:
             return EndGraphics(s);
-        case 82:
+        case znp::kCodeGraphicsMark:
             return 0;  // its payload, if any, falls to the top level
-        case 83:
+        case znp::kCodeDotCount:
             return ReadDotCount(s, length);
-        case 86:
-            s.rowPosition = hv::bytes::LoadBE16(p);
+        case znp::kCodeLineFeed:
+            s.rowPosition = hv::bytes::LoadBE16(p + At(znp::line_feed::kLine));
             return 0;
-        case 144:
-            job_.fastMode = p[0];
+        case znp::kCodeFastMode:
+            job_.fastMode = p[At(znp::fast_mode::kOn)];
             return 0;
-        case 181:
+        case znp::kCodePlatenHeight:
             job_.platenHeightSet = 1;
-            job_.platenHeightValue = p[0];
+            job_.platenHeightValue = p[At(znp::platen_height::kIndex)];
             return 0;
         default:
             break;
     }
-    if (command >= 87 && command <= 100) {
+    if (znp::IsRasterCode(static_cast<std::uint16_t>(command))) {
         return ReadRasterRow(s, command, length);
     }
     if (!s.Skip(length)) {
@@ -399,54 +430,62 @@ int CZnpFile::DispatchRecord(Scan& s) {
 }
 
 void CZnpFile::ReadDriverSettings(const std::uint8_t* p) {
-    const std::time_t t = static_cast<std::time_t>(hv::bytes::LoadLE32(p + 2));
+    namespace f = znp::driver_settings;
+    const auto byte = [p](znp::Field field) { return p[At(field)]; };
+    const auto balance = [&byte](znp::Field field) {
+        return static_cast<std::int8_t>(byte(field));
+    };
+    const std::time_t t = static_cast<std::time_t>(hv::bytes::LoadLE32(p + At(f::kTime)));
     localtime_r(&t, &job_.date);
-    job_.saturation = p[6];
-    job_.contrast = p[7];
-    job_.colourInkVolume = p[8];
-    job_.uniDirectional = p[10];
-    job_.backgroundBlack = p[11];
-    job_.colourModeBit0 = p[12] & 1;
-    job_.colourModeBit1 = (p[12] >> 1) & 1;
-    job_.mask = p[13];
-    job_.printTimeByte = p[14];
-    job_.highlight = p[15];
-    job_.transparentColourOn = p[16];
-    job_.transparentColour = {p[17], p[18], p[19]};
-    job_.tolerance = p[20];
-    job_.chokeWidth = p[21];
-    job_.whiteness = hv::bytes::LoadBE16(p + 23);
-    job_.cyanBalance = static_cast<std::int8_t>(p[25]);
-    job_.magentaBalance = static_cast<std::int8_t>(p[26]);
-    job_.yellowBalance = static_cast<std::int8_t>(p[27]);
-    job_.blackBalance = static_cast<std::int8_t>(p[31]);
-    job_.brightness = p[28];
-    job_.minimumWhiteness = p[29];
-    job_.whiteBoost = p[30] & 1;
-    job_.eco = (p[30] >> 1) & 1;
+    job_.saturation = byte(f::kChroma);
+    job_.contrast = byte(f::kImprove);
+    job_.colourInkVolume = byte(f::kInkVolume);
+    job_.uniDirectional = byte(f::kUniDirectional);
+    job_.backgroundBlack = byte(f::kWhiteBackground);
+    job_.colourModeBit0 = byte(f::kColourMode) & 1;
+    job_.colourModeBit1 = (byte(f::kColourMode) >> 1) & 1;
+    job_.mask = byte(f::kMask);
+    job_.printTimeByte = byte(f::kHeaderValue60);
+    job_.highlight = byte(f::kHighlight);
+    job_.transparentColourOn = byte(f::kKeyColourOn);
+    const std::uint8_t* key = p + At(f::kKeyColour);
+    job_.transparentColour = {key[0], key[1], key[2]};
+    job_.tolerance = byte(f::kKeyTolerance);
+    job_.chokeWidth = byte(f::kOutlineRadius);
+    job_.whiteness = hv::bytes::LoadBE16(p + At(f::kWhiteness));
+    job_.cyanBalance = balance(f::kBalanceC);
+    job_.magentaBalance = balance(f::kBalanceM);
+    job_.yellowBalance = balance(f::kBalanceY);
+    job_.blackBalance = balance(f::kBalanceK);
+    job_.brightness = byte(f::kTone);
+    job_.minimumWhiteness = byte(f::kMaskCeiling);
+    job_.whiteBoost = byte(f::kEco) & 1;
+    job_.eco = (byte(f::kEco) >> 1) & 1;
 }
 
 int CZnpFile::ReadDotCount(Scan& s, std::uint32_t length) {
-    if (length != 64 && length != 128 && length != 136) {
+    namespace f = znp::dot_count;
+    constexpr std::uint32_t kFull = PayloadOf(f::kSize);
+    if (length != f::kShortLength && length != f::kEntriesOnlyLength && length != kFull) {
         return Fail(-86, "illegal dot count command");
     }
-    std::uint8_t p[136];
+    std::uint8_t p[kFull];
     if (!s.Read(p, length)) {
         return Fail(-87, "incomplete dot count command");
     }
     const bool fine = job_.yResolution == 1200;
-    if (length == 136) {
-        job_.whiteInkAmount = static_cast<int>(hv::bytes::LoadBE32(p + 128));
-        job_.colourInkAmount = static_cast<int>(hv::bytes::LoadBE32(p + 132));
+    if (length == kFull) {
+        job_.whiteInkAmount = static_cast<int>(hv::bytes::LoadBE32(p + At(f::kWhiteAmount)));
+        job_.colourInkAmount = static_cast<int>(hv::bytes::LoadBE32(p + At(f::kColourAmount)));
         return 0;
     }
     int rc = 0;
-    if (length == 64) {
+    if (length == f::kShortLength) {
         double w = 0, wx = 0, sc = 0, sx = 0;
-        for (int e = 0; e < 8; ++e) {
-            const std::uint8_t* q = p + 8 * e;
-            const int id = hv::bytes::LoadLE16(q);
-            const double n = hv::bytes::LoadBE32(q + 4);
+        for (std::size_t e = 0; e < f::kEntries; ++e) {
+            const std::uint8_t* q = p + f::kShortEntrySize * e;
+            const int id = hv::bytes::LoadLE16(q + f::kShortEntryId.offset);
+            const double n = hv::bytes::LoadBE32(q + f::kShortEntryCount.offset);
             if (id <= 3) {
                 w += n;
             } else if (id <= 7) {
@@ -466,14 +505,14 @@ int CZnpFile::ReadDotCount(Scan& s, std::uint32_t length) {
         return rc;
     }
     double wa = 0, wb = 0, wc = 0, ca = 0, cb = 0, cc = 0;
-    for (int e = 0; e < 8; ++e) {
-        const std::uint8_t* q = p + 16 * e;
-        const double a = hv::bytes::LoadBE32(q + 4);
-        const double b = hv::bytes::LoadBE32(q + 8);
-        const double c = hv::bytes::LoadBE32(q + 12);
-        if (q[0] <= 3) {
+    for (std::size_t e = 0; e < f::kEntries; ++e) {
+        const std::uint8_t* q = p + At({f::EntryOffset(e), f::kEntrySize});
+        const double a = hv::bytes::LoadBE32(q + f::kEntryCounts[0].offset);
+        const double b = hv::bytes::LoadBE32(q + f::kEntryCounts[1].offset);
+        const double c = hv::bytes::LoadBE32(q + f::kEntryCounts[2].offset);
+        if (q[f::kEntryIndex.offset] <= 3) {
             wa += a, wb += b, wc += c;
-        } else if (q[0] <= 7) {
+        } else if (q[f::kEntryIndex.offset] <= 7) {
             ca += a, cb += b, cc += c;
         } else {
             rc = Fail(-35, "undefine dot count mode command");

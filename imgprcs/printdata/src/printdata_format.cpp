@@ -8,10 +8,6 @@
 
 namespace imgprcs::printdata {
 
-using hv::bytes::StoreBE16;
-using hv::bytes::StoreBE32;
-using hv::bytes::StoreLE32;
-
 namespace {
 
 std::uint8_t Low(std::int32_t v) {
@@ -37,207 +33,178 @@ std::uint8_t TableAt(const std::uint8_t (&table)[N], std::int32_t index) {
     return index >= 0 && static_cast<std::size_t>(index) < N ? table[index] : 0;
 }
 
-constexpr std::uint8_t kEscape = 0x1B;
+template <std::size_t N>
+void PutBytes(Record<N>& r, Field f, const std::uint8_t* bytes) {
+    std::memcpy(r.data() + f.offset, bytes, f.size);
+}
 
 }  // namespace
 
-std::optional<std::uint16_t> RasterRowCode(int slot, bool secondSet) {
-    static constexpr std::uint16_t kFirst[kInkSlots] = {0x57, 0x58, 0x59, 0x5A, 0x63, 0x64};
-    if (slot < 0 || slot >= static_cast<int>(kInkSlots)) {
-        return std::nullopt;
-    }
-    if (secondSet) {
-        if (slot >= 4) {
-            return std::nullopt;
-        }
-        return static_cast<std::uint16_t>(0x5B + slot);
-    }
-    return kFirst[slot];
-}
-
-std::optional<int> SlotOfRasterCode(std::uint16_t code) {
-    if (code >= 0x57 && code <= 0x62) {
-        return (code - 0x57) % 4;
-    }
-    if (code == 0x63) {
-        return 4;
-    }
-    if (code == 0x64) {
-        return 5;
-    }
-    return std::nullopt;
-}
-
-void PutRecordHeader(std::uint8_t* out, std::uint16_t code, std::uint32_t length) {
-    out[0] = 0x23;
-    out[1] = 0x23;
-    StoreBE16(out + 2, code);
-    StoreBE32(out + 4, length);
-}
-
-std::array<std::uint8_t, kRecordHeaderSize> RecordHeader(std::uint16_t code, std::uint32_t length) {
-    std::array<std::uint8_t, kRecordHeaderSize> h{};
-    PutRecordHeader(h.data(), code, length);
-    return h;
-}
-
 std::uint8_t InkFlags(const PageConfig& page) {
     if (page.lineOption != 0) {
-        return 0x04;
+        return kInkFlagsWhiteOnly;
     }
     if (page.whiteInk != 0 && page.whiteMode == 3) {
-        return 0x04;
+        return kInkFlagsWhiteOnly;
     }
-    return page.whiteInk == 0 ? 0x10 : 0x14;
+    return page.whiteInk == 0 ? kInkFlagsColour : kInkFlagsColourWhite;
 }
 
 StartRecord MakeStartRecord(std::uint32_t jobId, std::uint8_t inkFlags, std::uint8_t channels,
                             std::uint8_t layers, std::uint8_t arrangement) {
-    StartRecord r{kEscape, 0x7C, 0x31, 0x30, 0x40, 0x0C, 0x50, 0};
-    StoreLE32(r.data() + 8, jobId);
-    r[12] = inkFlags;
-    r[13] = channels;
-    r[14] = layers;
-    r[15] = arrangement;
+    namespace f = start_record;
+    StartRecord r{};
+    PutBytes(r, f::kPrefix, kJobPrefix.data());
+    Put8(r, f::kMark, kStartMark);
+    Put8(r, f::kType, kStartType);
+    Put8(r, f::kKind, kStartKind);
+    PutLE32(r, f::kJobId, jobId);
+    Put8(r, f::kInkFlags, inkFlags);
+    Put8(r, f::kChannels, channels);
+    Put8(r, f::kLayers, layers);
+    Put8(r, f::kArrangement, arrangement);
     return r;
 }
 
 EndRecord MakeEndRecord(std::uint32_t jobId, std::uint16_t trailerLength) {
-    EndRecord r{kEscape, 0x7C, 0x31, 0x30, 0x24};
-    StoreLE32(r.data() + 8, jobId);
-    StoreBE16(r.data() + 14, trailerLength);
+    namespace f = end_record;
+    EndRecord r{};
+    PutBytes(r, f::kPrefix, kJobPrefix.data());
+    Put8(r, f::kMark, kEndMark);
+    PutLE32(r, f::kJobId, jobId);
+    Put16(r, f::kTrailerLength, trailerLength);
     return r;
 }
 
-std::uint32_t TrailerLength(std::size_t channels, std::size_t trailingPreviewRecordBytes) {
-    return static_cast<std::uint32_t>(kTrailerBase + kDirectoryEntrySize * channels +
-                                      Padded(trailingPreviewRecordBytes));
-}
-
 Record<12> MakeHeaderLayout(std::int32_t outputArrangement) {
-    auto r = Fixed<12>(kCodeHeaderLayout);
-    r[8] = Flag(outputArrangement == 1);
+    auto r = Fixed<header_layout::kSize>(kCodeHeaderLayout);
+    Put8(r, header_layout::kPreviewFirst, Flag(outputArrangement == kPreviewFirst));
     return r;
 }
 
 Record<24> MakeHostVersions(const PageConfig& page) {
-    auto r = Fixed<24>(kCodeHostVersions);
-    r[8] = Low(page.systemKind);
-    StoreBE32(r.data() + 12, page.hostVersions[0]);
-    StoreBE32(r.data() + 16, page.hostVersions[1]);
-    StoreBE32(r.data() + 20, page.hostVersions[2]);
+    namespace f = host_versions;
+    auto r = Fixed<f::kSize>(kCodeHostVersions);
+    Put8(r, f::kKind, Low(page.systemKind));
+    for (std::size_t i = 0; i < 3; ++i) {
+        Put32(r, f::kVersion[i], page.hostVersions[i]);
+    }
     return r;
 }
 
 Record<72> MakeHostSystem(const PageConfig& page) {
-    auto r = Fixed<72>(kCodeHostSystem);
-    std::memcpy(r.data() + 8, page.osBytes.data(), 4);
-    std::memcpy(r.data() + 12, page.processorBrand.data(), 48);
-    StoreBE16(r.data() + 60, page.memoryMiB[0]);
-    StoreBE16(r.data() + 62, page.memoryMiB[1]);
-    StoreBE16(r.data() + 64, page.memoryMiB[2]);
-    r[66] = 1;
+    namespace f = host_system;
+    auto r = Fixed<f::kSize>(kCodeHostSystem);
+    PutBytes(r, f::kOs, page.osBytes.data());
+    PutBytes(r, f::kProcessor, page.processorBrand.data());
+    for (std::size_t i = 0; i < 3; ++i) {
+        Put16(r, f::kMemoryMiB[i], page.memoryMiB[i]);
+    }
+    Put8(r, f::kPresent, 1);
     return r;
 }
 
 Record<40> MakeDriverFlags(std::int32_t uniDirectional, std::int32_t writerFlag2) {
-    auto r = Fixed<40>(kCodeDriverFlags);
-    r[8] = Flag(uniDirectional != 0);
-    r[9] = Flag(writerFlag2 != 0);
-    r[10] = 1;
+    namespace f = driver_flags;
+    auto r = Fixed<f::kSize>(kCodeDriverFlags);
+    Put8(r, f::kUniDirectional, Flag(uniDirectional != 0));
+    Put8(r, f::kWriterFlag2, Flag(writerFlag2 != 0));
+    Put8(r, f::kPresent, 1);
     return r;
 }
 
 Record<40> MakeDriverSettings(const PageConfig& p, std::uint32_t time) {
-    auto r = Fixed<40>(kCodeDriverSettings);
-    StoreBE16(r.data() + 8, 7);
-    StoreLE32(r.data() + 10, time);
-    r[14] = Low(p.chromaLevel);
-    r[15] = Low(p.improveLevel);
-    r[16] = Low(10 - p.inkVolumeComplement);
-    r[17] = Low(p.autoFixedLimit);
-    r[18] = Low(p.uniDirectional);
-    r[19] = Flag(p.blackBackground == 0);
-    r[20] = static_cast<std::uint8_t>(Flag(p.colourOff != 0) | (Flag(p.inkMode == 3) << 1));
-    r[21] = Low(p.maskIndex);
-    r[22] = Low(p.headerValue60);
-    r[23] = Low(p.highlightLevel);
-    r[24] = Low(p.keyColourOn);
-    r[25] = p.keyColour[0];
-    r[26] = p.keyColour[1];
-    r[27] = p.keyColour[2];
-    r[28] = Low(p.keyTolerance - 1);
-    r[29] = Low(p.outlineRadius1);
-    r[30] = Low(p.whitePrinting + 1);
-    StoreBE16(r.data() + 31, Low16(p.whiteness));
-    r[33] = Low(p.balanceC);
-    r[34] = Low(p.balanceM);
-    r[35] = Low(p.balanceY);
-    r[36] = Low(p.toneLevel);
-    r[37] = Low(p.maskCeilingIndex);
-    r[38] = p.ecoMode == 0 ? 1 : (p.whiteReduction == 0 ? 2 : 3);
-    r[39] = Low(p.balanceK);
+    namespace f = driver_settings;
+    auto r = Fixed<f::kSize>(kCodeDriverSettings);
+    Put16(r, f::kVersion, f::kVersionValue);
+    PutLE32(r, f::kTime, time);
+    Put8(r, f::kChroma, Low(p.chromaLevel));
+    Put8(r, f::kImprove, Low(p.improveLevel));
+    Put8(r, f::kInkVolume, Low(10 - p.inkVolumeComplement));
+    Put8(r, f::kAutoFixedLimit, Low(p.autoFixedLimit));
+    Put8(r, f::kUniDirectional, Low(p.uniDirectional));
+    Put8(r, f::kWhiteBackground, Flag(p.blackBackground == 0));
+    Put8(r, f::kColourMode,
+         static_cast<std::uint8_t>(Flag(p.colourOff != 0) | (Flag(p.inkMode == 3) << 1)));
+    Put8(r, f::kMask, Low(p.maskIndex));
+    Put8(r, f::kHeaderValue60, Low(p.headerValue60));
+    Put8(r, f::kHighlight, Low(p.highlightLevel));
+    Put8(r, f::kKeyColourOn, Low(p.keyColourOn));
+    PutBytes(r, f::kKeyColour, p.keyColour.data());
+    Put8(r, f::kKeyTolerance, Low(p.keyTolerance - 1));
+    Put8(r, f::kOutlineRadius, Low(p.outlineRadius1));
+    Put8(r, f::kWhitePrinting, Low(p.whitePrinting + 1));
+    Put16(r, f::kWhiteness, Low16(p.whiteness));
+    Put8(r, f::kBalanceC, Low(p.balanceC));
+    Put8(r, f::kBalanceM, Low(p.balanceM));
+    Put8(r, f::kBalanceY, Low(p.balanceY));
+    Put8(r, f::kTone, Low(p.toneLevel));
+    Put8(r, f::kMaskCeiling, Low(p.maskCeilingIndex));
+    Put8(r, f::kEco, p.ecoMode == 0 ? 1 : (p.whiteReduction == 0 ? 2 : 3));
+    Put8(r, f::kBalanceK, Low(p.balanceK));
     return r;
 }
 
 Record<40> MakeDriverSettings2(const PageConfig& p) {
-    auto r = Fixed<40>(kCodeDriverSettings2);
-    std::fill(r.begin() + 8, r.end(), std::uint8_t{0xFE});
-    r[8] = Low(p.twoLayerWhite);
-    r[9] = Low(p.headerValue144);
-    r[10] = Low(p.whiteColourPause);
-    r[11] = Low(p.headerValue136);
-    r[12] = Low(p.colourMultiPass);
+    namespace f = driver_settings2;
+    auto r = Fixed<f::kSize>(kCodeDriverSettings2);
+    std::fill(r.begin() + kRecordHeaderSize, r.end(), f::kUnset);
+    Put8(r, f::kTwoLayerWhite, Low(p.twoLayerWhite));
+    Put8(r, f::kHeaderValue144, Low(p.headerValue144));
+    Put8(r, f::kWhiteColourPause, Low(p.whiteColourPause));
+    Put8(r, f::kHeaderValue136, Low(p.headerValue136));
+    Put8(r, f::kColourMultiPass, Low(p.colourMultiPass));
     if (p.filmMode != 0) {
-        r[13] = 0;
+        Put8(r, f::kFilm, 0);
     }
-    r[14] = Low(p.qualityVariant);
-    r[17] = Low(p.doublePrinting);
-    StoreBE16(r.data() + 18, ResolutionDpi(p.horizontalClass));
-    StoreBE16(r.data() + 20, ResolutionDpi(p.verticalCode));
-    r[22] = p.filmMode == 2 ? 2 : 0;
-    r[29] = Low(p.whiteInkVersion);
+    Put8(r, f::kQualityVariant, Low(p.qualityVariant));
+    Put8(r, f::kDoublePrinting, Low(p.doublePrinting));
+    Put16(r, f::kHorizontalDpi, ResolutionDpi(p.horizontalClass));
+    Put16(r, f::kVerticalDpi, ResolutionDpi(p.verticalCode));
+    Put8(r, f::kFilmMode2, p.filmMode == 2 ? 2 : 0);
+    Put8(r, f::kWhiteInkVersion, Low(p.whiteInkVersion));
     return r;
 }
 
 Record<40> MakePlaten(const std::array<std::int32_t, 4>& v) {
-    auto r = Fixed<40>(kCodePlaten);
-    r[8] = 1;
+    auto r = Fixed<platen::kSize>(kCodePlaten);
+    Put8(r, platen::kPresent, 1);
     for (std::size_t i = 0; i < 4; ++i) {
-        StoreBE16(r.data() + 10 + 2 * i, Low16(v[i]));
+        Put16(r, platen::kValue[i], Low16(v[i]));
     }
     return r;
 }
 
 Record<16> MakeWithRoll() {
-    auto r = Fixed<16>(kCodeWithRoll);
-    r[8] = 1;
-    r[9] = 1;
+    auto r = Fixed<with_roll::kSize>(kCodeWithRoll);
+    Put8(r, with_roll::kOn, 1);
+    Put8(r, with_roll::kRoll, 1);
     return r;
 }
 
 Record<10> MakeExtraSetting(std::int32_t whiteInkVersion) {
-    auto r = Fixed<10>(kCodeExtraSetting);
-    r[8] = 4;
-    r[9] = Low(whiteInkVersion);
+    auto r = Fixed<extra_setting::kSize>(kCodeExtraSetting);
+    Put8(r, extra_setting::kKind, extra_setting::kKindValue);
+    Put8(r, extra_setting::kWhiteInkVersion, Low(whiteInkVersion));
     return r;
 }
 
 Record<16> MakePlatenHeight(std::int32_t platenHeightIndex) {
-    auto r = Fixed<16>(kCodePlatenHeight);
-    r[8] = Low(platenHeightIndex);
+    auto r = Fixed<platen_height::kSize>(kCodePlatenHeight);
+    Put8(r, platen_height::kIndex, Low(platenHeightIndex));
     return r;
 }
 
 Record<16> MakePrintCount(std::int32_t copies) {
-    auto r = Fixed<16>(kCodePrintCount);
-    StoreBE16(r.data() + 8, static_cast<std::uint16_t>(std::clamp(copies, 0, 999)));
+    auto r = Fixed<print_count::kSize>(kCodePrintCount);
+    Put16(r, print_count::kCopies,
+          static_cast<std::uint16_t>(std::clamp<std::int32_t>(copies, 0, print_count::kMaxCopies)));
     return r;
 }
 
 Record<16> MakeFastMode(std::int32_t inkMode, std::int32_t shortMaskList) {
-    auto r = Fixed<16>(kCodeFastMode);
-    r[8] = inkMode == 1 ? 1 : Flag(inkMode == 2 && shortMaskList != 0);
+    auto r = Fixed<fast_mode::kSize>(kCodeFastMode);
+    Put8(r, fast_mode::kOn, inkMode == 1 ? 1 : Flag(inkMode == 2 && shortMaskList != 0));
     return r;
 }
 
@@ -245,33 +212,33 @@ std::optional<Record<16>> MakeHeadMove(std::int32_t headMove) {
     if (headMove != 0 && headMove != 1) {
         return std::nullopt;
     }
-    auto r = Fixed<16>(kCodeHeadMove);
-    r[8] = Low(headMove);
+    auto r = Fixed<head_move::kSize>(kCodeHeadMove);
+    Put8(r, head_move::kMode, Low(headMove));
     return r;
 }
 
 Record<16> MakeCompress(std::uint8_t mode) {
-    auto r = Fixed<16>(kCodeCompress);
-    r[8] = mode;
+    auto r = Fixed<compress::kSize>(kCodeCompress);
+    Put8(r, compress::kMode, mode);
     return r;
 }
 
 Record<24> MakeGraphicsEnd(std::uint16_t lastLine) {
-    auto r = Fixed<24>(kCodeGraphicsEnd);
-    StoreBE16(r.data() + 10, lastLine);
+    auto r = Fixed<graphics_end::kSize>(kCodeGraphicsEnd);
+    Put16(r, graphics_end::kLastLine, lastLine);
     return r;
 }
 
 Record<16> MakeLineFeed(std::uint16_t line) {
-    auto r = Fixed<16>(kCodeLineFeed);
-    StoreBE16(r.data() + 8, line);
+    auto r = Fixed<line_feed::kSize>(kCodeLineFeed);
+    Put16(r, line_feed::kLine, line);
     return r;
 }
 
-Record<16> MakeChecksumRecord(std::uint32_t number, std::uint32_t checksum) {
-    auto r = Fixed<16>(kCodeChecksum);
-    StoreBE32(r.data() + 8, number);
-    StoreBE32(r.data() + 12, checksum);
+Record<16> MakeChecksumRecord(std::uint32_t number, std::uint32_t sum) {
+    auto r = Fixed<checksum::kSize>(kCodeChecksum);
+    Put32(r, checksum::kNumber, number);
+    Put32(r, checksum::kSum, sum);
     return r;
 }
 
@@ -299,81 +266,93 @@ GraphicsPayload MakeGraphicsPayload(const PageConfig& p, const ChannelDescriptor
     static constexpr std::uint8_t kVariant4Modes[] = {0, 11, 8, 12, 9};
     static constexpr std::uint8_t kVariant3Steps[] = {0, 5, 2, 3, 4};
     static constexpr std::uint8_t kDoubleLevels[] = {0, 20, 45, 70};
+    namespace gs = graphics_start;
+    // The payload is record bytes 8-23; each field is put at its place in the record.
+    Record<gs::kSize> r{};
+    const auto get = [&r](Field f) { return Get8(r, f); };
+    const auto put = [&r](Field f, std::uint8_t v) { Put8(r, f, v); };
     const bool film = p.filmMode != 0;
     const bool secondSet = p.lineOption != 0;
-    std::uint8_t w = 0;
+    std::uint8_t w = kWhiteNone;
     if (d.whiteCodeA != -1) {
-        w = d.whiteCodeB != -1 ? 3 : (d.whiteCodeCount != 0 ? 2 : 1);
+        w = d.whiteCodeB != -1 ? kWhiteTwoLayers
+                               : (d.whiteCodeCount != 0 ? kWhiteOneCodeTwice : kWhiteOneLayer);
     }
-    GraphicsPayload g{};  // g[i] is record byte 8 + i
-    g[0] = secondSet ? 0 : Low(d.carriesColour);
-    g[1] = secondSet ? 1 : (p.whiteInk != 0 ? w : 0);
+    put(gs::kCarriesColour, secondSet ? 0 : Low(d.carriesColour));
+    put(gs::kWhiteCode, secondSet ? 1 : (p.whiteInk != 0 ? w : 0));
+    const bool white = get(gs::kWhiteCode) != 0;
     if (!film) {
-        if (g[1] != 0 && p.whiteVariant == 4) {
-            g[2] = TableAt(kVariant4Modes, d.dropFactorIndex);
+        if (white && p.whiteVariant == 4) {
+            put(gs::kWhiteMode, TableAt(kVariant4Modes, d.dropFactorIndex));
             if (d.dropFactorIndex == 0 && p.qualityVariant == 0) {
-                g[2] = (p.setupMode & 4u) != 0 ? 59 : 60;
+                put(gs::kWhiteMode, (p.setupMode & 4u) != 0 ? 59 : 60);
             }
         }
     } else if (p.qualityVariant == 1 && p.colourMultiPass == 0) {
-        g[2] = 59;
+        put(gs::kWhiteMode, 59);
     }
-    g[3] = Low(d.repeats);
-    g[4] = Flag(p.compressMode == 1);
-    StoreBE16(g.data() + 6, ResolutionDpi(p.horizontalClass));
-    StoreBE16(g.data() + 8, ResolutionDpi(p.verticalCode));
+    put(gs::kRepeats, Low(d.repeats));
+    put(gs::kPackBits, Flag(p.compressMode == kCompressPackBits));
+    Put16(r, gs::kHorizontalDpi, ResolutionDpi(p.horizontalClass));
+    Put16(r, gs::kVerticalDpi, ResolutionDpi(p.verticalCode));
     const bool multiPassInk = (d.carriesColour != 0 || p.inkMode == 1) && p.colourMultiPass != 0;
     if (!film) {
-        g[10] = multiPassInk ? 2 : Low(d.whiteCodeCount);
+        put(gs::kPasses, multiPassInk ? 2 : Low(d.whiteCodeCount));
     } else {
-        g[10] = multiPassInk ? 3 : 0;
+        put(gs::kPasses, multiPassInk ? 3 : 0);
         if (p.qualityVariant == 2 && p.colourMultiPass == 0) {
-            g[10] = 10;
+            put(gs::kPasses, 10);
         } else if (p.qualityVariant == 0 && p.colourMultiPass == 0) {
-            g[10] = 2;
+            put(gs::kPasses, 2);
         }
     }
-    if (p.whiteColourPause != 0 && g[0] != 0) {
-        g[11] = 1;
-        g[12] = Low(p.headerValue136);
-    } else if (p.twoLayerWhite != 0 && g[1] != 0 && k > 0) {
-        g[11] = 1;
-        g[12] = Low(p.headerValue144);
+    if (p.whiteColourPause != 0 && get(gs::kCarriesColour) != 0) {
+        put(gs::kLayerPause, 1);
+        put(gs::kLayerInterval, Low(p.headerValue136));
+    } else if (p.twoLayerWhite != 0 && white && k > 0) {
+        put(gs::kLayerPause, 1);
+        put(gs::kLayerInterval, Low(p.headerValue144));
     }
     if ((p.inkMode == 0 || p.inkMode == 3) && p.doublePrinting >= 1 && p.doublePrinting <= 3) {
-        g[11] = 1;
-        g[12] = TableAt(kDoubleLevels, p.doublePrinting);
-        g[14] = 1;
+        put(gs::kLayerPause, 1);
+        put(gs::kLayerInterval, TableAt(kDoubleLevels, p.doublePrinting));
+        put(gs::kWhiteSteps, 1);
     }
-    g[13] = p.halftoneType == 5 ? 1 : (p.halftoneType == 3 || p.halftoneType == 4) ? 5 : 0;
-    if (g[1] != 0 && p.whiteVariant == 3) {
-        g[14] = static_cast<std::uint8_t>(2 * TableAt(kVariant3Steps, d.dropFactorIndex));
+    put(gs::kDepth, p.halftoneType == 5 ? 1 : (p.halftoneType == 3 || p.halftoneType == 4) ? 5 : 0);
+    if (white && p.whiteVariant == 3) {
+        put(gs::kWhiteSteps,
+            static_cast<std::uint8_t>(2 * TableAt(kVariant3Steps, d.dropFactorIndex)));
     }
+    GraphicsPayload g{};
+    std::memcpy(g.data(), r.data() + gs::kPayload.offset, g.size());
     return g;
 }
 
 Record<24> MakeGraphicsStart(const GraphicsPayload& payload) {
-    auto r = Fixed<24>(kCodeGraphicsStart);
-    std::memcpy(r.data() + 8, payload.data(), payload.size());
+    auto r = Fixed<graphics_start::kSize>(kCodeGraphicsStart);
+    PutBytes(r, graphics_start::kPayload, payload.data());
     return r;
 }
 
 Record<32> MakeDirectoryEntry(const GraphicsPayload& payload, std::uint32_t channelBytes,
                               std::uint16_t lastLine, std::uint32_t lineFeeds) {
-    Record<32> r{};
-    std::memcpy(r.data(), payload.data(), payload.size());
-    StoreBE32(r.data() + 16, channelBytes);
-    StoreBE16(r.data() + 22, lastLine);
-    StoreBE32(r.data() + 24, lineFeeds);
+    namespace f = directory_entry;
+    Record<kDirectoryEntrySize> r{};
+    PutBytes(r, f::kGraphics, payload.data());
+    Put32(r, f::kBytes, channelBytes);
+    Put16(r, f::kLastLine, lastLine);
+    Put32(r, f::kLineFeeds, lineFeeds);
     return r;
 }
 
 Record<12> MakeRasterRowHeader(std::uint16_t code, std::uint32_t dataBytes, std::uint16_t skipped,
                                std::uint16_t cut) {
-    Record<12> r{};
-    PutRecordHeader(r.data(), code, 4 + dataBytes);
-    StoreBE16(r.data() + 8, skipped);
-    StoreBE16(r.data() + 10, cut);
+    Record<raster::kHeaderSize> r{};
+    PutRecordHeader(
+        r.data(), code,
+        static_cast<std::uint32_t>(raster::kHeaderSize - kRecordHeaderSize) + dataBytes);
+    Put16(r, raster::kSkipped, skipped);
+    Put16(r, raster::kCut, cut);
     return r;
 }
 
@@ -403,14 +382,15 @@ InkAmounts ComputeInkAmounts(const std::array<float, 8>& vol) {
 }
 
 Record<144> MakeDotCount(const DotCounts& counts, bool secondSet, const InkAmounts& amounts) {
-    auto r = Fixed<144>(kCodeDotCount);
-    std::array<std::array<std::uint64_t, 3>, 8> entries{};
-    static constexpr int kColourOrder[4] = {0, 3, 2, 1};
+    namespace f = dot_count;
+    auto r = Fixed<f::kSize>(kCodeDotCount);
+    std::array<std::array<std::uint64_t, 3>, f::kEntries> entries{};
+    static constexpr int kColourOrder[4] = {kSlotK, kSlotM, kSlotC, kSlotY};
     if (!secondSet) {
         for (int i = 0; i < 4; ++i) {
             for (int v = 0; v < 3; ++v) {
-                const std::uint64_t a = counts[4][v];
-                const std::uint64_t b = counts[5][v];
+                const std::uint64_t a = counts[kSlotWhite1][v];
+                const std::uint64_t b = counts[kSlotWhite2][v];
                 entries[i][v] = a > UINT64_MAX - b ? UINT64_MAX : a + b;
             }
             entries[4 + i] = counts[kColourOrder[i]];
@@ -420,15 +400,15 @@ Record<144> MakeDotCount(const DotCounts& counts, bool secondSet, const InkAmoun
             entries[i] = counts[kColourOrder[i]];
         }
     }
-    for (std::size_t i = 0; i < 8; ++i) {
-        std::uint8_t* e = r.data() + 8 + 16 * i;
-        e[0] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < f::kEntries; ++i) {
+        const auto entry = std::span(r).subspan(f::EntryOffset(i), f::kEntrySize);
+        Put8(entry, f::kEntryIndex, static_cast<std::uint8_t>(i));
         for (std::size_t v = 0; v < 3; ++v) {
-            StoreBE32(e + 4 + 4 * v, SaturateCount(entries[i][v]));
+            Put32(entry, f::kEntryCounts[v], SaturateCount(entries[i][v]));
         }
     }
-    StoreBE32(r.data() + 136, amounts.white);
-    StoreBE32(r.data() + 140, amounts.colour);
+    Put32(r, f::kWhiteAmount, amounts.white);
+    Put32(r, f::kColourAmount, amounts.colour);
     return r;
 }
 

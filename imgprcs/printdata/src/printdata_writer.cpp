@@ -366,6 +366,14 @@ std::int32_t StreamWriter::WriteHeader(const PageConfig& p, std::size_t channelC
         } catch (const std::bad_alloc&) {
             return first != kOk ? first : kErrJobNameConvertMemory;
         }
+        if (payload && jobNameField_ != 0) {
+            // A fixed field: the text and zeros, so the text must leave room for one.
+            if (payload->size() > jobNameField_) {
+                payload.reset();
+            } else {
+                payload->resize(jobNameField_, 0);
+            }
+        }
         if (!payload) {
             keep(kErrJobName);
         } else {
@@ -420,6 +428,9 @@ std::int32_t StreamWriter::BeginPage(const PageConfig& page, const ChannelDescri
     const int k = stream_ - (page.outputArrangement == 1 ? 1 : 0);
     graphics_ = MakeGraphicsPayload(page, *channel, k);
     std::int32_t r = WriteRecord(MakeGraphicsStart(graphics_), kErrGraphicsStartWrite);
+    for (std::size_t i = 0; r >= 0 && i < leadRecords_.size(); ++i) {
+        r = WriteRecord(leadRecords_[i], kErrGraphicsStartWrite);
+    }
     if (r < 0) {
         return first < 0 ? first : r;
     }
@@ -593,7 +604,7 @@ std::int32_t ChannelOutput::WriteLine(const LineOrderingData& line, std::int32_t
     std::array<DeflateJob, kInkSlots> jobs{};
     std::size_t n = 0;
     if (p_.compression == 2) {
-        QueueDeflate(prepared, secondSet, packed_.data(), jobs, n);
+        QueueDeflate(prepared, secondSet, packed_.data(), jobs, n, 0);
         deflater_->Run({jobs.data(), n});
     }
     return Commit(prepared, {jobs.data(), n}, secondSet);
@@ -617,7 +628,7 @@ void ChannelOutput::Prepare(const LineOrderingData& line, std::uint8_t* copies,
             plane = slot;
         } else {
             const std::int32_t code = slot == 4 ? d.whiteCodeA : d.whiteCodeB;
-            if (code == kNoWhiteCode) {
+            if (code == kNoWhiteCode || (slot == 4 && p_.secondWhiteLayerOnly)) {
                 continue;
             }
             plane = WhitePlaneOf(code, line.planeCount);
@@ -673,8 +684,9 @@ void ChannelOutput::Prepare(const LineOrderingData& line, std::uint8_t* copies,
 }
 
 void ChannelOutput::QueueDeflate(PreparedLine& line, bool secondSet, std::uint8_t* out,
-                                 std::span<DeflateJob> jobs, std::size_t& n) const {
-    const std::size_t first = n;  // the line's own jobs start here
+                                 std::span<DeflateJob> jobs, std::size_t& n,
+                                 std::size_t shared) const {
+    const std::size_t first = std::min(shared, n);
     for (std::size_t i = 0; i < line.kept; ++i) {
         const TrimmedRow& row = line.rows[i];
         if (!RasterRowCode(row.slot, secondSet)) {
@@ -873,8 +885,12 @@ std::int32_t PageWriter::Create(const Setup& setup, std::unique_ptr<PageWriter>&
         const std::size_t channels = setup.channels.size();
         const bool headerFirst = setup.page.outputArrangement == 1;
         const std::size_t writers = channels == 0 ? 0 : channels + (headerFirst ? 1 : 0);
-        if (channels > static_cast<std::size_t>(kMaxChannels) ||
-            writers > static_cast<std::size_t>(kMaxStreams)) {
+        const CheckPatternFraming* framing = setup.checkPattern ? &*setup.checkPattern : nullptr;
+        const std::size_t maxChannels =
+            framing != nullptr ? kMaxCheckPatternChannels : static_cast<std::size_t>(kMaxChannels);
+        const std::size_t maxStreams =
+            framing != nullptr ? kMaxCheckPatternChannels : static_cast<std::size_t>(kMaxStreams);
+        if (channels > maxChannels || writers > maxStreams) {
             return kErrTooManyStreams;
         }
         for (std::size_t i = 0; i < writers; ++i) {
@@ -883,6 +899,13 @@ std::int32_t PageWriter::Create(const Setup& setup, std::unique_ptr<PageWriter>&
                                                     static_cast<std::int32_t>(i));
             if (setup.dump) {
                 w->setDumpPath(DumpFilePath());
+            }
+            if (framing != nullptr) {
+                w->setJobNameField(framing->jobNameField);
+                const std::size_t c = i - (headerFirst ? 1 : 0);
+                if (i >= (headerFirst ? 1u : 0u) && c < framing->leadRecords.size()) {
+                    w->setLeadRecords(framing->leadRecords[c]);
+                }
             }
             pw->writers_.push_back(std::move(w));
         }
@@ -902,6 +925,9 @@ std::int32_t PageWriter::Create(const Setup& setup, std::unique_ptr<PageWriter>&
             p.slotMask = setup.page.slotMask;
             p.dropSizeMask = setup.page.dropSizeMask;
             p.descriptor = setup.channels[c];
+            p.secondWhiteLayerOnly = framing != nullptr &&
+                                     c < framing->secondWhiteLayerOnly.size() &&
+                                     framing->secondWhiteLayerOnly[c];
             p.deflater = pw->deflater_.get();
             std::unique_ptr<ChannelOutput> o;
             const std::int32_t r =
@@ -1026,10 +1052,16 @@ std::int32_t PageWriter::WriteLines(std::span<const LineOrderingData* const> lin
     for (std::size_t first = 0; first < lines.size(); first += batchLines_) {
         const std::size_t group = std::min(batchLines_, lines.size() - first) * channels;
         std::size_t n = 0;
+        std::size_t lineJobs = 0;  // where the jobs of the line's first channel start
         for (std::size_t k = 0; k < group; ++k) {
             const ChannelOutput& o = *outputs_[k % channels];
+            if (k % channels == 0) {
+                lineJobs = n;
+            }
             o.Prepare(*lines[first + k / channels], copies_.data() + k * lineBytes, prepared_[k]);
-            o.QueueDeflate(prepared_[k], secondSet, deflated_.data() + k * lineBytes, jobs_, n);
+            // A row that two channels print alike (the white of two layers) is compressed once.
+            o.QueueDeflate(prepared_[k], secondSet, deflated_.data() + k * lineBytes, jobs_, n,
+                           lineJobs);
         }
         deflater_->Run({jobs_.data(), n});
         for (std::size_t k = 0; k < group; ++k) {
@@ -1098,8 +1130,8 @@ std::int32_t PageWriter::EndJob() {
     if (outputs_.empty() || failed_ || !begun_) {
         return kOk;
     }
-    StreamWriter* all[kMaxStreams] = {};
-    const std::size_t n = std::min<std::size_t>(writers_.size(), kMaxStreams);
+    StreamWriter* all[kMaxCheckPatternChannels] = {};
+    const std::size_t n = std::min<std::size_t>(writers_.size(), kMaxCheckPatternChannels);
     for (std::size_t i = 0; i < n; ++i) {
         all[i] = writers_[i].get();
     }

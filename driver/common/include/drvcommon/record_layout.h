@@ -11,40 +11,13 @@
 #include <string_view>
 
 #include "hv/bytes.h"
+#include "hv/record_fields.h"
 
 namespace drvcommon {
 
-struct Field {
-    std::size_t offset;
-    std::size_t size;
-    constexpr std::size_t end() const { return offset + size; }
-};
-
-// True when the fields follow one another without gap or overlap from `begin` to `end`.
-template <std::size_t N>
-constexpr bool Tiles(const Field (&fields)[N], std::size_t begin, std::size_t end) {
-    std::size_t at = begin;
-    for (const Field& f : fields) {
-        if (f.offset != at || f.size == 0) {
-            return false;
-        }
-        at = f.end();
-    }
-    return at == end;
-}
-
-// True when the fields lie in order, apart, inside [begin, end).
-template <std::size_t N>
-constexpr bool InOrderWithin(const Field (&fields)[N], std::size_t begin, std::size_t end) {
-    std::size_t at = begin;
-    for (const Field& f : fields) {
-        if (f.offset < at || f.size == 0 || f.end() > end) {
-            return false;
-        }
-        at = f.end();
-    }
-    return true;
-}
+using hv::record::Field;
+using hv::record::InOrderWithin;
+using hv::record::Tiles;
 
 // Access to one field of a record that is known to hold it (callers size records at compile
 // time; the checks below guard the rest).

@@ -12,76 +12,18 @@
 #include <vector>
 
 #include "imgprcs/page_setup.h"
+#include "znp/format.h"
 
 namespace imgprcs::printdata {
 
-// Record codes.
-inline constexpr std::uint16_t kCodePlaten = 0x04;
-inline constexpr std::uint16_t kCodePrintCount = 0x05;
-inline constexpr std::uint16_t kCodeJobComment = 0x06;
-inline constexpr std::uint16_t kCodeHeadMove = 0x08;
-inline constexpr std::uint16_t kCodeCompress = 0x0B;
-inline constexpr std::uint16_t kCodeFileName = 0x21;
-inline constexpr std::uint16_t kCodeJobName = 0x22;
-inline constexpr std::uint16_t kCodeExtraSetting = 0x24;
-inline constexpr std::uint16_t kCodeWithRoll = 0x2B;
-inline constexpr std::uint16_t kCodeDriverSettings2 = 0x2C;
-inline constexpr std::uint16_t kCodeDriverSettings = 0x2D;
-inline constexpr std::uint16_t kCodeChecksum = 0x31;
-inline constexpr std::uint16_t kCodeDriverFlags = 0x33;
-inline constexpr std::uint16_t kCodePlatenName = 0x34;
-inline constexpr std::uint16_t kCodeGraphicsStart = 0x50;
-inline constexpr std::uint16_t kCodeGraphicsEnd = 0x51;
-inline constexpr std::uint16_t kCodeDotCount = 0x53;
-inline constexpr std::uint16_t kCodeDirectory = 0x54;
-inline constexpr std::uint16_t kCodeLineFeed = 0x56;
-inline constexpr std::uint16_t kCodePreview = 0x65;
-inline constexpr std::uint16_t kCodeHeaderLayout = 0x6F;
-inline constexpr std::uint16_t kCodeHostVersions = 0x70;
-inline constexpr std::uint16_t kCodeHostSystem = 0x71;
-inline constexpr std::uint16_t kCodePcInformation = 0x75;
-inline constexpr std::uint16_t kCodeSenderValue = 0x8D;
-inline constexpr std::uint16_t kCodeFastMode = 0x90;
-inline constexpr std::uint16_t kCodePlatenHeight = 0xB5;
-
-// Framing sizes.
-inline constexpr std::size_t kRecordHeaderSize = 8;
-inline constexpr std::size_t kRasterHeaderSize = 12;
-inline constexpr std::size_t kStartRecordSize = 32;
-inline constexpr std::size_t kEndRecordSize = 16;
-inline constexpr std::size_t kLeadingZeros = 2432;
-inline constexpr std::size_t kFillerBlock = 2048;
-inline constexpr std::size_t kDirectoryEntrySize = 32;
-inline constexpr std::size_t kGraphicsPayloadSize = 16;
-inline constexpr std::size_t kInkSlots = 6;
-inline constexpr std::size_t kMaxJobNameBytes = 128;   // of the document name as given
-inline constexpr std::size_t kJobNameTextBytes = 127;  // written, before the zero byte
-inline constexpr std::size_t kMaxPlatenNameBytes = 32;
-inline constexpr std::size_t kTrailerBase = 152;  // directory header + dot count
-
-constexpr std::size_t Padded(std::size_t n) {
-    return (n + 3) & ~std::size_t{3};
-}
-
-// Zero bytes after the end record for a page of `total` bytes: up to the next multiple of 2048,
-// then 2048 more.
-constexpr std::size_t FillerLength(std::uint64_t total) {
-    const std::uint64_t rest = total % kFillerBlock;
-    return (rest == 0 ? 0 : kFillerBlock - static_cast<std::size_t>(rest)) + kFillerBlock;
-}
+// The format's vocabulary (record codes, framing, layouts, slots) is the shared format library's.
+using namespace znp;
 
 // Horizontal dots per inch from horizontalClass, vertical from verticalCode (3: 1200, 4: 900,
 // otherwise 600).
 constexpr std::uint16_t ResolutionDpi(std::int32_t code) {
     return code == 3 ? 1200 : code == 4 ? 900 : 600;
 }
-
-// Raster-row code of an ink slot; nothing for a slot that has no code (white slots of the second
-// set, slots above 5).
-std::optional<std::uint16_t> RasterRowCode(int slot, bool secondSet);
-
-// Ink slot of a raster-row code of any set (third set included); nothing for other codes.
-std::optional<int> SlotOfRasterCode(std::uint16_t code);
 
 // Every value of the job records that the page header and the graphics blocks carry.
 struct PageConfig {
@@ -156,20 +98,12 @@ using EndRecord = std::array<std::uint8_t, kEndRecordSize>;
 template <std::size_t N>
 using Record = std::array<std::uint8_t, N>;
 
-// Fills the "##", code and length of a record header at out[0..7].
-void PutRecordHeader(std::uint8_t* out, std::uint16_t code, std::uint32_t length);
-std::array<std::uint8_t, kRecordHeaderSize> RecordHeader(std::uint16_t code, std::uint32_t length);
-
 // Ink flags of the start record.
 std::uint8_t InkFlags(const PageConfig& page);
 
 StartRecord MakeStartRecord(std::uint32_t jobId, std::uint8_t inkFlags, std::uint8_t channels,
                             std::uint8_t layers, std::uint8_t arrangement);
 EndRecord MakeEndRecord(std::uint32_t jobId, std::uint16_t trailerLength);
-// 152 + 32 x channels + the padded size of the whole preview record (header and picture)
-// when the preview comes last, else 0.
-std::uint32_t TrailerLength(std::size_t channels, std::size_t trailingPreviewRecordBytes);
-
 Record<12> MakeHeaderLayout(std::int32_t outputArrangement);
 Record<24> MakeHostVersions(const PageConfig& page);
 Record<72> MakeHostSystem(const PageConfig& page);

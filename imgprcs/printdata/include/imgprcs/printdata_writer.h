@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -92,6 +93,18 @@ std::optional<int> WhitePlaneOf(std::int32_t whiteCode, std::int32_t planeCount)
 // application data folder (which must exist already).
 std::filesystem::path DumpFilePath();
 
+// Framing that only the maintenance tool's built-in check-pattern jobs use, and only their
+// generator asks for: more channels than a page of the engine has (each a graphics block with
+// its own stream and directory entry), a job name in a zero-padded field of a fixed size,
+// records directly after a block's graphics start, and blocks that print the second white layer
+// alone.
+inline constexpr std::size_t kMaxCheckPatternChannels = 19;
+struct CheckPatternFraming {
+    std::size_t jobNameField = 0;  // bytes of the name field; 0: the name and one closing zero
+    std::vector<std::vector<std::vector<std::uint8_t>>> leadRecords;  // per channel
+    std::vector<bool> secondWhiteLayerOnly;                           // per channel
+};
+
 // One output stream.
 class StreamWriter {
   public:
@@ -109,6 +122,12 @@ class StreamWriter {
     const GraphicsPayload& graphicsPayload() const { return graphics_; }
     // Where checksum mode appends its copy; empty: no dump (tests).
     void setDumpPath(std::filesystem::path path) { dumpPath_ = std::move(path); }
+    // Check-pattern framing: the job name's fixed field (0: none), and whole records written
+    // directly after this writer's graphics start.
+    void setJobNameField(std::size_t bytes) { jobNameField_ = bytes; }
+    void setLeadRecords(std::vector<std::vector<std::uint8_t>> records) {
+        leadRecords_ = std::move(records);
+    }
 
     // A command record (header and payload in one block), followed by its checksum record in
     // checksum mode; counted into the channel and total byte counts.
@@ -154,6 +173,8 @@ class StreamWriter {
     std::uint32_t jobId_ = 0;
     GraphicsPayload graphics_{};
     std::filesystem::path dumpPath_;
+    std::size_t jobNameField_ = 0;
+    std::vector<std::vector<std::uint8_t>> leadRecords_;
 };
 
 // Per-channel state of one page: takes halftoned lines and writes LF and raster-row records.
@@ -168,6 +189,7 @@ class ChannelOutput {
         std::int32_t slotMask = 0;      // channelValue1
         std::int32_t dropSizeMask = 0;  // channelValue2
         ChannelDescriptor descriptor;
+        bool secondWhiteLayerOnly = false;  // check-pattern framing: no first-layer rows
         // The zlib rows of a line are compressed together on it; null: on the calling thread
         // with the output's own stream.
         RowDeflater* deflater = nullptr;
@@ -217,10 +239,11 @@ class ChannelOutput {
     }
     // Masks, pads, counts and trims the rows of a line; copied rows go to `copies` (LineBytes).
     void Prepare(const LineOrderingData& line, std::uint8_t* copies, PreparedLine& out) const;
-    // Appends a job for each distinct row that will be written (a row equal to an earlier one of
-    // the line is compressed once), compressed into `out` (LineBytes); `n` counts `jobs`.
+    // Appends a job for each distinct row that will be written (a row equal to one of the jobs
+    // from `shared` on, the line's own or another channel's of the same line, is compressed
+    // once), compressed into `out` (LineBytes); `n` counts `jobs`.
     void QueueDeflate(PreparedLine& line, bool secondSet, std::uint8_t* out,
-                      std::span<DeflateJob> jobs, std::size_t& n) const;
+                      std::span<DeflateJob> jobs, std::size_t& n, std::size_t shared) const;
     // Writes a prepared line whose zlib jobs are done.
     std::int32_t Commit(const PreparedLine& line, std::span<const DeflateJob> jobs, bool secondSet);
     // Writes one row, the LF first when needed; `deflated` is its zlib result when it was
@@ -291,6 +314,8 @@ class PageWriter {
         // zlib rows: the workers that compress a batch's rows beside the caller (null: all on
         // the calling thread; the bytes are the same).
         WorkerPool* workers = nullptr;
+        // Set by the check-pattern generator alone; the engine's pages keep 1 to 4 channels.
+        std::optional<CheckPatternFraming> checkPattern;
     };
 
     // Creates the writers and channel outputs (nothing is written yet).

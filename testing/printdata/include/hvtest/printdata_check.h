@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hvtest::printdata {
@@ -34,6 +36,14 @@ struct CheckOptions {
     // Accept the records a job sender inserts after the job name (file name, PC information,
     // sender value).
     bool allowSenderRecords = false;
+    // The maintenance tool's built-in check-pattern jobs: up to 19 channels, a job name in a
+    // zero-padded field, and the colour-adjustment step record directly after a graphics start.
+    bool builtInJobs = false;
+    // The preview picture's width and height for a platen's width and height (1/600 inch), as
+    // the engine's table gives them; nothing: no picture for that platen. Unset: not checked.
+    std::function<std::optional<std::pair<std::uint32_t, std::uint32_t>>(std::uint16_t,
+                                                                         std::uint16_t)>
+        previewSize;
     // Called for every raster row after it has been decoded and checked.
     std::function<void(const RowEvent&)> onRow;
 };
@@ -65,24 +75,36 @@ struct PageSummary {
     std::vector<ChannelSummary> channels;
     std::array<std::uint8_t, 136> dotCount{};  // payload of the dot-count record
     std::uint32_t previewBytes = 0;            // payload size of the preview record
+    std::uint32_t previewWidth = 0;            // of the picture, 0 without one
+    std::uint32_t previewHeight = 0;
+    std::array<std::uint16_t, 2> platen{};  // width and height of the platen record
     std::uint16_t trailerLength = 0;
+};
+
+struct Problem {
+    std::string text;
+    std::size_t offset = 0;
 };
 
 struct CheckReport {
     bool ok = false;
-    std::string error;       // what is wrong, empty when ok
-    std::size_t offset = 0;  // where it is wrong
-    std::vector<PageSummary> pages;
+    std::string error;       // the first problem, empty when ok
+    std::size_t offset = 0;  // where it is
+    // Every problem in stream order. A problem of framing ends the walk; a wrong value in a
+    // well-framed record (a row's white layer, the preview's size) does not.
+    std::vector<Problem> problems;
+    std::vector<PageSummary> pages;  // the pages read to the end
 
-    // "ok" or the error with its offset, for test messages.
+    // "ok" or the problems with their offsets, for test messages.
     std::string Describe() const;
 };
 
 // Walks the whole stream (one or more pages) and checks every rule of the format: framing and
 // padding, the order of records, header record layouts, graphics blocks and their compress
-// records, that skipped + decoded + cut pixels give one width on every row of a page, the
-// directory against the blocks, the dot-count layout, the trailer length, the end record and
-// the filler, and in checksum mode every checksum record.
+// records, that skipped + decoded + cut pixels give one width on every row of a page, that
+// second-white-layer rows lie only in blocks of two white layers, the directory against the
+// blocks, the dot-count layout, the trailer length, the preview picture's size (when asked),
+// the end record and the filler, and in checksum mode every checksum record.
 CheckReport CheckPrintData(std::span<const std::uint8_t> stream, const CheckOptions& options = {});
 
 }  // namespace hvtest::printdata

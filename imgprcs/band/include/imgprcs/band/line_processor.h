@@ -1,6 +1,6 @@
 // The band core: a page's RGB bands become halftoned printer lines through the colour stage
-// (in thirds), the line ring with the white-outline cutter, and the halftone stage (a plane per
-// task, or whole lines in one), on the page's workers.
+// (in parts, one per thread), the line ring with the white-outline cutter, and the halftone stage
+// (a plane per task, or whole lines in one), on the page's workers.
 #pragma once
 
 #include <time.h>

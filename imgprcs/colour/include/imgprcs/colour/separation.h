@@ -1,6 +1,6 @@
 // The colour stage proper: one RGB row of a band becomes one line of 16-bit ink planes (K, Y,
 // C, M and white) through the LUT or the fixed rules, the white plane, key-colour knock-out,
-// calibration, mask and ink limit. Three threads use one converter and one separator at once.
+// calibration, mask and ink limit. Several threads use one converter and one separator at once.
 #pragma once
 
 #include <array>
@@ -16,8 +16,9 @@
 
 namespace imgprcs::colour {
 
-// Conversion threads of the band core; each has its own working set.
-inline constexpr int kColourThreads = 3;
+// Conversion slots of the band core, one per thread converting at once; each has its own
+// working set.
+inline constexpr int kColourThreads = 8;
 
 // Knock-out fall-off (by scaled squared colour distance) and the mask's white curve.
 const std::array<std::int32_t, 256>& FalloffTable();

@@ -1,0 +1,41 @@
+// Fixed byte records described by field: where each field lies, and compile-time checks that a
+// record's fields tile it or lie in order inside it. The byte order is the record format's own.
+#pragma once
+
+#include <cstddef>
+
+namespace hv::record {
+
+struct Field {
+    std::size_t offset;
+    std::size_t size;
+    constexpr std::size_t end() const { return offset + size; }
+};
+
+// True when the fields follow one another without gap or overlap from `begin` to `end`.
+template <std::size_t N>
+constexpr bool Tiles(const Field (&fields)[N], std::size_t begin, std::size_t end) {
+    std::size_t at = begin;
+    for (const Field& f : fields) {
+        if (f.offset != at || f.size == 0) {
+            return false;
+        }
+        at = f.end();
+    }
+    return at == end;
+}
+
+// True when the fields lie in order, apart, inside [begin, end).
+template <std::size_t N>
+constexpr bool InOrderWithin(const Field (&fields)[N], std::size_t begin, std::size_t end) {
+    std::size_t at = begin;
+    for (const Field& f : fields) {
+        if (f.offset < at || f.size == 0 || f.end() > end) {
+            return false;
+        }
+        at = f.end();
+    }
+    return true;
+}
+
+}  // namespace hv::record
