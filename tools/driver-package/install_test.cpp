@@ -1,7 +1,7 @@
 // The user's path, on what `cmake --install` lays out in a fresh prefix: the installed DrvInst9
 // run in the installed driver package folder on a fresh root, a small picture printed with the
 // installed hvq9-print on the printer it made (moved to a file port), the job read back by the
-// print-data checker, and the viewer library found by the installed launcher's own rule.
+// installed print-data checker, and the viewer library found by the installed launcher's own rule.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "hv/spooler.h"
-#include "hvtest/printdata_check.h"
 #include "hvtest/temp_root.h"
 
 extern char** environ;
@@ -100,11 +99,10 @@ TEST(InstalledSystem, InstallsTheDriverPrintsAPictureAndFindsTheViewer) {
               std::string::npos)
         << printed.out;
     EXPECT_NE(printed.out.find("file " + job.string()), std::string::npos) << printed.out;
-    const std::string bytes = hvtest::ReadFile(job);
-    const auto checked =
-        hvtest::printdata::CheckPrintData(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-    EXPECT_TRUE(checked.ok) << checked.Describe();
-    EXPECT_EQ(checked.pages.size(), 1u);
+    const Outcome checked =
+        RunIn({(bin / "hvq9-check-printdata").string(), job.string()}, work, log);
+    EXPECT_EQ(checked.code, 0) << checked.out;
+    EXPECT_NE(checked.out.find("1 page"), std::string::npos) << checked.out;
 
     const Outcome viewer = RunIn({(bin / "HVQ9Quick").string(), "--viewer-library"}, work, log);
     EXPECT_EQ(viewer.code, 0) << viewer.out;
