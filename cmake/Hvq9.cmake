@@ -390,3 +390,14 @@ function(hvq9_programs_test)
   set_tests_properties(tools.programs PROPERTIES TIMEOUT 120)
   add_dependencies(tools_programs_test ${programs})
 endfunction()
+
+# hvq9_beside(target MACRO INSTALLED path BUILT path): the compile definition MACRO of target holds
+# where a program of the target's folder finds a file it loads or starts, relative to its own
+# folder: first where the install puts it (INSTALLED, under the prefix), then where the build tree
+# has it (BUILT, generator expressions allowed). No absolute path goes into the program.
+function(hvq9_beside target macro)
+  cmake_parse_arguments(A "" "INSTALLED;BUILT" "" ${ARGN})
+  file(RELATIVE_PATH installed /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${A_INSTALLED})
+  set(built "$<PATH:RELATIVE_PATH,${A_BUILT},${CMAKE_CURRENT_BINARY_DIR}>")
+  target_compile_definitions(${target} PRIVATE ${macro}="${installed}:${built}")
+endfunction()

@@ -4,11 +4,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "driverpackage/package_writer.h"
+#include "hv/folders.h"
 #include "hv/spooler.h"
 #include "hvtest/temp_root.h"
 
@@ -85,5 +87,39 @@ TEST(InstallerProgram, InstallsThePackageOfTheCurrentFolder) {
     EXPECT_EQ(printers->front().name, "Orvanta HVQ-9 FileOutput");
     EXPECT_EQ(printers->front().port, "HVQ9FPort");
 }
+
+#ifdef HVQ9_BUILT_PACKAGE
+// The build's own driver package: what the installer leaves is a driver with every file its
+// printer needs to print and to open its preferences, and the package's port monitor modules.
+TEST(InstallerProgram, InstallsTheBuiltPackageWithEverythingItsPrinterNeeds) {
+    hvtest::TempRoot root;
+    const fs::path package = HVQ9_BUILT_PACKAGE;
+    {
+        hvtest::CurrentFolder here(package);
+        ASSERT_EQ(RunProgram({}).code, 0);
+    }
+    auto drivers = hv::spooler::System().EnumDrivers();
+    ASSERT_TRUE(drivers);
+    ASSERT_EQ(drivers->size(), 1u);
+    const auto& files = drivers->front().files;
+    for (const char* file : {"Orvanta HVQ-9.model", "HVQ9Uni.so", "HVQ9Ui.so", "HVQ9AdUi.so",
+                             "libHVQ9ImgPrcs.so", "HVQ9.znpi"}) {
+        EXPECT_NE(std::find(files.begin(), files.end(), file), files.end()) << file;
+        EXPECT_TRUE(fs::is_regular_file(hv::folders::DriverDir() / file)) << file;
+    }
+    const std::string model = hvtest::ReadFile(hv::folders::DriverDir() / "Orvanta HVQ-9.model");
+    EXPECT_NE(model.find("\nrender-plugin HVQ9Uni.so\n"), std::string::npos) << model;
+    EXPECT_NE(model.find("\nui-plugin HVQ9Ui.so\n"), std::string::npos) << model;
+    EXPECT_NE(model.find("\ndefault-form "), std::string::npos) << model;
+    for (const char* library : {"HVQ9Fportmon.so", "HVQ9Fportui.so"}) {
+        EXPECT_EQ(hvtest::ReadFile(hv::folders::SystemDir() / library),
+                  hvtest::ReadFile(package / "FPort" / library))
+            << library;
+    }
+    // The debug dialog is no part of the system.
+    for (const auto& f : files)
+        EXPECT_EQ(f.find("debug"), std::string::npos) << f;
+}
+#endif
 
 }  // namespace

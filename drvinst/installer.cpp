@@ -20,13 +20,6 @@
 
 extern char** environ;
 
-#ifndef HVQ9_PRINTUI_MODULE
-#define HVQ9_PRINTUI_MODULE ""
-#endif
-#ifndef HVQ9_PRINTUI_PROGRAM
-#define HVQ9_PRINTUI_PROGRAM ""
-#endif
-
 namespace drvinst {
 
 namespace fs = std::filesystem;
@@ -75,8 +68,10 @@ int WaitPumping(const DriverSetup& setup, std::future<int>& result) {
 
 InstallerServices DefaultServices() {
     InstallerServices s;
-    s.printUiModule = HVQ9_PRINTUI_MODULE;
-    s.printUiProgram = HVQ9_PRINTUI_PROGRAM;
+    // Absolute, from the program's own folder; none found leaves them empty, which the steps
+    // report as a missing entry.
+    s.printUiModule = hv::folders::FindBesideProgram(HVQ9_PRINTUI_MODULE);
+    s.printUiProgram = hv::folders::FindBesideProgram(HVQ9_PRINTUI_PROGRAM);
     return s;
 }
 

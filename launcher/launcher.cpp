@@ -2,14 +2,31 @@
 
 #include <dlfcn.h>
 
+#include "hv/folders.h"
 #include "hv/ui/prompts.h"
 #include "hvviewer/viewer_request.h"
 
 namespace hvlauncher {
 
 std::vector<std::filesystem::path> DefaultLibraryPaths() {
-    return {hv::ui::ModulePath().parent_path() / hvviewer::kViewerLibraryName,
-            std::filesystem::path(HVQ9_INSTALL_LIBDIR) / hvviewer::kViewerLibraryName};
+    std::vector<std::filesystem::path> paths{hv::ui::ModulePath().parent_path() /
+                                             hvviewer::kViewerLibraryName};
+    for (auto& path : hv::folders::BesideProgram(HVQ9_VIEWER_LIBRARY))
+        paths.push_back(std::move(path));
+    return paths;
+}
+
+std::filesystem::path LoadableViewerLibrary(const std::vector<std::filesystem::path>& libraries) {
+    for (const auto& path : libraries) {
+        void* handle = path.is_absolute() ? ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+        if (handle == nullptr)
+            continue;
+        const bool entry = ::dlsym(handle, hvviewer::kViewerEntryName) != nullptr;
+        ::dlclose(handle);
+        if (entry)
+            return path;
+    }
+    return {};
 }
 
 int RunViewerLibrary(const std::vector<std::filesystem::path>& libraries) {

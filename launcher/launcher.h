@@ -14,8 +14,12 @@ inline constexpr const char16_t* kMissingLibraryText =
     u"missing Dll module\nHVQ9Quick cannot open.";
 inline constexpr const char16_t* kLauncherCaption = u"HVQ9Quick";
 
-// Where the library is looked for, in order: beside the program, then the install folder.
+// Where the library is looked for, in order: beside the program, then relative to the program's
+// folder in the install's library folder and where the build tree makes it.
 std::vector<std::filesystem::path> DefaultLibraryPaths();
+
+// The first library of the list that loads and has the viewer's entry; empty when none does.
+std::filesystem::path LoadableViewerLibrary(const std::vector<std::filesystem::path>& libraries);
 
 // Loads the first library of the list that loads and calls its entry with a mode-0 request.
 // 0 when a library was loaded (with or without the entry), 1 after the missing-library message.

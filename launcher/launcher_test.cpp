@@ -1,5 +1,6 @@
 #include "launcher.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -84,6 +85,23 @@ TEST_F(Launcher, ARelativeLibraryPathIsNeverLoaded) {
     ASSERT_TRUE(relative.is_relative());
     EXPECT_EQ(Run({relative}, {}), 1);
     EXPECT_EQ(Log(), "");
+}
+
+TEST_F(Launcher, DefaultPlacesAreRelativeToTheProgramAndReachTheBuiltViewer) {
+    const auto paths = hvlauncher::DefaultLibraryPaths();
+    const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
+    ASSERT_GE(paths.size(), 3u);
+    EXPECT_EQ(paths[0], here / "HVQ9QDlg.so");
+    for (const fs::path& p : paths)
+        EXPECT_TRUE(p.is_absolute()) << p;
+#ifdef HVQ9QDLG_PATH
+    EXPECT_NE(std::find(paths.begin(), paths.end(), fs::path(HVQ9QDLG_PATH)), paths.end());
+    EXPECT_EQ(hvlauncher::LoadableViewerLibrary(paths), fs::path(HVQ9QDLG_PATH));
+#endif
+    // A library without the entry is passed over.
+    EXPECT_EQ(hvlauncher::LoadableViewerLibrary({NO_ENTRY_VIEWER, STUB_VIEWER}),
+              fs::path(STUB_VIEWER));
+    EXPECT_EQ(hvlauncher::LoadableViewerLibrary({NO_ENTRY_VIEWER}), fs::path());
 }
 
 }  // namespace

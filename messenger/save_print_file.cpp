@@ -13,10 +13,6 @@
 #include "hvviewer/viewer_request.h"
 #include "messenger.h"
 
-#ifndef HVQ9_INSTALL_LIBDIR
-#define HVQ9_INSTALL_LIBDIR "/usr/local/lib"
-#endif
-
 namespace hvmsg {
 
 namespace {
@@ -128,8 +124,10 @@ std::optional<std::string> ReadSmallFile(const fs::path& file) {
 }  // namespace
 
 std::vector<fs::path> DefaultViewerPaths() {
-    return {hv::ui::ModulePath().parent_path() / hvviewer::kViewerLibraryName,
-            fs::path(HVQ9_INSTALL_LIBDIR) / hvviewer::kViewerLibraryName};
+    std::vector<fs::path> paths{hv::ui::ModulePath().parent_path() / hvviewer::kViewerLibraryName};
+    for (fs::path& path : hv::folders::BesideProgram(HVQ9_VIEWER_LIBRARY))
+        paths.push_back(std::move(path));
+    return paths;
 }
 
 std::optional<fs::path> AcceptPrintFile(std::string_view path) {

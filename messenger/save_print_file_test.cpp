@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -129,3 +130,17 @@ TEST(PrintFile, OnlyOvzFilesOfTheTemporaryFolderAreAccepted) {
 }
 
 }  // namespace
+
+TEST(ViewerLibrary, PlacesAreRelativeToTheProgramAndReachTheBuiltViewer) {
+    const auto paths = hvmsg::DefaultViewerPaths();
+    const std::filesystem::path here =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    ASSERT_GE(paths.size(), 3u);
+    EXPECT_EQ(paths[0], here / "HVQ9QDlg.so");
+    for (const auto& p : paths)
+        EXPECT_TRUE(p.is_absolute()) << p;
+#ifdef HVQ9QDLG_PATH
+    EXPECT_NE(std::find(paths.begin(), paths.end(), std::filesystem::path(HVQ9QDLG_PATH)),
+              paths.end());
+#endif
+}

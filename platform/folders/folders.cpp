@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -49,6 +50,34 @@ fs::path RunDir() {
 }
 fs::path RegistryFile() {
     return Root() / "registry.json";
+}
+
+fs::path ProgramDir() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : self.parent_path();
+}
+
+std::vector<fs::path> BesideProgram(std::string_view relatives) {
+    std::vector<fs::path> out;
+    const fs::path dir = ProgramDir();
+    while (!dir.empty() && !relatives.empty()) {
+        const std::size_t end = std::min(relatives.find(':'), relatives.size());
+        const fs::path relative(relatives.substr(0, end));
+        relatives.remove_prefix(std::min(end + 1, relatives.size()));
+        if (!relative.empty() && relative.is_relative())
+            out.push_back((dir / relative).lexically_normal());
+    }
+    return out;
+}
+
+fs::path FindBesideProgram(std::string_view relatives) {
+    for (const fs::path& candidate : BesideProgram(relatives)) {
+        std::error_code ec;
+        if (fs::exists(candidate, ec))
+            return candidate;
+    }
+    return {};
 }
 
 bool EnsureDir(const fs::path& dir) {

@@ -88,3 +88,17 @@ TEST(Folders, DocumentsFollowTheUsersDirectories) {
 }
 
 }  // namespace
+TEST(Folders, WhatAProgramLoadsIsFoundBesideIt) {
+    const std::filesystem::path dir = hv::folders::ProgramDir();
+    ASSERT_FALSE(dir.empty());
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    // The first that exists wins; absolute and missing entries are passed over.
+    EXPECT_EQ(hv::folders::FindBesideProgram("missing:/bin/sh:../" + dir.filename().string() + "/" +
+                                             self + ":" + self),
+              dir / self);
+    EXPECT_EQ(hv::folders::FindBesideProgram("/bin/sh"), std::filesystem::path());
+    EXPECT_EQ(hv::folders::FindBesideProgram(""), std::filesystem::path());
+    EXPECT_EQ(hv::folders::FindBesideProgram("::missing:"), std::filesystem::path());
+    EXPECT_EQ(hv::folders::BesideProgram("a/../b:/abs::c"),
+              (std::vector<std::filesystem::path>{dir / "b", dir / "c"}));
+}

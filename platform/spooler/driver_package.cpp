@@ -79,12 +79,15 @@ bool ValidPackagePath(std::string_view path) {
     while (start <= path.size()) {
         const std::size_t end = std::min(path.find('/', start), path.size());
         const std::string_view part = path.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..")
+        // A blank inside a name ("Orvanta HVQ-9.model"), never at either end of one, where it
+        // would make two names that look the same.
+        if (part.empty() || part == "." || part == ".." || part.front() == ' ' ||
+            part.back() == ' ')
             return false;
         for (char c : part) {
             const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                                (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' ||
-                               c == '+';
+                               c == '+' || c == ' ';
             if (!plain)
                 return false;
         }

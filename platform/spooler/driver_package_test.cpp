@@ -54,6 +54,10 @@ TEST(PackageManifest, LinesAreReadOrRefusedWithTheirNumber) {
     EXPECT_EQ(m->files[1].path, "FPort/HVQ9Fportmon.so");
     EXPECT_EQ(ParseManifest(FormatManifest(*m))->files.size(), 2u);
     EXPECT_EQ(FormatManifest(*ParseManifest(FormatManifest(*m))), FormatManifest(*m));
+    // The model file's own name carries a blank.
+    const auto spaced = ParseManifest("; HVQ-9.inf\ndriver " + kHash + " Orvanta HVQ-9.model\n");
+    ASSERT_TRUE(spaced);
+    EXPECT_EQ(spaced->files[0].path, "Orvanta HVQ-9.model");
 
     struct Case {
         std::string text;
@@ -72,7 +76,13 @@ TEST(PackageManifest, LinesAreReadOrRefusedWithTheirNumber) {
         {head + "driver " + kHash + " /etc/passwd\n", 2},
         {head + "driver " + kHash + " a//b\n", 2},
         {head + "driver " + kHash + " a/./b\n", 2},
-        {head + "driver " + kHash + " a b\n", 2},
+        {head + "driver " + kHash + " a /b\n", 2},
+        {head + "driver " + kHash + " a/ b\n", 2},
+        {head + "driver " + kHash + " a\tb\n", 2},
+        {head + "driver " + kHash +
+             " a\x7f"
+             "b\n",
+         2},
         {head + "driver " + kHash + " a\\b\n", 2},
         {head + "\ndriver " + kHash + " a\nmonitor " + kHash + " a\n", 4},
     };

@@ -5,6 +5,7 @@
 #include "hvtest/descriptors.h"
 #include "hvtest/fake_usb.h"
 #include "hvtest/loopback.h"
+#include "hvtest/temp_root.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,7 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <thread>
 
 using hvtest::Bytes;
 using hvtest::FakePrinter;
@@ -593,5 +598,63 @@ TEST(ScriptJson, ControlEntriesAreRead) {
           R"({"control": [{"request": 11, "reply": 267, "fault": {"delay_ms": 1e300}}]})",
           R"({"control": [{"request": 11, "reply": 267, "fault": {"close_after": -3}}]})"}) {
         EXPECT_THROW(hvtest::LoadScriptJson(script, control, bad), std::runtime_error) << bad;
+    }
+}
+
+namespace {
+
+// Waits until the port has ended `count` jobs (each ends when its sender closes).
+bool WaitForJobs(const hvtest::RawPortHandler& raw, std::size_t count) {
+    for (int i = 0; i < 500 && raw.received().size() < count; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return raw.received().size() >= count;
+}
+
+void SendJob(const std::string& address, const Bytes& job) {
+    Client c(address, hvtest::RawPortHandler::kPort);
+    ASSERT_TRUE(c.connected());
+    c.Send(job);
+}
+
+}  // namespace
+
+TEST(FakePrinterRawPort, KeepsEveryJobWholeInMemoryOrAsItsOwnFile) {
+    const Bytes big(300 * 1024, 0x5A);
+    const Bytes small{1, 2, 3};
+    hvtest::TempRoot root;
+    std::filesystem::create_directories(root.path() / "jobs");
+    // A file already there keeps its contents and its name.
+    std::ofstream(root.path() / "jobs/raw-job-1.prn") << "earlier";
+    for (const bool toFiles : {false, true}) {
+        SCOPED_TRACE(toFiles ? "files" : "memory");
+        hvtest::RawPortHandler raw =
+            toFiles ? hvtest::RawPortHandler(root.path() / "jobs") : hvtest::RawPortHandler();
+        const std::string address = hvtest::NextLoopbackAddress();
+        int error = 0;
+        hv::UniqueFd fd = hvtest::ListenTcp(address, hvtest::RawPortHandler::kPort, error);
+        ASSERT_TRUE(fd) << error;
+        hvtest::Listener listener(std::move(fd), raw);
+        SendJob(address, big);
+        ASSERT_TRUE(WaitForJobs(raw, 1));
+        SendJob(address, small);
+        ASSERT_TRUE(WaitForJobs(raw, 2));
+        const auto got = raw.received();
+        EXPECT_EQ(got[0].bytes, big.size());
+        EXPECT_EQ(got[1].bytes, small.size());
+        if (!toFiles) {
+            EXPECT_EQ(raw.jobs(), (std::vector<Bytes>{big, small}));
+            EXPECT_TRUE(got[0].file.empty());
+            continue;
+        }
+        EXPECT_TRUE(raw.jobs().empty());
+        EXPECT_EQ(got[0].file, root.path() / "jobs/raw-job-2.prn");
+        EXPECT_EQ(got[1].file, root.path() / "jobs/raw-job-3.prn");
+        for (const auto& [file, want] :
+             {std::pair{got[0].file, big}, std::pair{got[1].file, small}}) {
+            std::ifstream in(file, std::ios::binary);
+            EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), want) << file;
+        }
+        std::ifstream earlier(root.path() / "jobs/raw-job-1.prn");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier");
     }
 }

@@ -39,3 +39,12 @@ string(JSON machine ERROR_VARIABLE bad GET "${status}" machine_type)
 if(bad OR NOT machine EQUAL 1)
   message(FATAL_ERROR "status.json is not the printer's status: ${status}")
 endif()
+
+# The printer comes from the driver package: its model file names the settings plug-in, which is
+# there, so the printer's preferences open.
+set(drivers ${OUT}/root/system/spool/drivers/x64/3)
+file(READ "${drivers}/Orvanta HVQ-9.model" model)
+if(NOT model MATCHES "\nui-plugin HVQ9Ui.so\n" OR NOT EXISTS ${drivers}/HVQ9Ui.so
+   OR NOT EXISTS ${drivers}/HVQ9AdUi.so)
+  message(FATAL_ERROR "the demo's driver is not the package's:\n${model}")
+endif()

@@ -1,8 +1,8 @@
 // hvq9-demo [--small] [--force] [OUTPUT_DIR]: the main job end to end on built-in defaults, as a
-// user does it. In a fresh root folder OUTPUT_DIR/root it installs the driver folder with the
-// render plug-in, adds a spooler printer on a standard TCP/IP port of a fake printer over
-// loopback, prints the built-in sample picture with hvq9-print, checks what the printer received
-// and writes the printer's status as the library returns it.
+// user does it. In a fresh root folder OUTPUT_DIR/root it installs the driver from the build's (or
+// the install's) driver package, adds a spooler printer on a standard TCP/IP port of a fake
+// printer over loopback, prints the built-in sample picture with hvq9-print, checks what the
+// printer received and writes the printer's status as the library returns it.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -19,7 +19,6 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -29,6 +28,7 @@
 #include "drvcommon/devmode.h"
 #include "hv/bytes.h"
 #include "hv/cli.h"
+#include "hv/driver_package.h"
 #include "hv/folders.h"
 #include "hv/spooler.h"
 #include "hv/unidrv/devmode.h"
@@ -83,17 +83,30 @@ bool WriteBytes(const fs::path& file, const Bytes& bytes) {
     return static_cast<bool>(out);
 }
 
+// The driver from the driver package, as the installer's printer-installation entry puts it in:
+// every file checked against the manifest, then the driver added with its files.
 Outcome InstallDriver(bool small) {
-    std::string model = hv::unidrv::DefaultModelText(hvuni::kPluginFile);
-    if (small) {
-        model += kSmallFormLine;
+    const fs::path package = hv::folders::FindBesideProgram(HVQ9_DRIVER_PACKAGE);
+    if (package.empty()) {
+        return Failed(
+            2, "no driver package beside the program (" + std::string(HVQ9_DRIVER_PACKAGE) + ")");
     }
-    std::string why;
-    if (!hvuni::InstallRenderDriver(hv::folders::DriverDir(), kDriver, HVQ9_UNI_PLUGIN, &why,
-                                    model)) {
-        return Failed(1, why);
+    namespace pkg = hv::spooler::package;
+    const std::uint32_t r = pkg::InstallDriverPackage(
+        hv::spooler::System(), {kDriver, (package / pkg::kManifestName).string(), "x64"}, package);
+    if (r != 0) {
+        return Failed(r, "installing from " + package.string() + ": " + hv::spooler::ErrorText(r));
+    }
+    const fs::path model = hv::folders::DriverDir() / hv::unidrv::ModelFileName(kDriver);
+    if (small) {
+        std::ofstream out(model, std::ios::binary | std::ios::app);
+        out << kSmallFormLine;
+        if (!out) {
+            return Failed(errno, "cannot add the small platen to " + model.string());
+        }
     }
     if (small) {
+        std::string why;
         drvcommon::PlatenEntry platen;
         std::strncpy(platen.name.data(), kSmallPlaten, platen.name.size() - 1);
         platen.width = kSmallWidth;
@@ -105,8 +118,8 @@ Outcome InstallDriver(bool small) {
             return Failed(1, why);
         }
     }
-    return Done(hv::folders::DriverDir().string() + " with " + std::string(hvuni::kPluginFile) +
-                " and \"" + kDriver + ".model\"");
+    return Done(hv::folders::DriverDir().string() + " from " + package.string() + " with \"" +
+                model.filename().string() + "\"");
 }
 
 // The printer's settings as the settings dialog leaves them by default: colour with a white
@@ -122,8 +135,12 @@ Bytes DemoDevMode(bool small) {
 
 // Runs hvq9-print as a user would; its exit status, and what it said on standard error.
 Outcome RunPrint(const fs::path& picture, const fs::path& errFile) {
-    std::vector<std::string> args = {HVQ9_PRINT,   "--printer", kPrinter,
-                                     "--document", kDocument,   picture.string()};
+    const fs::path print = hv::folders::FindBesideProgram(HVQ9_PRINT);
+    if (print.empty()) {
+        return Failed(2, "no hvq9-print beside the program (" + std::string(HVQ9_PRINT) + ")");
+    }
+    std::vector<std::string> args = {print.string(), "--printer", kPrinter,
+                                     "--document",   kDocument,   picture.string()};
     std::vector<char*> argv;
     for (auto& a : args) {
         argv.push_back(a.data());
@@ -134,11 +151,10 @@ Outcome RunPrint(const fs::path& picture, const fs::path& errFile) {
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, HVQ9_PRINT, &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, print.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
-        return Failed(spawned,
-                      "cannot run " + std::string(HVQ9_PRINT) + ": " + std::strerror(spawned));
+        return Failed(spawned, "cannot run " + print.string() + ": " + std::strerror(spawned));
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -202,28 +218,6 @@ Outcome Check(const Bytes& stream) {
     return Done(text);
 }
 
-// The printer's raw print port: every connection's bytes, kept whole.
-class RawPort : public hvtest::PortHandler {
-  public:
-    void Serve(hvtest::PeerConnection& connection) override {
-        Bytes got;
-        std::vector<std::uint8_t> buffer(64 * 1024);
-        while (const std::size_t n = connection.ReadSome(buffer.data(), buffer.size())) {
-            got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
-        }
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(got));
-    }
-    std::vector<Bytes> jobs() const {
-        std::lock_guard lock(mutex_);
-        return jobs_;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::vector<Bytes> jobs_;
-};
-
 // The printer's answer to the status request: a healthy machine, nothing to report.
 hvtest::Reply StatusReply() {
     hvtest::Reply reply;
@@ -241,9 +235,6 @@ hvtest::Reply StatusReply() {
 Outcome AddSpoolerPrinter(const std::string& host, bool small) {
     auto& api = hv::spooler::System();
     const std::string port = "IP_" + host;
-    if (auto s = api.AddDriver({kDriver}); !s) {
-        return Failed(s.error(), "AddDriver: " + hv::spooler::ErrorText(s.error()));
-    }
     hv::spooler::PortInfo p;
     p.name = port;
     p.monitor = "TCPMON.DLL";
@@ -266,7 +257,7 @@ Outcome AddSpoolerPrinter(const std::string& host, bool small) {
 }
 
 // The sample through hvq9-print, the driver and the spooler; what the printer received.
-Outcome PrintSample(const fs::path& outDir, const RawPort& raw, Bytes& stream) {
+Outcome PrintSample(const fs::path& outDir, const hvtest::RawPortHandler& raw, Bytes& stream) {
     const fs::path picture = outDir / "sample.png";
     if (!WriteBytes(picture, Bytes(std::begin(kSample), std::end(kSample)))) {
         return Failed(errno, "cannot write " + picture.string());
@@ -377,7 +368,7 @@ int main(int argc, char** argv) {
 
     Bytes stream;
     std::unique_ptr<hvtest::FakePrinter> printer;
-    RawPort raw;
+    hvtest::RawPortHandler raw;
     std::unique_ptr<hvtest::Listener> rawListener;
 
     const struct Step {

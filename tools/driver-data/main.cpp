@@ -6,11 +6,23 @@
 #include "driverdata/driver_data.h"
 #include "hv/cli.h"
 #include "hv/folders.h"
+#include "hv/unidrv/model_file.h"
+
+namespace {
+
+// The plug-ins of the driver package, beside the model file.
+constexpr const char* kRenderPlugin = "HVQ9Uni.so";
+constexpr const char* kUiPlugin = "HVQ9Ui.so";
+
+}  // namespace
 
 int main(int argc, char** argv) {
     hv::cli::Parser args("hvq9-driver-data",
                          "Writes a complete driver folder of generated colour and setting files.");
-    args.OptionalPositional("FOLDER",
+    args.Option("model", "DRIVER",
+                "also write DRIVER's model file, naming the render plug-in HVQ9Uni.so and the "
+                "settings plug-in HVQ9Ui.so, with the platens and resolutions and their defaults")
+        .OptionalPositional("FOLDER",
                             "where to write (default: the driver folder under $HVQ9_ROOT)");
     if (const auto stop = args.Parse(argc, argv)) {
         return *stop;
@@ -27,6 +39,16 @@ int main(int argc, char** argv) {
     if (!driverdata::WriteDriverFolder(folder, &error)) {
         std::fprintf(stderr, "hvq9-driver-data: %s\n", error.c_str());
         return 1;
+    }
+    if (const std::string driver = args.Value("model"); !driver.empty()) {
+        const std::string name = hv::unidrv::ModelFileName(driver);
+        if (name.empty())
+            return args.Fail("DRIVER '" + driver + "' cannot name a model file");
+        const std::string text = hv::unidrv::DefaultModelText(kRenderPlugin, kUiPlugin);
+        if (!hv::folders::WriteFileAtomic(folder / name, text.data(), text.size())) {
+            std::fprintf(stderr, "hvq9-driver-data: cannot write %s\n", (folder / name).c_str());
+            return 1;
+        }
     }
     std::printf("driver folder written: %s\n", folder.string().c_str());
     return 0;

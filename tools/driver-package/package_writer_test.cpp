@@ -98,11 +98,16 @@ TEST(PackageWriter, RefusesWhatAManifestCannotList) {
         EXPECT_FALSE(driverpackage::DriverFolderEntries(folder, listed, &why)) << o.name;
         EXPECT_NE(why.find(o.name), std::string::npos) << why;
     }
-    hvtest::WriteFile(root.path() / "drv/bad name.znl", "x");
+    // A blank inside a name is plain ("Orvanta HVQ-9.model"); a control character is not.
+    hvtest::WriteFile(root.path() / "drv/Orvanta HVQ-9.model", "x");
     std::vector<PackageEntry> entries;
     std::string error;
+    ASSERT_TRUE(driverpackage::DriverFolderEntries(root.path() / "drv", entries, &error)) << error;
+    EXPECT_EQ(entries.back().path, "Orvanta HVQ-9.model");
+    hvtest::WriteFile(root.path() / "drv/bad\tname.znl", "x");
+    entries.clear();
     EXPECT_FALSE(driverpackage::DriverFolderEntries(root.path() / "drv", entries, &error));
-    EXPECT_NE(error.find("bad name.znl"), std::string::npos);
+    EXPECT_NE(error.find("name.znl"), std::string::npos);
 }
 
 }  // namespace

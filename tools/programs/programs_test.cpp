@@ -200,6 +200,44 @@ TEST_F(Programs, NothingIsWrittenIntoTheUsersDataFolderUnlessAsked) {
     EXPECT_TRUE(fs::is_empty(home));
 }
 
+TEST_F(Programs, PrintingProgramsUseTheDefaultRootWithoutHvq9Root) {
+    if (!g_programs.count("hvq9-print") || !g_programs.count("hvq9-printer-settings") ||
+        !g_programs.count("hvq9-spooler")) {
+        GTEST_SKIP();
+    }
+    const fs::path home = root.path() / "home";
+    const fs::path data = home / "data";
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    // A printer in the default root, whose driver has no model file there.
+    const fs::path defaultRoot = data / "hvq9";
+    ASSERT_EQ(
+        Start(g_programs.at("hvq9-spooler"), {"add-driver", "Orvanta HVQ-9"}, cwd, defaultRoot)
+            .exit,
+        0);
+    ASSERT_EQ(Start(g_programs.at("hvq9-spooler"),
+                    {"add-port", "OUT", "--monitor", "Local Port", "--file",
+                     (root.path() / "out.prn").string()},
+                    cwd, defaultRoot)
+                  .exit,
+              0);
+    ASSERT_EQ(
+        Start(g_programs.at("hvq9-spooler"),
+              {"add-printer", "P", "--port", "OUT", "--driver", "Orvanta HVQ-9"}, cwd, defaultRoot)
+            .exit,
+        0);
+    hvtest::WriteFile(cwd / "p.png", "not a picture");
+    for (const auto& [program, args] : {std::pair<std::string, std::vector<std::string>>{
+                                            "hvq9-print", {"--printer", "P", "p.png"}},
+                                        {"hvq9-printer-settings", {"P"}}}) {
+        SCOPED_TRACE(program);
+        const Outcome r = Call(program, args, false);
+        // The printer was found there; only its driver's files are missing.
+        EXPECT_EQ(r.exit, 4) << r.err;
+        EXPECT_NE(r.err.find("Orvanta HVQ-9.model"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(Programs, SpoolerListingsAndPortsInUse) {
     if (!g_programs.count("hvq9-spooler")) {
         GTEST_SKIP();

@@ -1,10 +1,14 @@
 // hvq9-print: prints pictures through a spooler printer's driver, as an application would: each
 // PNG becomes one job of one page, fitted on the platen, rendered in bands by the render host.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,10 +18,12 @@
 #include "hv/folders.h"
 #include "hv/spooler.h"
 #include "hv/unidrv/render_host.h"
+#include "hv/utf8.h"
 #include "picture.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace hv::unidrv;
 
 enum Exit {
@@ -33,8 +39,8 @@ enum Exit {
 // The exit codes after the usage errors, said in the help text.
 constexpr const char* kExitCodes =
     "exit status: 0 printed; 2 bad arguments; 3 unknown printer; 4 the driver has no render "
-    "plug-in; 5 a picture could not be read (the others are printed); 6 the plug-in failed; "
-    "7 the job could not be spooled or delivered";
+    "plug-in or lacks one of its files; 5 a picture could not be read (the others are printed); "
+    "6 the plug-in failed; 7 the job could not be spooled or delivered";
 
 int ExitFor(HostError e) {
     switch (e) {
@@ -52,13 +58,184 @@ int ExitFor(HostError e) {
     return kExitPlugin;
 }
 
+// A name as messages show it: in double quotes, with control characters, quotes and backslashes
+// escaped, so that a strange file name cannot forge or garble a line.
+std::string Quoted(std::string_view name) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string s = "\"";
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            s += '\\';
+            s += c;
+        } else if (u < 0x20 || u == 0x7f) {
+            s += "\\x";
+            s += kHex[u >> 4];
+            s += kHex[u & 15];
+        } else {
+            s += c;
+        }
+    }
+    return s + '"';
+}
+
+// The job's document name: printable characters only (a control character or a byte of no UTF-8
+// character becomes '?'), as the spooler's lists and the printer's panel show it.
+std::string DocumentName(std::string_view name) {
+    std::string s = hv::Utf8Repair(name);
+    std::replace_if(
+        s.begin(), s.end(),
+        [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u < 0x20 || u == 0x7f;
+        },
+        '?');
+    return s;
+}
+
+// Why a path cannot be a picture file before it is opened: a folder, a device, a pipe or a
+// socket; nothing for a regular file or one that is not there (the reader says so).
+std::optional<std::string> NotAPictureFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return std::nullopt;
+    if (S_ISDIR(st.st_mode))
+        return "is a folder, not a picture file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return "is a device, not a picture file";
+    if (S_ISFIFO(st.st_mode))
+        return "is a pipe, not a picture file";
+    return "is not a regular file";
+}
+
+// Whether a file that starts as a PNG ends before its last chunk (IEND) is complete: the reader
+// then stops on a read error, which says nothing of the cause.
+bool PngEndsEarly(const std::string& path) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[8];
+    if (!in.read(reinterpret_cast<char*>(head), 8) || !std::equal(head, head + 8, kSignature))
+        return false;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec)
+        return false;
+    std::uintmax_t at = 8;
+    while (true) {
+        unsigned char chunk[8];
+        if (!in.read(reinterpret_cast<char*>(chunk), 8))
+            return true;
+        const std::uintmax_t length = std::uintmax_t{chunk[0]} << 24 |
+                                      std::uintmax_t{chunk[1]} << 16 |
+                                      std::uintmax_t{chunk[2]} << 8 | chunk[3];
+        at += 8 + length + 4;  // header, data, CRC
+        if (at > size)
+            return true;
+        if (std::string_view(reinterpret_cast<const char*>(chunk + 4), 4) == "IEND")
+            return false;
+        in.seekg(static_cast<std::streamoff>(at));
+    }
+}
+
+// Whether a picture (composited over white) leaves any ink on the garment: pure white and
+// transparent parts print nothing.
+bool CarriesInk(const print::Picture& picture) {
+    return std::any_of(picture.rgb.begin(), picture.rgb.end(),
+                       [](std::uint8_t v) { return v != 0xFF; });
+}
+
+// Where the printer's jobs go, for the line that reports a printed page.
+struct Destination {
+    std::string port;
+    std::optional<std::string> file;  // a file port's output file
+    std::optional<std::string> host;  // a TCP/IP port's printer, "address:port"
+    std::string driver;
+    std::vector<std::string> driverFiles;  // as the installed driver lists them
+};
+
+Destination FindDestination(hv::spooler::Api& api, const std::string& printer) {
+    Destination d;
+    auto handle = api.OpenPrinter(printer, hv::spooler::Access::Use);
+    if (!handle)
+        return d;
+    auto info = api.GetPrinter(handle.value());
+    if (!info)
+        return d;
+    d.port = info->port;
+    d.driver = info->driver;
+    if (auto ports = api.EnumPorts(); ports) {
+        for (const auto& p : ports.value()) {
+            if (p.name != d.port)
+                continue;
+            d.file = p.file;
+            if (p.tcp)
+                d.host = p.tcp->host + ":" + std::to_string(p.tcp->port_number);
+        }
+    }
+    if (auto drivers = api.EnumDrivers(); drivers) {
+        for (const auto& drv : drivers.value()) {
+            if (drv.name == d.driver)
+                d.driverFiles = drv.files;
+        }
+    }
+    return d;
+}
+
+// Before any job: the files the driver was installed with and those its model file names are in
+// the driver folder. The first missing one, else nothing. A printer or model file that cannot be
+// read is left to the render host, which says why.
+std::optional<std::string> MissingDriverFile(const Destination& d) {
+    const fs::path folder = hv::folders::DriverDir();
+    std::vector<std::string> files = d.driverFiles;
+    if (const std::string model = ModelFileName(d.driver); !model.empty()) {
+        std::string why;
+        if (const auto m = ReadModelFile(folder / model, &why)) {
+            for (const std::string* plugin : {&m->renderPlugin, &m->uiPlugin}) {
+                if (!plugin->empty())
+                    files.push_back(*plugin);
+            }
+        }
+    }
+    for (const std::string& f : files) {
+        std::error_code ec;
+        if (!fs::is_regular_file(folder / f, ec))
+            return f;
+    }
+    return std::nullopt;
+}
+
+void ReportPrinted(const std::string& image, const std::string& printer, const RenderDriver& driver,
+                   const JobReport& report, const Destination& d) {
+    std::string line = "printed " + Quoted(image) + " on " + Quoted(printer) + " (platen " +
+                       Quoted(driver.geometry().form.name) + "): " + std::to_string(report.bytes) +
+                       " bytes to port " + Quoted(d.port);
+    if (d.file)
+        line += ", file " + *d.file;
+    if (d.host)
+        line += ", printer " + *d.host;
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// A job the spooler keeps after a failed delivery: how to see and remove it.
+void ReportKeptJob(hv::spooler::Api& api, const std::string& printer, std::uint32_t id) {
+    auto handle = api.OpenPrinter(printer, hv::spooler::Access::Use);
+    if (!handle || id == 0 || !api.GetJob(handle.value(), id))
+        return;
+    std::fprintf(stderr,
+                 "hvq9-print: job %u stays queued with its error (hvq9-spooler jobs %s); remove "
+                 "it with: hvq9-spooler delete-job %s %u\n",
+                 id, Quoted(printer).c_str(), Quoted(printer).c_str(), id);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     hv::cli::Parser args("hvq9-print",
                          std::string("Prints each PNG picture as one job of one page through the "
                                      "printer's driver: fitted inside the platen, centred, "
-                                     "transparent parts white; ") +
+                                     "transparent parts white; one line per printed picture on "
+                                     "standard output; ") +
                              kExitCodes + ".");
     args.Option("printer", "NAME", "spooler printer to print on")
         .Required()
@@ -67,19 +244,18 @@ int main(int argc, char** argv) {
         .Option("document", "NAME", "document name of the jobs (default: the picture's file name)")
         .Option("band-height", "N", "lines per band (default: the driver's)")
         .Range(1, kMaxBandHeight)
-        .Option("root", "DIR", "root folder of the spooler and driver folder (default: $HVQ9_ROOT)")
+        .Option("root", "DIR",
+                "root folder of the spooler and driver folder (default: $HVQ9_ROOT, else "
+                "$XDG_DATA_HOME/hvq9 or ~/.local/share/hvq9)")
         .Rest("IMAGE", "the PNG pictures, one page each", true);
     if (const auto stop = args.Parse(argc, argv)) {
         return *stop;
     }
 
-    // Never the user's own data folder unless they name it.
     if (const std::string given = args.Value("root"); !given.empty()) {
         std::error_code ec;
-        const std::filesystem::path root = std::filesystem::absolute(given, ec);
-        setenv("HVQ9_ROOT", (ec ? std::filesystem::path(given) : root).c_str(), 1);
-    } else if (const char* r = std::getenv("HVQ9_ROOT"); r == nullptr || *r == '\0') {
-        return args.Fail("no root folder: set HVQ9_ROOT or give --root DIR");
+        const fs::path root = fs::absolute(given, ec);
+        setenv("HVQ9_ROOT", (ec ? fs::path(given) : root).c_str(), 1);
     }
     struct {
         std::string printer;
@@ -91,10 +267,21 @@ int main(int argc, char** argv) {
         o.copies = static_cast<std::int32_t>(args.Number("copies"));
     }
 
+    auto& api = hv::spooler::System();
+    const Destination destination = FindDestination(api, o.printer);
+    if (const auto missing = MissingDriverFile(destination)) {
+        std::fprintf(stderr,
+                     "hvq9-print: the driver %s of printer %s lacks its file %s in %s; install "
+                     "the driver package again (DrvInst9 in its folder)\n",
+                     Quoted(destination.driver).c_str(), Quoted(o.printer).c_str(),
+                     Quoted(*missing).c_str(), hv::folders::DriverDir().c_str());
+        return kExitDriver;
+    }
+
     HostOptions hostOptions;
     hostOptions.bandHeight = static_cast<std::int32_t>(args.Number("band-height"));
     HostStatus status;
-    auto driver = RenderDriver::Open(hv::spooler::System(), o.printer, hostOptions, &status);
+    auto driver = RenderDriver::Open(api, o.printer, hostOptions, &status);
     if (!driver) {
         std::fprintf(stderr, "hvq9-print: %s\n", status.message.c_str());
         return ExitFor(status.error);
@@ -108,16 +295,27 @@ int main(int argc, char** argv) {
         print::Picture picture;
         std::string why;
         // The whole picture is read before the job starts: a bad file sends nothing.
-        if (!print::ReadPng(image, picture, &why)) {
-            std::fprintf(stderr, "hvq9-print: %s: %s\n", image.c_str(), why.c_str());
+        const auto notFile = NotAPictureFile(image);
+        if (notFile || !print::ReadPng(image, picture, &why)) {
+            if (notFile)
+                why = *notFile;
+            else if (PngEndsEarly(image))
+                why = "the file ends before its image data is complete (a truncated PNG)";
+            std::fprintf(stderr, "hvq9-print: %s: %s\n", Quoted(image).c_str(), why.c_str());
             if (result == kExitOk)
                 result = kExitPicture;
             continue;
         }
+        if (!CarriesInk(picture)) {
+            std::fprintf(stderr,
+                         "hvq9-print: warning: %s carries no ink: pure white and transparent "
+                         "parts get no ink, so the page prints empty\n",
+                         Quoted(image).c_str());
+        }
         print::PicturePage page(picture, driver->geometry());
         JobRequest request;
         request.document =
-            o.document.empty() ? std::filesystem::path(image).filename().string() : o.document;
+            DocumentName(o.document.empty() ? fs::path(image).filename().string() : o.document);
         request.copies = o.copies;
         if (progress) {
             request.progress = [&](std::int32_t bands, std::int32_t total) {
@@ -126,13 +324,18 @@ int main(int argc, char** argv) {
                 std::fflush(stderr);
             };
         }
-        status = driver->PrintPage(page, request);
+        JobReport report;
+        status = driver->PrintPage(page, request, &report);
         if (progress)
             std::fputc('\n', stderr);
         if (!status.ok()) {
-            std::fprintf(stderr, "hvq9-print: %s: %s\n", image.c_str(), status.message.c_str());
+            std::fprintf(stderr, "hvq9-print: %s: %s\n", Quoted(image).c_str(),
+                         status.message.c_str());
+            if (status.error == HostError::kSpooler)
+                ReportKeptJob(api, o.printer, report.jobId);
             return ExitFor(status.error);
         }
+        ReportPrinted(image, o.printer, *driver, report, destination);
     }
     return result;
 }

@@ -65,17 +65,15 @@ int main(int argc, char** argv) {
     args.Positional("PRINTER", "spooler printer whose settings to edit")
         .Flag("printer-properties", "open the printer properties instead")
         .Option("root", "DIR",
-                "root folder of the spooler and driver folder (default: $HVQ9_ROOT)");
+                "root folder of the spooler and driver folder (default: $HVQ9_ROOT, else "
+                "$XDG_DATA_HOME/hvq9 or ~/.local/share/hvq9)");
     if (const auto stop = args.Parse(argc, argv)) {
         return *stop;
     }
-    // Never the user's own data folder unless they name it.
     if (const std::string given = args.Value("root"); !given.empty()) {
         std::error_code ec;
         const std::filesystem::path root = std::filesystem::absolute(given, ec);
         setenv("HVQ9_ROOT", (ec ? std::filesystem::path(given) : root).c_str(), 1);
-    } else if (const char* r = std::getenv("HVQ9_ROOT"); r == nullptr || *r == '\0') {
-        return args.Fail("no root folder: set HVQ9_ROOT or give --root DIR");
     }
     const auto kind = args.Has("printer-properties") ? hv::unidrv::SheetKind::Device
                                                      : hv::unidrv::SheetKind::Document;

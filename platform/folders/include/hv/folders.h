@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 namespace hv::folders {
 
@@ -19,6 +21,14 @@ std::filesystem::path RegistryFile();    // Root()/registry.json
 // entry of the user's directories ($XDG_CONFIG_HOME or ~/.config, "user-dirs.dirs") when that
 // folder exists, else ~/Documents when it exists, else the home folder; read at every call.
 std::filesystem::path DocumentsDir();
+// The running program's folder (/proc/self/exe), empty when it cannot be read.
+std::filesystem::path ProgramDir();
+// What a program loads or starts lies relative to its own folder, never on a search path or in a
+// folder compiled in: `relatives` (':' between them) made absolute under ProgramDir(), in order;
+// absolute and empty entries are left out.
+std::vector<std::filesystem::path> BesideProgram(std::string_view relatives);
+// The first of them that exists; empty when none does.
+std::filesystem::path FindBesideProgram(std::string_view relatives);
 
 // Creates a folder and its parents; false on failure (never throws).
 bool EnsureDir(const std::filesystem::path& dir);

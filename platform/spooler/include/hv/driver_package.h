@@ -54,7 +54,8 @@ struct ManifestError {
     std::string what;
 };
 
-// A relative path of plain parts: letters, digits, '.', '-', '_', '+'; no empty, "." or ".." part.
+// A relative path of plain parts: letters, digits, '.', '-', '_', '+' and blanks inside a part;
+// no empty, "." or ".." part, no part that starts or ends with a blank.
 bool ValidPackagePath(std::string_view path);
 
 std::optional<Manifest> ParseManifest(std::string_view text, ManifestError* error = nullptr);

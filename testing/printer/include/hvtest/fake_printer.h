@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -310,6 +311,39 @@ Bytes BuildFrame(const Bytes& payload);
 // Writes one answer with its fault, each reply packet in a network frame or bare (USB); false
 // when the connection is to end afterwards.
 bool Respond(PeerConnection& connection, const Request& request, Reply reply, bool framed = true);
+
+// The printer's raw print port: every connection's bytes are one job, kept whole, in memory or,
+// with a folder, each in a new file "raw-job-N.prn" there (N from 1, never over an existing file).
+class RawPortHandler : public PortHandler {
+  public:
+    static constexpr std::uint16_t kPort = 9100;
+
+    RawPortHandler() = default;
+    explicit RawPortHandler(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    void Serve(PeerConnection& connection) override;
+
+    // The jobs kept in memory (none with a folder).
+    std::vector<Bytes> jobs() const;
+    // Every job as it ended: its size and its file (empty without a folder), or an error.
+    struct Received {
+        std::size_t bytes = 0;
+        std::filesystem::path file;
+        std::string error;
+    };
+    std::vector<Received> received() const;
+    // Called after each job, on the connection's thread.
+    void OnJob(std::function<void(const Received&)> call);
+
+  private:
+    std::filesystem::path Keep(const Bytes& job, std::string& error);
+
+    std::filesystem::path folder_;
+    mutable std::mutex mutex_;
+    std::vector<Bytes> jobs_;
+    std::vector<Received> received_;
+    std::function<void(const Received&)> onJob_;
+    unsigned next_ = 1;
+};
 
 class FakePrinter {
   public:
