@@ -22,7 +22,7 @@
 #include "main_page.h"
 #include "pages.h"
 #include "sheet.h"
-#include "wizard_program.h"
+#include "wizard/wizard_program.h"
 
 namespace maintenance {
 namespace {

@@ -358,153 +358,154 @@ TEST_F(PrintProgram, JobThePrinterDroppedExitsSevenAndStaysQueued) {
     ASSERT_TRUE(jobs);
     ASSERT_EQ(jobs->size(), 1u);
     EXPECT_EQ(jobs.value()[0].status, hv::spooler::kJobError);
-    TEST_F(PrintProgram, WithoutARootFolderUsesTheDefaultOne) {
-        const fs::path pic = Picture("p.png", Solid(2, 2, {0, 0, 0}));
-        const fs::path data = root_.path() / "xdg";
-        // The default root is empty: the printer is unknown there, and nothing is written here.
-        const Outcome r = Print({"--printer", "File Printer", pic.string()},
-                                {"XDG_DATA_HOME=" + data.string()}, false);
-        EXPECT_EQ(r.code, 3) << r.err;
-        EXPECT_NE(r.err.find("printer \"File Printer\""), std::string::npos) << r.err;
-        EXPECT_FALSE(fs::exists(out_));
-        // --root names one, as HVQ9_ROOT does.
-        const Outcome given =
-            Print({"--printer", "File Printer", "--root", root_.path().string(), pic.string()}, {},
-                  false);
-        EXPECT_EQ(given.code, 0) << given.err;
+}
+
+TEST_F(PrintProgram, WithoutARootFolderUsesTheDefaultOne) {
+    const fs::path pic = Picture("p.png", Solid(2, 2, {0, 0, 0}));
+    const fs::path data = root_.path() / "xdg";
+    // The default root is empty: the printer is unknown there, and nothing is written here.
+    const Outcome r = Print({"--printer", "File Printer", pic.string()},
+                            {"XDG_DATA_HOME=" + data.string()}, false);
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_NE(r.err.find("printer \"File Printer\""), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out_));
+    // --root names one, as HVQ9_ROOT does.
+    const Outcome given = Print(
+        {"--printer", "File Printer", "--root", root_.path().string(), pic.string()}, {}, false);
+    EXPECT_EQ(given.code, 0) << given.err;
+}
+
+TEST_F(PrintProgram, SaysWhatWasPrintedAndWhere) {
+    const fs::path a = Picture("a.png", Solid(4, 4, {10, 20, 30}));
+    const Outcome r = Print({"--printer", "File Printer", a.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string size = std::to_string(fs::file_size(out_));
+    EXPECT_EQ(r.out, "printed \"" + a.string() + "\" on \"File Printer\" (platen \"small\"): " +
+                         size + " bytes to port \"FILE1:\", file " + out_.string() + "\n");
+    EXPECT_EQ(r.err, "");
+
+    const Outcome net = Print({"--printer", "Net Printer", a.string(), a.string()});
+    ASSERT_EQ(net.code, 0) << net.err;
+    EXPECT_EQ(std::count(net.out.begin(), net.out.end(), '\n'), 2) << net.out;
+    EXPECT_EQ(net.out.find(", file "), std::string::npos) << net.out;
+    EXPECT_NE(net.out.find("to port \"IP_" + printer_.address() + "\", printer " +
+                           printer_.address() + ":9100\n"),
+              std::string::npos)
+        << net.out;
+}
+
+TEST_F(PrintProgram, NamesWhatIsNotAPictureAndPrintsTheRest) {
+    const fs::path good = Picture("good.png", Solid(4, 4, {0, 0, 0}));
+    const fs::path folder = root_.path() / "shots";
+    fs::create_directories(folder);
+    const fs::path pipe = root_.path() / "pipe.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // A picture cut inside its image data.
+    const std::string whole = hvtest::ReadFile(good);
+    hvtest::WriteFile(root_.path() / "cut.png", whole.substr(0, whole.size() - 20));
+    const struct {
+        fs::path file;
+        const char* text;
+    } cases[] = {
+        {folder, "shots\": is a folder, not a picture file"},
+        {pipe, "pipe.png\": is a pipe, not a picture file"},
+        {"/dev/null", "\"/dev/null\": is a device, not a picture file"},
+        {root_.path() / "cut.png", "cut.png\": the file ends before its image data"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = Print({"--printer", "Net Printer", c.file.string(), good.string()});
+        EXPECT_EQ(r.code, 5) << r.err;
+        EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("printed \"" + good.string()), std::string::npos) << r.out;
     }
+    EXPECT_EQ(raw_.jobs().size(), std::size(cases));
+}
 
-    TEST_F(PrintProgram, SaysWhatWasPrintedAndWhere) {
-        const fs::path a = Picture("a.png", Solid(4, 4, {10, 20, 30}));
-        const Outcome r = Print({"--printer", "File Printer", a.string()});
-        ASSERT_EQ(r.code, 0) << r.err;
-        const std::string size = std::to_string(fs::file_size(out_));
-        EXPECT_EQ(r.out, "printed \"" + a.string() + "\" on \"File Printer\" (platen \"small\"): " +
-                             size + " bytes to port \"FILE1:\", file " + out_.string() + "\n");
-        EXPECT_EQ(r.err, "");
-
-        const Outcome net = Print({"--printer", "Net Printer", a.string(), a.string()});
-        ASSERT_EQ(net.code, 0) << net.err;
-        EXPECT_EQ(std::count(net.out.begin(), net.out.end(), '\n'), 2) << net.out;
-        EXPECT_EQ(net.out.find(", file "), std::string::npos) << net.out;
-        EXPECT_NE(net.out.find("to port \"IP_" + printer_.address() + "\", printer " +
-                               printer_.address() + ":9100\n"),
+TEST_F(PrintProgram, APageWithoutInkPrintsWithAWarning) {
+    const fs::path white = Picture("white.png", Solid(4, 4, {255, 255, 255}));
+    const fs::path clear = Picture("clear.png", pngtest::Rgba(4, 4, [](auto, auto) {
+                                       return std::array<std::uint8_t, 4>{0, 0, 0, 0};
+                                   }));
+    for (const fs::path& pic : {white, clear}) {
+        const Outcome r = Print({"--printer", "File Printer", pic.string()});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find("warning: \"" + pic.string() +
+                             "\" carries no ink: pure white and "
+                             "transparent parts get no ink"),
                   std::string::npos)
-            << net.out;
+            << r.err;
+        EXPECT_NE(r.out.find("printed"), std::string::npos);
     }
+}
 
-    TEST_F(PrintProgram, NamesWhatIsNotAPictureAndPrintsTheRest) {
-        const fs::path good = Picture("good.png", Solid(4, 4, {0, 0, 0}));
-        const fs::path folder = root_.path() / "shots";
-        fs::create_directories(folder);
-        const fs::path pipe = root_.path() / "pipe.png";
-        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-        // A picture cut inside its image data.
-        const std::string whole = hvtest::ReadFile(good);
-        hvtest::WriteFile(root_.path() / "cut.png", whole.substr(0, whole.size() - 20));
-        const struct {
-            fs::path file;
-            const char* text;
-        } cases[] = {
-            {folder, "shots\": is a folder, not a picture file"},
-            {pipe, "pipe.png\": is a pipe, not a picture file"},
-            {"/dev/null", "\"/dev/null\": is a device, not a picture file"},
-            {root_.path() / "cut.png", "cut.png\": the file ends before its image data"},
-        };
-        for (const auto& c : cases) {
-            const Outcome r = Print({"--printer", "Net Printer", c.file.string(), good.string()});
-            EXPECT_EQ(r.code, 5) << r.err;
-            EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
-            EXPECT_NE(r.out.find("printed \"" + good.string()), std::string::npos) << r.out;
-        }
-        EXPECT_EQ(raw_.jobs().size(), std::size(cases));
-    }
-
-    TEST_F(PrintProgram, APageWithoutInkPrintsWithAWarning) {
-        const fs::path white = Picture("white.png", Solid(4, 4, {255, 255, 255}));
-        const fs::path clear = Picture("clear.png", pngtest::Rgba(4, 4, [](auto, auto) {
-                                           return std::array<std::uint8_t, 4>{0, 0, 0, 0};
-                                       }));
-        for (const fs::path& pic : {white, clear}) {
-            const Outcome r = Print({"--printer", "File Printer", pic.string()});
-            EXPECT_EQ(r.code, 0) << r.err;
-            EXPECT_NE(r.err.find("warning: \"" + pic.string() +
-                                 "\" carries no ink: pure white and "
-                                 "transparent parts get no ink"),
-                      std::string::npos)
-                << r.err;
-            EXPECT_NE(r.out.find("printed"), std::string::npos);
-        }
-    }
-
-    TEST_F(PrintProgram, NamesAMissingDriverFileBeforeAnyJob) {
-        const fs::path dir = hv::folders::DriverDir();
-        auto& api = hv::spooler::System();
-        const struct {
-            const char* driver;
-            std::vector<std::string> files;
-            const char* model;
-            const char* missing;
-        } cases[] = {
-            {"Listed Driver", {"TestRender.so", "gone.dat"}, "", "\"gone.dat\""},
-            {"Sheet Driver", {}, "ui-plugin NoSheets.so\n", "\"NoSheets.so\""},
-        };
-        const fs::path pic = Picture("p.png", Solid(2, 2, {0, 0, 0}));
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.driver);
-            ASSERT_TRUE(api.AddDriver({c.driver, "Windows x64", c.files}));
-            hvtest::WriteFile(dir / (std::string(c.driver) + ".model"),
-                              std::string("render-plugin TestRender.so\n") + c.model +
-                                  "resolution 1 100 1200 1200\nform 0 60 40 small\n");
-            const std::string printer = std::string(c.driver) + " Printer";
-            ASSERT_TRUE(Add(printer, "FILE1:", c.driver));
-            const Outcome r = Print({"--printer", printer, pic.string()});
-            EXPECT_EQ(r.code, 4) << r.err;
-            EXPECT_NE(r.err.find(std::string("lacks its file ") + c.missing), std::string::npos)
-                << r.err;
-        }
-        EXPECT_FALSE(fs::exists(out_));
-    }
-
-    TEST_F(PrintProgram, AnUndeliveredJobIsNamedWithHowToRemoveIt) {
-        // A port whose printer refuses connections.
-        const hvtest::ReservedPort closed(hv::spooler::kDefaultRawPortNumber);
-        auto& api = hv::spooler::System();
-        hv::spooler::PortInfo tcp;
-        tcp.name = "IP_" + closed.address();
-        tcp.monitor = "TCPMON.DLL";
-        tcp.tcp = hv::spooler::TcpPortConfig{closed.address(), closed.port(),
-                                             hv::spooler::PortProtocol::Raw};
-        ASSERT_TRUE(api.AddPort(tcp));
-        ASSERT_TRUE(Add("Gone Printer", tcp.name, kDriver));
-        const fs::path pic = Picture("p.png", Solid(2, 2, {0, 0, 0}));
-        // The kept job shows its document name: a byte of no UTF-8 character and a control
-        // character become '?', a whole character stays.
-        const Outcome r = Print(
-            {"--printer", "Gone Printer", "--document", "caf\xe9\x01 \xc3\xa9", pic.string()});
-        EXPECT_EQ(r.code, 7) << r.err;
-        auto handle = api.OpenPrinter("Gone Printer", hv::spooler::Access::Use);
-        ASSERT_TRUE(handle);
-        const auto jobs = api.EnumJobs(handle.value());
-        ASSERT_TRUE(jobs);
-        ASSERT_EQ(jobs->size(), 1u);
-        EXPECT_EQ(jobs->front().document, "caf?? \xc3\xa9");
-        const std::string id = std::to_string(jobs->front().id);
-        EXPECT_NE(r.err.find("job " + id + " stays queued"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("hvq9-spooler delete-job \"Gone Printer\" " + id), std::string::npos)
+TEST_F(PrintProgram, NamesAMissingDriverFileBeforeAnyJob) {
+    const fs::path dir = hv::folders::DriverDir();
+    auto& api = hv::spooler::System();
+    const struct {
+        const char* driver;
+        std::vector<std::string> files;
+        const char* model;
+        const char* missing;
+    } cases[] = {
+        {"Listed Driver", {"TestRender.so", "gone.dat"}, "", "\"gone.dat\""},
+        {"Sheet Driver", {}, "ui-plugin NoSheets.so\n", "\"NoSheets.so\""},
+    };
+    const fs::path pic = Picture("p.png", Solid(2, 2, {0, 0, 0}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver);
+        ASSERT_TRUE(api.AddDriver({c.driver, "Windows x64", c.files}));
+        hvtest::WriteFile(dir / (std::string(c.driver) + ".model"),
+                          std::string("render-plugin TestRender.so\n") + c.model +
+                              "resolution 1 100 1200 1200\nform 0 60 40 small\n");
+        const std::string printer = std::string(c.driver) + " Printer";
+        ASSERT_TRUE(Add(printer, "FILE1:", c.driver));
+        const Outcome r = Print({"--printer", printer, pic.string()});
+        EXPECT_EQ(r.code, 4) << r.err;
+        EXPECT_NE(r.err.find(std::string("lacks its file ") + c.missing), std::string::npos)
             << r.err;
     }
+    EXPECT_FALSE(fs::exists(out_));
+}
 
-    TEST_F(PrintProgram, DocumentNamesAndMessagesKeepControlCharactersOut) {
-        const fs::path pic = Picture("tab\tname.png", Solid(2, 2, {0, 0, 0}));
-        const Outcome r = Print({"--printer", "File Printer", pic.string()});
-        ASSERT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(FilePage().lines[0], "DOC tab?name.png");
-        EXPECT_NE(r.out.find("tab\\x09name.png\""), std::string::npos) << r.out;
-        const Outcome given =
-            Print({"--printer", "File Printer", "--document", "a\nb\x7f", pic.string()});
-        ASSERT_EQ(given.code, 0) << given.err;
-        EXPECT_EQ(FilePage().lines[0], "DOC a?b?");
-    }
+TEST_F(PrintProgram, AnUndeliveredJobIsNamedWithHowToRemoveIt) {
+    // A port whose printer refuses connections.
+    const hvtest::ReservedPort closed(hv::spooler::kDefaultRawPortNumber);
+    auto& api = hv::spooler::System();
+    hv::spooler::PortInfo tcp;
+    tcp.name = "IP_" + closed.address();
+    tcp.monitor = "TCPMON.DLL";
+    tcp.tcp =
+        hv::spooler::TcpPortConfig{closed.address(), closed.port(), hv::spooler::PortProtocol::Raw};
+    ASSERT_TRUE(api.AddPort(tcp));
+    ASSERT_TRUE(Add("Gone Printer", tcp.name, kDriver));
+    const fs::path pic = Picture("p.png", Solid(2, 2, {0, 0, 0}));
+    // The kept job shows its document name: a byte of no UTF-8 character and a control
+    // character become '?', a whole character stays.
+    const Outcome r =
+        Print({"--printer", "Gone Printer", "--document", "caf\xe9\x01 \xc3\xa9", pic.string()});
+    EXPECT_EQ(r.code, 7) << r.err;
+    auto handle = api.OpenPrinter("Gone Printer", hv::spooler::Access::Use);
+    ASSERT_TRUE(handle);
+    const auto jobs = api.EnumJobs(handle.value());
+    ASSERT_TRUE(jobs);
+    ASSERT_EQ(jobs->size(), 1u);
+    EXPECT_EQ(jobs->front().document, "caf?? \xc3\xa9");
+    const std::string id = std::to_string(jobs->front().id);
+    EXPECT_NE(r.err.find("job " + id + " stays queued"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("hvq9-spooler delete-job \"Gone Printer\" " + id), std::string::npos)
+        << r.err;
+}
+
+TEST_F(PrintProgram, DocumentNamesAndMessagesKeepControlCharactersOut) {
+    const fs::path pic = Picture("tab\tname.png", Solid(2, 2, {0, 0, 0}));
+    const Outcome r = Print({"--printer", "File Printer", pic.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(FilePage().lines[0], "DOC tab?name.png");
+    EXPECT_NE(r.out.find("tab\\x09name.png\""), std::string::npos) << r.out;
+    const Outcome given =
+        Print({"--printer", "File Printer", "--document", "a\nb\x7f", pic.string()});
+    ASSERT_EQ(given.code, 0) << given.err;
+    EXPECT_EQ(FilePage().lines[0], "DOC a?b?");
+}
 
 }  // namespace
