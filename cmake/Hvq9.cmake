@@ -23,6 +23,9 @@ if("undefined" IN_LIST HVQ9_SANITIZE)
   set(_hvq9_test_sanitize -fno-sanitize=null,alignment,vptr,pointer-overflow)
 endif()
 
+# Window tests run their program under an Xvfb server of its own.
+set(HVQ9_XVFB_RUN ${PROJECT_SOURCE_DIR}/cmake/run_under_xvfb.sh)
+
 set(HVQ9_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion)
 if(HVQ9_WERROR)
   list(APPEND HVQ9_WARNINGS -Werror)

@@ -7,6 +7,11 @@
 #include "wx_gtk.h"
 
 namespace hv::ui {
+namespace {
+
+Display* g_probe = nullptr;
+
+}  // namespace
 
 bool OpenToolkitDisplay() {
     // The toolkit itself is started by wxWidgets later, which must come first to it; an X
@@ -15,12 +20,17 @@ bool OpenToolkitDisplay() {
     if (x == nullptr || *x == '\0') {
         return std::getenv("WAYLAND_DISPLAY") != nullptr;
     }
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        return false;
+    if (g_probe == nullptr) {
+        g_probe = XOpenDisplay(nullptr);
     }
-    XCloseDisplay(display);
-    return true;
+    return g_probe != nullptr;
+}
+
+void CloseDisplayProbe() {
+    if (g_probe != nullptr) {
+        XCloseDisplay(g_probe);
+        g_probe = nullptr;
+    }
 }
 
 }  // namespace hv::ui

@@ -35,8 +35,11 @@ void InstallDialogStyle();
 
 namespace hv::ui {
 
-// Whether the toolkit can open its display; prints nothing either way.
+// Whether the toolkit can open its display; prints nothing either way. The connection that asked
+// stays open until CloseDisplayProbe(): an X server with no other client resets when its last
+// client leaves, and refuses the toolkit's own connection while it does.
 bool OpenToolkitDisplay();
+void CloseDisplayProbe();
 
 }  // namespace hv::ui
 

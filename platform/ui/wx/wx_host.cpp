@@ -1129,7 +1129,9 @@ bool StartWindowSystem(int& argc, char** argv) {
     static int count = 1;
     // A GUI application object: without one no toolkit is started.
     wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(count, args)) {
+    const bool started = wxEntryStart(count, args);
+    CloseDisplayProbe();
+    if (!started) {
         return false;
     }
     wxInitAllImageHandlers();
