@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hv/folders.h"
+#include "hv/hex.h"
 #include "hv/json_read.h"
 #include "hv/kernel.h"
 #include "hv/read_only_file.h"
@@ -52,38 +53,6 @@ std::optional<Type> TypeFromName(const std::string& s) {
     return std::nullopt;
 }
 
-std::string Hex(const std::vector<std::uint8_t>& b) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string s;
-    for (std::uint8_t v : b) {
-        s += kDigits[v >> 4];
-        s += kDigits[v & 15];
-    }
-    return s;
-}
-
-std::optional<std::vector<std::uint8_t>> Unhex(const std::string& s) {
-    if (s.size() % 2)
-        return std::nullopt;
-    std::vector<std::uint8_t> out;
-    auto nib = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    for (std::size_t i = 0; i < s.size(); i += 2) {
-        const int hi = nib(s[i]), lo = nib(s[i + 1]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-    }
-    return out;
-}
-
 // The file as a document: {"<folded key>": {"path": "...", "values": {"<folded name>":
 // {"name": "...", "type": "dword", "data": "<hex>"}}}}. A missing file is empty. Any other file
 // that cannot be taken as it is reads as empty and is never overwritten, so that a failed read
@@ -124,7 +93,7 @@ std::optional<Value> Decode(const json& v) {
         !v["data"].is_string())
         return std::nullopt;
     auto type = TypeFromName(v["type"].get<std::string>());
-    auto data = Unhex(v["data"].get<std::string>());
+    auto data = hv::FromHex(v["data"].get<std::string>());
     if (!type || !data)
         return std::nullopt;
     return Value{*type, std::move(*data)};
@@ -197,8 +166,9 @@ bool SetValue(std::string_view key, std::string_view name, const Value& value) {
     json& values = k["values"];
     if (!values.is_object())
         values = json::object();
-    values[Folded(name)] = {
-        {"name", std::string(name)}, {"type", TypeName(value.type)}, {"data", Hex(value.data)}};
+    values[Folded(name)] = {{"name", std::string(name)},
+                            {"type", TypeName(value.type)},
+                            {"data", hv::ToHex(value.data)}};
     return Store(*doc);
 }
 

@@ -11,6 +11,7 @@
 
 #include "hv/fd.h"
 #include "hv/folders.h"
+#include "hv/hex.h"
 #include "hv/read_only_file.h"
 #include "state.h"
 
@@ -27,36 +28,13 @@ Sha256 HashBytes(std::span<const std::uint8_t> bytes) {
 }
 
 std::string HexOf(const Sha256& hash) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string s;
-    s.reserve(64);
-    for (std::uint8_t v : hash) {
-        s += kDigits[v >> 4];
-        s += kDigits[v & 15];
-    }
-    return s;
+    return hv::ToHex(hash);
 }
 
 std::optional<Sha256> HashFromHex(std::string_view hex) {
-    if (hex.size() != 64)
-        return std::nullopt;
-    const auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     Sha256 out{};
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const int hi = nibble(hex[2 * i]);
-        const int lo = nibble(hex[2 * i + 1]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        out[i] = static_cast<std::uint8_t>(hi * 16 + lo);
-    }
+    if (!hv::FromHexInto(hex, out))
+        return std::nullopt;
     return out;
 }
 

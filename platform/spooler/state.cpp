@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hv/folders.h"
+#include "hv/hex.h"
 #include "hv/json_read.h"
 #include "hv/kernel.h"
 #include "hv/read_only_file.h"
@@ -24,27 +25,6 @@ using nlohmann::json;
 // Far above any real spooler's state; a bigger file is not read at all.
 constexpr std::uintmax_t kMaxStateBytes = 64u << 20;
 constexpr auto kLockWait = std::chrono::seconds(10);
-
-std::string Hex(std::span<const std::uint8_t> bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string s;
-    s.reserve(bytes.size() * 2);
-    for (std::uint8_t v : bytes) {
-        s += kDigits[v >> 4];
-        s += kDigits[v & 15];
-    }
-    return s;
-}
-
-int Nibble(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 const char* AccessName(PrinterAccess a) {
     switch (a) {
@@ -95,23 +75,12 @@ class Fields {
     }
 
     std::vector<std::uint8_t> Bytes(const char* key) {
-        const std::string s = Text(key);
-        std::vector<std::uint8_t> out;
-        if (s.size() % 2) {
+        auto bytes = hv::FromHex(Text(key));
+        if (!bytes) {
             bad_ = true;
-            return out;
+            return {};
         }
-        out.reserve(s.size() / 2);
-        for (std::size_t i = 0; i < s.size(); i += 2) {
-            const int hi = Nibble(s[i]);
-            const int lo = Nibble(s[i + 1]);
-            if (hi < 0 || lo < 0) {
-                bad_ = true;
-                return {};
-            }
-            out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-        }
-        return out;
+        return std::move(*bytes);
     }
 
     const json* Find(const char* key) const {
@@ -287,15 +256,14 @@ bool ValidName(std::string_view name) {
 }
 
 std::string Quoted(std::string_view name) {
-    static const char kDigits[] = "0123456789abcdef";
     std::string out = "\"";
     for (std::size_t i = 0; i < name.size();) {
         const std::size_t n = hv::Utf8SequenceLength(name, i);
         const auto c = static_cast<unsigned char>(name[i]);
         if (n == 0 || c < 0x20 || c == 0x7f) {
             out += "\\x";
-            out += kDigits[c >> 4];
-            out += kDigits[c & 15];
+            out += hv::HexDigit(c >> 4u);
+            out += hv::HexDigit(c);
             ++i;
         } else {
             out.append(name, i, n);
@@ -409,7 +377,8 @@ std::string Serialise(const State& state) {
     for (const PrinterRecord& r : state.printers) {
         json data = json::array();
         for (const auto& [name, value] : r.data) {
-            data.push_back({{"name", name}, {"type", value.type}, {"bytes", Hex(value.bytes)}});
+            data.push_back(
+                {{"name", name}, {"type", value.type}, {"bytes", hv::ToHex(value.bytes)}});
         }
         printers.push_back({{"name", r.info.name},
                             {"port", r.info.port},
@@ -417,7 +386,7 @@ std::string Serialise(const State& state) {
                             {"print_processor", r.info.print_processor},
                             {"datatype", r.info.datatype},
                             {"access", AccessName(r.info.access)},
-                            {"devmode", Hex(r.info.devmode)},
+                            {"devmode", hv::ToHex(r.info.devmode)},
                             {"data", std::move(data)}});
     }
     doc["printers"] = std::move(printers);

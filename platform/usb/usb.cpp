@@ -12,6 +12,8 @@
 #include <system_error>
 #include <utility>
 
+#include "hv/hex.h"
+
 namespace hv::usb {
 namespace {
 
@@ -59,17 +61,11 @@ std::optional<std::uint32_t> ReadHex(const fs::path& file, std::size_t digits) {
     }
     std::uint32_t value = 0;
     for (const char c : *text) {
-        std::uint32_t d = 0;
-        if (c >= '0' && c <= '9') {
-            d = static_cast<std::uint32_t>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            d = static_cast<std::uint32_t>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            d = static_cast<std::uint32_t>(c - 'A' + 10);
-        } else {
+        const int d = hv::HexValue(c);
+        if (d < 0) {
             return std::nullopt;
         }
-        value = value * 16 + d;
+        value = value * 16 + static_cast<std::uint32_t>(d);
     }
     return value;
 }

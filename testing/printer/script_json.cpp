@@ -3,6 +3,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "hv/hex.h"
 #include "hv/json_read.h"
 
 #include <stdexcept>
@@ -10,33 +11,15 @@
 namespace hvtest {
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 Bytes FromHex(const std::string& hex) {
     if (hex.size() % 2 != 0) {
         throw std::runtime_error("script: odd number of hex digits");
     }
-    Bytes out;
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int hi = HexDigit(hex[i]);
-        const int lo = HexDigit(hex[i + 1]);
-        if (hi < 0 || lo < 0) {
-            throw std::runtime_error("script: not a hex digit in '" + hex + "'");
-        }
-        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+    auto bytes = hv::FromHex(hex);
+    if (!bytes) {
+        throw std::runtime_error("script: not a hex digit in '" + hex + "'");
     }
-    return out;
+    return std::move(*bytes);
 }
 
 // The longest delay a script may ask for: longer than any test waits, short of overflowing.

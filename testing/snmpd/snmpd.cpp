@@ -20,6 +20,7 @@
 
 #include "hv/bytes.h"
 #include "hv/fd.h"
+#include "hv/hex.h"
 #include "hv/registry.h"
 #include "hv/snmp.h"
 
@@ -45,13 +46,8 @@ std::uint16_t FreeUdpPort() {
 }
 
 std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out = "0x";
-    for (const unsigned char c : bytes) {
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
-    }
-    return out;
+    return "0x" + hv::ToHex({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                            hv::HexCase::Upper);
 }
 
 // ---- BER, just enough for one GetRequest and its answer ----

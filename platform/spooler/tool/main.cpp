@@ -16,6 +16,7 @@
 #include "../delivery.h"
 #include "../state.h"
 #include "hv/cli.h"
+#include "hv/hex.h"
 #include "hv/spooler.h"
 
 namespace {
@@ -32,30 +33,6 @@ int Report(std::uint32_t error) {
 template <typename T>
 int Report(const Result<T>& r) {
     return Report(r.error());
-}
-
-std::string Hex(const std::vector<std::uint8_t>& b) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string s;
-    for (auto v : b) {
-        s += kDigits[v >> 4];
-        s += kDigits[v & 15];
-    }
-    return s;
-}
-
-bool Unhex(const std::string& s, std::vector<std::uint8_t>& out) {
-    if (s.size() % 2)
-        return false;
-    for (std::size_t i = 0; i < s.size(); i += 2) {
-        const std::string byte = s.substr(i, 2);
-        char* end = nullptr;
-        const unsigned long v = std::strtoul(byte.c_str(), &end, 16);
-        if (end != byte.c_str() + 2)
-            return false;
-        out.push_back(static_cast<std::uint8_t>(v));
-    }
-    return true;
 }
 
 const char* AccessName(PrinterAccess a) {
@@ -389,7 +366,7 @@ int Run(int argc, char** argv) {
         auto v = api.GetPrinterData(*h, a.Arg("VALUE"));
         if (!v)
             return Report(v);
-        std::printf("%u\t%s\n", v->type, Hex(v->bytes).c_str());
+        std::printf("%u\t%s\n", v->type, hv::ToHex(v->bytes).c_str());
         return 0;
     }
     if (cmd == "set-data") {
@@ -402,7 +379,8 @@ int Run(int argc, char** argv) {
             value = DataValue::Dword(static_cast<std::uint32_t>(a.Number("dword")));
         } else if (a.Has("string")) {
             value = DataValue::String(a.Value("string"));
-        } else if (Unhex(a.Value("binary"), value.bytes)) {
+        } else if (auto bytes = hv::FromHex(a.Value("binary"))) {
+            value.bytes = std::move(*bytes);
             value.type = kDataBinary;
         } else {
             return a.Fail("--binary '" + a.Value("binary") + "': must be pairs of hex digits");
