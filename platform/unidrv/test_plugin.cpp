@@ -105,7 +105,7 @@ void Defaults(std::uint8_t* out) {
     std::memcpy(out, fields, sizeof fields);
 }
 
-class Plugin final : public Unknown<RenderPlugin, kIID_RenderPlugin> {
+class Plugin final : public Unknown<RenderPluginDefaults, kIID_RenderPlugin> {
   public:
     Plugin() : options_(gOptions) { gObjects.Increment(); }
 
@@ -190,7 +190,6 @@ class Plugin final : public Unknown<RenderPlugin, kIID_RenderPlugin> {
             return options_.writePrinter ? S_OK : S_FALSE;
         return n == "ImageProcessing" || n == "CommandCallback" || n == "DevMode" ? S_OK : S_FALSE;
     }
-    HRESULT DriverDMS(void*, void*, std::uint32_t, std::uint32_t*) override { return E_NOTIMPL; }
     HRESULT CommandCallback(DevObj* devobj, std::uint32_t id, std::uint32_t, const std::int32_t*,
                             std::int32_t* result) override {
         Log("CommandCallback " + std::to_string(id));
@@ -232,35 +231,6 @@ class Plugin final : public Unknown<RenderPlugin, kIID_RenderPlugin> {
         }
         *consumed = 1;
         return S_OK;
-    }
-    HRESULT FilterGraphics(DevObj*, const std::uint8_t*, std::uint32_t) override {
-        return E_NOTIMPL;
-    }
-    HRESULT Compression(DevObj*, const std::uint8_t*, std::uint8_t*, std::uint32_t, std::uint32_t,
-                        std::int32_t*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT HalftonePattern(DevObj*, std::uint8_t*, std::uint32_t, std::uint32_t, std::uint32_t,
-                            const std::uint8_t*, std::uint32_t) override {
-        return E_NOTIMPL;
-    }
-    HRESULT MemoryUsage(DevObj*, hv::unidrv::MemoryUsage*) override { return E_NOTIMPL; }
-    HRESULT DownloadFontHeader(DevObj*, Font*, std::uint32_t*) override { return E_NOTIMPL; }
-    HRESULT DownloadCharGlyph(DevObj*, Font*, std::uint32_t, std::uint32_t*,
-                              std::uint32_t*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT TTDownloadMethod(DevObj*, Font*, std::uint32_t*) override { return E_NOTIMPL; }
-    HRESULT OutputCharStr(DevObj*, Font*, std::uint32_t, std::uint32_t, const void*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT SendFontCmd(DevObj*, Font*, const void*) override { return E_NOTIMPL; }
-    HRESULT TextOutAsBitmap(Surface*, Str*, Font*, Clip*, const Rect*, const Rect*, Brush*, Brush*,
-                            const Point*, std::uint32_t) override {
-        return E_NOTIMPL;
-    }
-    HRESULT TTYGetInfo(DevObj*, std::uint32_t, void*, std::uint32_t, std::uint32_t*) override {
-        return E_NOTIMPL;
     }
     HRESULT WritePrinter(DevObj* devobj, const void* buffer, std::uint32_t size,
                          std::uint32_t* written) override {

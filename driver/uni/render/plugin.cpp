@@ -159,7 +159,7 @@ constexpr std::uint32_t kErrorInsufficientBuffer = 122;
 constexpr std::uint32_t kPluginSignature = 0x4D534654;  // 'MSFT'
 thread_local std::uint32_t tLastError = 0;
 
-class IOemUni final : public Unknown<RenderPlugin, kIID_RenderPlugin> {
+class IOemUni final : public Unknown<RenderPluginDefaults, kIID_RenderPlugin> {
   public:
     IOemUni() { gModule.Increment(); }
 
@@ -276,7 +276,6 @@ class IOemUni final : public Unknown<RenderPlugin, kIID_RenderPlugin> {
                    ? S_OK
                    : S_FALSE;
     }
-    HRESULT DriverDMS(void*, void*, std::uint32_t, std::uint32_t*) override { return E_NOTIMPL; }
     HRESULT CommandCallback(DevObj* devobj, std::uint32_t id, std::uint32_t, const std::int32_t*,
                             std::int32_t* result) override {
         if (result)
@@ -314,32 +313,6 @@ class IOemUni final : public Unknown<RenderPlugin, kIID_RenderPlugin> {
         if (helper_ == nullptr || Failed(helper_->DrvWriteSpoolBuf(devobj, data, size, &written)))
             return S_FALSE;
         return written == size ? S_OK : S_FALSE;
-    }
-    HRESULT Compression(DevObj*, const std::uint8_t*, std::uint8_t*, std::uint32_t, std::uint32_t,
-                        std::int32_t*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT HalftonePattern(DevObj*, std::uint8_t*, std::uint32_t, std::uint32_t, std::uint32_t,
-                            const std::uint8_t*, std::uint32_t) override {
-        return E_NOTIMPL;
-    }
-    HRESULT MemoryUsage(DevObj*, hv::unidrv::MemoryUsage*) override { return E_NOTIMPL; }
-    HRESULT DownloadFontHeader(DevObj*, Font*, std::uint32_t*) override { return E_NOTIMPL; }
-    HRESULT DownloadCharGlyph(DevObj*, Font*, std::uint32_t, std::uint32_t*,
-                              std::uint32_t*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT TTDownloadMethod(DevObj*, Font*, std::uint32_t*) override { return E_NOTIMPL; }
-    HRESULT OutputCharStr(DevObj*, Font*, std::uint32_t, std::uint32_t, const void*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT SendFontCmd(DevObj*, Font*, const void*) override { return E_NOTIMPL; }
-    HRESULT TextOutAsBitmap(Surface*, Str*, Font*, Clip*, const Rect*, const Rect*, Brush*, Brush*,
-                            const Point*, std::uint32_t) override {
-        return E_NOTIMPL;
-    }
-    HRESULT TTYGetInfo(DevObj*, std::uint32_t, void*, std::uint32_t, std::uint32_t*) override {
-        return E_NOTIMPL;
     }
     HRESULT WritePrinter(DevObj* devobj, const void* buffer, std::uint32_t size,
                          std::uint32_t* written) override {

@@ -128,4 +128,46 @@ class RenderPlugin : public com::IUnknown {
     ~RenderPlugin() = default;
 };
 
+// The operations a raster plug-in leaves to the core (filtering, compression, halftoning, memory
+// use, fonts, text), all answering E_NOTIMPL; a plug-in derives from this and overrides what it
+// does.
+class RenderPluginDefaults : public RenderPlugin {
+  public:
+    HRESULT DriverDMS(void*, void*, std::uint32_t, std::uint32_t*) override {
+        return com::E_NOTIMPL;
+    }
+    HRESULT FilterGraphics(DevObj*, const std::uint8_t*, std::uint32_t) override {
+        return com::E_NOTIMPL;
+    }
+    HRESULT Compression(DevObj*, const std::uint8_t*, std::uint8_t*, std::uint32_t, std::uint32_t,
+                        std::int32_t*) override {
+        return com::E_NOTIMPL;
+    }
+    HRESULT HalftonePattern(DevObj*, std::uint8_t*, std::uint32_t, std::uint32_t, std::uint32_t,
+                            const std::uint8_t*, std::uint32_t) override {
+        return com::E_NOTIMPL;
+    }
+    HRESULT MemoryUsage(DevObj*, hv::unidrv::MemoryUsage*) override { return com::E_NOTIMPL; }
+    HRESULT DownloadFontHeader(DevObj*, Font*, std::uint32_t*) override { return com::E_NOTIMPL; }
+    HRESULT DownloadCharGlyph(DevObj*, Font*, std::uint32_t, std::uint32_t*,
+                              std::uint32_t*) override {
+        return com::E_NOTIMPL;
+    }
+    HRESULT TTDownloadMethod(DevObj*, Font*, std::uint32_t*) override { return com::E_NOTIMPL; }
+    HRESULT OutputCharStr(DevObj*, Font*, std::uint32_t, std::uint32_t, const void*) override {
+        return com::E_NOTIMPL;
+    }
+    HRESULT SendFontCmd(DevObj*, Font*, const void*) override { return com::E_NOTIMPL; }
+    HRESULT TextOutAsBitmap(Surface*, Str*, Font*, Clip*, const Rect*, const Rect*, Brush*, Brush*,
+                            const Point*, std::uint32_t) override {
+        return com::E_NOTIMPL;
+    }
+    HRESULT TTYGetInfo(DevObj*, std::uint32_t, void*, std::uint32_t, std::uint32_t*) override {
+        return com::E_NOTIMPL;
+    }
+
+  protected:
+    ~RenderPluginDefaults() = default;
+};
+
 }  // namespace hv::unidrv
