@@ -125,4 +125,8 @@ hv::com::ModuleCount& Objects() {
     return gObjects;
 }
 
+HRESULT ServeOemUI(const Guid& iid, void** out) {
+    return hv::com::ServeClass<OemUI, gObjects>(iid, out);
+}
+
 }  // namespace hvq9ui

@@ -65,5 +65,7 @@ void SetLastError(std::uint32_t error);
 // A new IOemUI object with one reference (what the class factory makes).
 hv::unidrv::IPrintOemUI* NewOemUI();
 hv::com::ModuleCount& Objects();
+// DllGetClassObject's answer for the IOemUI class: a new class factory asked for `iid`.
+HRESULT ServeOemUI(const hv::com::Guid& iid, void** out);
 
 }  // namespace hvq9ui
