@@ -159,6 +159,8 @@ TEST_F(Programs, BadValuesAndMissingArgumentsAreNamed) {
         {"hvq9-spooler", {"set-data", "P", "V"}, "missing --dword, --string or --binary"},
         {"hvq9-spooler", {"set-data", "P", "V", "--dword"}, "--dword needs a value (N)"},
         {"hvq9-spooler", {"set-data", "P", "V", "--binary", "abc"}, "--binary 'abc'"},
+        {"hvq9-spooler", {"set-data", "P", "V", "--binary", "-1"}, "--binary '-1'"},
+        {"hvq9-spooler", {"set-data", "P", "V", "--binary", " f"}, "--binary ' f'"},
         {"hvq9-spooler", {"delete-job", "P", "x1"}, "ID 'x1'"},
         {"hvq9-spooler", {"remove-port"}, "missing NAME"},
         {"hvq9-spooler", {"printers", "extra"}, "unexpected argument 'extra'"},
