@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "hv/fd.h"
+#include "hv/read_only_file.h"
 
 namespace hv::folders {
 
@@ -113,15 +113,13 @@ std::optional<fs::path> UserDirsDocuments(const fs::path& home) {
     const fs::path dirs =
         (config != nullptr && *config == '/' ? fs::path(config) : home / ".config") /
         "user-dirs.dirs";
-    // The file is a few lines; a larger one is read no further than this.
-    constexpr std::streamsize kMaxFile = 64 * 1024;
-    std::ifstream in(dirs, std::ios::binary);
-    if (!in) {
+    // The file is a few lines; a larger one, or anything but a regular file (a pipe there would
+    // hold the program), is not the user's directories file.
+    constexpr std::size_t kMaxFile = 64 * 1024;
+    std::string text;
+    if (hv::ReadRegularFile(dirs, kMaxFile, text) != hv::FileProblem::kNone) {
         return std::nullopt;
     }
-    std::string text(static_cast<std::size_t>(kMaxFile), '\0');
-    in.read(text.data(), kMaxFile);
-    text.resize(static_cast<std::size_t>(in.gcount()));
     constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=\"";
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);

@@ -1,5 +1,7 @@
 #include "hv/folders.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -82,6 +84,10 @@ TEST(Folders, DocumentsFollowTheUsersDirectories) {
                       "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
     EXPECT_EQ(hv::folders::DocumentsDir(), home / "Papers");
     std::filesystem::remove_all(home / "Papers");  // a folder that is gone is not offered
+    EXPECT_EQ(hv::folders::DocumentsDir(), home / "Documents");
+    // A pipe in place of the file is passed over, never waited on.
+    std::filesystem::remove(home / ".config/user-dirs.dirs");
+    ASSERT_EQ(::mkfifo((home / ".config/user-dirs.dirs").c_str(), 0600), 0);
     EXPECT_EQ(hv::folders::DocumentsDir(), home / "Documents");
     std::filesystem::remove_all(home / "Documents");
     EXPECT_EQ(hv::folders::DocumentsDir(), home);
