@@ -16,6 +16,7 @@
 
 #include "hv/cli.h"
 #include "hv/folders.h"
+#include "hv/hex.h"
 #include "hv/spooler.h"
 #include "hv/unidrv/render_host.h"
 #include "hv/utf8.h"
@@ -61,7 +62,6 @@ int ExitFor(HostError e) {
 // A name as messages show it: in double quotes, with control characters, quotes and backslashes
 // escaped, so that a strange file name cannot forge or garble a line.
 std::string Quoted(std::string_view name) {
-    static const char kHex[] = "0123456789abcdef";
     std::string s = "\"";
     for (const char c : name) {
         const auto u = static_cast<unsigned char>(c);
@@ -70,8 +70,8 @@ std::string Quoted(std::string_view name) {
             s += c;
         } else if (u < 0x20 || u == 0x7f) {
             s += "\\x";
-            s += kHex[u >> 4];
-            s += kHex[u & 15];
+            s += hv::HexDigit(u >> 4u);
+            s += hv::HexDigit(u);
         } else {
             s += c;
         }
