@@ -81,16 +81,22 @@ std::string ProgramIn(hv::resources::LangId language) {
     return "/opt/hvq9/HVQ9FirmwareUpdate_" + std::string(maintenance::NameTagOf(language));
 }
 
-// `offered`: the page's Next (Finish on the last page) is enabled in the picture.
-void Photograph(int page, const char* file, hv::resources::LangId language = 1033,
-                bool offered = true) {
+// What a window of the updater runs in: a fresh root, the library's double, the real host with
+// the updater's assets and scripted prompts.
+struct WindowEnvironment {
+    WindowEnvironment() { host.SetAssets(&FirmUpAssets()); }
     hvtest::TempRoot root;
     hvtest::tool::ScopedDouble library;
     hv::ui::WxHost host;
-    host.SetAssets(&FirmUpAssets());
-    hv::ui::ScopedHost scopedHost(host);
+    hv::ui::ScopedHost scopedHost{host};
     hv::ui::ScriptedPrompts prompts;
-    hv::ui::ScopedPrompts scopedPrompts(prompts);
+    hv::ui::ScopedPrompts scopedPrompts{prompts};
+};
+
+// `offered`: the page's Next (Finish on the last page) is enabled in the picture.
+void Photograph(int page, const char* file, hv::resources::LangId language = 1033,
+                bool offered = true) {
+    WindowEnvironment env;
     CHVFirmUpApp app;
     app.Configure(ProgramIn(language), u"-demo");
     ASSERT_EQ(app.GetUiLangId(), language);
@@ -99,7 +105,7 @@ void Photograph(int page, const char* file, hv::resources::LangId language = 103
     sheet.DoModal();
     EXPECT_TRUE(sheet.photographed);
     EXPECT_GT(std::filesystem::file_size(hv::ui::shots::PathOf(file, language)), 0u);
-    EXPECT_TRUE(library->calls().empty());
+    EXPECT_TRUE(env.library->calls().empty());
 }
 
 TEST_F(FirmUpWindows, FilePageIsPhotographed) {
@@ -148,13 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LocalisedPages,
 // The layout check over every page of the updater in every language it ships.
 TEST_F(FirmUpWindows, LayoutOfEveryPageInEveryLanguage) {
     ASSERT_TRUE(started_) << "no display: run under xvfb-run";
-    hvtest::TempRoot root;
-    hvtest::tool::ScopedDouble library;
-    hv::ui::WxHost host;
-    host.SetAssets(&FirmUpAssets());
-    hv::ui::ScopedHost scopedHost(host);
-    hv::ui::ScriptedPrompts prompts;
-    hv::ui::ScopedPrompts scopedPrompts(prompts);
+    WindowEnvironment env;
     struct Wizard {
         explicit Wizard(hv::resources::LangId language) {
             app.Configure(ProgramIn(language), u"-demo");
