@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
 
 #ifdef __SSE2__
@@ -279,9 +280,16 @@ bool Nests(const std::int16_t* p, int levels) {
     return (levels == 2 || (p[0] >= p[1] && p[1] >= p[2])) && -(p[7] / 4) <= -(p[7] / 16);
 }
 
-// Lane tables of one line: row y of each record's threshold and seed matrices.
+// The lane tables of a line have a block's columns of the matrix row repeated on either side, so
+// a block reads them without wrapping the matrix column.
+constexpr int kMargin = kBlock;
+constexpr int kLaneTable = kMargin + kSide + kMargin;
+
+// Lane tables of one line: row y of each record's threshold and seed matrices, matrix column x at
+// kMargin + x.
 template <int R>
 void BuildLaneThresholds(const Kernel* ks, const int* levels, int y, LaneThresholds* tt) {
+    LaneThresholds* const row = tt + kMargin;
     for (int x = 0; x < kSide; ++x) {
         alignas(16) std::int16_t a[6][kLanes] = {};
         const std::size_t cell = static_cast<std::size_t>(y * kSide + x);
@@ -297,11 +305,13 @@ void BuildLaneThresholds(const Kernel* ks, const int* levels, int y, LaneThresho
             a[4][r] = seed ? W16(-(p[7] / 16)) : std::int16_t{-32768};
             a[5][r] = seed ? W16(-(p[7] / 4)) : std::int16_t{-32768};
         }
-        __m128i* to = &tt[x].a1;
+        __m128i* to = &row[x].a1;
         for (int i = 0; i < 6; ++i) {
             _mm_store_si128(to + i, _mm_load_si128(reinterpret_cast<const __m128i*>(a[i])));
         }
     }
+    std::copy(row + kSide - kMargin, row + kSide, tt);
+    std::copy(row, row + kMargin, row + kSide);
 }
 
 // Two-level dots at the even bits of a 16-bit word (the odd ones ignored), packed into its low
@@ -379,55 +389,68 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0, int
     const __m128i p8 = Load(c[4]);
     const __m128i zero = _mm_setzero_si128();
     const __m128i top = _mm_set1_epi16(32767);
+    const __m128i one = _mm_set1_epi16(1);
     auto at = [&](std::int32_t col) __attribute__((always_inline)) {
         return w0 + kColumn * col;
     };
     const std::int32_t c0 = LeftToRight ? 0 : dots - 1;
     __m128i back = Load(at(c0 - kDir));
     __m128i back2 = Load(at(c0 - 2 * kDir));
-    __m128i upBehind = Load(at(c0 - kDir) + po);
+    // The previous row here and ahead, and the sum of it here and behind.
     __m128i up = Load(at(c0) + po);
+    __m128i behind = _mm_add_epi16(Load(at(c0 - kDir) + po), up);
     __m128i acc = zero;
     int x = x0;
     alignas(16) std::int16_t sv[kBlock][kLanes];  // values of the block's columns
-    // Column `col`, block column k; its level joins `acc`.
-    auto step = [&](std::int32_t col, int k) __attribute__((always_inline)) {
-        const LaneThresholds& th = tt[x];
+    // Column `col`, block column k, its matrix column `th`; its level joins `acc`.
+    // Blocks without blank pixels, and blocks of nothing else, skip the other kind's rule.
+    enum Mode { kMixed, kNoBlank, kAllBlank };
+    auto step = [&](std::int32_t col, int k, const LaneThresholds& th, Mode mode)
+        __attribute__((always_inline)) {
         std::int16_t* const here = at(col);
         const __m128i upAhead = Load(here + kDir * kColumn + po);
+        const __m128i ahead = _mm_add_epi16(up, upAhead);
         const __m128i rest =
-            _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(up, up), back2),
-                          _mm_add_epi16(_mm_add_epi16(upBehind, upAhead), Load(here + ppo)));
-        const __m128i v = Load(sv[k]);
-        const __m128i blank = _mm_cmpeq_epi16(v, zero);
-        // Blank pixels add one before anything else.
+            _mm_add_epi16(_mm_add_epi16(behind, ahead), _mm_add_epi16(Load(here + ppo), back2));
+        behind = ahead;
+        up = upAhead;
         const __m128i sum = _mm_add_epi16(_mm_add_epi16(rest, back), back);
-        const __m128i t = _mm_add_epi16(_mm_sub_epi16(v, blank), _mm_srai_epi16(sum, 3));
+        back2 = back;
+        if (mode == kAllBlank) {
+            // One more, and P8 off past the threshold; no dot.
+            const __m128i t = _mm_add_epi16(one, _mm_srai_epi16(sum, 3));
+            back = _mm_sub_epi16(t, _mm_and_si128(_mm_cmpgt_epi16(t, th.a7), p8));
+            _mm_store_si128(reinterpret_cast<__m128i*>(here), back);
+            return;
+        }
+        const __m128i v = Load(sv[k]);
+        const __m128i blank = mode == kMixed ? _mm_cmpeq_epi16(v, zero) : zero;
+        // Blank pixels add one before anything else.
+        const __m128i t =
+            _mm_add_epi16(mode == kMixed ? _mm_sub_epi16(v, blank) : v, _mm_srai_epi16(sum, 3));
         const __m128i m1 = _mm_cmpgt_epi16(t, th.a1);
         const __m128i m2 = _mm_cmpgt_epi16(t, th.a2);
         const __m128i m3 = _mm_cmpgt_epi16(t, th.a3);
-        const __m128i m7 = _mm_cmpgt_epi16(t, th.a7);
         const __m128i weak = _mm_cmpgt_epi16(th.weak, t);
         const __m128i full = _mm_cmpgt_epi16(th.release, t);
         const __m128i some = _mm_or_si128(m3, weak);  // level 1 at least
-        const __m128i picked =
-            _mm_xor_si128(_mm_xor_si128(_mm_and_si128(some, take1),
-                                        _mm_andnot_si128(m3, _mm_and_si128(full, d1p8))),
-                          _mm_xor_si128(_mm_and_si128(m2, d12), _mm_and_si128(m1, d23)));
-        const __m128i take = _mm_xor_si128(_mm_andnot_si128(blank, picked),
-                                           _mm_and_si128(m7, _mm_and_si128(blank, p8)));
-        const __m128i stored =
-            _mm_min_epi16(_mm_sub_epi16(t, take), _mm_or_si128(v, _mm_and_si128(blank, top)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(here), stored);
-        back2 = back;
-        back = stored;
-        upBehind = up;
-        up = upAhead;
+        __m128i take = _mm_xor_si128(_mm_xor_si128(_mm_and_si128(some, take1),
+                                                   _mm_andnot_si128(m3, _mm_and_si128(full, d1p8))),
+                                     _mm_xor_si128(_mm_and_si128(m2, d12), _mm_and_si128(m1, d23)));
         // Minus the level: one for each mask.
-        const __m128i level = _mm_andnot_si128(blank, _mm_add_epi16(_mm_add_epi16(m1, m2), some));
+        __m128i level = _mm_add_epi16(_mm_add_epi16(m1, m2), some);
+        __m128i limit = v;
+        if (mode == kMixed) {
+            const __m128i m7 = _mm_cmpgt_epi16(t, th.a7);
+            take = _mm_xor_si128(_mm_andnot_si128(blank, take),
+                                 _mm_and_si128(m7, _mm_and_si128(blank, p8)));
+            level = _mm_andnot_si128(blank, level);
+            limit = _mm_or_si128(v, _mm_and_si128(blank, top));
+        }
+        back = _mm_min_epi16(_mm_sub_epi16(t, take), limit);
+        _mm_store_si128(reinterpret_cast<__m128i*>(here), back);
         acc = LeftToRight ? _mm_sub_epi16(_mm_slli_epi16(acc, 2), level)
                           : _mm_sub_epi16(_mm_srli_epi16(acc, 2), _mm_slli_epi16(level, 14));
-        x = (x + kDir) & 255;
     };
     // The levels of the `count` columns from `col`.
     auto emit = [&](std::int32_t col, int count) __attribute__((always_inline)) {
@@ -438,7 +461,10 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0, int
         for (int r = 0; r < R; ++r) {
             const unsigned word = (static_cast<unsigned>(w[r]) << shift) & 0xFFFFu;
             std::uint8_t* out = ks[r].out;
-            if (levels[r] == 4) {
+            if (levels[r] == 4 && count == 8) {
+                const auto bytes = static_cast<std::uint16_t>((word >> 8) | (word << 8));
+                std::memcpy(out + col / 4, &bytes, 2);
+            } else if (levels[r] == 4) {
                 out[col / 4] = static_cast<std::uint8_t>(word >> 8);
                 if (count > 4) {
                     out[col / 4 + 1] = static_cast<std::uint8_t>(word);
@@ -449,8 +475,10 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0, int
         }
     };
     // The values of sixteen whole columns from `col`, in lane order.
+    // Which of the modes the block takes.
     auto stage = [&](std::int32_t col) __attribute__((always_inline)) {
         __m128i lo[kLanes], hi[kLanes];
+        __m128i least = top, most = zero;
 #pragma GCC unroll 8
         for (int r = 0; r < kLanes; ++r) {
             if (r >= R) {
@@ -458,13 +486,21 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0, int
                 hi[r] = zero;
             } else if (Doubled) {
                 const __m128i v = Values(LoadU(ks[r].in + col / 2));
+                least = _mm_min_epi16(least, v);
+                most = _mm_max_epi16(most, v);
                 lo[r] = _mm_unpacklo_epi16(v, v);
                 hi[r] = _mm_unpackhi_epi16(v, v);
             } else {
                 lo[r] = Values(LoadU(ks[r].in + col));
                 hi[r] = Values(LoadU(ks[r].in + col + 8));
+                least = _mm_min_epi16(least, _mm_min_epi16(lo[r], hi[r]));
+                most = _mm_max_epi16(most, _mm_max_epi16(lo[r], hi[r]));
             }
         }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(most, zero)) == 0xFFFF) {
+            return kAllBlank;
+        }
+        const bool none = _mm_movemask_epi8(_mm_cmpeq_epi16(least, zero)) == 0;
         Transpose(lo);
         Transpose(hi);
 #pragma GCC unroll 8
@@ -472,31 +508,48 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0, int
             _mm_store_si128(reinterpret_cast<__m128i*>(sv[j]), lo[j]);
             _mm_store_si128(reinterpret_cast<__m128i*>(sv[8 + j]), hi[j]);
         }
+        return none ? kNoBlank : kMixed;
     };
-    auto block = [&](std::int32_t col) __attribute__((always_inline)) {
-        stage(col);
+    // The matrix columns of the next columns: the first at th[0], the next at th[kDir] and on.
+    auto matrixColumns = [&](int n) __attribute__((always_inline)) {
+        const LaneThresholds* th = tt + kMargin + x;
+        x = (x + kDir * n) & 255;
+        return th;
+    };
+    auto block = [&](std::int32_t col, Mode mode) __attribute__((always_inline)) {
+        const LaneThresholds* th = matrixColumns(kBlock);
         if (LeftToRight) {
 #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k) {
-                step(col + k, k);
+                step(col + k, k, th[k], mode);
             }
             emit(col, 8);
 #pragma GCC unroll 8
             for (int k = 8; k < 16; ++k) {
-                step(col + k, k);
+                step(col + k, k, th[k], mode);
             }
             emit(col + 8, 8);
         } else {
 #pragma GCC unroll 8
             for (int k = 15; k >= 8; --k) {
-                step(col + k, k);
+                step(col + k, k, th[k - 15], mode);
             }
             emit(col + 8, 8);
 #pragma GCC unroll 8
             for (int k = 7; k >= 0; --k) {
-                step(col + k, k);
+                step(col + k, k, th[k - 15], mode);
             }
             emit(col, 8);
+        }
+    };
+    auto whole = [&](std::int32_t col) __attribute__((always_inline)) {
+        const Mode mode = stage(col);
+        if (mode == kNoBlank) {
+            block(col, kNoBlank);
+        } else if (mode == kAllBlank) {
+            block(col, kAllBlank);
+        } else {
+            block(col, kMixed);
         }
     };
     // The last `n` columns of the line, from `col`, fewer than a block.
@@ -508,11 +561,12 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0, int
                 sv[k][r] = values[std::min(raw, 65280u)];
             }
         }
+        const LaneThresholds* th = matrixColumns(n);
         if (LeftToRight) {
             for (int g = 0; g < n; g += 8) {
                 const int count = std::min(8, n - g);
                 for (int k = g; k < g + count; ++k) {
-                    step(col + k, k);
+                    step(col + k, k, th[k], kMixed);
                 }
                 emit(col + g, count);
             }
@@ -520,7 +574,7 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0, int
             for (int g = (n - 1) & ~7; g >= 0; g -= 8) {
                 const int count = std::min(8, n - g);
                 for (int k = g + count - 1; k >= g; --k) {
-                    step(col + k, k);
+                    step(col + k, k, th[k - (n - 1)], kMixed);
                 }
                 emit(col + g, count);
             }
@@ -530,7 +584,7 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0, int
     const int tail = static_cast<int>(dots % kBlock);
     if (LeftToRight) {
         for (std::int32_t b = 0; b < blocks; ++b) {
-            block(b * kBlock);
+            whole(b * kBlock);
         }
         if (tail != 0) {
             part(blocks * kBlock, tail);
@@ -540,7 +594,7 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0, int
             part(blocks * kBlock, tail);
         }
         for (std::int32_t b = blocks - 1; b >= 0; --b) {
-            block(b * kBlock);
+            whole(b * kBlock);
         }
     }
 }
@@ -563,7 +617,7 @@ bool LanesFit(const Kernel* ks, const int* levels, int count, int lowest2, int l
 template <int R>
 void RunLanesDispatch(const Kernel* ks, const int* levels, bool leftToRight, bool doubled,
                       std::int16_t* w0, int x0, int y) {
-    alignas(16) LaneThresholds tt[kSide];
+    alignas(16) LaneThresholds tt[kLaneTable];
     if (leftToRight) {
         doubled ? RunLanes<true, true, R>(ks, levels, w0, x0, y, tt)
                 : RunLanes<true, false, R>(ks, levels, w0, x0, y, tt);
