@@ -402,9 +402,17 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0, int
     __m128i acc = zero;
     int x = x0;
     alignas(16) std::int16_t sv[kBlock][kLanes];  // values of the block's columns
-    // Column `col`, block column k, its matrix column `th`; its level joins `acc`.
+    // Four records leave the lanes above theirs as they were: record 4's rows may be in lane 4.
+    auto keep = [](std::int16_t * here, __m128i stored) __attribute__((always_inline)) {
+        if (R == 4) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(here), stored);
+        } else {
+            _mm_store_si128(reinterpret_cast<__m128i*>(here), stored);
+        }
+    };
     // Blocks without blank pixels, and blocks of nothing else, skip the other kind's rule.
     enum Mode { kMixed, kNoBlank, kAllBlank };
+    // Column `col`, block column k, its matrix column `th`; its level joins `acc`.
     auto step = [&](std::int32_t col, int k, const LaneThresholds& th, Mode mode)
         __attribute__((always_inline)) {
         std::int16_t* const here = at(col);
@@ -420,7 +428,7 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0, int
             // One more, and P8 off past the threshold; no dot.
             const __m128i t = _mm_add_epi16(one, _mm_srai_epi16(sum, 3));
             back = _mm_sub_epi16(t, _mm_and_si128(_mm_cmpgt_epi16(t, th.a7), p8));
-            _mm_store_si128(reinterpret_cast<__m128i*>(here), back);
+            keep(here, back);
             return;
         }
         const __m128i v = Load(sv[k]);
@@ -448,7 +456,7 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0, int
             limit = _mm_or_si128(v, _mm_and_si128(blank, top));
         }
         back = _mm_min_epi16(_mm_sub_epi16(t, take), limit);
-        _mm_store_si128(reinterpret_cast<__m128i*>(here), back);
+        keep(here, back);
         acc = LeftToRight ? _mm_sub_epi16(_mm_slli_epi16(acc, 2), level)
                           : _mm_sub_epi16(_mm_srli_epi16(acc, 2), _mm_slli_epi16(level, 14));
     };
@@ -855,10 +863,7 @@ void MatrixDiffusion::Group(const int* records, int count, const HalftoneRows& r
         lanes = lanes && records[i] == i;
     }
     if (lanes) {
-        // A record past the group would have its lane overwritten.
-        for (int r = count; r < kMatrixRecords; ++r) {
-            FromLanes(r);
-        }
+        // The colour group leaves lane 4 alone, so record 4 may stay in it.
         for (int r = 0; r < count; ++r) {
             ToLanes(r);
         }
