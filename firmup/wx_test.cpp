@@ -9,13 +9,13 @@
 #include <string>
 #include <tuple>
 
+#include "firmup_sheet.h"
 #include "hv/ui/prompts.h"
 #include "hv/ui/wx_host.h"
 #include "hv/ui/wx_layout.h"
 #include "hv/ui/wx_shots.h"
 #include "hvtest/temp_root.h"
 #include "hvtest/tool_double.h"
-#include "sheet.h"
 
 namespace firmup {
 namespace {

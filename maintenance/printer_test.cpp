@@ -1,4 +1,4 @@
-// Three of the sheet's wrappers on the tools' archive, against the fake printer behind a
+// Three of the wizard's printer operations on the tools' archive, against the fake printer behind a
 // spooler printer on a TCP/IP port: names and texts cross as UTF-8, every packet is padded by
 // the tools' rule.
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include "hvtest/fake_printer.h"
 #include "hvtest/tcp_port_printer.h"
 #include "hvtest/temp_root.h"
-#include "sheet.h"
+#include "maintenance_sheet.h"
 
 namespace maintenance {
 namespace {

@@ -20,8 +20,8 @@
 #include "hvtest/temp_root.h"
 #include "hvtest/tool_double.h"
 #include "main_page.h"
+#include "maintenance_sheet.h"
 #include "pages.h"
-#include "sheet.h"
 #include "wizard/wizard_program.h"
 
 namespace maintenance {
