@@ -1,4 +1,4 @@
-// Three of the wizard's printer operations on the tools' archive, against the fake printer behind a
+// Three of the sheet's wrappers on the tools' archive, against the fake printer behind a
 // spooler printer on a TCP/IP port: names and texts cross as UTF-8, every packet is padded by
 // the tools' rule.
 #include <gtest/gtest.h>
