@@ -36,33 +36,13 @@ bool PrinterOperations::IsDemo() const {
     return app_.IsDemoMode();
 }
 
-int PrinterOperations::WithPrinter(
-    const std::function<void(hvbidi_printer_tag*, hvbidi_error_tag*)>& op) const {
-    hvbidi_error_tag error{0, nullptr};
-    const std::string name = hv::ui::ToUtf8(state_.printerName);
-    hvbidi_printer_tag* printer = hvbidi_open_printer(name.c_str(), &error);
-    if (error.code != 0 || printer == nullptr) {
-        if (printer != nullptr) {
-            hvbidi_close_printer(printer);
-        }
-        return error.code != 0 ? error.code : kUnexpected;
-    }
-    op(printer, &error);
-    hvbidi_close_printer(printer);
-    return error.code;
+int PrinterOperations::WithPrinter(const wizard::PrinterOperation& op) const {
+    return wizard::WithPrinter(hv::ui::ToUtf8(state_.printerName), op);
 }
 
 int PrinterOperations::FetchText(const char* (*fetch)(hvbidi_printer_tag*, hvbidi_error_tag*),
                                  std::string& text) const {
-    return WithPrinter([&](hvbidi_printer_tag* p, hvbidi_error_tag* e) {
-        const char* result = fetch(p, e);
-        if (result != nullptr) {
-            text = result;
-            hvbidi_free_string(result);
-        } else if (e->code == 0) {
-            e->code = kInvalidReply;
-        }
-    });
+    return wizard::FetchPrinterText(hv::ui::ToUtf8(state_.printerName), fetch, text);
 }
 
 int PrinterOperations::LoadBlock(std::int32_t id, std::vector<std::uint8_t>& bytes) const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hvbidi.h"
+#include "wizard/printer_session.h"
 #include "wizard_state.h"
 
 namespace maintenance {
@@ -72,7 +73,7 @@ class PrinterOperations {
   private:
     bool IsDemo() const;
     // Opens the printer, runs the operation with the handle and the record, closes it.
-    int WithPrinter(const std::function<void(hvbidi_printer_tag*, hvbidi_error_tag*)>& op) const;
+    int WithPrinter(const wizard::PrinterOperation& op) const;
     int LoadBlock(std::int32_t id, std::vector<std::uint8_t>& bytes) const;
     int FetchText(const char* (*fetch)(hvbidi_printer_tag*, hvbidi_error_tag*),
                   std::string& text) const;
