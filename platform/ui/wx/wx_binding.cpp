@@ -8,57 +8,50 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 #include "wx_text.h"
 
 namespace hv::ui {
 
-namespace {
-
-struct KindRow {
-    ControlKind kind;
-    const KindBinding* binding;
-};
-
-// In the order of ControlKind, one row each.
-constexpr KindRow kKinds[] = {
-    {ControlKind::Static, &kStaticBinding},
-    {ControlKind::Picture, &kPictureBinding},
-    {ControlKind::GroupBox, &kGroupBoxBinding},
-    {ControlKind::PushButton, &kPushButtonBinding},
-    {ControlKind::CheckBox, &kCheckBoxBinding},
-    {ControlKind::RadioButton, &kRadioButtonBinding},
-    {ControlKind::Edit, &kEditBinding},
-    {ControlKind::ComboDropDown, &kComboDropDownBinding},
-    {ControlKind::ComboDropList, &kComboDropListBinding},
-    {ControlKind::ListBox, &kListBoxBinding},
-    {ControlKind::Slider, &kSliderBinding},
-    {ControlKind::ScrollBar, &kScrollBarBinding},
-    {ControlKind::Progress, &kProgressBinding},
-    {ControlKind::IpAddress, &kIpAddressBinding},
-    {ControlKind::Panel, &kPanelBinding},
-    {ControlKind::ColorSwatch, &kColorSwatchBinding},
-    {ControlKind::ListView, &kListViewBinding},
-};
-
-constexpr bool InKindOrder() {
-    for (std::size_t i = 0; i < std::size(kKinds); ++i) {
-        if (static_cast<std::size_t>(kKinds[i].kind) != i) {
-            return false;
-        }
+// The table: every kind has its case, or the build names the kind that has none (-Wswitch).
+const KindBinding* BindingOf(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::Static:
+            return &kStaticBinding;
+        case ControlKind::Picture:
+            return &kPictureBinding;
+        case ControlKind::GroupBox:
+            return &kGroupBoxBinding;
+        case ControlKind::PushButton:
+            return &kPushButtonBinding;
+        case ControlKind::CheckBox:
+            return &kCheckBoxBinding;
+        case ControlKind::RadioButton:
+            return &kRadioButtonBinding;
+        case ControlKind::Edit:
+            return &kEditBinding;
+        case ControlKind::ComboDropDown:
+            return &kComboDropDownBinding;
+        case ControlKind::ComboDropList:
+            return &kComboDropListBinding;
+        case ControlKind::ListBox:
+            return &kListBoxBinding;
+        case ControlKind::Slider:
+            return &kSliderBinding;
+        case ControlKind::ScrollBar:
+            return &kScrollBarBinding;
+        case ControlKind::Progress:
+            return &kProgressBinding;
+        case ControlKind::IpAddress:
+            return &kIpAddressBinding;
+        case ControlKind::Panel:
+            return &kPanelBinding;
+        case ControlKind::ColorSwatch:
+            return &kColorSwatchBinding;
+        case ControlKind::ListView:
+            return &kListViewBinding;
     }
-    return true;
-}
-static_assert(InKindOrder(), "the table's rows follow ControlKind");
-// ListView is the last kind: a kind added after it needs its row.
-static_assert(std::size(kKinds) == static_cast<std::size_t>(ControlKind::ListView) + 1,
-              "every control kind has a binding");
-
-}  // namespace
-
-const KindBinding& BindingOf(ControlKind kind) {
-    return *kKinds[static_cast<std::size_t>(kind)].binding;
+    return nullptr;
 }
 
 wxRect TemplateBox(wxWindow&, const Control& c) {

@@ -1,7 +1,9 @@
 // One binding per control kind: how a kind's widget is made and bound to the model's events,
 // where it goes, and how it follows the model. The view keeps what every kind shares (shown,
 // enabled, font, position, size, text colour, focus and mouse moves) and looks each control's
-// kind up in the table here.
+// kind up in the table here. A new kind is a binding in the file of its family, declared at the
+// end of this header, and its case in the table (wx_binding.cpp); the build fails while the
+// case is missing.
 #pragma once
 
 #include <wx/gdicmn.h>
@@ -99,7 +101,8 @@ struct KindBinding {
     bool sized = true;
 };
 
-const KindBinding& BindingOf(ControlKind kind);
+// The binding of `kind`; null for a value that names no kind.
+const KindBinding* BindingOf(ControlKind kind);
 
 // The template's rectangle.
 wxRect TemplateBox(wxWindow& w, const Control& c);

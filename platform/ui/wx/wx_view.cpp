@@ -221,7 +221,8 @@ void WxView::Create(Control& c) {
     if (c.HasStyle(style::kGroup)) {
         radios_.Break();
     }
-    wxWindow* w = BindingOf(c.kind()).create(*this, c);
+    const KindBinding* kind = BindingOf(c.kind());
+    wxWindow* w = kind != nullptr ? kind->create(*this, c) : nullptr;
     if (w == nullptr) {
         return;
     }
@@ -249,7 +250,8 @@ void WxView::Sync(Control& c) {
         return;
     }
     const auto syncing = Syncing();
-    const KindBinding& kind = BindingOf(c.kind());
+    // A control has a widget only where its kind has a binding.
+    const KindBinding& kind = *BindingOf(c.kind());
     w->Show(c.visible());
     w->Enable(c.enabled());
     w->SetFont(ToWx(c.font(), base_));
