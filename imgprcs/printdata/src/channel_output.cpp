@@ -44,50 +44,67 @@ std::size_t TrailingZeros(const std::uint8_t* p, std::size_t n) {
     return n - i;
 }
 
-// Pixels of value 3, 2 and 1 of a byte of two-bit pixels, packed into 21-bit fields so that a
-// row's counts add up in one word (a row holds fewer than 2^21 pixels of a value).
-struct PackedCounts {
-    std::uint64_t v[256];
-    constexpr PackedCounts() : v{} {
-        for (int b = 0; b < 256; ++b) {
-            for (int s = 0; s < 8; s += 2) {
-                const int px = (b >> s) & 3;
-                if (px != 0) {
-                    v[b] += std::uint64_t{1} << (21 * (3 - px));
-                }
-            }
-        }
-    }
-};
-constexpr PackedCounts kPackedCounts;
+// Two words at a time (one SSE2 register on any x86-64).
+using Words = std::uint64_t __attribute__((vector_size(16)));
 
+// Per-byte counts of the set bits of words whose bits all lie at even places (at most 4 a byte).
+template <class W>
+W EvenBitsPerByte(W x) {
+    x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+    return (x & 0x0F0F0F0F0F0F0F0F) + ((x >> 4) & 0x0F0F0F0F0F0F0F0F);
+}
+
+// The sum of the bytes of both words.
+std::uint64_t ByteSum(Words v) {
+    std::uint64_t sum = 0;
+    for (int k = 0; k < 2; ++k) {
+        std::uint64_t x = v[k];
+        x = (x & 0x00FF00FF00FF00FF) + ((x >> 8) & 0x00FF00FF00FF00FF);
+        sum += (x * 0x0001000100010001) >> 48;
+    }
+    return sum;
+}
+
+// Dots of a row: for two-bit pixels the pixels of value 3, 2 and 1, else the set bits. Each
+// pair of bits is split into its low and high bit; the counts of the low bits, the high bits and
+// both add up byte-wise (63 steps at most before a byte could overflow), with no table and no
+// branch on the data.
 void CountRow(std::span<const std::uint8_t> row, bool twoBit, std::array<std::uint64_t, 3>& out) {
+    constexpr std::size_t kStep = sizeof(Words);
+    constexpr std::size_t kStepsPerSum = 63;
     const std::uint8_t* p = row.data();
     const std::size_t n = row.size();
+    std::uint64_t low = 0, high = 0, both = 0;
+    const auto add = [&](const std::uint8_t* at, std::size_t steps) {
+        Words l{}, h{}, b{};
+        for (std::size_t k = 0; k < steps; ++k) {
+            Words x;
+            std::memcpy(&x, at + kStep * k, kStep);
+            const Words lo = x & 0x5555555555555555, hi = (x >> 1) & 0x5555555555555555;
+            l += EvenBitsPerByte(lo);
+            h += EvenBitsPerByte(hi);
+            b += EvenBitsPerByte(lo & hi);
+        }
+        low += ByteSum(l);
+        high += ByteSum(h);
+        both += ByteSum(b);
+    };
     std::size_t i = 0;
+    while (n - i >= kStep) {
+        const std::size_t steps = std::min(kStepsPerSum, (n - i) / kStep);
+        add(p + i, steps);
+        i += kStep * steps;
+    }
+    if (i < n) {
+        std::uint8_t tail[kStep] = {};
+        std::memcpy(tail, p + i, n - i);
+        add(tail, 1);
+    }
     if (!twoBit) {
-        std::uint64_t bits = 0;
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            if (w != 0) {
-                bits += static_cast<std::uint64_t>(std::popcount(w));
-            }
-        }
-        for (; i < n; ++i) {
-            bits += static_cast<std::uint64_t>(std::popcount(p[i]));
-        }
-        out = {bits, 0, 0};
+        out = {low + high, 0, 0};
         return;
     }
-    // One table add per byte and no branch on the data: a sparse row's blank words would be
-    // mispredicted more often than they save.
-    std::uint64_t acc = 0;
-    for (; i < n; ++i) {
-        acc += kPackedCounts.v[p[i]];
-    }
-    constexpr std::uint64_t kField = (std::uint64_t{1} << 21) - 1;
-    out = {acc & kField, (acc >> 21) & kField, (acc >> 42) & kField};
+    out = {both, high - both, low - both};
 }
 
 void Add(std::array<std::uint64_t, 3>& to, const std::array<std::uint64_t, 3>& v) {
