@@ -266,7 +266,7 @@ std::int32_t ChannelOutput::WriteLine(const LineOrderingData& line, std::int32_t
     std::array<DeflateJob, kInkSlots> jobs{};
     std::size_t n = 0;
     if (p_.compression == 2) {
-        QueueDeflate(prepared, secondSet, packed_.data(), jobs, n, 0);
+        QueueDeflate(prepared, secondSet, packed_.data(), jobs, n);
         deflater_->Run({jobs.data(), n});
     }
     return Commit(prepared, {jobs.data(), n}, secondSet);
@@ -346,16 +346,14 @@ void ChannelOutput::Prepare(const LineOrderingData& line, std::uint8_t* copies,
 }
 
 void ChannelOutput::QueueDeflate(PreparedLine& line, bool secondSet, std::uint8_t* out,
-                                 std::span<DeflateJob> jobs, std::size_t& n,
-                                 std::size_t shared) const {
-    const std::size_t first = std::min(shared, n);
+                                 std::span<DeflateJob> jobs, std::size_t& n) const {
     for (std::size_t i = 0; i < line.kept; ++i) {
         const TrimmedRow& row = line.rows[i];
         if (!RasterRowCode(row.slot, secondSet)) {
             continue;
         }
         const std::span<const std::uint8_t> data = row.Data();
-        std::size_t j = first;
+        std::size_t j = 0;
         while (j < n && !std::ranges::equal(jobs[j].in, data)) {
             ++j;
         }

@@ -253,23 +253,27 @@ std::int32_t PageWriter::WriteLines(std::span<const LineOrderingData* const> lin
     const bool secondSet = lineOption != 0;
     const std::size_t channels = outputs_.size();
     const std::size_t lineBytes = outputs_.front()->LineBytes();
+    const std::size_t lineJobs = channels * kInkSlots;  // at most, for one line
     for (std::size_t first = 0; first < lines.size(); first += batchLines_) {
-        const std::size_t group = std::min(batchLines_, lines.size() - first) * channels;
-        std::size_t n = 0;
-        std::size_t lineJobs = 0;  // where the jobs of the line's first channel start
-        for (std::size_t k = 0; k < group; ++k) {
-            const ChannelOutput& o = *outputs_[k % channels];
-            if (k % channels == 0) {
-                lineJobs = n;
+        const std::size_t count = std::min(batchLines_, lines.size() - first);
+        // A line a task: its rows prepared on every channel, then compressed there, so that no
+        // part of the batch but the records waits for one thread. A row that two channels
+        // print alike (the white of two layers) is compressed once.
+        deflater_->ForEach(count, 1, [&](std::size_t i) {
+            const std::span<DeflateJob> jobs{jobs_.data() + i * lineJobs, lineJobs};
+            std::size_t n = 0;
+            for (std::size_t c = 0; c < channels; ++c) {
+                const std::size_t k = i * channels + c;
+                const ChannelOutput& o = *outputs_[c];
+                o.Prepare(*lines[first + i], copies_.data() + k * lineBytes, prepared_[k]);
+                o.QueueDeflate(prepared_[k], secondSet, deflated_.data() + k * lineBytes, jobs, n);
             }
-            o.Prepare(*lines[first + k / channels], copies_.data() + k * lineBytes, prepared_[k]);
-            // A row that two channels print alike (the white of two layers) is compressed once.
-            o.QueueDeflate(prepared_[k], secondSet, deflated_.data() + k * lineBytes, jobs_, n,
-                           lineJobs);
-        }
-        deflater_->Run({jobs_.data(), n});
-        for (std::size_t k = 0; k < group; ++k) {
-            const std::int32_t r = outputs_[k % channels]->Commit(prepared_[k], jobs_, secondSet);
+            deflater_->Deflate(jobs.first(n));
+        });
+        for (std::size_t k = 0; k < count * channels; ++k) {
+            const std::span<const DeflateJob> jobs{jobs_.data() + k / channels * lineJobs,
+                                                   lineJobs};
+            const std::int32_t r = outputs_[k % channels]->Commit(prepared_[k], jobs, secondSet);
             if (r < 0) {
                 failed_ = true;
                 return r;

@@ -83,11 +83,11 @@ class ChannelOutput {
     }
     // Masks, pads, counts and trims the rows of a line; copied rows go to `copies` (LineBytes).
     void Prepare(const LineOrderingData& line, std::uint8_t* copies, PreparedLine& out) const;
-    // Appends a job for each distinct row that will be written (a row equal to one of the jobs
-    // from `shared` on, the line's own or another channel's of the same line, is compressed
-    // once), compressed into `out` (LineBytes); `n` counts `jobs`.
+    // Appends a job for each distinct row that will be written (a row equal to one of `jobs`,
+    // the line's own or another channel's of the same line, is compressed once), compressed
+    // into `out` (LineBytes); `n` counts `jobs`.
     void QueueDeflate(PreparedLine& line, bool secondSet, std::uint8_t* out,
-                      std::span<DeflateJob> jobs, std::size_t& n, std::size_t shared) const;
+                      std::span<DeflateJob> jobs, std::size_t& n) const;
     // Writes a prepared line whose zlib jobs are done.
     std::int32_t Commit(const PreparedLine& line, std::span<const DeflateJob> jobs, bool secondSet);
     // Writes one row, the LF first when needed; `deflated` is its zlib result when it was

@@ -71,8 +71,9 @@ class PageWriter {
     std::int32_t WriteLine(std::size_t channel, const LineOrderingData& line,
                            std::int32_t lineOption);
     // The lines of a band to every channel output, in the records and order of WriteLine line
-    // after line. With zlib, each group of lines is prepared on all channels first and its rows
-    // compressed in one batch; the group's scratch stays within kBatchBytes (or one line).
+    // after line. With zlib, the lines of a group are prepared and compressed a line a task on
+    // the workers, then their records written in order; the group's scratch stays within
+    // kBatchBytes (or one line).
     std::int32_t WriteLines(std::span<const LineOrderingData* const> lines,
                             std::int32_t lineOption);
     static constexpr std::size_t kBatchBytes = std::size_t{8} << 20;
