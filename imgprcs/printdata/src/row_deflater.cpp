@@ -76,23 +76,28 @@ void RowDeflater::ForEach(std::size_t count, std::size_t perTake,
         return;
     }
     std::atomic<std::size_t> next{0};
+    // One share; true while shares may be left.
     const auto take = [&] {
-        for (;;) {
-            const std::size_t first = next.fetch_add(perTake, std::memory_order_relaxed);
-            if (first >= count) {
-                return;
-            }
-            const std::size_t last = std::min(count, first + perTake);
-            for (std::size_t i = first; i < last; ++i) {
-                work(i);
-            }
+        const std::size_t first = next.fetch_add(perTake, std::memory_order_relaxed);
+        const std::size_t last = std::min(count, first + perTake);
+        for (std::size_t i = first; i < last; ++i) {
+            work(i);
         }
+        return last < count;
     };
     WorkerPool::Group group(pool_);
+    // A helper takes one share and queues itself again behind what was queued meanwhile: the
+    // halftone's plane tasks, queued while the writer runs, wait for a share, not for the batch.
+    std::function<void()> helper = [&] {
+        if (take()) {
+            group.Run(helper);
+        }
+    };
     for (int i = 0; i < helpers; ++i) {
-        group.Run(take);
+        group.Run(helper);
     }
-    take();
+    while (take()) {
+    }
     group.Wait();
 }
 
