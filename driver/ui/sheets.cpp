@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "drvcommon/devmode.h"
+#include "drvcommon/private_devmode.h"
 #include "hv/folders.h"
 #include "hv/resources.h"
 #include "hv/ui/app.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "drvcommon/devmode.h"
+#include "drvcommon/private_devmode.h"
 #include "drvcommon/record_layout.h"
 
 namespace drvcommon {

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "imgprcs/codes.h"
+#include "imgprcs/engine_codes.h"
 #include "imgprcs/line_set.h"
 #include "imgprcs/page_setup.h"
 #include "imgprcs/printdata_format.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "adui/advanced_record.h"
-#include "drvcommon/devmode.h"
 #include "drvcommon/engine_records.h"
 #include "drvcommon/image_settings.h"
+#include "drvcommon/private_devmode.h"
 
 namespace settings_page {
 
