@@ -6,7 +6,7 @@
 #include "hv/ui/app.h"
 #include "viewer_app.h"
 
-namespace hvviewer {
+namespace viewer::dlg {
 
 namespace {
 
@@ -29,7 +29,7 @@ constexpr std::u16string_view kNotApplicable = u"-";
 }  // namespace
 
 std::u16string JobInfoView::OnOff(bool on) const {
-    return hvviewer::Text(on ? 558 : 559);
+    return viewer::dlg::Text(on ? 558 : 559);
 }
 
 int JobInfoView::MultiplePassLabel() const {
@@ -74,9 +74,9 @@ std::u16string JobInfoView::Text(int labelId, int intervalOf) const {
             return Utf8ToAnsiString(j.platenName);
         case kPlatenHeight: {
             if (j.platenHeightSet == 0) {
-                return hvviewer::Text(603);
+                return viewer::dlg::Text(603);
             }
-            const std::u16string letters = hvviewer::Text(589);
+            const std::u16string letters = viewer::dlg::Text(589);
             if (letters.size() < 2) {
                 return letters;
             }
@@ -91,27 +91,27 @@ std::u16string JobInfoView::Text(int labelId, int intervalOf) const {
         }
         case kPrintingMethod:
             if (j.cutSheetValue == 2)
-                return hvviewer::Text(608);
+                return viewer::dlg::Text(608);
             if (j.cutSheetValue == 1)
-                return hvviewer::Text(609);
+                return viewer::dlg::Text(609);
             if (j.rollValue == 2)
-                return hvviewer::Text(607);
+                return viewer::dlg::Text(607);
             if (j.rollValue == 1)
-                return hvviewer::Text(606);
-            return hvviewer::Text(605);
+                return viewer::dlg::Text(606);
+            return viewer::dlg::Text(605);
         case kMode:
-            return hvviewer::Text(j.eco != 0 ? 582 : 581);
+            return viewer::dlg::Text(j.eco != 0 ? 582 : 581);
         case kResolution:
-            return hvviewer::Text(
+            return viewer::dlg::Text(
                 560u + static_cast<std::uint32_t>(j.resolutionIndex >= 0 && j.resolutionIndex <= 5
                                                       ? j.resolutionIndex
                                                       : 0));
         case kSelectInk:
             if (both())
-                return hvviewer::Text(557);
+                return viewer::dlg::Text(557);
             if (blackOnly())
-                return hvviewer::Text(583);
-            return hvviewer::Text(colour() ? 555 : 556);
+                return viewer::dlg::Text(583);
+            return viewer::dlg::Text(colour() ? 555 : 556);
         case kColourInkVolume:
             return colour() ? Number(j.colourInkVolume) : std::u16string(kNotApplicable);
         case kDoublePrinting:
@@ -125,10 +125,10 @@ std::u16string JobInfoView::Text(int labelId, int intervalOf) const {
         case kPrintTime: {
             const int base = PrintTimeBase();
             const char* format = base % 100 == 0 ? "%1.0f" : base % 10 == 0 ? "%3.1f" : "%4.2f";
-            return hvviewer::Text(590) + Fixed(format, base / 100.0);
+            return viewer::dlg::Text(590) + Fixed(format, base / 100.0);
         }
         case kWhiteness:
-            return FormatNumber(hvviewer::Text(587), j.whiteness);
+            return FormatNumber(viewer::dlg::Text(587), j.whiteness);
         case kTwoLayerWhite:
             return OnOff(j.twoLayerWhite != 0);
         case kPause:
@@ -186,7 +186,7 @@ std::u16string JobInfoView::Text(int labelId, int intervalOf) const {
         case kWhiteInk:
             return Cc(j.whiteInkAmount);
         case kPrint:
-            return Number(j.printCount) + u" " + hvviewer::Text(j.printCount <= 1 ? 566 : 567);
+            return Number(j.printCount) + u" " + viewer::dlg::Text(j.printCount <= 1 ? 566 : 567);
         default:
             return {};
     }
@@ -196,7 +196,7 @@ std::vector<JobInfoView::Row> JobInfoView::DetailRows() const {
     using namespace item;
     std::vector<Row> rows;
     const auto add = [&](int id, int intervalOf = 0) {
-        rows.emplace_back(hvviewer::Text(static_cast<std::uint32_t>(id)), Text(id, intervalOf));
+        rows.emplace_back(viewer::dlg::Text(static_cast<std::uint32_t>(id)), Text(id, intervalOf));
     };
     const auto gap = [&] { rows.emplace_back(); };
     for (int id : {kJobName, kDate, kPlatenSize, kPlatenHeight, kPrintingMethod})
@@ -320,4 +320,4 @@ std::vector<RowPlace> PlaceInfoRows(bool whiteLayout, double scale, int firstTop
     return out;
 }
 
-}  // namespace hvviewer
+}  // namespace viewer::dlg

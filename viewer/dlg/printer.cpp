@@ -5,7 +5,7 @@
 #include "hv/ui/app.h"
 #include "viewer_app.h"
 
-namespace hvviewer {
+namespace viewer::dlg {
 
 namespace {
 
@@ -113,4 +113,4 @@ int CPrinter::Send(const std::u16string& path, int kind, int& code,
     return m.id;
 }
 
-}  // namespace hvviewer
+}  // namespace viewer::dlg

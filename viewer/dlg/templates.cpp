@@ -3,7 +3,7 @@
 
 HV_DECLARE_BINARY_RESOURCES(ViewerBinaries);
 
-namespace hvviewer {
+namespace viewer::dlg {
 
 namespace {
 
@@ -130,4 +130,4 @@ const rs::ModuleAssets& ViewerAssets() {
     return assets;
 }
 
-}  // namespace hvviewer
+}  // namespace viewer::dlg

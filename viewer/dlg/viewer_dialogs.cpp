@@ -11,7 +11,7 @@
 #include "printer.h"
 #include "viewer_app.h"
 
-namespace hvviewer {
+namespace viewer::dlg {
 
 namespace {
 
@@ -132,7 +132,7 @@ CQZMQuickDlg::CQZMQuickDlg(int mode, std::u16string requestPath)
         details.DoModal();
     });
     OnClicked(id::kBrowse, [this] {
-        if (mode_ == hvviewer::kModePreview) {
+        if (mode_ == viewer::kModePreview) {
             EndDialog(hv::ui::kIdOk);
         } else {
             OpenDialog();
@@ -220,10 +220,10 @@ bool CQZMQuickDlg::OnInitDialog() {
     for (int r = id::kFirstRadio; r <= id::kLastRadio; ++r)
         ShowItem(r, false);
     scale_ = hv::ui::CurrentHost().DpiScale();
-    DragAcceptFiles(mode_ == hvviewer::kModeStandalone);
+    DragAcceptFiles(mode_ == viewer::kModeStandalone);
     ForwardChildMouseMoves(true);
     ShowViewControls(false);
-    if (mode_ == hvviewer::kModePreview) {
+    if (mode_ == viewer::kModePreview) {
         // The messenger's preview is answered, not put aside: no minimise box.
         SetMinimizeBox(false);
         StartPreview();
@@ -277,7 +277,7 @@ void CQZMQuickDlg::OpenDialog() {
 }
 
 void CQZMQuickDlg::DropFiles(const std::vector<std::u16string>& files) {
-    if (mode_ != hvviewer::kModeStandalone || files.empty())
+    if (mode_ != viewer::kModeStandalone || files.empty())
         return;
     const std::u16string path = files.front().substr(0, kMaxDroppedName);
     if (JobFileKind(path) == 0) {
@@ -298,7 +298,7 @@ bool CQZMQuickDlg::LoadJobFile(const std::u16string& path) {
     std::uint32_t background = 0;
     const int rc = reader->Load(diagnostic, channel, background);
     if (rc < 0) {
-        if (mode_ == hvviewer::kModeStandalone)
+        if (mode_ == viewer::kModeStandalone)
             ShowViewerErrorDetail(this, LoadMessage(rc), rc, diagnostic);
         SetItemText(id::kSend, reader_ ? Text(507) : u"");
         return false;
@@ -324,7 +324,7 @@ bool CQZMQuickDlg::LoadJobFile(const std::u16string& path) {
     LayoutInfoRows();
     ResetZoom();
     RedrawPreview();
-    SetWindowText(mode_ == hvviewer::kModePreview ? Text(504) : path);
+    SetWindowText(mode_ == viewer::kModePreview ? Text(504) : path);
     SetItemText(id::kSend, Text(507));
     SetRedraw(true);
     return true;
@@ -665,4 +665,4 @@ bool CPrinterDlg::OnInitDialog() {
     return true;
 }
 
-}  // namespace hvviewer
+}  // namespace viewer::dlg

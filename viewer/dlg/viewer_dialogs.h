@@ -9,7 +9,7 @@
 #include "preview_geometry.h"
 #include "viewer/znp_file.h"
 
-namespace hvviewer {
+namespace viewer::dlg {
 
 HV_DECLARE_MODULE_ASSETS(ViewerAssets);
 
@@ -94,4 +94,4 @@ class CAboutDlg : public hv::ui::Dialog {
     bool OnInitDialog() override;
 };
 
-}  // namespace hvviewer
+}  // namespace viewer::dlg

@@ -93,15 +93,15 @@ void SetLanguage(LangId language) {
     ASSERT_TRUE(hv::registry::SetValue("HKLM\\SOFTWARE\\Orvanta\\HVQ-9 Tools", "SetupLangID",
                                        hv::registry::Value::Dword(setup)));
     hvcommon::SetStringModule(&::ViewerStrings());
-    hvcommon::SetUiLanguage(hvviewer::GetUiLanguage());
+    hvcommon::SetUiLanguage(viewer::dlg::GetUiLanguage());
     ASSERT_EQ(hvcommon::UiLanguage(), language);
 }
 
 // Runs its steps from a timer once the window is painted, then closes.
-class SmokeViewer : public hvviewer::CQZMQuickDlg {
+class SmokeViewer : public viewer::dlg::CQZMQuickDlg {
   public:
     explicit SmokeViewer(LangId language)
-        : CQZMQuickDlg(hvviewer::kModeStandalone, u""), language_(language) {
+        : CQZMQuickDlg(viewer::kModeStandalone, u""), language_(language) {
         On(Msg::Timer, static_cast<int>(kStepTimer), [this](const Message&) { Step(); });
         On(Msg::Timer, static_cast<int>(kWatchdog), [this](const Message&) {
             ADD_FAILURE() << "the viewer did not end";
@@ -144,7 +144,7 @@ class SmokeViewer : public hvviewer::CQZMQuickDlg {
     LangId language_;
 };
 
-class SmokeDetails : public hvviewer::CDetailDlg {
+class SmokeDetails : public viewer::dlg::CDetailDlg {
   public:
     SmokeDetails(const viewer::CZnpFile* reader, LangId language)
         : CDetailDlg(reader, nullptr), language_(language) {
@@ -183,7 +183,7 @@ TEST_P(ViewerWindows, MainDialogLayerZoomAndDetails) {
     const fs::path job = WriteJob(root.path());
     SetLanguage(GetParam());
     WxHost host;
-    host.SetAssets(&hvviewer::ViewerAssets());
+    host.SetAssets(&viewer::dlg::ViewerAssets());
     ScopedHost scoped(host);
     ScriptedPrompts prompts;
     prompts.AnswerFile(FromUtf8(job.string()));
@@ -220,7 +220,7 @@ TEST_F(ViewerLayout, EveryDialogFitsItsTexts) {
     hvtest::TempRoot root;
     const fs::path job = WriteJob(root.path());
     WxHost host;
-    host.SetAssets(&hvviewer::ViewerAssets());
+    host.SetAssets(&viewer::dlg::ViewerAssets());
     ScopedHost scoped(host);
     ScriptedPrompts prompts;
     ScopedPrompts scopedPrompts(prompts);
@@ -233,18 +233,18 @@ TEST_F(ViewerLayout, EveryDialogFitsItsTexts) {
         {"102 mode 0",
          [&](LangId) {
              prompts.AnswerFile(path);
-             return std::make_shared<hvviewer::CQZMQuickDlg>(hvviewer::kModeStandalone, u"");
+             return std::make_shared<viewer::dlg::CQZMQuickDlg>(viewer::kModeStandalone, u"");
          },
          {}},
         {"102 mode 1",
          [&](LangId) {
-             return std::make_shared<hvviewer::CQZMQuickDlg>(hvviewer::kModePreview, path);
+             return std::make_shared<viewer::dlg::CQZMQuickDlg>(viewer::kModePreview, path);
          },
          {}},
         {"104",
-         [&](LangId) { return std::make_shared<hvviewer::CDetailDlg>(&reader, nullptr); },
+         [&](LangId) { return std::make_shared<viewer::dlg::CDetailDlg>(&reader, nullptr); },
          {}},
-        {"about", [](LangId) { return std::make_shared<hvviewer::CAboutDlg>(); }, {}},
+        {"about", [](LangId) { return std::make_shared<viewer::dlg::CAboutDlg>(); }, {}},
     };
     layout::Checker checker("HVQ9QDlg");
     for (const LangId language : layout::kShippedLanguages) {
