@@ -20,6 +20,43 @@ inline constexpr std::uint32_t kDetailDialogId = 104;
 inline constexpr std::uint16_t kViewerIconId = 100;
 inline constexpr int kAboutCommand = 16;
 
+// Control ids of the templates (templates.cpp) that the dialogs refer to; the info rows between
+// kFirstLabel and kButtonsRow are placed by the row table of job_info.cpp.
+namespace ctl {
+inline constexpr int kAnchor = 4002;
+inline constexpr int kFirstLabel = 4003;
+inline constexpr int kComment = 4008;
+inline constexpr int kMultiplePassLabel = 4033;
+inline constexpr int kDetails = 4035;
+inline constexpr int kButtonsRow = 4043;
+inline constexpr int kSend = 4044;
+inline constexpr int kBrowse = 4045;
+inline constexpr int kClose = hv::ui::kIdCancel;
+inline constexpr int kFirstRadio = 4046;
+inline constexpr int kLastRadio = 4049;
+inline constexpr int kHScroll = 4050;
+inline constexpr int kVScroll = 4051;
+inline constexpr int kRulerTop = 4052;
+inline constexpr int kRulerVZero = 4053;
+inline constexpr int kRulerBottom = 4054;
+inline constexpr int kRulerRight = 4055;
+inline constexpr int kRulerHZero = 4056;
+inline constexpr int kRulerLeft = 4057;
+inline constexpr int kZoom = 4058;
+inline constexpr int kZoomMin = 4059;
+inline constexpr int kZoomMax = 4060;
+inline constexpr int kLayerLabel = 4061;
+inline constexpr int kLayer = 4062;
+inline constexpr int kWhiteData = 4063;
+inline constexpr int kSwatch = 4065;
+inline constexpr int kChangeColour = 4066;
+inline constexpr int kDetailList = 4071;
+inline constexpr int kAboutTitle = 4069;
+inline constexpr int kAboutText = 4070;
+inline constexpr int kAboutPicture = 4072;
+inline constexpr int kPrinterList = 4067;
+}  // namespace ctl
+
 class CQZMQuickDlg : public hv::ui::Dialog {
   public:
     CQZMQuickDlg(int mode, std::u16string requestPath);
