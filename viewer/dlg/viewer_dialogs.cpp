@@ -26,10 +26,33 @@ struct Label {
     std::uint32_t text;
 };
 constexpr Label kLabels[] = {
-    {4003, 519}, {4005, 520}, {4007, 521}, {4010, 522}, {4075, 604}, {4012, 523}, {4015, 524},
-    {4077, 611}, {4017, 525}, {4019, 526}, {4021, 527}, {4023, 528}, {4025, 529}, {4027, 530},
-    {4029, 531}, {4033, 533}, {4035, 506}, {4037, 534}, {4039, 535}, {4041, 536}, {4044, 507},
-    {4045, 511}, {2, 512},    {4061, 514}, {4064, 515}, {4066, 516}, {4063, 517},
+    {ctl::kJobNameLabel, 519},
+    {ctl::kDateLabel, 520},
+    {ctl::kCommentLabel, 521},
+    {ctl::kPlatenLabel, 522},
+    {ctl::kMethodLabel, 604},
+    {ctl::kResolutionLabel, 523},
+    {ctl::kInkLabel, 524},
+    {ctl::kInkVersionLabel, 611},
+    {ctl::kHighlightLabel, 525},
+    {ctl::kMaskLabel, 526},
+    {ctl::kPrintTimeLabel, 527},
+    {ctl::kWhitenessLabel, 528},
+    {ctl::kInkVolumeLabel, 529},
+    {ctl::kDoublePrintingLabel, 530},
+    {ctl::kBlackBackgroundLabel, 531},
+    {ctl::kMultiplePassLabel, 533},
+    {ctl::kDetails, 506},
+    {ctl::kColourInkLabel, 534},
+    {ctl::kWhiteInkLabel, 535},
+    {ctl::kPrintLabel, 536},
+    {ctl::kSend, 507},
+    {ctl::kBrowse, 511},
+    {ctl::kClose, 512},
+    {ctl::kLayerLabel, 514},
+    {ctl::kBackgroundLabel, 515},
+    {ctl::kChangeColour, 516},
+    {ctl::kWhiteData, 517},
 };
 constexpr int kViewControls[] = {ctl::kRulerTop,   ctl::kRulerVZero, ctl::kRulerBottom,
                                  ctl::kRulerRight, ctl::kRulerHZero, ctl::kRulerLeft,
@@ -617,8 +640,8 @@ bool CAboutDlg::OnInitDialog() {
 
 CPrinterDlg::CPrinterDlg(std::vector<ListedPrinter> printers)
     : Dialog(ViewerAssets(), kPrinterDialogId), printers_(std::move(printers)) {
-    On(hv::ui::Msg::SelChange, 4067, [this](const hv::ui::Message&) {
-        const hv::ui::Control* list = Item(4067);
+    On(hv::ui::Msg::SelChange, ctl::kPrinterList, [this](const hv::ui::Message&) {
+        const hv::ui::Control* list = Item(ctl::kPrinterList);
         const int i = list != nullptr ? list->curSel() : -1;
         if (i >= 0 && static_cast<std::size_t>(i) < printers_.size())
             selected_ = printers_[static_cast<std::size_t>(i)];
@@ -627,7 +650,7 @@ CPrinterDlg::CPrinterDlg(std::vector<ListedPrinter> printers)
 
 bool CPrinterDlg::OnInitDialog() {
     SetWindowText(Text(578));
-    if (hv::ui::Control* list = Item(4067)) {
+    if (hv::ui::Control* list = Item(ctl::kPrinterList)) {
         for (const ListedPrinter& p : printers_)
             list->AddString(hv::ui::FromUtf8(p.name));
     }
