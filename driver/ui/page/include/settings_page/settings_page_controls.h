@@ -2,6 +2,8 @@
 // template's: the sheet, the hover groups and the show and enable rules refer to them.
 #pragma once
 
+#include "drvcommon/image_settings.h"
+
 namespace settings_page {
 namespace ctl {
 
@@ -18,11 +20,11 @@ inline constexpr int kInkVersionCombo = 1107;
 inline constexpr int kModeLabel = 1070;
 inline constexpr int kModeNormalRadio = 1071;
 inline constexpr int kModeEcoRadio = 1072;
-// Resolution radios.
-inline constexpr int kRes1200 = 1096;
-inline constexpr int kRes1200Hq = 1097;
-inline constexpr int kRes900 = 1098;
-inline constexpr int kRes600 = 1099;
+// Resolution radios: the ids the page selections record carries.
+inline constexpr int kRes1200 = drvcommon::kRadio1200;
+inline constexpr int kRes1200Hq = drvcommon::kRadio1200Hq;
+inline constexpr int kRes900 = drvcommon::kRadio900;
+inline constexpr int kRes600 = drvcommon::kRadio600;
 inline constexpr int kBlackBackgroundCheck = 1060;
 inline constexpr int kMultiPassCheck = 1063;
 inline constexpr int kHelpText = 1064;
