@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "imgprcs/codes.h"
 #include "imgprcs/colour/config.h"
 #include "imgprcs/colour/separation.h"
+#include "imgprcs/engine_codes.h"
 
 namespace imgprcs::band {
 
