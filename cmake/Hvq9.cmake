@@ -273,8 +273,9 @@ function(hvq9_export_map target map)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
 endfunction()
 
-# hvq9_dir_kept(rel var): var is ON when the folder (relative to the project) is configured: it
-# lies under a path of HVQ9_DIRS or is a parent of one (every folder when HVQ9_DIRS is empty).
+# hvq9_dir_kept(rel var [WHOLE]): var is ON when the folder (relative to the project) is
+# configured: it lies under a path of HVQ9_DIRS or is a parent of one (every folder when HVQ9_DIRS
+# is empty). With WHOLE a parent of a listed path does not count: it is read only for that path.
 function(hvq9_dir_kept rel var)
   set(keep OFF)
   if(NOT HVQ9_DIRS)
@@ -283,7 +284,7 @@ function(hvq9_dir_kept rel var)
   foreach(w ${HVQ9_DIRS})
     string(FIND "${rel}/" "${w}/" a)
     string(FIND "${w}/" "${rel}/" b)
-    if(a EQUAL 0 OR b EQUAL 0)
+    if(a EQUAL 0 OR (b EQUAL 0 AND NOT "WHOLE" IN_LIST ARGN))
       set(keep ON)
     endif()
   endforeach()
@@ -336,7 +337,7 @@ function(hvq9_requires var what)
     if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${d}/CMakeLists.txt)
       message(FATAL_ERROR "hvq9_requires: ${what} needs folder ${d}, which has no CMakeLists.txt")
     endif()
-    _hvq9_dir_whole(${d} whole)
+    hvq9_dir_kept(${d} whole WHOLE)
     if(NOT whole)
       list(APPEND missing_dirs ${d})
     elseif(read)
@@ -381,23 +382,6 @@ function(_hvq9_names kind items out)
     string(APPEND kind "s")
   endif()
   set(${out} "${kind} ${names}" PARENT_SCOPE)
-endfunction()
-
-# _hvq9_dir_whole(rel var): var is ON when the folder and everything under it is configured: it
-# lies under a path of HVQ9_DIRS (every folder when HVQ9_DIRS is empty). A parent of a listed path
-# is read, but only for that path, so it does not count.
-function(_hvq9_dir_whole rel var)
-  set(whole OFF)
-  if(NOT HVQ9_DIRS)
-    set(whole ON)
-  endif()
-  foreach(w ${HVQ9_DIRS})
-    string(FIND "${rel}/" "${w}/" a)
-    if(a EQUAL 0)
-      set(whole ON)
-    endif()
-  endforeach()
-  set(${var} ${whole} PARENT_SCOPE)
 endfunction()
 
 function(_hvq9_check_added rel what)
