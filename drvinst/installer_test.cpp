@@ -9,6 +9,7 @@
 #include "driverpackage/package_writer.h"
 #include "hv/folders.h"
 #include "hv/spooler_double.h"
+#include "hv/ui/headless_windows.h"
 #include "hv/ui/host.h"
 #include "hv/ui/prompts.h"
 #include "hv/unidrv/model_file.h"
@@ -30,14 +31,10 @@ std::uint64_t Inode(const fs::path& file) {
 
 // A root folder with a driver package in its current folder and a spooler as a machine has it
 // before the install; the installer's boxes are scripted.
-struct Machine {
+struct Machine : hv::ui::HeadlessWindows {
     hvtest::TempRoot root;
     fs::path package = root.path() / "package";
     hv::spooler::CountingApi spooler{hv::spooler::System()};
-    hv::ui::HeadlessHost host;
-    hv::ui::ScopedHost scopedHost{host};
-    hv::ui::ScriptedPrompts prompts;
-    hv::ui::ScopedPrompts scopedPrompts{prompts};
     InstallerServices services = DefaultServices();
     std::optional<hvtest::CurrentFolder> here;
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "hv/ui/control.h"
+#include "hv/ui/headless_windows.h"
 #include "hv/ui/host.h"
 #include "hv/ui/prompts.h"
 #include "hvtest/temp_root.h"
@@ -55,15 +56,12 @@ class SheetTest : public ::testing::Test {
     hv::ui::PropertyPage& Active() { return *sheet_.activePage(); }
     void Settle() {
         hv::ui::DeliverPostedMessages();
-        host_.Advance(20);
+        ui_.host.Advance(20);
     }
 
     hvtest::TempRoot root_;
     hvtest::tool::ScopedDouble double_;
-    hv::ui::HeadlessHost host_;
-    hv::ui::ScopedHost scopedHost_{host_};
-    hv::ui::ScriptedPrompts prompts_;
-    hv::ui::ScopedPrompts scopedPrompts_{prompts_};
+    hv::ui::HeadlessWindows ui_;
     CHVFirmUpApp app_;
     CFirmUpSheet sheet_{app_, u"HVQ-9 Update"};
 };
@@ -76,10 +74,10 @@ TEST_F(SheetTest, DemoPassFromFileToFinish) {
     // An invalid package keeps the page with message 147.
     sheet_.Command(hv::ui::kIdWizNext);
     EXPECT_EQ(Active().templateId(), kFilePage);
-    ASSERT_EQ(prompts_.boxes().size(), 1u);
-    EXPECT_EQ(prompts_.boxes()[0].text, u"Select the HVQ-9 ZFU file.");
+    ASSERT_EQ(ui_.prompts.boxes().size(), 1u);
+    EXPECT_EQ(ui_.prompts.boxes()[0].text, u"Select the HVQ-9 ZFU file.");
 
-    prompts_.AnswerFile(hv::ui::FromUtf8((root_.path() / "p.zfu").string()));
+    ui_.prompts.AnswerFile(hv::ui::FromUtf8((root_.path() / "p.zfu").string()));
     Active().Command(kIdBrowse);
     sheet_.Command(hv::ui::kIdWizNext);
     ASSERT_EQ(Active().templateId(), kFirstPage);
@@ -136,11 +134,11 @@ TEST_F(SheetTest, FailureFinishOffersANewPass) {
     sheet_.SetWizardButtonsDeferred(wiz::kBack | wiz::kNext);
     sheet_.SetWizardButtonsDeferred(wiz::kBack);
     EXPECT_EQ(sheet_.wizardButtons(), 0u);
-    host_.Advance(19);
+    ui_.host.Advance(19);
     EXPECT_EQ(sheet_.wizardButtons(), 0u);
-    host_.Advance(1);
+    ui_.host.Advance(1);
     EXPECT_EQ(sheet_.wizardButtons(), wiz::kBack);
-    host_.Advance(100);
+    ui_.host.Advance(100);
     EXPECT_EQ(sheet_.wizardButtons(), wiz::kBack);
 }
 

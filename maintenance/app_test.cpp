@@ -11,6 +11,7 @@
 #include "hv/registry.h"
 #include "hv/ui/control.h"
 #include "hv/ui/dialog.h"
+#include "hv/ui/headless_windows.h"
 #include "hv/ui/host.h"
 #include "hv/ui/prompts.h"
 #include "hv/ui/sheet.h"
@@ -98,10 +99,7 @@ class Messages : public ::testing::Test {
   protected:
     void SetUp() override { app_.Configure("/opt/hvq9/HVQ9Maintenance", u""); }
     hvtest::TempRoot root_;
-    hv::ui::HeadlessHost host_;
-    hv::ui::ScopedHost scopedHost_{host_};
-    hv::ui::ScriptedPrompts prompts_;
-    hv::ui::ScopedPrompts scopedPrompts_{prompts_};
+    hv::ui::HeadlessWindows ui_;
     CYuktToolApp app_;
 };
 
@@ -112,16 +110,16 @@ TEST_F(Messages, SecondStartShowsTheMessageWithoutACode) {
     char* argv[] = {name, nullptr};
     CYuktToolApp second;
     second.Run(1, argv);
-    ASSERT_EQ(prompts_.boxes().size(), 1u);
-    EXPECT_EQ(prompts_.boxes()[0].text, u"HVQ9Maintenance.exe has already started.");
-    EXPECT_EQ(prompts_.boxes()[0].caption, u"HVQ9Maintenance");
+    ASSERT_EQ(ui_.prompts.boxes().size(), 1u);
+    EXPECT_EQ(ui_.prompts.boxes()[0].text, u"HVQ9Maintenance.exe has already started.");
+    EXPECT_EQ(ui_.prompts.boxes()[0].caption, u"HVQ9Maintenance");
 }
 
 TEST_F(Messages, StartRunsTheWizardModallyAndKeepsTheLock) {
     std::u16string caption;
     int firstPage = 0;
     bool wizard = false;
-    host_.SetIdleScript([&](hv::ui::Dialog& top) {
+    ui_.host.SetIdleScript([&](hv::ui::Dialog& top) {
         auto* sheet = dynamic_cast<hv::ui::PropertySheet*>(&top);
         if (sheet == nullptr || sheet->ended()) {
             return false;
@@ -139,7 +137,7 @@ TEST_F(Messages, StartRunsTheWizardModallyAndKeepsTheLock) {
     EXPECT_EQ(caption, u"HVQ9Maintenance");
     EXPECT_EQ(firstPage, 101);
     EXPECT_TRUE(wizard);
-    EXPECT_TRUE(prompts_.boxes().empty());
+    EXPECT_TRUE(ui_.prompts.boxes().empty());
     // The lock stays with the process after the sheet closed.
     EXPECT_EQ(InstanceLock::Acquire("HVQ9MAINTENANCE").state(),
               InstanceLock::State::AlreadyRunning);
@@ -152,14 +150,15 @@ TEST_F(Messages, BoxesTextsAndPairs) {
     EXPECT_EQ(ShowLangMessageWithCode(261, 0), 0);
     EXPECT_EQ(ShowLangMessage(9999, &page), kStringMissing);
     EXPECT_EQ(ShowLangMessageWithCode(9999, 5), kStringMissing);
-    ASSERT_EQ(prompts_.boxes().size(), 3u);
-    EXPECT_EQ(prompts_.boxes()[0].owner, &page);
-    EXPECT_EQ(prompts_.boxes()[0].caption, u"HVQ-9 Maintenance");
-    EXPECT_EQ(prompts_.boxes()[0].text, u"Close");
-    EXPECT_EQ(prompts_.boxes()[1].owner, nullptr);
-    EXPECT_EQ(prompts_.boxes()[1].text.substr(0, 33), u"An unexpected error has occurred.");
-    EXPECT_EQ(prompts_.boxes()[1].text.substr(prompts_.boxes()[1].text.size() - 7), u" (1004)");
-    EXPECT_EQ(prompts_.boxes()[2].text, u"Cancel");
+    ASSERT_EQ(ui_.prompts.boxes().size(), 3u);
+    EXPECT_EQ(ui_.prompts.boxes()[0].owner, &page);
+    EXPECT_EQ(ui_.prompts.boxes()[0].caption, u"HVQ-9 Maintenance");
+    EXPECT_EQ(ui_.prompts.boxes()[0].text, u"Close");
+    EXPECT_EQ(ui_.prompts.boxes()[1].owner, nullptr);
+    EXPECT_EQ(ui_.prompts.boxes()[1].text.substr(0, 33), u"An unexpected error has occurred.");
+    EXPECT_EQ(ui_.prompts.boxes()[1].text.substr(ui_.prompts.boxes()[1].text.size() - 7),
+              u" (1004)");
+    EXPECT_EQ(ui_.prompts.boxes()[2].text, u"Cancel");
 
     hv::ui::Control& c = page.AddControl(5, hv::ui::ControlKind::Static, {}, 0, u"template");
     EXPECT_EQ(SetControlTextPair(&c, 260, 9999), kStringMissing);
@@ -182,7 +181,7 @@ TEST_F(Messages, TheNamedLanguageShowsItsTextsAndOneWithoutATableNothing) {
     hvcommon::SetUiLanguage(1043);
     EXPECT_EQ(LoadLangString(214, text), kStringMissing);
     EXPECT_EQ(ShowLangMessageWithCode(214, 0), kStringMissing);
-    EXPECT_TRUE(prompts_.boxes().empty());
+    EXPECT_TRUE(ui_.prompts.boxes().empty());
 }
 
 }  // namespace

@@ -3,23 +3,18 @@
 #pragma once
 
 #include "app.h"
-#include "hv/ui/host.h"
-#include "hv/ui/prompts.h"
+#include "hv/ui/headless_windows.h"
 #include "hvtest/temp_root.h"
 #include "hvtest/tool_double.h"
 #include "maintenance_sheet.h"
 
 namespace maintenance {
 
-struct HeadlessSheet {
+struct HeadlessSheet : hv::ui::HeadlessWindows {
     HeadlessSheet() { app.Configure("/opt/hvq9/HVQ9Maintenance", u""); }
 
     hvtest::TempRoot root;
     hvtest::tool::ScopedDouble tools;
-    hv::ui::HeadlessHost host;
-    hv::ui::ScopedHost scopedHost{host};
-    hv::ui::ScriptedPrompts prompts;
-    hv::ui::ScopedPrompts scopedPrompts{prompts};
     CYuktToolApp app;
     CYuktSheet sheet{app, u"HVQ9Maintenance"};
 };

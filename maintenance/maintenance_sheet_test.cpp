@@ -10,6 +10,7 @@
 
 #include "app.h"
 #include "hv/ui/control.h"
+#include "hv/ui/headless_windows.h"
 #include "hv/ui/host.h"
 #include "hv/ui/prompts.h"
 #include "hvtest/temp_root.h"
@@ -53,10 +54,7 @@ class SheetTest : public ::testing::Test {
 
     hvtest::TempRoot root_;
     hvtest::tool::ScopedDouble double_;
-    hv::ui::HeadlessHost host_;
-    hv::ui::ScopedHost scopedHost_{host_};
-    hv::ui::ScriptedPrompts prompts_;
-    hv::ui::ScopedPrompts scopedPrompts_{prompts_};
+    hv::ui::HeadlessWindows ui_;
     CYuktToolApp app_;
     CYuktSheet sheet_{app_, u"HVQ9Maintenance"};
 };
@@ -431,19 +429,19 @@ TEST_F(SheetTest, PrinterErrorsAreShownWithTheirCode) {
     for (const int code : {0, 1004, 5, 12, -223, 1009}) {
         sheet_.ShowPrinterError(code);
     }
-    ASSERT_EQ(prompts_.boxes().size(), 5u);
+    ASSERT_EQ(ui_.prompts.boxes().size(), 5u);
     auto ends = [](const std::u16string& text, std::u16string_view tail) {
         return text.size() >= tail.size() &&
                text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
     };
-    EXPECT_TRUE(prompts_.boxes()[0].text.starts_with(u"An unexpected error has occurred."));
-    EXPECT_TRUE(ends(prompts_.boxes()[0].text, u"dealer or us. (1004)"));
-    EXPECT_TRUE(prompts_.boxes()[1].text.starts_with(u"Internal Error."));
-    EXPECT_TRUE(ends(prompts_.boxes()[1].text, u" (5)"));
-    EXPECT_EQ(prompts_.boxes()[2].text,
+    EXPECT_TRUE(ui_.prompts.boxes()[0].text.starts_with(u"An unexpected error has occurred."));
+    EXPECT_TRUE(ends(ui_.prompts.boxes()[0].text, u"dealer or us. (1004)"));
+    EXPECT_TRUE(ui_.prompts.boxes()[1].text.starts_with(u"Internal Error."));
+    EXPECT_TRUE(ends(ui_.prompts.boxes()[1].text, u" (5)"));
+    EXPECT_EQ(ui_.prompts.boxes()[2].text,
               u"Assignment Failure of IP address and Subnet Mask to the Printer. (12)");
-    EXPECT_TRUE(ends(prompts_.boxes()[3].text, u"try again. (-223)"));
-    EXPECT_TRUE(prompts_.boxes()[4].text.starts_with(u"A communication error has occurred."));
+    EXPECT_TRUE(ends(ui_.prompts.boxes()[3].text, u"try again. (-223)"));
+    EXPECT_TRUE(ui_.prompts.boxes()[4].text.starts_with(u"A communication error has occurred."));
 }
 
 // Every page of the table comes from its procedure's maker; a page without one is refused, not
@@ -478,22 +476,22 @@ TEST_F(SheetTest, SheetPagesButtonsJumpsAndAbout) {
     // The start page asked for Next: disabled at once, Next after 50 ms.
     hv::ui::DeliverPostedMessages();
     EXPECT_EQ(sheet_.wizardButtons(), 0u);
-    host_.Advance(50);
+    ui_.host.Advance(50);
     EXPECT_EQ(sheet_.wizardButtons(), wiz::kNext);
 
     // The last request wins and restarts the wait, "none" included.
     sheet_.SetWizardButtonsDeferred(wiz::kBack | wiz::kNext);
-    host_.Advance(30);
+    ui_.host.Advance(30);
     sheet_.SetWizardButtonsDeferred(wiz::kBack | wiz::kFinish);
     hv::ui::DeliverPostedMessages();
     EXPECT_EQ(sheet_.wizardButtons(), wiz::kDisabledFinish);
-    host_.Advance(30);
+    ui_.host.Advance(30);
     EXPECT_EQ(sheet_.wizardButtons(), wiz::kDisabledFinish);
-    host_.Advance(20);
+    ui_.host.Advance(20);
     EXPECT_EQ(sheet_.wizardButtons(), wiz::kBack | wiz::kFinish);
     sheet_.SetWizardButtonsDeferred(wiz::kNext);
     sheet_.SetWizardButtonsDeferred(0);
-    host_.Advance(100);
+    ui_.host.Advance(100);
     EXPECT_EQ(sheet_.wizardButtons(), 0u);
 
     sheet_.JumpToPage(140);
@@ -512,7 +510,7 @@ TEST_F(SheetTest, SheetPagesButtonsJumpsAndAbout) {
     EXPECT_EQ(sheet_.systemMenu()[1].command, 16);
     EXPECT_EQ(sheet_.systemMenu()[1].text, u"About HVQ-9 Maintenance...");
     std::u16string caption, version;
-    host_.SetIdleScript([&](hv::ui::Dialog& top) {
+    ui_.host.SetIdleScript([&](hv::ui::Dialog& top) {
         if (top.templateId() != 100) {
             return false;
         }

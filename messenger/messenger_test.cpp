@@ -12,6 +12,7 @@
 #include "hv/named_objects.h"
 #include "hv/registry.h"
 #include "hv/ui/app.h"
+#include "hv/ui/headless_windows.h"
 #include "hv/ui/prompts.h"
 #include "hvtest/temp_root.h"
 #include "hvuni/driver_messages.h"
@@ -48,7 +49,7 @@ class MessengerLoop : public ::testing::Test {
         // Bounds short enough that a lost record fails the test quickly.
         hv::registry::SetValue(hvuni::kSettingsKey, hvuni::kReturnTimeoutValue,
                                hv::registry::Value::Dword(20000));
-        host_.SetIdleScript([this](hv::ui::Dialog& d) {
+        ui_.host.SetIdleScript([this](hv::ui::Dialog& d) {
             if (d.templateId() != kMessageDialogId || d.ended()) {
                 return false;
             }
@@ -89,7 +90,7 @@ class MessengerLoop : public ::testing::Test {
     }
     std::vector<std::u16string> BoxTexts() const {
         std::vector<std::u16string> texts;
-        for (const auto& b : prompts_.boxes()) {
+        for (const auto& b : ui_.prompts.boxes()) {
             texts.push_back(b.text);
         }
         return texts;
@@ -109,10 +110,7 @@ class MessengerLoop : public ::testing::Test {
     }
 
     hvtest::TempRoot root_;
-    hv::ui::HeadlessHost host_;
-    hv::ui::ScopedHost scopedHost_{host_};
-    hv::ui::ScriptedPrompts prompts_;
-    hv::ui::ScopedPrompts scopedPrompts_{prompts_};
+    hv::ui::HeadlessWindows ui_;
     MessengerOptions options_;
     std::vector<std::string> dialogs_;  // texts shown in dialog 129
     bool topmost_ = true;
@@ -125,8 +123,8 @@ TEST_F(MessengerLoop, TextRecordsAreShownWholeAndTheSenderReleased) {
     Start();
     const std::string text(2019, 'm');
     EXPECT_EQ(PostMessengerRecord(text), PostResult::Delivered);
-    ASSERT_EQ(prompts_.boxes().size(), 1u);
-    const auto& box = prompts_.boxes()[0];
+    ASSERT_EQ(ui_.prompts.boxes().size(), 1u);
+    const auto& box = ui_.prompts.boxes()[0];
     EXPECT_EQ(box.text, std::u16string(2019, u'm'));
     EXPECT_EQ(box.caption, u"HV Printer Driver");
     EXPECT_EQ(box.icon(), hv::ui::mb::kIconError);
@@ -212,7 +210,7 @@ TEST_F(MessengerLoop, PrintFileFlowForEachViewerAnswer) {
         fs::create_directories(docs_ / "my.jobs");
         fs::remove(root_.path() / "viewer.log");
         dialogs_.clear();
-        const std::size_t dialogsBefore = prompts_.fileDialogs().size();
+        const std::size_t dialogsBefore = ui_.prompts.fileDialogs().size();
         ViewerAnswers(c.viewer == 10 ? 2 : c.viewer);
         if (c.viewer == 10) {
             ::setenv("HVQ9_STUB_VIEWER_REMOVE", "1", 1);
@@ -224,7 +222,7 @@ TEST_F(MessengerLoop, PrintFileFlowForEachViewerAnswer) {
             options_.viewerPaths.insert(options_.viewerPaths.begin(), "HVQ9QDlg.so");
         }
         for (const auto& a : c.answers) {
-            prompts_.AnswerFile(a ? std::optional(hv::ui::FromUtf8(docs_.string()) + *a) : a);
+            ui_.prompts.AnswerFile(a ? std::optional(hv::ui::FromUtf8(docs_.string()) + *a) : a);
         }
         const fs::path file = PrintFile();
         EXPECT_EQ(PostMessengerRecord(PrintFileRecord(file)), PostResult::Delivered);
@@ -232,7 +230,7 @@ TEST_F(MessengerLoop, PrintFileFlowForEachViewerAnswer) {
         ::unsetenv("HVQ9_STUB_VIEWER_REMOVE");
         EXPECT_FALSE(fs::exists(file));  // deleted in every case
         EXPECT_EQ(dialogs_, c.dialogs);
-        EXPECT_EQ(prompts_.fileDialogs().size() - dialogsBefore, c.answers.size());
+        EXPECT_EQ(ui_.prompts.fileDialogs().size() - dialogsBefore, c.answers.size());
         if (c.viewer == 1 || c.viewer == 2 || c.viewer == -1 || c.viewer == 10) {
             EXPECT_EQ(ViewerLog(), "1 1 " + file.string() + "\n");
         }
@@ -246,11 +244,11 @@ TEST_F(MessengerLoop, PrintFileFlowForEachViewerAnswer) {
         EXPECT_EQ(files, c.saved.empty() ? 0u : 1u);
     }
     EXPECT_TRUE(topmost_);
-    EXPECT_TRUE(prompts_.boxes().empty());
+    EXPECT_TRUE(ui_.prompts.boxes().empty());
 
     // What the save dialog is asked for.
-    ASSERT_FALSE(prompts_.fileDialogs().empty());
-    const hv::ui::FileDialogRequest& d = prompts_.fileDialogs()[0];
+    ASSERT_FALSE(ui_.prompts.fileDialogs().empty());
+    const hv::ui::FileDialogRequest& d = ui_.prompts.fileDialogs()[0];
     EXPECT_TRUE(d.save);
     EXPECT_EQ(d.initialName, u"shirt.design.znx9");
     EXPECT_EQ(d.defaultExtension, u"znx9");
@@ -259,9 +257,9 @@ TEST_F(MessengerLoop, PrintFileFlowForEachViewerAnswer) {
     using namespace hv::ui::ofn;
     EXPECT_EQ(d.flags, kOverwritePrompt | kHideReadOnly | kNoChangeDir | kExplorer | kEnableHook |
                            kEnableSizing);
-    ASSERT_FALSE(prompts_.hooks().empty());
-    EXPECT_TRUE(prompts_.hooks()[0].topmost && prompts_.hooks()[0].centred &&
-                prompts_.hooks()[0].front);
+    ASSERT_FALSE(ui_.prompts.hooks().empty());
+    EXPECT_TRUE(ui_.prompts.hooks()[0].topmost && ui_.prompts.hooks()[0].centred &&
+                ui_.prompts.hooks()[0].front);
 }
 
 TEST_F(MessengerLoop, PrintFileOutsideTheTemporaryFolderIsRefusedAndKept) {
@@ -284,7 +282,7 @@ TEST_F(MessengerLoop, PrintFileOutsideTheTemporaryFolderIsRefusedAndKept) {
     EXPECT_TRUE(fs::exists(named));
     EXPECT_TRUE(fs::exists(temp_ / "OVZ1234.tmp"));
     EXPECT_EQ(ViewerLog(), "");
-    EXPECT_TRUE(prompts_.fileDialogs().empty());
+    EXPECT_TRUE(ui_.prompts.fileDialogs().empty());
 }
 
 TEST_F(MessengerLoop, StartFolderAndRemovableMediumMoveToTheDocumentsFolder) {
@@ -292,10 +290,10 @@ TEST_F(MessengerLoop, StartFolderAndRemovableMediumMoveToTheDocumentsFolder) {
     fs::create_directories(root_.path() / "windows/system");
     fs::current_path(root_.path() / "windows/system");
     ViewerAnswers(1);
-    prompts_.AnswerFile(std::nullopt);
+    ui_.prompts.AnswerFile(std::nullopt);
     EXPECT_EQ(PostMessengerRecord(PrintFileRecord(PrintFile())), PostResult::Delivered);
-    ASSERT_EQ(prompts_.fileDialogs().size(), 1u);
-    EXPECT_EQ(prompts_.fileDialogs()[0].initialFolder, hv::ui::FromUtf8(docs_.string()));
+    ASSERT_EQ(ui_.prompts.fileDialogs().size(), 1u);
+    EXPECT_EQ(ui_.prompts.fileDialogs()[0].initialFolder, hv::ui::FromUtf8(docs_.string()));
     EXPECT_EQ(fs::current_path(), docs_);
 
     // A current folder on a removable medium is left for the documents folder afterwards.
@@ -331,7 +329,7 @@ TEST_F(MessengerLoop, TerminalEventEndsItAndASecondMessengerTouchesNothing) {
     // A stale message event from before the start is not served.
     Start();
     EXPECT_EQ(Stop(), 1);
-    EXPECT_TRUE(prompts_.boxes().empty());
+    EXPECT_TRUE(ui_.prompts.boxes().empty());
     std::error_code ec;
     EXPECT_FALSE(NamedEvent::Open(hvuni::kTerminalEventName, ec).IsSet());  // reset on the way out
     EXPECT_FALSE(PresenceLock::Probe(hvuni::kPresenceMutexName));

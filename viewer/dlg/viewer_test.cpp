@@ -11,6 +11,7 @@
 #include "hv/folders.h"
 #include "hv/spooler_double.h"
 #include "hv/ui/app.h"
+#include "hv/ui/headless_windows.h"
 #include "hv/ui/host.h"
 #include "hv/ui/prompts.h"
 #include "hvcommon/setup.h"
@@ -103,16 +104,13 @@ class Viewer : public ::testing::Test {
 
     std::vector<std::u16string> BoxTexts() const {
         std::vector<std::u16string> out;
-        for (const auto& b : prompts_.boxes())
+        for (const auto& b : ui_.prompts.boxes())
             out.push_back(b.text);
         return out;
     }
 
     hvtest::TempRoot root_;
-    hv::ui::HeadlessHost host_;
-    hv::ui::ScopedHost scopedHost_{host_};
-    hv::ui::ScriptedPrompts prompts_;
-    hv::ui::ScopedPrompts scopedPrompts_{prompts_};
+    hv::ui::HeadlessWindows ui_;
 };
 
 const auto kClickSave = [](Dialog& d) { d.UserClick(4045); };
@@ -147,79 +145,79 @@ TEST_F(Viewer, EntryModesAndResults) {
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Steps steps(host_, c.steps);
+        Steps steps(ui_.host, c.steps);
         EXPECT_EQ(Run(c.request), c.result);
         EXPECT_EQ(steps.done(), c.dialogsRun);
         // A failed mode-1 load says nothing; a load failure in mode 0 would.
-        EXPECT_TRUE(prompts_.boxes().empty());
+        EXPECT_TRUE(ui_.prompts.boxes().empty());
     }
 }
 
 TEST_F(Viewer, TransferFilesAreOfferedForSaving) {
     const fs::path transfer = Write("mask.bin", {7, 0, 0, 0, 9});
     const fs::path target = root_.path() / "saved.zntr";
-    prompts_.AnswerFile(hv::ui::FromUtf8(target.string()));
-    prompts_.AnswerFile(hv::ui::FromUtf8((root_.path() / "no" / "such" / "x.zntr").string()));
+    ui_.prompts.AnswerFile(hv::ui::FromUtf8(target.string()));
+    ui_.prompts.AnswerFile(hv::ui::FromUtf8((root_.path() / "no" / "such" / "x.zntr").string()));
     EXPECT_EQ(Run(Request(1, transfer)), -1);
-    ASSERT_EQ(prompts_.fileDialogs().size(), 1u);
-    const auto& dialog = prompts_.fileDialogs()[0];
+    ASSERT_EQ(ui_.prompts.fileDialogs().size(), 1u);
+    const auto& dialog = ui_.prompts.fileDialogs()[0];
     EXPECT_TRUE(dialog.save);
     EXPECT_EQ(dialog.defaultExtension, u"zntr");
     EXPECT_EQ(dialog.flags, 0x880006u);
     ASSERT_EQ(dialog.filters.size(), 2u);
     EXPECT_EQ(dialog.filters[0].patterns, u"*.zntr");
     EXPECT_EQ(fs::file_size(target), 5u);
-    EXPECT_TRUE(prompts_.boxes().empty());
+    EXPECT_TRUE(ui_.prompts.boxes().empty());
     // A copy that fails says so, with the path.
     EXPECT_EQ(Run(Request(1, transfer)), -1);
-    ASSERT_EQ(prompts_.boxes().size(), 1u);
-    EXPECT_NE(prompts_.boxes()[0].text.find(u"x.zntr"), std::u16string::npos);
-    EXPECT_EQ(prompts_.boxes()[0].text.substr(0, 16), u"Open File Error.");
+    ASSERT_EQ(ui_.prompts.boxes().size(), 1u);
+    EXPECT_NE(ui_.prompts.boxes()[0].text.find(u"x.zntr"), std::u16string::npos);
+    EXPECT_EQ(ui_.prompts.boxes()[0].text.substr(0, 16), u"Open File Error.");
 }
 
 TEST_F(Viewer, MainDialogShowsAWhiteJobAndKeepsOpenOnEscapeAndEnter) {
     const fs::path job = Write("white.znx9", Job(true, 10, 20));
     viewer::dlg::CQZMQuickDlg dlg(viewer::kModePreview, hv::ui::FromUtf8(job.string()));
-    Steps steps(host_, {[&](Dialog& d) {
-                            EXPECT_FALSE(d.UserKey({hv::ui::vk::kEscape}) && d.ended());
-                            d.SetFocus(4062);  // Enter on a button would press it
-                            d.UserKey({hv::ui::vk::kReturn});
-                            EXPECT_FALSE(d.ended());
-                        },
-                        [&](Dialog& d) {
-                            // Mode 1: Send hidden, Browse reads Save, drops ignored.
-                            EXPECT_FALSE(d.Item(4044)->visible());
-                            EXPECT_EQ(d.ItemText(4045), u"Save");
-                            EXPECT_EQ(d.caption(), u"Orvanta HVQ-9 File Output Preview window");
-                            EXPECT_TRUE(d.topmost());
-                            EXPECT_FALSE(d.minimizeBox());
-                            const hv::ui::Control* layers = d.Item(4062);
-                            ASSERT_GE(layers->count(), 3);
-                            EXPECT_EQ(layers->ItemText(layers->count() - 1), u"Total");
-                            EXPECT_EQ(layers->curSel(), layers->count() - 1);
-                            EXPECT_EQ(layers->ItemText(0).substr(0, 3), u"1  ");
-                            for (int id : {4061, 4062, 4063, 4064, 4065, 4066, 4077, 4078})
-                                EXPECT_TRUE(d.Item(id)->visible()) << id;
-                            EXPECT_FALSE(d.Item(4025)->visible());
-                            EXPECT_EQ(d.ItemText(4016), u"Color+White Ink");
-                            EXPECT_EQ(d.ItemText(4040), u"0.10 cc");
-                            d.UserDropFiles({u"/elsewhere/other.png"});
-                            EXPECT_TRUE(prompts_.boxes().empty());
-                        },
-                        [&](Dialog& d) {
-                            d.UserScroll(4058, hv::ui::sb::kThumbPosition, 2);
-                            EXPECT_EQ(dlg.geometry().zoom(), 200);
-                            for (int i = 0; i < 5; ++i)
-                                d.UserScroll(4050, hv::ui::sb::kPageDown);
-                            EXPECT_EQ(dlg.geometry().hPos(), dlg.geometry().hLimit());
-                            EXPECT_EQ(d.Item(4050)->pos(), dlg.geometry().hLimit());
-                            d.UserSelect(4062, 0);
-                            // Change...: the swatch shows the new background at once.
-                            prompts_.AnswerColor(hv::ui::Rgb(10, 20, 30));
-                            d.UserClick(4066);
-                            EXPECT_EQ(d.Item(4065)->color(), hv::ui::Rgb(10, 20, 30));
-                        },
-                        kClickClose});
+    Steps steps(ui_.host, {[&](Dialog& d) {
+                               EXPECT_FALSE(d.UserKey({hv::ui::vk::kEscape}) && d.ended());
+                               d.SetFocus(4062);  // Enter on a button would press it
+                               d.UserKey({hv::ui::vk::kReturn});
+                               EXPECT_FALSE(d.ended());
+                           },
+                           [&](Dialog& d) {
+                               // Mode 1: Send hidden, Browse reads Save, drops ignored.
+                               EXPECT_FALSE(d.Item(4044)->visible());
+                               EXPECT_EQ(d.ItemText(4045), u"Save");
+                               EXPECT_EQ(d.caption(), u"Orvanta HVQ-9 File Output Preview window");
+                               EXPECT_TRUE(d.topmost());
+                               EXPECT_FALSE(d.minimizeBox());
+                               const hv::ui::Control* layers = d.Item(4062);
+                               ASSERT_GE(layers->count(), 3);
+                               EXPECT_EQ(layers->ItemText(layers->count() - 1), u"Total");
+                               EXPECT_EQ(layers->curSel(), layers->count() - 1);
+                               EXPECT_EQ(layers->ItemText(0).substr(0, 3), u"1  ");
+                               for (int id : {4061, 4062, 4063, 4064, 4065, 4066, 4077, 4078})
+                                   EXPECT_TRUE(d.Item(id)->visible()) << id;
+                               EXPECT_FALSE(d.Item(4025)->visible());
+                               EXPECT_EQ(d.ItemText(4016), u"Color+White Ink");
+                               EXPECT_EQ(d.ItemText(4040), u"0.10 cc");
+                               d.UserDropFiles({u"/elsewhere/other.png"});
+                               EXPECT_TRUE(ui_.prompts.boxes().empty());
+                           },
+                           [&](Dialog& d) {
+                               d.UserScroll(4058, hv::ui::sb::kThumbPosition, 2);
+                               EXPECT_EQ(dlg.geometry().zoom(), 200);
+                               for (int i = 0; i < 5; ++i)
+                                   d.UserScroll(4050, hv::ui::sb::kPageDown);
+                               EXPECT_EQ(dlg.geometry().hPos(), dlg.geometry().hLimit());
+                               EXPECT_EQ(d.Item(4050)->pos(), dlg.geometry().hLimit());
+                               d.UserSelect(4062, 0);
+                               // Change...: the swatch shows the new background at once.
+                               ui_.prompts.AnswerColor(hv::ui::Rgb(10, 20, 30));
+                               d.UserClick(4066);
+                               EXPECT_EQ(d.Item(4065)->color(), hv::ui::Rgb(10, 20, 30));
+                           },
+                           kClickClose});
     EXPECT_EQ(dlg.DoModal(), hv::ui::kIdCancel);
     EXPECT_EQ(steps.done(), 4u);
 }
@@ -227,9 +225,9 @@ TEST_F(Viewer, MainDialogShowsAWhiteJobAndKeepsOpenOnEscapeAndEnter) {
 TEST_F(Viewer, ColourJobHidesTheWhiteRowsAndADroppedFileMustBeAJob) {
     const fs::path colour = Write("colour.znx9", Job(false, 0, 30));
     const fs::path white = Write("white.znxm", Job(true, 10, 20));
-    prompts_.AnswerFile(hv::ui::FromUtf8(colour.string()));
+    ui_.prompts.AnswerFile(hv::ui::FromUtf8(colour.string()));
     viewer::dlg::CQZMQuickDlg dlg(viewer::kModeStandalone, u"");
-    Steps steps(host_,
+    Steps steps(ui_.host,
                 {[&](Dialog& d) {
                      EXPECT_EQ(d.caption(), hv::ui::FromUtf8(colour.string()));
                      for (int id : {4061, 4062, 4063, 4064, 4065, 4066, 4077, 4039, 4040})
@@ -240,8 +238,8 @@ TEST_F(Viewer, ColourJobHidesTheWhiteRowsAndADroppedFileMustBeAJob) {
                      d.UserDropFiles({u"/jobs/picture.png", hv::ui::FromUtf8(white.string())});
                  },
                  [&](Dialog& d) {
-                     ASSERT_EQ(prompts_.boxes().size(), 1u);
-                     EXPECT_EQ(prompts_.boxes()[0].text, u"Znx9 Data Error");
+                     ASSERT_EQ(ui_.prompts.boxes().size(), 1u);
+                     EXPECT_EQ(ui_.prompts.boxes()[0].text, u"Znx9 Data Error");
                      d.UserDropFiles({hv::ui::FromUtf8(white.string())});
                      EXPECT_EQ(dlg.currentPath(), hv::ui::FromUtf8(white.string()));
                      EXPECT_TRUE(d.Item(4077)->visible());
@@ -250,24 +248,24 @@ TEST_F(Viewer, ColourJobHidesTheWhiteRowsAndADroppedFileMustBeAJob) {
     EXPECT_EQ(dlg.DoModal(), hv::ui::kIdCancel);
     EXPECT_EQ(steps.done(), 3u);
     // The Open dialog of the start.
-    ASSERT_EQ(prompts_.fileDialogs().size(), 1u);
-    EXPECT_EQ(prompts_.fileDialogs()[0].defaultExtension, u"znx9");
+    ASSERT_EQ(ui_.prompts.fileDialogs().size(), 1u);
+    EXPECT_EQ(ui_.prompts.fileDialogs()[0].defaultExtension, u"znx9");
 }
 
 TEST_F(Viewer, DetailsListTheJobsRows) {
     const fs::path job = Write("white.znx9", Job(true, 10, 20));
     viewer::dlg::CQZMQuickDlg dlg(viewer::kModePreview, hv::ui::FromUtf8(job.string()));
     int rows = 0;
-    Steps steps(host_, {[](Dialog& d) { d.UserClick(4035); },
-                        [&](Dialog& d) {
-                            EXPECT_EQ(d.caption(), u"Details");
-                            const hv::ui::Control* list = d.Item(4071);
-                            rows = list->rowCount();
-                            EXPECT_EQ(list->CellText(0, 0), u"Job Name :");
-                            EXPECT_EQ(list->ColumnTitle(1), u"Value");
-                            d.UserClick(2);
-                        },
-                        kClickClose});
+    Steps steps(ui_.host, {[](Dialog& d) { d.UserClick(4035); },
+                           [&](Dialog& d) {
+                               EXPECT_EQ(d.caption(), u"Details");
+                               const hv::ui::Control* list = d.Item(4071);
+                               rows = list->rowCount();
+                               EXPECT_EQ(list->CellText(0, 0), u"Job Name :");
+                               EXPECT_EQ(list->ColumnTitle(1), u"Value");
+                               d.UserClick(2);
+                           },
+                           kClickClose});
     dlg.DoModal();
     EXPECT_EQ(rows, 36);
 }
@@ -478,30 +476,30 @@ TEST_F(Printers, SendButtonFlow) {
     const fs::path job = Write("send.znx9", Job(true, 10, 20));
     viewer::dlg::CQZMQuickDlg dlg(viewer::kModeStandalone, u"");
     dlg.SetSendServices(services_);
-    prompts_.AnswerFile(hv::ui::FromUtf8(blank.string()));
-    Steps steps(host_, {[&](Dialog& d) {
-                            EXPECT_FALSE(d.Item(4044)->enabled());  // no ink at all
-                            d.Command(4044);
-                            ASSERT_EQ(BoxTexts().size(), 1u);
-                            EXPECT_EQ(BoxTexts()[0], u"Znx9 File is blank.");
-                            EXPECT_FALSE(Delivered());
-                            d.UserDropFiles({hv::ui::FromUtf8(job.string())});
-                            EXPECT_TRUE(d.Item(4044)->enabled());
-                            d.UserClick(4044);  // no printer yet
-                            ASSERT_EQ(BoxTexts().size(), 2u);
-                            EXPECT_EQ(BoxTexts()[1].substr(0, 18), u"Printer not found.");
-                            Add("Nine A", "Orvanta HVQ-9");
-                            d.UserClick(4044);
-                        },
-                        [&](Dialog& d) {
-                            EXPECT_EQ(BoxTexts().size(), 2u);
-                            EXPECT_TRUE(Delivered());
-                            EXPECT_FALSE(d.Item(4044)->enabled());  // for 50 ms
-                            EXPECT_EQ(d.ItemText(4044), u"Send to Printer");
-                            host_.Advance(60);
-                            EXPECT_TRUE(d.Item(4044)->enabled());
-                        },
-                        kClickClose});
+    ui_.prompts.AnswerFile(hv::ui::FromUtf8(blank.string()));
+    Steps steps(ui_.host, {[&](Dialog& d) {
+                               EXPECT_FALSE(d.Item(4044)->enabled());  // no ink at all
+                               d.Command(4044);
+                               ASSERT_EQ(BoxTexts().size(), 1u);
+                               EXPECT_EQ(BoxTexts()[0], u"Znx9 File is blank.");
+                               EXPECT_FALSE(Delivered());
+                               d.UserDropFiles({hv::ui::FromUtf8(job.string())});
+                               EXPECT_TRUE(d.Item(4044)->enabled());
+                               d.UserClick(4044);  // no printer yet
+                               ASSERT_EQ(BoxTexts().size(), 2u);
+                               EXPECT_EQ(BoxTexts()[1].substr(0, 18), u"Printer not found.");
+                               Add("Nine A", "Orvanta HVQ-9");
+                               d.UserClick(4044);
+                           },
+                           [&](Dialog& d) {
+                               EXPECT_EQ(BoxTexts().size(), 2u);
+                               EXPECT_TRUE(Delivered());
+                               EXPECT_FALSE(d.Item(4044)->enabled());  // for 50 ms
+                               EXPECT_EQ(d.ItemText(4044), u"Send to Printer");
+                               ui_.host.Advance(60);
+                               EXPECT_TRUE(d.Item(4044)->enabled());
+                           },
+                           kClickClose});
     dlg.DoModal();
     EXPECT_EQ(steps.done(), 3u);
 }
