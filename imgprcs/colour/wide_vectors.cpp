@@ -70,10 +70,14 @@ HVQ9_AVX2 __m256i Quotient(__m256i a, __m256i d) {
     return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(a), _mm256_cvtepi32_ps(d)));
 }
 
-// a x w / 100 truncated, at most 65280, of 32-bit lanes below 2^24 (exact in single precision).
+// a x w / 100 truncated, at most 65280, of 32-bit lanes below 2^24: as the single-precision
+// quotient gives it (exact there), by the multiplier 2^37 / 100 rounded up, exact for every
+// 32-bit dividend.
 HVQ9_AVX2 __m256i Percent(__m256i aw) {
-    return _mm256_cvttps_epi32(_mm256_min_ps(
-        _mm256_div_ps(_mm256_cvtepi32_ps(aw), _mm256_set1_ps(100.0f)), _mm256_set1_ps(65280.0f)));
+    const __m256i m = _mm256_set1_epi32(0x51EB851F);
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(aw, m), 37);
+    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(aw, 32), m), 5);
+    return _mm256_min_epu32(_mm256_blend_epi32(even, odd, 0xAA), _mm256_set1_epi32(65280));
 }
 
 // Two 128-bit loads as the halves of one register.
