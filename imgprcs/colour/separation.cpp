@@ -505,9 +505,10 @@ void Calibrate(const LineJob& j, Batch& b) {
     }
 }
 
-// Calibrated colours from pixel order into the planes, eight pixels at a time.
+// Calibrated colours from pixel order into the planes, sixteen or eight pixels at a time.
 void Spread(Batch& b) {
-    int i = 0;
+    std::uint16_t* const planes[4] = {b.v[kK], b.v[kY], b.v[kC], b.v[kM]};
+    int i = detail::WideVectors() ? detail::SpreadWide(b.first, b.n, planes) : 0;
 #if defined(__SSE2__)
     for (; i + 8 <= b.n; i += 8) {
         const auto two = [&](int at) {

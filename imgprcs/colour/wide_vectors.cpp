@@ -337,36 +337,74 @@ HVQ9_AVX2 __m128i Bytes(const std::uint8_t* v) {
 
 }  // namespace
 
+namespace {
+
+HVQ9_AVX2 __m256i Widen8(const std::uint16_t* p) {
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+HVQ9_AVX2 void Narrow8(__m256i v, std::uint16_t* p) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(_mm256_permute4x64_epi64(
+                                                        _mm256_packus_epi32(v, v), 0x08)));
+}
+
+// A colour plane's value scaled by f where `scaled`, 0 where K alone is over the limit.
+HVQ9_AVX2 __m256i Limited(__m256i v, __m256 f, __m256i scaled, __m256i kOver) {
+    const __m256i x = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(v), f));
+    return _mm256_andnot_si256(kOver, Select(scaled, x, v));
+}
+
+}  // namespace
+
 __attribute__((target("avx2"))) int LimitPlainWide(std::int32_t limit, std::uint16_t* const* kycm,
                                                    int n) {
     const __m256i lim = _mm256_set1_epi32(limit);
+    std::uint16_t* const pk = kycm[0];
+    std::uint16_t* const py = kycm[1];
+    std::uint16_t* const pc = kycm[2];
+    std::uint16_t* const pm = kycm[3];
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        __m256i v[4];
-        for (int p = 0; p < 4; ++p) {
-            v[p] = _mm256_cvtepu16_epi32(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(kycm[p] + i)));
-        }
-        const __m256i s = _mm256_add_epi32(_mm256_add_epi32(v[1], v[2]), v[3]);
-        const __m256i over = _mm256_cmpgt_epi32(_mm256_add_epi32(v[0], s), lim);
+        const __m256i k = Widen8(pk + i), y = Widen8(py + i), c = Widen8(pc + i),
+                      m = Widen8(pm + i);
+        const __m256i s = _mm256_add_epi32(_mm256_add_epi32(y, c), m);
+        const __m256i over = _mm256_cmpgt_epi32(_mm256_add_epi32(k, s), lim);
         if (_mm256_testz_si256(over, over)) {
             continue;
         }
-        const __m256i kOver = _mm256_cmpgt_epi32(v[0], lim);
+        const __m256i kOver = _mm256_cmpgt_epi32(k, lim);
         const __m256i scaled = _mm256_andnot_si256(kOver, over);
         // Lanes not scaled may divide by 0; their quotients are not used.
         const __m256 f =
-            _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(lim, v[0])), _mm256_cvtepi32_ps(s));
-        v[0] = Select(kOver, lim, v[0]);
-        for (int p = 1; p < 4; ++p) {
-            const __m256i x = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(v[p]), f));
-            v[p] = _mm256_andnot_si256(kOver, Select(scaled, x, v[p]));
-        }
-        for (int p = 0; p < 4; ++p) {
-            const __m256i packed = _mm256_packus_epi32(v[p], v[p]);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(kycm[p] + i),
-                             _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)));
-        }
+            _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(lim, k)), _mm256_cvtepi32_ps(s));
+        Narrow8(Select(kOver, lim, k), pk + i);
+        Narrow8(Limited(y, f, scaled, kOver), py + i);
+        Narrow8(Limited(c, f, scaled, kOver), pc + i);
+        Narrow8(Limited(m, f, scaled, kOver), pm + i);
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) int SpreadWide(const std::uint16_t (*kycm)[4], int n,
+                                               std::uint16_t* const* planes) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        // Pixels 2k and 2k + 1 in the low half, 2k + 8 and 2k + 9 in the high one: the 128-bit
+        // transpose in each half gives pixels 0 to 7 and 8 to 15 of each plane.
+        const __m256i x0 = Both(kycm[i], kycm[i + 8]), x1 = Both(kycm[i + 2], kycm[i + 10]);
+        const __m256i x2 = Both(kycm[i + 4], kycm[i + 12]), x3 = Both(kycm[i + 6], kycm[i + 14]);
+        const __m256i t0 = _mm256_unpacklo_epi16(x0, x1), t1 = _mm256_unpackhi_epi16(x0, x1);
+        const __m256i t2 = _mm256_unpacklo_epi16(x2, x3), t3 = _mm256_unpackhi_epi16(x2, x3);
+        const __m256i u0 = _mm256_unpacklo_epi16(t0, t1), u1 = _mm256_unpackhi_epi16(t0, t1);
+        const __m256i u2 = _mm256_unpacklo_epi16(t2, t3), u3 = _mm256_unpackhi_epi16(t2, t3);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[0] + i),
+                            _mm256_unpacklo_epi64(u0, u2));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[1] + i),
+                            _mm256_unpackhi_epi64(u0, u2));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[2] + i),
+                            _mm256_unpacklo_epi64(u1, u3));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[3] + i),
+                            _mm256_unpackhi_epi64(u1, u3));
     }
     return i;
 }
@@ -397,29 +435,14 @@ __attribute__((target("avx2"))) void CellsWide(const std::uint8_t* rgb, const st
     }
 }
 
-__attribute__((target("avx2"))) int InterpolateFourWide(const InterpTables& t,
-                                                        const std::uint16_t* nodes,
-                                                        const CurveSet& curves, const Cells& cells,
-                                                        int n, std::uint16_t (*out)[4]) {
-    const __m256i planes = PlaneSteps(curves.stride);
-    const std::uint16_t* const k = curves.k;
-    const std::uint16_t* const node = cells.node;
-    const std::uint16_t* const entry = cells.entry;
-    int i = 0;
-    for (; i + 2 <= n; i += 2) {
-        __m256i m, hi;
-        const __m256i q = Interpolate2<NodeStride(4)>(t, nodes, node + i, entry + i, m, hi);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out[i]), Calibrate2(q, k, planes));
-    }
-    return i;
-}
-
 namespace {
 
-template <bool Calibrated>
-HVQ9_AVX2 int InterpolateFive(const InterpTables& t, const std::uint16_t* nodes,
-                              const CurveSet* curves, const Cells& cells, int n,
-                              std::uint16_t (*first)[4], std::uint16_t* white) {
+// The wide interpolation of N outputs from the cells, through the colour curves where
+// `Calibrated`; for five outputs the white to white[i].
+template <int N, bool Calibrated>
+HVQ9_AVX2 int InterpolateCells(const InterpTables& t, const std::uint16_t* nodes,
+                               const CurveSet* curves, const Cells& cells, int n,
+                               std::uint16_t (*first)[4], std::uint16_t* white) {
     const __m256i planes = PlaneSteps(Calibrated ? curves->stride : 0);
     const std::uint16_t* const k = Calibrated ? curves->k : nullptr;
     const std::uint16_t* const node = cells.node;
@@ -427,7 +450,7 @@ HVQ9_AVX2 int InterpolateFive(const InterpTables& t, const std::uint16_t* nodes,
     int i = 0;
     for (; i + 2 <= n; i += 2) {
         __m256i m, hi;
-        const __m256i q = Interpolate2<NodeStride(5)>(t, nodes, node + i, entry + i, m, hi);
+        const __m256i q = Interpolate2<NodeStride(N)>(t, nodes, node + i, entry + i, m, hi);
         if constexpr (Calibrated) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(first[i]), Calibrate2(q, k, planes));
         } else {
@@ -435,27 +458,36 @@ HVQ9_AVX2 int InterpolateFive(const InterpTables& t, const std::uint16_t* nodes,
             _mm_storeu_si128(reinterpret_cast<__m128i*>(first[i]),
                              _mm256_castsi256_si128(_mm256_permute4x64_epi64(values, 0x08)));
         }
-        // Both whites, from 32-bit lanes 2 and 6, as one 32-bit store.
-        const __m256i w =
-            _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_si256(hi, 8), m), kMagicShift);
-        const __m256i both =
-            _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
-        const int packed = _mm_cvtsi128_si32(
-            _mm_packus_epi32(_mm256_castsi256_si128(both), _mm256_castsi256_si128(both)));
-        std::memcpy(white + i, &packed, sizeof packed);
+        if constexpr (N == 5) {
+            // Both whites, from 32-bit lanes 2 and 6, as one 32-bit store.
+            const __m256i w =
+                _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_si256(hi, 8), m), kMagicShift);
+            const __m256i both =
+                _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
+            const int packed = _mm_cvtsi128_si32(
+                _mm_packus_epi32(_mm256_castsi256_si128(both), _mm256_castsi256_si128(both)));
+            std::memcpy(white + i, &packed, sizeof packed);
+        }
     }
     return i;
 }
 
 }  // namespace
 
+__attribute__((target("avx2"))) int InterpolateFourWide(const InterpTables& t,
+                                                        const std::uint16_t* nodes,
+                                                        const CurveSet& curves, const Cells& cells,
+                                                        int n, std::uint16_t (*out)[4]) {
+    return InterpolateCells<4, true>(t, nodes, &curves, cells, n, out, nullptr);
+}
+
 __attribute__((target("avx2"))) int InterpolateFiveWide(const InterpTables& t,
                                                         const std::uint16_t* nodes,
                                                         const CurveSet* curves, const Cells& cells,
                                                         int n, std::uint16_t (*first)[4],
                                                         std::uint16_t* white) {
-    return curves != nullptr ? InterpolateFive<true>(t, nodes, curves, cells, n, first, white)
-                             : InterpolateFive<false>(t, nodes, curves, cells, n, first, white);
+    return curves != nullptr ? InterpolateCells<5, true>(t, nodes, curves, cells, n, first, white)
+                             : InterpolateCells<5, false>(t, nodes, curves, cells, n, first, white);
 }
 
 #else
@@ -480,6 +512,10 @@ void CellsWide(const std::uint8_t*, const std::int32_t*, int, std::uint8_t*, std
                std::uint8_t*, const Cells&) {}
 
 int LimitPlainWide(std::int32_t, std::uint16_t* const*, int) {
+    return 0;
+}
+
+int SpreadWide(const std::uint16_t (*)[4], int, std::uint16_t* const*) {
     return 0;
 }
 

@@ -46,6 +46,9 @@ struct CurveSet {
 // single-precision steps, eight lanes at a time.
 int LimitPlainWide(std::int32_t limit, std::uint16_t* const* kycm, int n);
 
+// K, Y, C, M of n pixels from pixel order into the planes.
+int SpreadWide(const std::uint16_t (*kycm)[4], int n, std::uint16_t* const* planes);
+
 // Per pixel of a batch the position in the node array of its cell's first corner (node index
 // times `stride`) and its weight-table entry, as the axis tables give them; room for n rounded up
 // to 16.
