@@ -505,10 +505,10 @@ void Calibrate(const LineJob& j, Batch& b) {
     }
 }
 
-// Calibrated colours from pixel order into the planes, sixteen or eight pixels at a time.
-void Spread(Batch& b) {
-    std::uint16_t* const planes[4] = {b.v[kK], b.v[kY], b.v[kC], b.v[kM]};
-    int i = detail::WideVectors() ? detail::SpreadWide(b.first, b.n, planes) : 0;
+// Calibrated colours from pixel order into the planes K, Y, C, M, sixteen or eight pixels at a
+// time.
+void Spread(const Batch& b, std::uint16_t* const* kycm) {
+    int i = detail::WideVectors() ? detail::SpreadWide(b.first, b.n, kycm) : 0;
 #if defined(__SSE2__)
     for (; i + 8 <= b.n; i += 8) {
         const auto two = [&](int at) {
@@ -521,7 +521,7 @@ void Spread(Batch& b) {
         const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
         const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
         const auto store = [&](std::size_t p, __m128i v) {
-            _mm_store_si128(reinterpret_cast<__m128i*>(b.v[p] + i), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(kycm[p] + i), v);
         };
         store(kK, _mm_unpacklo_epi64(u0, u2));
         store(kY, _mm_unpackhi_epi64(u0, u2));
@@ -531,7 +531,7 @@ void Spread(Batch& b) {
 #endif
     for (; i < b.n; ++i) {
         for (std::size_t p : {kK, kY, kC, kM}) {
-            b.v[p][i] = b.first[i][p];
+            kycm[p][i] = b.first[i][p];
         }
     }
 }
@@ -716,11 +716,11 @@ void Mask(const std::uint8_t* mask, Batch& b) {
 #if defined(__SSE2__)
 // The divisor-1 limit of eight pixels, skipped where none is over it: the same single-precision
 // steps as InkLimit's, four lanes at a time.
-void LimitPlain8(std::int32_t limit, Batch& b, int i) {
+void LimitPlain8(std::int32_t limit, std::uint16_t* const* kycm, int i) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i lim = _mm_set1_epi32(limit);
     const auto load = [&](std::size_t p) {
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(b.v[p] + i));
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kycm[p] + i));
     };
     const __m128i k = load(kK), y = load(kY), c = load(kC), m = load(kM);
     const __m128i kv[2] = {_mm_unpacklo_epi16(k, zero), _mm_unpackhi_epi16(k, zero)};
@@ -752,37 +752,43 @@ void LimitPlain8(std::int32_t limit, Batch& b, int i) {
         out[kM][h] = scale(mv[h]);
     }
     for (std::size_t p : {kK, kY, kC, kM}) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(b.v[p] + i), PackUnsigned(out[p][0], out[p][1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(kycm[p] + i),
+                         PackUnsigned(out[p][0], out[p][1]));
     }
 }
 #endif
 
+// The ink limit of n pixels of the planes K, Y, C, M.
 template <LimitForm L>
-void Limit(const InkLimit& limit, Batch& b) {
+void Limit(const InkLimit& limit, std::uint16_t* const* kycm, int n) {
     int i = 0;
 #if defined(__SSE2__)
     if constexpr (L == LimitForm::kPlain) {
         if (detail::WideVectors()) {
-            std::uint16_t* const kycm[4] = {b.v[kK], b.v[kY], b.v[kC], b.v[kM]};
-            i = detail::LimitPlainWide(limit.limit(), kycm, b.n);
+            i = detail::LimitPlainWide(limit.limit(), kycm, n);
         }
-        for (; i + 8 <= b.n; i += 8) {
-            LimitPlain8(limit.limit(), b, i);
+        for (; i + 8 <= n; i += 8) {
+            LimitPlain8(limit.limit(), kycm, i);
         }
     }
 #endif
-    for (; i < b.n; ++i) {
+    for (; i < n; ++i) {
         if constexpr (L == LimitForm::kPlain) {
-            limit.ApplyPlainPixel(b.v[kK][i], b.v[kY][i], b.v[kC][i], b.v[kM][i]);
+            limit.ApplyPlainPixel(kycm[kK][i], kycm[kY][i], kycm[kC][i], kycm[kM][i]);
         } else {
-            limit.ApplyPixel(b.v[kK][i], b.v[kY][i], b.v[kC][i], b.v[kM][i]);
+            limit.ApplyPixel(kycm[kK][i], kycm[kY][i], kycm[kC][i], kycm[kM][i]);
         }
     }
 }
 
+// Whether the batch is single pixels only, as in noisy content.
+inline bool SinglesOnly(const Batch& b) {
+    return b.n > 0 && b.end[b.n - 1] - b.at[0] == b.n;
+}
+
 template <std::size_t N>
 void Store(const Batch& b, std::uint16_t* const* rows) {
-    if (b.n > 0 && b.end[b.n - 1] - b.at[0] == b.n) {
+    if (SinglesOnly(b)) {
         // Single pixels only, as in noisy content: whole rows of the batch at once.
         for (std::size_t p = 0; p < N; ++p) {
             std::memcpy(rows[p] + b.at[0], b.v[p], static_cast<std::size_t>(b.n) * 2);
@@ -824,8 +830,15 @@ void SeparateRuns(const LineJob& j, const std::uint8_t* rgb, const std::uint8_t*
                 MakeWhiteAroundKey(j, b);
             }
         }
+        // Calibrated single pixels without a mask go into the line's colour planes straight
+        // away, the limit taken there.
+        const bool direct = calibrated && mask == nullptr && SinglesOnly(b);
+        std::uint16_t* colours[4];
+        for (std::size_t p : {kK, kY, kC, kM}) {
+            colours[p] = direct ? rows[p] + b.at[0] : b.v[p];
+        }
         if (calibrated) {
-            Spread(b);
+            Spread(b, colours);
         } else {
             Calibrate(j, b);
         }
@@ -839,9 +852,13 @@ void SeparateRuns(const LineJob& j, const std::uint8_t* rgb, const std::uint8_t*
             Mask<N>(mask, b);
         }
         if constexpr (F::kLimit != LimitForm::kNone) {
-            Limit<F::kLimit>(*j.limit, b);
+            Limit<F::kLimit>(*j.limit, colours, b.n);
         }
-        Store<N>(b, rows);
+        if (!direct) {
+            Store<N>(b, rows);
+        } else if constexpr (N == 5) {
+            std::memcpy(rows[kW] + b.at[0], b.v[kW], static_cast<std::size_t>(b.n) * 2);
+        }
     }
 }
 
