@@ -16,31 +16,18 @@ namespace {
 
 using namespace hv::ui;
 
-constexpr std::uintptr_t kShotTimer = 1;
-constexpr std::uintptr_t kWatchdog = 2;
-
 // A small window out of the way that runs the event loop until the progress window is painted.
-class Photographer : public Dialog {
+class Photographer : public shots::Photographed<Dialog> {
   public:
     Photographer(drvinst::CCopyingDlg& target, hv::resources::LangId language)
-        : target_(target), language_(language) {
-        On(Msg::Timer, static_cast<int>(kShotTimer), [this](const Message&) { Tick(); });
-        On(Msg::Timer, static_cast<int>(kWatchdog), [this](const Message&) {
-            ADD_FAILURE() << "the screenshot was not taken";
-            EndDialog(kModalFailed);
-        });
-    }
+        : Photographed({.stalled = "the screenshot was not taken"}),
+          target_(target),
+          language_(language) {}
     bool OnInitDialog() override {
         MoveWindow({0, 0, 40, 30});
-        SetTimer(kShotTimer, 200);
-        SetTimer(kWatchdog, 20000);
-        return true;
+        return Photographed::OnInitDialog();
     }
-    void Tick() {
-        // Without a window manager the window is mapped and painted a little late.
-        if (++ticks_ < 3)
-            return;
-        KillTimer(kShotTimer);
+    void OnShown() override {
         auto& host = static_cast<WxHost&>(CurrentHost());
         wxWindow* text = host.WidgetOf(target_, drvinst::kCopyingTextId);
         ASSERT_NE(text, nullptr);
@@ -58,46 +45,37 @@ class Photographer : public Dialog {
   private:
     drvinst::CCopyingDlg& target_;
     hv::resources::LangId language_;
-    int ticks_ = 0;
 };
 
-class InstallerWindows : public ::testing::TestWithParam<hv::resources::LangId> {};
+class InstallerWindows : public shots::WindowTestWithParam<hv::resources::LangId> {};
 
 TEST_P(InstallerWindows, CopyingDialogShowsCentredAndIsPhotographed) {
-    ASSERT_TRUE(shots::StartWindows("drvinst_wx_test"))
-        << "no display: this test runs under xvfb-run";
-    {
-        WxHost host;
-        host.SetAssets(&drvinst::InstallerAssets());
-        ScopedHost scopedHost(host);
-        drvinst::CCopyingDlg dialog(GetParam());
-        ASSERT_TRUE(dialog.Create());
-        const Rect desktop = host.Desktop();
-        const Rect r = dialog.windowRect();
-        EXPECT_GE(r.left, desktop.left);
-        EXPECT_LE(r.right, desktop.right);
-        EXPECT_NEAR((r.left + r.right) / 2, (desktop.left + desktop.right) / 2, 2);
-        Photographer photographer(dialog, GetParam());
-        EXPECT_EQ(photographer.DoModal(), kIdOk);
-        EXPECT_TRUE(std::filesystem::exists(photographer.shot));
-        dialog.DestroyWindow();
-        EXPECT_FALSE(dialog.isOpen());
-    }
-    StopWindowSystem();
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    shots::Windows windows(&drvinst::InstallerAssets());
+    WxHost& host = windows.host;
+    drvinst::CCopyingDlg dialog(GetParam());
+    ASSERT_TRUE(dialog.Create());
+    const Rect desktop = host.Desktop();
+    const Rect r = dialog.windowRect();
+    EXPECT_GE(r.left, desktop.left);
+    EXPECT_LE(r.right, desktop.right);
+    EXPECT_NEAR((r.left + r.right) / 2, (desktop.left + desktop.right) / 2, 2);
+    Photographer photographer(dialog, GetParam());
+    EXPECT_EQ(photographer.DoModal(), kIdOk);
+    EXPECT_TRUE(std::filesystem::exists(photographer.shot));
+    dialog.DestroyWindow();
+    EXPECT_FALSE(dialog.isOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, InstallerWindows,
-                         ::testing::Values(hv::resources::LangId{1033}, shots::kLanguages[0],
-                                           shots::kLanguages[1], shots::kLanguages[2]),
-                         [](const auto& language) { return std::to_string(language.param); });
+INSTANTIATE_TEST_SUITE_P(Languages, InstallerWindows, ::testing::ValuesIn(shots::kShotLanguages),
+                         shots::NumberOf);
 
 // The layout check in every language the installer ships.
-TEST(InstallerLayout, FitsItsTextsInEveryLanguage) {
-    ASSERT_TRUE(shots::StartWindows("drvinst_wx_test"))
-        << "no display: this test runs under xvfb-run";
-    WxHost host;
-    host.SetAssets(&drvinst::InstallerAssets());
-    ScopedHost scopedHost(host);
+class InstallerLayout : public shots::WindowTest {};
+
+TEST_F(InstallerLayout, FitsItsTextsInEveryLanguage) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    shots::Windows windows(&drvinst::InstallerAssets());
     const layout::Case cases[] = {{"129",
                                    [](hv::resources::LangId language) {
                                        return std::make_shared<drvinst::CCopyingDlg>(language);

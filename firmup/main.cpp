@@ -1,6 +1,6 @@
 // HVQ9FirmwareUpdate: the firmware wizard as a program with real windows.
+#include "firmup_sheet.h"
 #include "hv/ui/wx_host.h"
-#include "sheet.h"
 #include "wizard/wizard_program.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -11,6 +10,7 @@
 
 #include "hvbidi.h"
 #include "hvcommon/setup.h"
+#include "wizard/printer_session.h"
 
 namespace firmup {
 
@@ -30,35 +30,14 @@ constexpr std::array<const char*, PrinterVersions::kCount> kVersionMembers = {
     "lcd_firmware",
 };
 
-// Opens the printer by name, runs one operation, closes it: the error record's code.
-std::int32_t WithPrinter(const std::string& name,
-                         const std::function<void(hvbidi_printer_tag*, hvbidi_error_tag*)>& op) {
-    hvbidi_error_tag error{0, nullptr};
-    hvbidi_printer_tag* printer = hvbidi_open_printer(name.c_str(), &error);
-    if (printer == nullptr || error.code != 0) {
-        if (printer != nullptr)
-            hvbidi_close_printer(printer);
-        return error.code != 0 ? error.code : kUnexpected;
-    }
-    op(printer, &error);
-    hvbidi_close_printer(printer);
-    return error.code;
-}
+using wizard::WithPrinter;
 
 // The JSON text of one fetch; a null text with code 0 is an invalid reply.
 std::int32_t FetchDocument(const std::string& name,
                            const char* (*fetch)(hvbidi_printer_tag*, hvbidi_error_tag*),
                            nlohmann::json& out) {
     std::string text;
-    const std::int32_t code = WithPrinter(name, [&](hvbidi_printer_tag* p, hvbidi_error_tag* e) {
-        const char* result = fetch(p, e);
-        if (result != nullptr) {
-            text = result;
-            hvbidi_free_string(result);
-        } else if (e->code == 0) {
-            e->code = kInvalidReply;
-        }
-    });
+    const std::int32_t code = wizard::FetchPrinterText(name, fetch, text);
     if (code != 0)
         return code;
     out = nlohmann::json::parse(text, nullptr, false);

@@ -15,6 +15,7 @@
 
 #include "firmup/package.h"
 #include "hvcommon/printers.h"
+#include "wizard/printer_session.h"
 
 namespace firmup {
 
@@ -24,9 +25,9 @@ inline constexpr std::uint32_t kNotReported = 0xFFFFFFFF;
 // What every printer reports in demonstration mode (0.01.0000).
 inline constexpr std::uint32_t kDemoVersion = 0x00010000;
 
-inline constexpr std::int32_t kInvalidReply = 1006;
+inline constexpr std::int32_t kInvalidReply = wizard::kInvalidReply;
 inline constexpr std::int32_t kIoError = 1010;
-inline constexpr std::int32_t kUnexpected = -1;
+inline constexpr std::int32_t kUnexpected = wizard::kUnexpected;
 
 // Pages by dialog id, in wizard order.
 inline constexpr int kFilePage = 183;

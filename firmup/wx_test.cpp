@@ -9,47 +9,30 @@
 #include <string>
 #include <tuple>
 
+#include "firmup_sheet.h"
 #include "hv/ui/prompts.h"
 #include "hv/ui/wx_host.h"
 #include "hv/ui/wx_layout.h"
 #include "hv/ui/wx_shots.h"
 #include "hvtest/temp_root.h"
 #include "hvtest/tool_double.h"
-#include "sheet.h"
 
 namespace firmup {
 namespace {
 
-constexpr std::uintptr_t kStepTimer = 900;
-constexpr std::uintptr_t kWatchdog = 901;
-
 // One sheet per shot, opened on the page it photographs.
-class PhotographedSheet : public CFirmUpSheet {
+// The windows settle and the deferred buttons arrive before the picture.
+class PhotographedSheet : public hv::ui::shots::Photographed<CFirmUpSheet> {
   public:
     PhotographedSheet(CHVFirmUpApp& app, int page, std::string shot, hv::resources::LangId language)
-        : CFirmUpSheet(app, u"HVQ-9 Update"),
+        : Photographed({.period = 300}, app, u"HVQ-9 Update"),
           page_(page),
           shot_(std::move(shot)),
           language_(language) {
         SetStartPage(IndexOfTemplate(page));
     }
-    bool OnInitDialog() override {
-        On(hv::ui::Msg::Timer, static_cast<int>(kStepTimer),
-           [this](const hv::ui::Message&) { Step(); });
-        On(hv::ui::Msg::Timer, static_cast<int>(kWatchdog), [this](const hv::ui::Message&) {
-            ADD_FAILURE() << "the script did not finish";
-            EndDialog(hv::ui::kModalFailed);
-        });
-        SetTimer(kStepTimer, 300);
-        SetTimer(kWatchdog, 20000);
-        return CFirmUpSheet::OnInitDialog();
-    }
-    void Step() {
+    void OnShown() override {
         auto& host = static_cast<hv::ui::WxHost&>(hv::ui::CurrentHost());
-        const int now = step_++;
-        if (now < 2)
-            return;  // the windows settle and the deferred buttons arrive
-        KillTimer(kStepTimer);
         EXPECT_EQ(activePage()->templateId(), page_);
         const int shown = page_ == kFinishPage ? hv::ui::kIdWizFinish : hv::ui::kIdWizNext;
         if (offered) {
@@ -65,16 +48,9 @@ class PhotographedSheet : public CFirmUpSheet {
     int page_;
     std::string shot_;
     hv::resources::LangId language_;
-    int step_ = 0;
 };
 
-class FirmUpWindows : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { started_ = hv::ui::shots::StartWindows("firmup_wx_test"); }
-    static void TearDownTestSuite() { hv::ui::StopWindowSystem(); }
-    static bool started_;
-};
-bool FirmUpWindows::started_ = false;
+class FirmUpWindows : public hv::ui::shots::WindowTest {};
 
 // The program's name with the tag that chooses the language.
 std::string ProgramIn(hv::resources::LangId language) {
@@ -84,13 +60,9 @@ std::string ProgramIn(hv::resources::LangId language) {
 // What a window of the updater runs in: a fresh root, the library's double, the real host with
 // the updater's assets and scripted prompts.
 struct WindowEnvironment {
-    WindowEnvironment() { host.SetAssets(&FirmUpAssets()); }
     hvtest::TempRoot root;
     hvtest::tool::ScopedDouble library;
-    hv::ui::WxHost host;
-    hv::ui::ScopedHost scopedHost{host};
-    hv::ui::ScriptedPrompts prompts;
-    hv::ui::ScopedPrompts scopedPrompts{prompts};
+    hv::ui::shots::Windows windows{&FirmUpAssets()};
 };
 
 // `offered`: the page's Next (Finish on the last page) is enabled in the picture.
@@ -146,10 +118,7 @@ TEST_P(LocalisedPages, ArePhotographed) {
 INSTANTIATE_TEST_SUITE_P(Kinds, LocalisedPages,
                          ::testing::Combine(::testing::ValuesIn(kPageShots),
                                             ::testing::ValuesIn(kShotLanguages)),
-                         [](const auto& shot) {
-                             return std::string(std::get<0>(shot.param).kind) + "_" +
-                                    std::get<1>(shot.param).name;
-                         });
+                         hv::ui::shots::KindInLanguage{});
 
 // The layout check over every page of the updater in every language it ships.
 TEST_F(FirmUpWindows, LayoutOfEveryPageInEveryLanguage) {

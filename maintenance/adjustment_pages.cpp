@@ -9,11 +9,11 @@
 #include "check_pattern_page.h"
 #include "confirmation_page.h"
 #include "example_dialog.h"
+#include "maintenance_sheet.h"
 #include "printing_page.h"
 #include "reprint_page.h"
 #include "result_page.h"
 #include "selection_page.h"
-#include "sheet.h"
 #include "value_entry_page.h"
 
 namespace maintenance {
@@ -160,7 +160,7 @@ std::unique_ptr<hv::ui::PropertyPage> ColourPage(std::uint16_t id, CYuktSheet& s
             t.content.picture = Picture({182});
             t.content.markOnBack = true;
             t.step = {178, CheckPatternStep::Reset::WhenTicked,
-                      [](CYuktSheet& s) { return s.ResetVRatingAdjustment(); }};
+                      [](CYuktSheet& s) { return s.printer().ResetVRatingAdjustment(); }};
             return std::make_unique<CCheckPatternPage>(sheet, t);
         }
         case 161: {
@@ -255,7 +255,7 @@ std::unique_ptr<hv::ui::PropertyPage> FiringPage(std::uint16_t id, CYuktSheet& s
             t.content.markOnBack = true;
             // Every firing pass starts from the unadjusted head.
             t.step = {167, CheckPatternStep::Reset::Always,
-                      [](CYuktSheet& s) { return s.ResetFiringAdjustment(); }};
+                      [](CYuktSheet& s) { return s.printer().ResetFiringAdjustment(); }};
             t.jobs = {FiringJob(0), FiringJob(1), FiringJob(2),
                       FiringJob(3), FiringJob(4), FiringJob(5)};
             return std::make_unique<CCheckPatternPage>(sheet, t);
@@ -365,7 +365,7 @@ std::unique_ptr<hv::ui::PropertyPage> AlignmentPage(std::uint16_t id, CYuktSheet
             t.content.variant = BackgroundVariant;
             t.content.markOnBack = true;
             t.step = {174, CheckPatternStep::Reset::WhenTicked,
-                      [](CYuktSheet& s) { return s.ResetWhiteColorAlignment(); }};
+                      [](CYuktSheet& s) { return s.printer().ResetWhiteColorAlignment(); }};
             t.jobs = {AlignmentJob(false), AlignmentJob(true)};
             return std::make_unique<CCheckPatternPage>(sheet, t);
         }
@@ -453,7 +453,7 @@ std::unique_ptr<hv::ui::PropertyPage> PlatenPage(std::uint16_t id, CYuktSheet& s
                 FeedingPattern(124, kStep2, {1183, 1184, 1185, 1186, 1187}, 131, 125);
             // The first stage always starts from the reset correction.
             t.step = {175, CheckPatternStep::Reset::Always,
-                      [](CYuktSheet& s) { return s.ResetCarriageRoundTripCorrection(); }};
+                      [](CYuktSheet& s) { return s.printer().ResetCarriageRoundTripCorrection(); }};
             return std::make_unique<CCheckPatternPage>(sheet, t);
         }
         case 125: {
@@ -577,7 +577,7 @@ std::unique_ptr<hv::ui::PropertyPage> SamePage(std::uint16_t id, CYuktSheet& she
             t.content.variant = PairVariant;
             t.content.markOnBack = true;
             t.step = {179, CheckPatternStep::Reset::WhenTicked,
-                      [](CYuktSheet& s) { return s.ResetHeadsAlignment(); }};
+                      [](CYuktSheet& s) { return s.printer().ResetHeadsAlignment(); }};
             t.jobs = {HeadPositionJob(0), HeadPositionJob(2), HeadPositionJob(4)};
             return std::make_unique<CCheckPatternPage>(sheet, t);
         }

@@ -5,8 +5,8 @@
 #include "app.h"
 #include "hv/ui/dialog.h"
 #include "hv/ui/prompts.h"
+#include "maintenance_sheet.h"
 #include "printer_data.h"
-#include "sheet.h"
 
 namespace maintenance {
 namespace {
@@ -68,7 +68,7 @@ int UpdateColourAdjustment(CYuktSheet& sheet, std::span<const int> indexes) {
     if (!v) {
         return kInvalidArgument;
     }
-    return sheet.UpdateVRatingAdjustment(Byte((*v)[0]), Byte(-(*v)[0]));
+    return sheet.printer().UpdateVRatingAdjustment(Byte((*v)[0]), Byte(-(*v)[0]));
 }
 
 int UpdateFiring(CYuktSheet& sheet, std::span<const int> indexes) {
@@ -76,7 +76,7 @@ int UpdateFiring(CYuktSheet& sheet, std::span<const int> indexes) {
         return kInvalidArgument;
     }
     const auto w = [&](std::size_t combo) { return FiringValueAt(indexes[combo]); };
-    return sheet.UpdateFiringAdjustment(w(2), w(3), w(1), w(0));
+    return sheet.printer().UpdateFiringAdjustment(w(2), w(3), w(1), w(0));
 }
 
 int UpdateCarriageRoundTrip(CYuktSheet& sheet, std::span<const int> indexes) {
@@ -84,7 +84,7 @@ int UpdateCarriageRoundTrip(CYuktSheet& sheet, std::span<const int> indexes) {
     if (!v) {
         return kInvalidArgument;
     }
-    return sheet.UpdateCarriageRoundTripCorrection(Byte((*v)[0]), Byte((*v)[1]));
+    return sheet.printer().UpdateCarriageRoundTripCorrection(Byte((*v)[0]), Byte((*v)[1]));
 }
 
 int UpdateBeltPitch(CYuktSheet& sheet, std::span<const int> indexes) {
@@ -92,8 +92,8 @@ int UpdateBeltPitch(CYuktSheet& sheet, std::span<const int> indexes) {
     if (!v) {
         return kInvalidArgument;
     }
-    return sheet.UpdateBeltPitchCorrection(Byte((*v)[0]), Byte((*v)[1]), Byte((*v)[2]),
-                                           Byte((*v)[3]));
+    return sheet.printer().UpdateBeltPitchCorrection(Byte((*v)[0]), Byte((*v)[1]), Byte((*v)[2]),
+                                                     Byte((*v)[3]));
 }
 
 int UpdateHeadPosition(CYuktSheet& sheet, std::span<const int> indexes) {
@@ -102,7 +102,7 @@ int UpdateHeadPosition(CYuktSheet& sheet, std::span<const int> indexes) {
         return kInvalidArgument;
     }
     hv::ui::WaitCursor wait;
-    return sheet.UpdateHeadsAlignment((*v)[0]);
+    return sheet.printer().UpdateHeadsAlignment((*v)[0]);
 }
 
 bool AlignmentXInRange(std::int16_t storedX, int x) {
@@ -123,7 +123,8 @@ int WhiteColourAlignmentNext(CYuktSheet& sheet, hv::ui::Dialog* page, int yIndex
     // Nothing is read in demonstration mode: both count as 0.
     std::int16_t first = 0;
     std::int16_t storedX = 0;
-    if (const int code = sheet.FetchWhiteColorAlignmentValues(first, storedX); code != 0) {
+    if (const int code = sheet.printer().FetchWhiteColorAlignmentValues(first, storedX);
+        code != 0) {
         sheet.ShowPrinterError(code);
         return hv::ui::kStay;
     }
@@ -135,7 +136,7 @@ int WhiteColourAlignmentNext(CYuktSheet& sheet, hv::ui::Dialog* page, int yIndex
         }
         return hv::ui::kStay;
     }
-    if (const int code = sheet.UpdateWhiteColorAlignment(-y, x); code != 0) {
+    if (const int code = sheet.printer().UpdateWhiteColorAlignment(-y, x); code != 0) {
         sheet.ShowPrinterError(code);
         return hv::ui::kStay;
     }

@@ -1,5 +1,5 @@
 // The adjustment procedures' numbers and decisions: the value lists of their combo boxes, what
-// a chosen item sends through the sheet's wrappers, which head a selection page offers first,
+// a chosen item sends through the printer operations, which head a selection page offers first,
 // which job a check-pattern page sends, and how the last page of a head procedure ends.
 #pragma once
 

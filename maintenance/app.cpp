@@ -7,7 +7,7 @@
 #include "hv/ui/control.h"
 #include "hv/ui/prompts.h"
 #include "hvcommon/setup.h"
-#include "sheet.h"
+#include "maintenance_sheet.h"
 
 namespace maintenance {
 namespace {
@@ -48,7 +48,7 @@ bool CYuktToolApp::InitInstance() {
     std::u16string caption;
     LoadLangString(kSheetCaption, caption);
     CYuktSheet sheet(*this, caption);
-    sheet.SetJobSender([](const std::u16string& printer, std::uint16_t id) {
+    sheet.printer().SetJobSender([](const std::u16string& printer, std::uint16_t id) {
         return SendBuiltInJob(printer, id);
     });
     sheet.DoModal();

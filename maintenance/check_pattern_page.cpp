@@ -1,7 +1,7 @@
 #include "check_pattern_page.h"
 
 #include "hv/ui/sheet.h"
-#include "sheet.h"
+#include "maintenance_sheet.h"
 
 namespace maintenance {
 
@@ -11,7 +11,7 @@ int CheckPatternNext(CYuktSheet& sheet, const CheckPatternStep& step, bool reset
     int code = reset && step.resetValues ? step.resetValues(sheet) : 0;
     // A failed reset sends nothing: the print would judge the old values.
     if (code == 0) {
-        code = sheet.PrintCheckPattern(step.job);
+        code = sheet.printer().PrintCheckPattern(step.job);
     }
     if (code != 0) {
         sheet.ShowPrinterError(code);

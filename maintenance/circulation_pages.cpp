@@ -7,7 +7,7 @@
 
 #include "app.h"
 #include "clock_page.h"
-#include "sheet.h"
+#include "maintenance_sheet.h"
 
 namespace maintenance {
 namespace {
@@ -182,11 +182,11 @@ int CCirculationSchedule1Page::OnWizardBack() {
 int CCirculationSchedule1Page::OnWizardNext() {
     if (radio_ == 0) {
         // A failed read leaves the times page with what it showed.
-        Sheet().FetchCirculationSchedule();
+        Printer().FetchCirculationSchedule();
         return kTimesPage;
     }
     const std::array<std::int32_t, kCirculationSlots> none{};
-    if (StayOnError(Sheet().UpdateCirculationSchedule(0, none, none)) != 0) {
+    if (StayOnError(Printer().UpdateCirculationSchedule(0, none, none)) != 0) {
         return hv::ui::kStay;
     }
     return FinishProcedure(488);
@@ -222,7 +222,7 @@ bool CCirculationSchedule2Page::OnSetActive() {
     if (!loaded_) {
         std::uint32_t count = 0;
         std::array<std::int32_t, kCirculationSlots> times{}, longFlags{};
-        Sheet().GetCirculationSchedule(count, times, longFlags);
+        CopyCirculationSchedule(State().circulation, count, times, longFlags);
         SuppressChanges quiet(*this);
         int field = 0;
         for (std::uint32_t i = 0; i < count && i < kCirculationSlots; ++i) {
@@ -338,7 +338,7 @@ int CCirculationSchedule2Page::Validate(const std::vector<std::u16string>& times
         return hv::ui::kStay;
     }
     // The printer runs the schedule by its own clock.
-    if (StayOnError(Sheet().UpdateLocalTime(PcTime())) != 0) {
+    if (StayOnError(Printer().UpdateLocalTime(PcTime())) != 0) {
         return hv::ui::kStay;
     }
     std::array<std::int32_t, kCirculationSlots> values{}, longFlags{};
@@ -346,8 +346,8 @@ int CCirculationSchedule2Page::Validate(const std::vector<std::u16string>& times
         values[i] = ParseScheduleTime(times[i]);
         longFlags[i] = times[i] == longChoice ? 1 : 0;
     }
-    if (StayOnError(Sheet().UpdateCirculationSchedule(static_cast<std::uint32_t>(times.size()),
-                                                      values, longFlags)) != 0) {
+    if (StayOnError(Printer().UpdateCirculationSchedule(static_cast<std::uint32_t>(times.size()),
+                                                        values, longFlags)) != 0) {
         return hv::ui::kStay;
     }
     return FinishProcedure(502);

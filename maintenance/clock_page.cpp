@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "app.h"
-#include "sheet.h"
+#include "maintenance_sheet.h"
 
 namespace maintenance {
 namespace {
@@ -90,7 +90,7 @@ int CLocalTimeSetting1Page::OnWizardBack() {
 }
 
 int CLocalTimeSetting1Page::OnWizardNext() {
-    if (StayOnError(Sheet().UpdateLocalTime(PcTime())) != 0) {
+    if (StayOnError(Printer().UpdateLocalTime(PcTime())) != 0) {
         return hv::ui::kStay;
     }
     return FinishProcedure(483);

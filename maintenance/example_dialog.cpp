@@ -5,7 +5,7 @@
 #include "app.h"
 #include "hv/dialog_resources.h"
 #include "hv/ui/control.h"
-#include "sheet.h"
+#include "maintenance_sheet.h"
 
 namespace maintenance {
 namespace {

@@ -3,8 +3,8 @@
 #include "adjustments.h"
 #include "app.h"
 #include "hv/ui/sheet.h"
+#include "maintenance_sheet.h"
 #include "selection_page.h"
-#include "sheet.h"
 
 namespace maintenance {
 namespace {
@@ -167,7 +167,7 @@ int CVRating1Page::OnWizardNext() {
     }
     // What the printer does not send keeps the values it holds before it is read.
     std::array<std::uint8_t, 6> ratings = kVRatingsBeforeFetch;
-    if (StayOnError(Sheet().FetchVRatingValues(ratings)) != 0) {
+    if (StayOnError(Printer().FetchVRatingValues(ratings)) != 0) {
         return hv::ui::kStay;
     }
     // The special heads' values have no slot on these pages.
@@ -278,14 +278,14 @@ int CVRating2Page::OnWizardNext() {
     const std::u16string serial = NormaliseSerial(ItemText(kSerialEdit));
     int code = IsSerialOfHead(serial, sheet.GetVRatingHeadIndex()) ? 0 : kBadSerial;
     if (code == 0) {
-        code = sheet.UpdatePrintHeadSerialNumber(serial);
+        code = sheet.printer().UpdatePrintHeadSerialNumber(serial);
     }
     if (code != 0) {
         sheet.ShowPrinterError(code);
         FocusSerial();
         return hv::ui::kStay;
     }
-    if (StayOnError(sheet.UpdateVRating(kVRatingList.ShownAt(rating))) != 0) {
+    if (StayOnError(sheet.printer().UpdateVRating(kVRatingList.ShownAt(rating))) != 0) {
         return hv::ui::kStay;
     }
     sheet.MarkVRatingHeadDone();

@@ -7,7 +7,7 @@
 #include "hv/ui/prompts.h"
 #include "hvtest/temp_root.h"
 #include "hvtest/tool_double.h"
-#include "sheet.h"
+#include "maintenance_sheet.h"
 
 namespace maintenance {
 

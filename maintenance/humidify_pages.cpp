@@ -6,7 +6,7 @@
 #include "app.h"
 #include "circulation_pages.h"
 #include "clock_page.h"
-#include "sheet.h"
+#include "maintenance_sheet.h"
 
 namespace maintenance {
 namespace {
@@ -126,15 +126,15 @@ int CHumid1Page::OnWizardBack() {
 int CHumid1Page::OnWizardNext() {
     if (IsChecked(kCancelHumidifyRadio) == 0) {
         // A failed read clears every day first, so the next page opens empty.
-        Sheet().FetchHumidifySchedule();
+        Printer().FetchHumidifySchedule();
         return kDaysPage;
     }
     std::array<std::int32_t, kHumidifyDays> none;
     none.fill(kNoTime);
-    if (StayOnError(Sheet().UpdateHumidifySchedule(0, none, none)) != 0) {
+    if (StayOnError(Printer().UpdateHumidifySchedule(0, none, none)) != 0) {
         return hv::ui::kStay;
     }
-    Sheet().FetchHumidifyExtension();
+    Printer().FetchHumidifyExtension();
     Sheet().SetPreviousPage(kHumidifyChoicePage);
     return kExtensionPage;
 }
@@ -178,7 +178,7 @@ bool CHumid2Page::OnSetActive() {
     if (!loaded_) {
         std::int32_t count = 0;
         std::array<std::int32_t, kHumidifyDays> starts{}, ends{};
-        Sheet().GetHumidifySchedule(count, starts, ends);
+        CopyHumidifySchedule(State().humidify, count, starts, ends);
         SuppressChanges quiet(*this);
         for (int i = 0; i < count && i < kDays; ++i) {
             const auto day = static_cast<std::size_t>(i);
@@ -271,9 +271,9 @@ int CHumid2Page::OnWizardNext() {
         return hv::ui::kStay;
     }
     // The printer runs the schedule by its own clock.
-    if (StayOnError(Sheet().UpdateLocalTime(PcTime())) != 0 ||
-        StayOnError(Sheet().UpdateHumidifySchedule(kDays, starts, ends)) != 0 ||
-        StayOnError(Sheet().FetchHumidifyExtension()) != 0) {
+    if (StayOnError(Printer().UpdateLocalTime(PcTime())) != 0 ||
+        StayOnError(Printer().UpdateHumidifySchedule(kDays, starts, ends)) != 0 ||
+        StayOnError(Printer().FetchHumidifyExtension()) != 0) {
         return hv::ui::kStay;
     }
     Sheet().SetPreviousPage(kDaysPage);
@@ -298,8 +298,7 @@ bool CHumid3Page::OnInitDialog() {
 bool CHumid3Page::OnSetActive() {
     cameFrom_ = Sheet().GetPreviousPage();
     SetStepHeading(kExtensionTitle, cameFrom_ == kHumidifyChoicePage ? 228 : 229);
-    std::uint8_t value = 0;
-    Sheet().GetHumidifyExtension(value);
+    const std::uint8_t value = State().humidifyExtension;
     for (int id = kFirstExtensionRadio; id <= kLastExtensionRadio; ++id) {
         CheckButton(id, id == kExtensionRadioBase + value ? 1 : 0);
     }
@@ -314,7 +313,7 @@ void CHumid3Page::UpdateButtons() {
 }
 
 int CHumid3Page::OnWizardBack() {
-    Sheet().FetchHumidifyExtension();
+    Printer().FetchHumidifyExtension();
     return cameFrom_ == kHumidifyChoicePage ? kHumidifyChoicePage : kDaysPage;
 }
 
@@ -324,7 +323,7 @@ int CHumid3Page::OnWizardNext() {
         return hv::ui::kStay;
     }
     const auto value = static_cast<std::uint8_t>(radio - kExtensionRadioBase);
-    if (StayOnError(Sheet().UpdateHumidifyExtension(value)) != 0) {
+    if (StayOnError(Printer().UpdateHumidifyExtension(value)) != 0) {
         return hv::ui::kStay;
     }
     return FinishProcedure(468);

@@ -1,7 +1,7 @@
 #include "ip_pages.h"
 
 #include "app.h"
-#include "sheet.h"
+#include "maintenance_sheet.h"
 
 namespace maintenance {
 namespace {
@@ -71,7 +71,7 @@ bool IsAsciiLetterOrDigit(char16_t c) {
 // Back to the method page after the configuration is read again.
 int BackToMethod(CYuktPage& page, int self) {
     page.Sheet().SetPreviousPage(self);
-    const int code = page.Sheet().FetchIpAddressConfiguration();
+    const int code = page.Printer().FetchIpAddressConfiguration();
     if (code != 0) {
         page.Sheet().ShowPrinterError(code);
         return hv::ui::kStay;
@@ -116,10 +116,8 @@ bool CIp3Page::OnInitDialog() {
 
 bool CIp3Page::OnSetActive() {
     AskButtons(wiz::kBack | wiz::kNext);
-    std::uint8_t configuration = 0;
-    Sheet().GetIpAddressConfiguration(configuration);
     CheckRadioButton(kManualRadio, kAutomaticRadio,
-                     configuration != 0 ? kAutomaticRadio : kManualRadio);
+                     State().ipConfiguration != 0 ? kAutomaticRadio : kManualRadio);
     return true;
 }
 
@@ -130,13 +128,13 @@ int CIp3Page::OnWizardBack() {
 int CIp3Page::OnWizardNext() {
     const bool automatic = IsChecked(kAutomaticRadio) != 0;
     // A printer that refuses the change must not look as if it had made it.
-    if (StayOnError(Sheet().UpdateIpAddressConfiguration(automatic ? 1 : 0)) != 0) {
+    if (StayOnError(Printer().UpdateIpAddressConfiguration(automatic ? 1 : 0)) != 0) {
         return hv::ui::kStay;
     }
     if (automatic) {
-        return StayOnError(Sheet().FetchHostname()) != 0 ? hv::ui::kStay : kHostNamePage;
+        return StayOnError(Printer().FetchHostname()) != 0 ? hv::ui::kStay : kHostNamePage;
     }
-    return StayOnError(Sheet().FetchIpv4FromEeprom()) != 0 ? hv::ui::kStay : kAddressPage;
+    return StayOnError(Printer().FetchIpv4FromEeprom()) != 0 ? hv::ui::kStay : kAddressPage;
 }
 
 CIp1Page::CIp1Page(CYuktSheet& sheet) : CYuktPage(sheet, kAddressTemplate) {}
@@ -151,11 +149,10 @@ bool CIp1Page::OnInitDialog() {
 
 bool CIp1Page::OnSetActive() {
     AskButtons(wiz::kBack | wiz::kNext);
-    std::uint32_t address = 0, mask = 0, gateway = 0;
-    Sheet().GetIpv4Settings(address, mask, gateway);
-    Item(kAddressField)->SetAddress(address);
-    Item(kMaskField)->SetAddress(mask);
-    Item(kGatewayField)->SetAddress(gateway);
+    const Ipv4Settings& ipv4 = State().ipv4;
+    Item(kAddressField)->SetAddress(ipv4.address);
+    Item(kMaskField)->SetAddress(ipv4.mask);
+    Item(kGatewayField)->SetAddress(ipv4.gateway);
     return true;
 }
 
@@ -169,7 +166,7 @@ int CIp1Page::OnWizardNext() {
     Item(kAddressField)->GetAddress(address);
     Item(kMaskField)->GetAddress(mask);
     Item(kGatewayField)->GetAddress(gateway);
-    switch (const int code = Sheet().UpdateIpv4Address(address, mask, gateway)) {
+    switch (const int code = Printer().UpdateIpv4Address(address, mask, gateway)) {
         case 0:
             return FinishProcedure(kAssigned);
         case 12:
@@ -196,7 +193,7 @@ bool CIp4Page::OnInitDialog() {
 
 bool CIp4Page::OnSetActive() {
     AskButtons(wiz::kBack | wiz::kNext);
-    SetItemText(kHostNameEdit, Sheet().GetHostname());
+    SetItemText(kHostNameEdit, State().hostName);
     return true;
 }
 
@@ -212,7 +209,7 @@ int CIp4Page::OnWizardNext() {
         SetFocus(kHostNameEdit);
         return hv::ui::kStay;
     }
-    if (StayOnError(Sheet().UpdateHostname(name)) != 0) {
+    if (StayOnError(Printer().UpdateHostname(name)) != 0) {
         return hv::ui::kStay;
     }
     return FinishProcedure(kAssigned);
@@ -234,7 +231,7 @@ bool CIp2Page::OnSetActive() {
 
 int CIp2Page::OnWizardBack() {
     const bool fromAddress = Sheet().GetPreviousPage() == kAddressPage;
-    const int code = fromAddress ? Sheet().FetchIpv4FromEeprom() : Sheet().FetchHostname();
+    const int code = fromAddress ? Printer().FetchIpv4FromEeprom() : Printer().FetchHostname();
     if (StayOnError(code) != 0) {
         return hv::ui::kStay;
     }

@@ -9,7 +9,7 @@
 #include "app.h"
 #include "clock_page.h"
 #include "hv/ui/prompts.h"
-#include "sheet.h"
+#include "maintenance_sheet.h"
 
 namespace maintenance {
 namespace {
@@ -127,7 +127,7 @@ int CLog1Page::OnWizardBack() {
 
 int CLog1Page::OnWizardNext() {
     std::u16string code18, serial, mac;
-    if (StayOnError(Sheet().FetchIdentifiers(code18, serial, mac)) != 0) {
+    if (StayOnError(Printer().FetchIdentifiers(code18, serial, mac)) != 0) {
         return hv::ui::kStay;
     }
     std::u16string folder = ItemText(kLogFolderEdit);
@@ -190,7 +190,7 @@ void CLog2Page::LogFetchThread() {
     int result = 0;
     if (file_ != nullptr) {
         result = source_ ? source_(LogChunkCallback, this)
-                         : Sheet().FetchPrinterLog(LogChunkCallback, this);
+                         : Printer().FetchPrinterLog(LogChunkCallback, this);
     } else {
         // Demonstration: the bar fills in about a second.
         for (int i = 1; i <= kLogSteps; ++i) {

@@ -7,7 +7,7 @@
 #include "hv/ui/app.h"
 #include "hv/ui/host.h"
 #include "hv/ui/sheet.h"
-#include "sheet.h"
+#include "maintenance_sheet.h"
 
 namespace maintenance {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app.h"
 #include "hv/ui/sheet.h"
-#include "sheet.h"
+#include "maintenance_sheet.h"
 
 namespace maintenance {
 namespace {

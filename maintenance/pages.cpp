@@ -14,7 +14,7 @@
 #include "ip_pages.h"
 #include "log_pages.h"
 #include "main_page.h"
-#include "sheet.h"
+#include "maintenance_sheet.h"
 
 HV_DECLARE_BINARY_RESOURCES(MaintenanceBinaries);
 
@@ -120,6 +120,14 @@ std::unique_ptr<hv::ui::PropertyPage> MakePage(const PageEntry& entry, CYuktShee
 
 CYuktPage::CYuktPage(CYuktSheet& sheet, const rs::DialogTemplate& dialogTemplate)
     : PropertyPage(&dialogTemplate), sheet_(sheet) {}
+
+PrinterOperations& CYuktPage::Printer() const {
+    return sheet_.printer();
+}
+
+const WizardState& CYuktPage::State() const {
+    return sheet_.state();
+}
 
 int CYuktPage::SetText(int controlId, std::uint32_t stringId) {
     return SetLangText(Item(controlId), stringId);

@@ -12,6 +12,8 @@
 namespace maintenance {
 
 class CYuktSheet;
+class PrinterOperations;
+struct WizardState;
 
 struct PageEntry {
     const char* className;
@@ -34,6 +36,9 @@ class CYuktPage : public hv::ui::PropertyPage {
     // The template's id is the page's id.
     CYuktPage(CYuktSheet& sheet, const hv::resources::DialogTemplate& dialogTemplate);
     CYuktSheet& Sheet() const { return sheet_; }
+    // The sheet's printer operations and the wizard state they and the pages share.
+    PrinterOperations& Printer() const;
+    const WizardState& State() const;
 
   protected:
     // Texts from the string table in the tool's language (0, -100 or -101).

@@ -11,12 +11,13 @@
 #include <string_view>
 
 #include "hvbidi.h"
+#include "wizard/printer_session.h"
 
 namespace maintenance {
 
 inline constexpr std::int32_t kInvalidArgument = 1000;
-inline constexpr std::int32_t kInvalidReply = 1006;
-inline constexpr std::int32_t kUnexpected = -1;
+inline constexpr std::int32_t kInvalidReply = wizard::kInvalidReply;
+inline constexpr std::int32_t kUnexpected = wizard::kUnexpected;
 inline constexpr std::size_t kCirculationSlots = 8;
 inline constexpr std::size_t kHumidifyDays = 7;
 inline constexpr std::int32_t kNoTime = -1;

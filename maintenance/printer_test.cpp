@@ -8,7 +8,7 @@
 #include "hvtest/fake_printer.h"
 #include "hvtest/tcp_port_printer.h"
 #include "hvtest/temp_root.h"
-#include "sheet.h"
+#include "maintenance_sheet.h"
 
 namespace maintenance {
 namespace {

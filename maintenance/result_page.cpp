@@ -2,7 +2,7 @@
 
 #include "example_dialog.h"
 #include "hv/ui/sheet.h"
-#include "sheet.h"
+#include "maintenance_sheet.h"
 
 namespace maintenance {
 

@@ -5,7 +5,7 @@
 
 #include "hv/ui/app.h"
 #include "hv/ui/sheet.h"
-#include "sheet.h"
+#include "maintenance_sheet.h"
 
 namespace maintenance {
 namespace {
@@ -126,7 +126,7 @@ int StartPage::OnWizardNext(CYuktSheet& sheet) {
         return -1;
     }
     if (procedure_ == kIpRadio) {
-        if (const int code = sheet.FetchIpAddressConfiguration(); code != 0) {
+        if (const int code = sheet.printer().FetchIpAddressConfiguration(); code != 0) {
             sheet.ShowPrinterError(code);
             return -1;
         }

@@ -14,7 +14,7 @@
 #include "hvtest/loopback.h"
 #include "hvtest/tcp_port_printer.h"
 #include "hvtest/temp_root.h"
-#include "sheet.h"
+#include "maintenance_sheet.h"
 
 namespace maintenance {
 namespace {

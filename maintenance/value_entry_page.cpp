@@ -5,7 +5,7 @@
 #include "example_dialog.h"
 #include "hv/ui/app.h"
 #include "hv/ui/sheet.h"
-#include "sheet.h"
+#include "maintenance_sheet.h"
 
 namespace maintenance {
 

@@ -20,15 +20,12 @@
 #include "hvtest/temp_root.h"
 #include "hvtest/tool_double.h"
 #include "main_page.h"
+#include "maintenance_sheet.h"
 #include "pages.h"
-#include "sheet.h"
 #include "wizard/wizard_program.h"
 
 namespace maintenance {
 namespace {
-
-constexpr std::uintptr_t kStepTimer = 900;
-constexpr std::uintptr_t kWatchdog = 901;
 
 // Shows one page, photographs the sheet and closes it with Cancel; the page's own checks run
 // on the window before the picture.
@@ -37,14 +34,7 @@ class PhotographedSheet : public CYuktSheet {
     PhotographedSheet(CYuktToolApp& app, std::u16string_view caption, int page, std::string name)
         : CYuktSheet(app, caption), page_(page), name_(std::move(name)) {}
     bool OnInitDialog() override {
-        On(hv::ui::Msg::Timer, static_cast<int>(kStepTimer),
-           [this](const hv::ui::Message&) { Step(); });
-        On(hv::ui::Msg::Timer, static_cast<int>(kWatchdog), [this](const hv::ui::Message&) {
-            ADD_FAILURE() << "the script did not finish";
-            EndDialog(hv::ui::kModalFailed);
-        });
-        SetTimer(kStepTimer, 300);
-        SetTimer(kWatchdog, 20000);
+        script_.Start([this](int) { Step(); });
         return CYuktSheet::OnInitDialog();
     }
     void Step() {
@@ -75,7 +65,7 @@ class PhotographedSheet : public CYuktSheet {
             EXPECT_FALSE(shot.empty());
             return;
         }
-        KillTimer(kStepTimer);
+        script_.Stop();
         wxWindow* cancel = host.WidgetOf(*this, hv::ui::kIdCancel);
         ASSERT_NE(cancel, nullptr);
         wxCommandEvent e(wxEVT_BUTTON, cancel->GetId());
@@ -92,32 +82,26 @@ class PhotographedSheet : public CYuktSheet {
   private:
     int page_;
     std::string name_;
+    hv::ui::shots::Script script_{*this, {.period = 300, .settle = 1}};
 };
 
 // The About box closes itself once it has been photographed.
-class PhotographedAbout : public CAboutDlg {
+class PhotographedAbout : public hv::ui::shots::Photographed<CAboutDlg> {
   public:
-    bool OnInitDialog() override {
-        On(hv::ui::Msg::Timer, static_cast<int>(kStepTimer), [this](const hv::ui::Message&) {
-            if (ticks++ < 3) {
-                return;  // the window is painted first
-            }
-            KillTimer(kStepTimer);
-            auto& host = static_cast<hv::ui::WxHost&>(hv::ui::CurrentHost());
-            wxWindow* version = host.WidgetOf(*this, kAboutVersion);
-            EXPECT_NE(version, nullptr);
-            if (version != nullptr) {
-                EXPECT_EQ(version->GetLabel(), "HVQ-9 Maintenance  Version 4.0.0");
-                EXPECT_TRUE(version->IsShownOnScreen());
-            }
-            shot = hv::ui::shots::Take(*this, "maintenance_about.png");
-            EXPECT_FALSE(shot.empty());
-            EndDialog(hv::ui::kIdOk);
-        });
-        SetTimer(kStepTimer, 400);
-        return CAboutDlg::OnInitDialog();
+    // The window is painted first.
+    PhotographedAbout() : Photographed({.period = 400, .settle = 4, .watchdog = 0}) {}
+    void OnShown() override {
+        auto& host = static_cast<hv::ui::WxHost&>(hv::ui::CurrentHost());
+        wxWindow* version = host.WidgetOf(*this, kAboutVersion);
+        EXPECT_NE(version, nullptr);
+        if (version != nullptr) {
+            EXPECT_EQ(version->GetLabel(), "HVQ-9 Maintenance  Version 4.0.0");
+            EXPECT_TRUE(version->IsShownOnScreen());
+        }
+        shot = hv::ui::shots::Take(*this, "maintenance_about.png");
+        EXPECT_FALSE(shot.empty());
+        EndDialog(hv::ui::kIdOk);
     }
-    int ticks = 0;
     std::filesystem::path shot;
 };
 
@@ -130,34 +114,24 @@ void ExpectBackAndNext(PhotographedSheet& sheet) {
     };
 }
 
-class MaintenanceWindows : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        int argc = 1;
-        static char name[] = "maintenance_wx_test";
-        char* argv[] = {name, nullptr};
-        started_ = hv::ui::StartWindowSystem(argc, argv);
-    }
-    static void TearDownTestSuite() { hv::ui::StopWindowSystem(); }
-    static bool started_;
+class MaintenanceWindows : public hv::ui::shots::WindowTest {};
+
+// What a window of the tool runs in: a fresh root, the library's double, the real host with the
+// tool's assets and scripted prompts.
+struct WindowEnvironment {
+    hvtest::TempRoot root;
+    hvtest::tool::ScopedDouble library;
+    hv::ui::shots::Windows windows{&MaintenanceAssets()};
 };
-bool MaintenanceWindows::started_ = false;
 
 // The sheet on the library's double in a root of its own, with the demonstration printer.
-struct WindowFixture {
+struct WindowFixture : WindowEnvironment {
     // The program's name carries the UI language's tag, as an installed copy's may.
     explicit WindowFixture(const char* program = "/opt/hvq9/HVQ9Maintenance") {
-        host.SetAssets(&MaintenanceAssets());
         app.Configure(program, u"");
         app.EnableDemoMode();  // the start page lists its one printer and offers Next
         LoadLangString(258, caption);
     }
-    hvtest::TempRoot root;
-    hvtest::tool::ScopedDouble library;
-    hv::ui::WxHost host;
-    hv::ui::ScopedHost scopedHost{host};
-    hv::ui::ScriptedPrompts prompts;
-    hv::ui::ScopedPrompts scopedPrompts{prompts};
     CYuktToolApp app;
     std::u16string caption;
 };
@@ -258,9 +232,7 @@ TEST_F(MaintenanceWindows, CheckPatternPageIsPhotographed) {
 
 TEST_F(MaintenanceWindows, AboutBoxIsPhotographed) {
     ASSERT_TRUE(started_) << "no display: run under xvfb-run";
-    hv::ui::WxHost host;
-    host.SetAssets(&MaintenanceAssets());
-    hv::ui::ScopedHost scopedHost(host);
+    hv::ui::shots::Windows windows(&MaintenanceAssets());
     CYuktToolApp app;
     app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
     PhotographedAbout about;
@@ -273,18 +245,12 @@ TEST_F(MaintenanceWindows, AboutBoxIsPhotographed) {
 // The white-ink circulation times with a stored schedule.
 TEST_F(MaintenanceWindows, CirculationTimesPageIsPhotographed) {
     ASSERT_TRUE(started_) << "no display: run under xvfb-run";
-    hvtest::TempRoot root;
-    hvtest::tool::ScopedDouble library;
-    library->Script("hvbidi_fetch_circulation_schedule",
-                    {0,
-                     R"({"02:00":"normal","06:00":"normal","10:00":"long","14:00":"normal",)"
-                     R"("18:00":"normal","22:00":"normal"})",
-                     0});
-    hv::ui::WxHost host;
-    host.SetAssets(&MaintenanceAssets());
-    hv::ui::ScopedHost scopedHost(host);
-    hv::ui::ScriptedPrompts prompts;
-    hv::ui::ScopedPrompts scopedPrompts(prompts);
+    WindowEnvironment env;
+    env.library->Script("hvbidi_fetch_circulation_schedule",
+                        {0,
+                         R"({"02:00":"normal","06:00":"normal","10:00":"long","14:00":"normal",)"
+                         R"("18:00":"normal","22:00":"normal"})",
+                         0});
     CYuktToolApp app;
     app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
     PhotographedSheet sheet(app, u"HVQ9Maintenance", 146, "maintenance_circulation.png");
@@ -299,13 +265,7 @@ TEST_F(MaintenanceWindows, CirculationTimesPageIsPhotographed) {
 // The humidification days with the demonstration schedule.
 TEST_F(MaintenanceWindows, HumidificationDaysPageIsPhotographed) {
     ASSERT_TRUE(started_) << "no display: run under xvfb-run";
-    hvtest::TempRoot root;
-    hvtest::tool::ScopedDouble library;
-    hv::ui::WxHost host;
-    host.SetAssets(&MaintenanceAssets());
-    hv::ui::ScopedHost scopedHost(host);
-    hv::ui::ScriptedPrompts prompts;
-    hv::ui::ScopedPrompts scopedPrompts(prompts);
+    WindowEnvironment env;
     CYuktToolApp app;
     app.Configure("/opt/hvq9/HVQ9Maintenance", u"-demo");
     PhotographedSheet sheet(app, u"HVQ9Maintenance", 148, "maintenance_humidification.png");
@@ -403,10 +363,7 @@ TEST_P(PageKinds, ArePhotographed) {
 INSTANTIATE_TEST_SUITE_P(Kinds, PageKinds,
                          ::testing::Combine(::testing::ValuesIn(kKindShots),
                                             ::testing::ValuesIn(kKindLanguages)),
-                         [](const auto& shot) {
-                             return std::string(std::get<0>(shot.param).kind) + "_" +
-                                    std::get<1>(shot.param).name;
-                         });
+                         hv::ui::shots::KindInLanguage{});
 
 // The program's name with the tag that chooses the language.
 std::string ProgramIn(hv::resources::LangId language) {

@@ -26,31 +26,13 @@ namespace {
 
 using namespace hv::ui;
 
-constexpr std::uintptr_t kShotTimer = 1;
-constexpr std::uintptr_t kWatchdog = 2;
-
-class PhotographedDialog : public hvmsg::MessageDialog {
+class PhotographedDialog : public shots::Photographed<hvmsg::MessageDialog> {
   public:
     PhotographedDialog(std::u16string text, hv::resources::LangId language)
-        : MessageDialog(text), text_(std::move(text)), language_(language) {
-        On(Msg::Timer, static_cast<int>(kShotTimer), [this](const Message&) { Photograph(); });
-        On(Msg::Timer, static_cast<int>(kWatchdog), [this](const Message&) {
-            ADD_FAILURE() << "the dialog did not end";
-            EndDialog(kModalFailed);
-        });
-    }
-    bool OnInitDialog() override {
-        const bool r = MessageDialog::OnInitDialog();
-        SetTimer(kShotTimer, 200);
-        SetTimer(kWatchdog, 20000);
-        return r;
-    }
-    void Photograph() {
-        // A few ticks first: without a window manager the window is mapped and painted late.
-        if (++ticks < 3) {
-            return;
-        }
-        KillTimer(kShotTimer);
+        : Photographed({.stalled = "the dialog did not end"}, text),
+          text_(std::move(text)),
+          language_(language) {}
+    void OnShown() override {
         auto& host = static_cast<WxHost&>(CurrentHost());
         wxWindow* text = host.WidgetOf(*this, hvmsg::kMessageTextId);
         wxWindow* ok = host.WidgetOf(*this, kIdOk);
@@ -66,7 +48,6 @@ class PhotographedDialog : public hvmsg::MessageDialog {
         ok->ProcessWindowEvent(e);
     }
     std::filesystem::path shot;
-    int ticks = 0;
 
   private:
     std::u16string text_;
@@ -90,21 +71,15 @@ const Box kBoxes[] = {
      u"\u043f\u0435\u0447\u0430\u0442\u0438."},
 };
 
-class MessengerWindows : public ::testing::TestWithParam<Box> {};
+class MessengerWindows : public shots::WindowTestWithParam<Box> {};
 
 TEST_P(MessengerWindows, MessageDialogOpensEndsOnOkAndIsPhotographed) {
-    ASSERT_TRUE(shots::StartWindows("messenger_wx_test"))
-        << "no display: this test runs under xvfb-run";
-    {
-        WxHost host;
-        host.SetAssets(&hvmsg::MessengerAssets());
-        ScopedHost scoped(host);
-        PhotographedDialog dialog(GetParam().text, GetParam().language);
-        EXPECT_EQ(dialog.DoModal(), kIdOk);
-        ASSERT_FALSE(dialog.shot.empty());
-        EXPECT_GT(std::filesystem::file_size(dialog.shot), 0u);
-    }
-    StopWindowSystem();
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    shots::Windows windows(&hvmsg::MessengerAssets());
+    PhotographedDialog dialog(GetParam().text, GetParam().language);
+    EXPECT_EQ(dialog.DoModal(), kIdOk);
+    ASSERT_FALSE(dialog.shot.empty());
+    EXPECT_GT(std::filesystem::file_size(dialog.shot), 0u);
 }
 
 extern "C" char** environ;
@@ -125,12 +100,11 @@ INSTANTIATE_TEST_SUITE_P(Languages, MessengerWindows, ::testing::ValuesIn(kBoxes
                          [](const auto& box) { return std::to_string(box.param.language); });
 
 // The layout check over the box with each of those texts and the longest the plug-in sends.
-TEST(MessengerLayout, TheBoxFitsItsTexts) {
-    ASSERT_TRUE(shots::StartWindows("messenger_wx_test"))
-        << "no display: this test runs under xvfb-run";
-    WxHost host;
-    host.SetAssets(&hvmsg::MessengerAssets());
-    ScopedHost scoped(host);
+class MessengerLayout : public shots::WindowTest {};
+
+TEST_F(MessengerLayout, TheBoxFitsItsTexts) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    shots::Windows windows(&hvmsg::MessengerAssets());
     layout::Checker checker("hvq9msg");
     for (const Box& box : kBoxes) {
         const layout::Case c{"129",

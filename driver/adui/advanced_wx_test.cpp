@@ -16,9 +16,6 @@ namespace {
 
 using namespace hv::ui;
 
-constexpr std::uintptr_t kShotTimer = 1;
-constexpr std::uintptr_t kWatchdog = 2;
-
 std::filesystem::path Folder(const char* variable) {
     const char* dir = std::getenv(variable);
     return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
@@ -35,28 +32,13 @@ adui::AdvancedDialogRecord DefaultRecord() {
     return r;
 }
 
-class PhotographedDialog : public adui::CAdvancedDlg {
+class PhotographedDialog : public shots::Photographed<adui::CAdvancedDlg> {
   public:
     explicit PhotographedDialog(hv::resources::LangId language)
-        : CAdvancedDlg(DefaultRecord(), 0, Folder("HVQ9_ADUI_TESTDATA")), language_(language) {
-        On(Msg::Timer, static_cast<int>(kShotTimer), [this](const Message&) { Photograph(); });
-        On(Msg::Timer, static_cast<int>(kWatchdog), [this](const Message&) {
-            ADD_FAILURE() << "the dialog did not end";
-            EndDialog(kModalFailed);
-        });
-    }
-    bool OnInitDialog() override {
-        const bool r = CAdvancedDlg::OnInitDialog();
-        SetTimer(kShotTimer, 200);
-        SetTimer(kWatchdog, 20000);
-        return r;
-    }
-    void Photograph() {
-        // Without a window manager the window is mapped and painted late.
-        if (++ticks < 3) {
-            return;
-        }
-        KillTimer(kShotTimer);
+        : Photographed({.stalled = "the dialog did not end"}, DefaultRecord(), 0,
+                       Folder("HVQ9_ADUI_TESTDATA")),
+          language_(language) {}
+    void OnShown() override {
         auto& host = static_cast<WxHost&>(CurrentHost());
         for (int id : {1003, 1012, 1023, 1085, 1088, 1091, 1092}) {
             wxWindow* w = host.WidgetOf(*this, id);
@@ -71,23 +53,19 @@ class PhotographedDialog : public adui::CAdvancedDlg {
         EndDialog(kIdCancel);
     }
     std::filesystem::path shot;
-    int ticks = 0;
 
   private:
     hv::resources::LangId language_;
 };
 
-class AdvancedDialogWindow : public ::testing::TestWithParam<hv::resources::LangId> {};
+class AdvancedDialogWindow : public shots::WindowTestWithParam<hv::resources::LangId> {};
 
 TEST_P(AdvancedDialogWindow, OpensWithDefaultsAndIsPhotographed) {
-    ASSERT_TRUE(shots::StartWindows("driver_adui_wx_test"))
-        << "no display: this test runs under xvfb-run";
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
     hvcommon::SetStringModule(&adui::AdUiStrings());
     hvcommon::SetUiLanguage(GetParam());
     {
-        WxHost host;
-        host.SetAssets(&adui::AdUiAssets());
-        ScopedHost scoped(host);
+        shots::Windows windows(&adui::AdUiAssets());
         PhotographedDialog dialog(GetParam());
         EXPECT_EQ(dialog.DoModal(), kIdCancel);
         EXPECT_TRUE(std::filesystem::exists(dialog.shot)) << dialog.shot;
@@ -96,19 +74,16 @@ TEST_P(AdvancedDialogWindow, OpensWithDefaultsAndIsPhotographed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, AdvancedDialogWindow,
-                         ::testing::Values(hv::resources::LangId{1033}, shots::kLanguages[0],
-                                           shots::kLanguages[1], shots::kLanguages[2]),
-                         [](const auto& language) { return std::to_string(language.param); });
+                         ::testing::ValuesIn(shots::kShotLanguages), shots::NumberOf);
 
 // The layout check in every language the dialog ships, in both setup modes.
-TEST(AdvancedDialogLayout, FitsItsTextsInEveryLanguage) {
-    ASSERT_TRUE(shots::StartWindows("driver_adui_wx_test"))
-        << "no display: this test runs under xvfb-run";
+class AdvancedDialogLayout : public shots::WindowTest {};
+
+TEST_F(AdvancedDialogLayout, FitsItsTextsInEveryLanguage) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
     hvcommon::SetStringModule(&adui::AdUiStrings());
     {
-        WxHost host;
-        host.SetAssets(&adui::AdUiAssets());
-        ScopedHost scoped(host);
+        shots::Windows windows(&adui::AdUiAssets());
         const auto make = [](int setupMode) {
             return [setupMode](hv::resources::LangId language) {
                 hvcommon::SetUiLanguage(language);

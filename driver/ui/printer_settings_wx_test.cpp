@@ -2,8 +2,6 @@
 // sheet back on the settings page after the start-page switch, photographed.
 #include <gtest/gtest.h>
 
-#include <wx/timer.h>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -43,20 +41,18 @@ void PreparePrinter(const hvtest::TempRoot& root, hv::resources::LangId language
     ASSERT_TRUE(hvq9ui_test::AddFilePrinter("HVQ-9", "HVQ9 Driver", root.path() / "job.bin"));
 }
 
-class PrinterSettingsWindow : public ::testing::TestWithParam<hv::resources::LangId> {};
+class PrinterSettingsWindow : public shots::WindowTestWithParam<hv::resources::LangId> {};
 
 // Opens on the settings page after the start-page switch, photographed there and on the
 // sheet's own Advanced page.
 TEST_P(PrinterSettingsWindow, PrintingPreferencesOpenOnTheSettingsPage) {
-    ASSERT_TRUE(shots::StartWindows("driver_ui_settings_wx_test"))
-        << "no display: this test runs under xvfb-run";
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
     const hv::resources::LangId language = GetParam();
     hvtest::TempRoot root;
     PreparePrinter(root, language);
     auto& api = hv::spooler::System();
     {
-        WxHost host;
-        ScopedHost scoped(host);
+        shots::Windows windows;
         hv::unidrv::SheetStatus status;
         auto sheetHost =
             hv::unidrv::SheetHost::Open(api, "HVQ-9", hv::unidrv::SheetKind::Document, &status);
@@ -64,11 +60,10 @@ TEST_P(PrinterSettingsWindow, PrintingPreferencesOpenOnTheSettingsPage) {
         PropertySheet& sheet = sheetHost->sheet();
         fs::path shot;
         fs::path advanced;
-        int ticks = 0;
-        wxTimer timer;
-        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        // The sheet host opens the window: the script runs on the toolkit's timer.
+        shots::Script script(200);
+        script.Start([&](int ticks) {
             // A second is long past the 100 ms the switch takes.
-            ++ticks;
             if (ticks == 5) {
                 EXPECT_EQ(sheet.activeIndex(), 1);
                 if (language == 1033) {
@@ -80,13 +75,12 @@ TEST_P(PrinterSettingsWindow, PrintingPreferencesOpenOnTheSettingsPage) {
                 EXPECT_FALSE(shot.empty());
                 sheet.SetActivePage(0);
             } else if (ticks == 8) {
-                timer.Stop();
+                script.Stop();
                 advanced = shots::Take(sheet, "HVQ9Ui_preferences_advanced.png", language);
                 EXPECT_FALSE(advanced.empty());
                 sheet.EndDialog(kIdCancel);
             }
         });
-        timer.Start(200);
         EXPECT_FALSE(sheetHost->Run());
         EXPECT_TRUE(fs::exists(shot)) << shot;
         EXPECT_TRUE(fs::exists(advanced)) << advanced;
@@ -94,20 +88,18 @@ TEST_P(PrinterSettingsWindow, PrintingPreferencesOpenOnTheSettingsPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PrinterSettingsWindow,
-                         ::testing::Values(hv::resources::LangId{1033}, shots::kLanguages[0],
-                                           shots::kLanguages[1], shots::kLanguages[2]),
-                         [](const auto& language) { return std::to_string(language.param); });
+                         ::testing::ValuesIn(shots::kShotLanguages), shots::NumberOf);
 
 // The layout check of the printing preferences, every page, in every shipped language.
-TEST(PrinterSettingsLayout, EveryPageFitsItsTexts) {
-    ASSERT_TRUE(shots::StartWindows("driver_ui_settings_wx_test"))
-        << "no display: this test runs under xvfb-run";
+class PrinterSettingsLayout : public shots::WindowTest {};
+
+TEST_F(PrinterSettingsLayout, EveryPageFitsItsTexts) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
     layout::Checker checker("HVQ9Ui");
     for (const hv::resources::LangId language : layout::kShippedLanguages) {
         hvtest::TempRoot root;
         PreparePrinter(root, language);
-        WxHost host;
-        ScopedHost scoped(host);
+        shots::Windows windows;
         const layout::Case preferences{
             "printing preferences",
             [](hv::resources::LangId) -> std::shared_ptr<Dialog> {

@@ -381,6 +381,48 @@ TEST(PrintDataWriter, DotCountsFollowTheMaskedRows) {
     EXPECT_EQ(count(5, 0), 0);  // M
 }
 
+// Dot counts of whole rows against a count pixel by pixel: rows longer than the counter's
+// blocks and with a tail, of two-bit pixels and of one-bit dots, random and all of one value.
+TEST(PrintDataWriter, DotCountsOfLongRowsMatchAPixelByPixelCount) {
+    struct Case {
+        std::int32_t rowBytes;
+        std::int32_t halftoneType;  // 3: two-bit pixels, 1: one-bit dots
+        int fill;                   // -1: random bytes
+    };
+    const Case cases[] = {{2021, 3, -1},   {1013, 3, -1}, {4320, 3, 0xFF}, {4320, 3, 0xAA},
+                          {4320, 3, 0x55}, {2021, 1, -1}, {4099, 1, 0xFF}, {7, 3, -1}};
+    std::mt19937 rng(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.rowBytes << " bytes, type " << c.halftoneType << ", fill " << c.fill);
+        auto lines = LineSet::Create(3, c.rowBytes, 5, false);
+        std::array<std::uint64_t, 3> want{};
+        for (std::size_t l = 0; l < lines->size(); ++l) {
+            for (std::uint8_t& b : (*lines)[l].Write8(0)) {
+                b = static_cast<std::uint8_t>(c.fill < 0 ? rng() : static_cast<unsigned>(c.fill));
+                for (int s = 0; s < 8; s += c.halftoneType == 3 ? 2 : 1) {
+                    const int px = c.halftoneType == 3 ? (b >> s) & 3 : (b >> s) & 1;
+                    if (px != 0) {
+                        ++want[static_cast<std::size_t>(c.halftoneType == 3 ? 3 - px : 0)];
+                    }
+                }
+            }
+        }
+        Recorder rec;
+        pd::StreamWriter writer(&rec, &Recorder::Write, 0, 0, 1);
+        pd::ChannelOutput::Params p;
+        p.rowBytes = c.rowBytes;
+        p.halftoneType = c.halftoneType;
+        p.descriptor.carriesColour = 1;
+        std::unique_ptr<pd::ChannelOutput> out;
+        ASSERT_EQ(pd::ChannelOutput::Create(p, &writer, out), 0);
+        for (std::size_t l = 0; l < lines->size(); ++l) {
+            ASSERT_EQ(out->WriteLine((*lines)[l], 0), 0);
+        }
+        EXPECT_EQ(out->dotCounts()[0], want);
+    }
+}
+
 TEST(PrintDataWriter, ThresholdDecidesBetweenPackBitsAndRaw) {
     struct Case {
         const char* name;

@@ -34,8 +34,6 @@ using namespace hv::ui;
 namespace fs = std::filesystem;
 using hv::resources::LangId;
 
-constexpr std::uintptr_t kStepTimer = 901;
-constexpr std::uintptr_t kWatchdog = 902;
 constexpr int kLayerCombo = 4062;
 constexpr int kZoomSlider = 4058;
 constexpr int kHScroll = 4050;
@@ -101,22 +99,14 @@ void SetLanguage(LangId language) {
 class SmokeViewer : public hvviewer::CQZMQuickDlg {
   public:
     explicit SmokeViewer(LangId language)
-        : CQZMQuickDlg(hvviewer::kModeStandalone, u""), language_(language) {
-        On(Msg::Timer, static_cast<int>(kStepTimer), [this](const Message&) { Step(); });
-        On(Msg::Timer, static_cast<int>(kWatchdog), [this](const Message&) {
-            ADD_FAILURE() << "the viewer did not end";
-            EndDialog(kModalFailed);
-        });
-    }
+        : CQZMQuickDlg(hvviewer::kModeStandalone, u""), language_(language) {}
     bool OnInitDialog() override {
         const bool r = CQZMQuickDlg::OnInitDialog();
         MoveWindow({20, 20, 20 + windowRect().Width(), 20 + windowRect().Height()});
-        SetTimer(kStepTimer, 200);
-        SetTimer(kWatchdog, 40000);
+        script_.Start([this](int tick) { Step(tick); });
         return r;
     }
-    void Step() {
-        ++ticks;
+    void Step(int ticks) {
         auto& host = static_cast<WxHost&>(CurrentHost());
         if (ticks == 3) {
             EXPECT_NE(reader(), nullptr);
@@ -138,56 +128,42 @@ class SmokeViewer : public hvviewer::CQZMQuickDlg {
         }
     }
     std::vector<fs::path> shots;
-    int ticks = 0;
 
   private:
     LangId language_;
+    shots::Script script_{*this,
+                          {.settle = 1, .watchdog = 40000, .stalled = "the viewer did not end"}};
 };
 
-class SmokeDetails : public hvviewer::CDetailDlg {
+class SmokeDetails : public shots::Photographed<hvviewer::CDetailDlg> {
   public:
     SmokeDetails(const viewer::CZnpFile* reader, LangId language)
-        : CDetailDlg(reader, nullptr), language_(language) {
-        On(Msg::Timer, static_cast<int>(kStepTimer), [this](const Message&) {
-            if (++ticks < 3)
-                return;
-            KillTimer(kStepTimer);
-            shot = shots::Take(*this, "hvq9qdlg_104_details.png", language_);
-            UserClick(2);
-        });
-    }
+        : Photographed({.watchdog = 0}, reader, nullptr), language_(language) {}
     bool OnInitDialog() override {
-        const bool r = CDetailDlg::OnInitDialog();
+        const bool r = Photographed::OnInitDialog();
         MoveWindow({20, 20, 20 + 350, 20 + 480});
-        SetTimer(kStepTimer, 200);
         return r;
     }
+    void OnShown() override {
+        shot = shots::Take(*this, "hvq9qdlg_104_details.png", language_);
+        UserClick(2);
+    }
     fs::path shot;
-    int ticks = 0;
 
   private:
     LangId language_;
 };
 
-class ViewerWindows : public ::testing::TestWithParam<LangId> {
-  protected:
-    static void SetUpTestSuite() { started_ = shots::StartWindows("viewer_dlg_wx_test"); }
-    static void TearDownTestSuite() { StopWindowSystem(); }
-    static bool started_;
-};
-bool ViewerWindows::started_ = false;
+class ViewerWindows : public shots::WindowTestWithParam<LangId> {};
 
 TEST_P(ViewerWindows, MainDialogLayerZoomAndDetails) {
     ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
     hvtest::TempRoot root;
     const fs::path job = WriteJob(root.path());
     SetLanguage(GetParam());
-    WxHost host;
-    host.SetAssets(&hvviewer::ViewerAssets());
-    ScopedHost scoped(host);
-    ScriptedPrompts prompts;
+    shots::Windows windows(&hvviewer::ViewerAssets());
+    ScriptedPrompts& prompts = windows.prompts;
     prompts.AnswerFile(FromUtf8(job.string()));
-    ScopedPrompts scopedPrompts(prompts);
     SmokeViewer viewer(GetParam());
     EXPECT_EQ(viewer.DoModal(), kIdCancel);
     ASSERT_EQ(viewer.shots.size(), 2u);
@@ -207,23 +183,14 @@ TEST_P(ViewerWindows, MainDialogLayerZoomAndDetails) {
 
 // The layout check over the viewer's dialogs in every language it ships: the main dialog in
 // both modes with the job loaded, its details and its About box.
-class ViewerLayout : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { started_ = shots::StartWindows("viewer_dlg_layout"); }
-    static void TearDownTestSuite() { StopWindowSystem(); }
-    static bool started_;
-};
-bool ViewerLayout::started_ = false;
+class ViewerLayout : public shots::WindowTest {};
 
 TEST_F(ViewerLayout, EveryDialogFitsItsTexts) {
     ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
     hvtest::TempRoot root;
     const fs::path job = WriteJob(root.path());
-    WxHost host;
-    host.SetAssets(&hvviewer::ViewerAssets());
-    ScopedHost scoped(host);
-    ScriptedPrompts prompts;
-    ScopedPrompts scopedPrompts(prompts);
+    shots::Windows windows(&hvviewer::ViewerAssets());
+    ScriptedPrompts& prompts = windows.prompts;
     const std::u16string path = FromUtf8(job.string());
     viewer::CZnpFile reader(path);
     std::u16string diagnostic;
@@ -256,9 +223,7 @@ TEST_F(ViewerLayout, EveryDialogFitsItsTexts) {
     EXPECT_TRUE(checker.findings().empty()) << checker.Report();
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ViewerWindows,
-                         ::testing::Values(LangId{1033}, shots::kLanguages[0], shots::kLanguages[1],
-                                           shots::kLanguages[2]),
-                         [](const auto& p) { return std::to_string(p.param); });
+INSTANTIATE_TEST_SUITE_P(Languages, ViewerWindows, ::testing::ValuesIn(shots::kShotLanguages),
+                         shots::NumberOf);
 
 }  // namespace

@@ -19,29 +19,12 @@ namespace {
 
 using namespace hv::ui;
 
-constexpr std::uintptr_t kShotTimer = 1;
-constexpr std::uintptr_t kWatchdog = 2;
-
-class PhotographedPage : public settings_page::SettingsPage {
+// The watchdog ends the page's sheet.
+class PhotographedPage : public shots::Photographed<settings_page::SettingsPage> {
   public:
-    explicit PhotographedPage(hv::resources::LangId language) : language_(language) {
-        On(Msg::Timer, static_cast<int>(kShotTimer), [this](const Message&) { Photograph(); });
-        On(Msg::Timer, static_cast<int>(kWatchdog), [this](const Message&) {
-            ADD_FAILURE() << "the sheet did not end";
-            sheet()->EndDialog(kModalFailed);
-        });
-    }
-    bool OnInitDialog() override {
-        const bool r = SettingsPage::OnInitDialog();
-        SetTimer(kShotTimer, 200);
-        SetTimer(kWatchdog, 20000);
-        return r;
-    }
-    void Photograph() {
-        if (++ticks < 3) {
-            return;
-        }
-        KillTimer(kShotTimer);
+    explicit PhotographedPage(hv::resources::LangId language)
+        : Photographed({.stalled = "the sheet did not end"}), language_(language) {}
+    void OnShown() override {
         auto& host = static_cast<WxHost&>(CurrentHost());
         for (int id : {1006, 1069, 1096, 1035, 1050, 1061, 1077, 1060, 1064, 1067, 1066}) {
             wxWindow* w = host.WidgetOf(*this, id);
@@ -53,17 +36,15 @@ class PhotographedPage : public settings_page::SettingsPage {
         sheet()->EndDialog(kIdCancel);
     }
     std::filesystem::path shot;
-    int ticks = 0;
 
   private:
     hv::resources::LangId language_;
 };
 
-class SettingsPageWindow : public ::testing::TestWithParam<hv::resources::LangId> {};
+class SettingsPageWindow : public shots::WindowTestWithParam<hv::resources::LangId> {};
 
 TEST_P(SettingsPageWindow, OpensWithDefaultsAndIsPhotographed) {
-    ASSERT_TRUE(shots::StartWindows("driver_ui_page_wx_test"))
-        << "no display: this test runs under xvfb-run";
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
     hvtest::TempRoot root;
     hvtest::WriteFile(hv::folders::DriverDir() / "HVQ9.znpi",
                       "list\nNum:4\n200,10 x 12,1,2,3,4\n201,14 x 16,1,2,3,4\n"
@@ -74,9 +55,7 @@ TEST_P(SettingsPageWindow, OpensWithDefaultsAndIsPhotographed) {
     params.devmode = &devmode;
     settings_page::SetCoreFormSelection(3);
     {
-        WxHost host;
-        host.SetAssets(&settings_page::PageAssets());
-        ScopedHost scoped(host);
+        shots::Windows windows(&settings_page::PageAssets());
         PropertySheet sheet(u"HVQ-9 Printing Preferences", PropertySheet::Mode::Tabbed);
         PhotographedPage page(GetParam());
         page.SetTitle(u"Main Setting");
@@ -91,9 +70,7 @@ TEST_P(SettingsPageWindow, OpensWithDefaultsAndIsPhotographed) {
     settings_page::SetCoreFormSelection(std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, SettingsPageWindow,
-                         ::testing::Values(hv::resources::LangId{1033}, shots::kLanguages[0],
-                                           shots::kLanguages[1], shots::kLanguages[2]),
-                         [](const auto& p) { return std::to_string(p.param); });
+INSTANTIATE_TEST_SUITE_P(Languages, SettingsPageWindow, ::testing::ValuesIn(shots::kShotLanguages),
+                         shots::NumberOf);
 
 }  // namespace

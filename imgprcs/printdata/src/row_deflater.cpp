@@ -13,7 +13,7 @@ namespace {
 // The default level of the format; the stream header says so.
 constexpr int kLevel = 6;
 
-void Deflate(libdeflate_compressor* c, DeflateJob& job) {
+void DeflateRow(libdeflate_compressor* c, DeflateJob& job) {
     // 0: the stream does not fit in the row's length.
     job.size = libdeflate_zlib_compress(c, job.in.data(), job.in.size(), job.out, job.in.size());
     job.used = job.size != 0;
@@ -53,37 +53,51 @@ RowDeflater::~RowDeflater() {
     }
 }
 
+void RowDeflater::Deflate(std::span<DeflateJob> jobs) {
+    libdeflate_compressor* c =
+        compressors_[static_cast<std::size_t>(pool_ == nullptr ? 0 : pool_->ThreadIndex())];
+    for (DeflateJob& job : jobs) {
+        DeflateRow(c, job);
+    }
+}
+
 void RowDeflater::Run(std::span<DeflateJob> jobs) {
-    const auto own = [this] {
-        return compressors_[static_cast<std::size_t>(pool_ == nullptr ? 0 : pool_->ThreadIndex())];
-    };
-    const int helpers = std::min<int>(workers(), static_cast<int>(jobs.size() / kJobsPerTake));
+    ForEach(jobs.size(), kJobsPerTake, [&](std::size_t i) { Deflate(jobs.subspan(i, 1)); });
+}
+
+void RowDeflater::ForEach(std::size_t count, std::size_t perTake,
+                          const std::function<void(std::size_t)>& work) {
+    const int helpers = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(workers()), count / perTake));
     if (helpers < 1) {
-        libdeflate_compressor* c = own();
-        for (DeflateJob& job : jobs) {
-            Deflate(c, job);
+        for (std::size_t i = 0; i < count; ++i) {
+            work(i);
         }
         return;
     }
     std::atomic<std::size_t> next{0};
+    // One share; true while shares may be left.
     const auto take = [&] {
-        libdeflate_compressor* c = own();
-        for (;;) {
-            const std::size_t first = next.fetch_add(kJobsPerTake, std::memory_order_relaxed);
-            if (first >= jobs.size()) {
-                return;
-            }
-            const std::size_t last = std::min(jobs.size(), first + kJobsPerTake);
-            for (std::size_t i = first; i < last; ++i) {
-                Deflate(c, jobs[i]);
-            }
+        const std::size_t first = next.fetch_add(perTake, std::memory_order_relaxed);
+        const std::size_t last = std::min(count, first + perTake);
+        for (std::size_t i = first; i < last; ++i) {
+            work(i);
         }
+        return last < count;
     };
     WorkerPool::Group group(pool_);
+    // A helper takes one share and queues itself again behind what was queued meanwhile: the
+    // halftone's plane tasks, queued while the writer runs, wait for a share, not for the batch.
+    std::function<void()> helper = [&] {
+        if (take()) {
+            group.Run(helper);
+        }
+    };
     for (int i = 0; i < helpers; ++i) {
-        group.Run(take);
+        group.Run(helper);
     }
-    take();
+    while (take()) {
+    }
     group.Wait();
 }
 

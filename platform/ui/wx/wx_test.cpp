@@ -2,6 +2,7 @@
 // moves the page, a message posted from another thread arrives, and a screenshot is written.
 // And screenshots hold what the window shows now: a known picture, repainted, under a second
 // window.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -34,9 +35,6 @@ namespace {
 
 using namespace hv::ui::test_wizard;
 
-constexpr std::uintptr_t kStepTimer = 900;
-constexpr std::uintptr_t kWatchdog = 901;
-
 // Presses a real button the way a click does: through the window's own event.
 void PressWidget(wxWindow* w) {
     ASSERT_NE(w, nullptr);
@@ -49,19 +47,13 @@ void PressWidget(wxWindow* w) {
 class ScriptedSheet : public PropertySheet {
   public:
     ScriptedSheet() : PropertySheet(u"HVQ-9 Test Wizard", Mode::Wizard) {
-        On(Msg::Timer, static_cast<int>(kStepTimer), [this](const Message&) { Step(); });
-        On(Msg::Timer, static_cast<int>(kWatchdog), [this](const Message&) {
-            ADD_FAILURE() << "the script did not finish";
-            EndDialog(kModalFailed);
-        });
         On(AppMessage(5), 0, [this](const Message& m) {
             posted = static_cast<int>(m.wParam);
             onUiThread = std::this_thread::get_id() == ui;
         });
     }
     bool OnInitDialog() override {
-        SetTimer(kStepTimer, 150);
-        SetTimer(kWatchdog, 20000);
+        script_.Start([this](int) { Step(); });
         return true;
     }
     void Step() {
@@ -128,7 +120,7 @@ class ScriptedSheet : public PropertySheet {
                 if (posted == 0) {
                     break;  // the message from the other thread is still on its way
                 }
-                KillTimer(kStepTimer);
+                script_.Stop();
                 PressWidget(host.WidgetOf(*this, kIdCancel));
                 break;
         }
@@ -140,22 +132,17 @@ class ScriptedSheet : public PropertySheet {
     std::thread::id ui = std::this_thread::get_id();
     std::thread worker;
     std::filesystem::path shot;
+
+  private:
+    shots::Script script_{*this, {.period = 150, .settle = 1}};
 };
 
-class WxWindows : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { started_ = shots::StartWindows("platform_ui_wx_test"); }
-    static void TearDownTestSuite() { StopWindowSystem(); }
-    static bool started_;
-};
-bool WxWindows::started_ = false;
+class WxWindows : public shots::WindowTest {};
 
 TEST_F(WxWindows, WizardOpensMovesOnNextAndIsPhotographed) {
     ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
-    WxHost host;
-    ScopedHost scopedHost(host);
-    ScriptedPrompts prompts;
-    ScopedPrompts scopedPrompts(prompts);
+    shots::Windows windows;
+    WxHost& host = windows.host;
     Trace trace;
     TestPage p1{kPage1, trace}, p2{kPage2, trace}, p3{kPage3, trace};
     p1.buttons = wizard::kNext;  // the first page offers no way back
@@ -180,8 +167,8 @@ TEST_F(WxWindows, WizardOpensMovesOnNextAndIsPhotographed) {
 
 TEST_F(WxWindows, ModelessDialogClosedFromItsOwnButton) {
     ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
-    WxHost host;
-    ScopedHost scopedHost(host);
+    shots::Windows windows;
+    WxHost& host = windows.host;
     static constexpr rs::ControlTemplate kControls[] = {
         {1003, ControlKind::Static, 7, 7, 120, 10, 0, u"Copying Files..."},
         {kIdOk, ControlKind::PushButton, 7, 24, 50, 14, style::kDefault, u"OK"},
@@ -204,8 +191,8 @@ TEST_F(WxWindows, ModelessDialogClosedFromItsOwnButton) {
 // The toolkit always shows one button of a radio group checked; the model may check none.
 TEST_F(WxWindows, RadioGroupShowsNoneCheckedUntilTheModelChecksOne) {
     ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
-    WxHost host;
-    ScopedHost scopedHost(host);
+    shots::Windows windows;
+    WxHost& host = windows.host;
     static constexpr rs::ControlTemplate kControls[] = {
         {1011, ControlKind::RadioButton, 7, 7, 60, 10, style::kGroup, u"Yes"},
         {1012, ControlKind::RadioButton, 7, 20, 60, 10, 0, u"No"},
@@ -253,28 +240,24 @@ Rgb8 PixelOf(const wxImage& im, Point p) {
     return {im.GetRed(p.x, p.y), im.GetGreen(p.x, p.y), im.GetBlue(p.x, p.y)};
 }
 
-class PaintedDialog : public Dialog {
+class PaintedDialog : public shots::Photographed<Dialog> {
   public:
     PaintedDialog(ColorRef colour, std::string name, Dialog* over = nullptr)
-        : Dialog(&kPainted), field(colour), name_(std::move(name)), over_(over) {
+        : Photographed({.period = 150, .stalled = "the painted dialog did not end"}, &kPainted),
+          field(colour),
+          name_(std::move(name)),
+          over_(over) {
         SetOwner(over);
         On(Msg::Paint, 0, [this](const Message& m) {
             if (m.dc != nullptr)
                 Paint(*m.dc);
-        });
-        On(Msg::Timer, static_cast<int>(kStepTimer), [this](const Message&) { Step(); });
-        On(Msg::Timer, static_cast<int>(kWatchdog), [this](const Message&) {
-            ADD_FAILURE() << "the painted dialog did not end";
-            EndDialog(kModalFailed);
         });
     }
     bool OnInitDialog() override {
         const Rect r = windowRect();
         MoveWindow(
             {40, 40, 40 + r.Width(), 40 + r.Height()});  // the second one lies over the first
-        SetTimer(kStepTimer, 150);
-        SetTimer(kWatchdog, 20000);
-        return true;
+        return Photographed::OnInitDialog();
     }
     Rect FieldRect() const { return {0, 0, clientRect().Width() / 2, clientRect().Height()}; }
     Rect BitmapRect() const {
@@ -311,10 +294,9 @@ class PaintedDialog : public Dialog {
             EXPECT_EQ(PixelOf(shot, p.at), p.colour) << when << " at " << p.at.x << "," << p.at.y;
         }
     }
-    void Step() {
-        if (++ticks < 3)
-            return;  // mapped and painted
-        KillTimer(kStepTimer);
+    // Once mapped and painted.
+    void OnShown() override {
+        ticks = script().ticks();
         // A lone control keeps its own rectangle: the toolkit would stretch it over the dialog.
         wxWindow* label = static_cast<WxHost&>(CurrentHost()).WidgetOf(*this, 1001);
         ASSERT_NE(label, nullptr);
@@ -349,8 +331,7 @@ class PaintedDialog : public Dialog {
 
 TEST_F(WxWindows, ScreenshotsShowTheWindowsOwnCurrentPicture) {
     ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
-    WxHost host;
-    ScopedHost scopedHost(host);
+    shots::Windows windows;
     PaintedDialog dialog(Rgb(200, 30, 30), "platform_ui_wx_painted");
     EXPECT_EQ(dialog.DoModal(), kIdOk);
     EXPECT_EQ(dialog.ticks, 3);
@@ -381,8 +362,7 @@ class Crowded : public Dialog {
 
 TEST_F(WxWindows, LayoutCheckNamesTextsThatRunOffOverlapsAndStrays) {
     ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
-    WxHost host;
-    ScopedHost scoped(host);
+    shots::Windows windows;
     const layout::Case crowded{
         "crowded", [](resources::LangId) { return std::make_shared<Crowded>(); }, {}};
     layout::Checker checker("test");
@@ -420,6 +400,32 @@ TEST_F(WxWindows, ToolkitDialogsSpeakTheUiLanguage) {
     }
     SetUiLanguage(1033);
     EXPECT_EQ(ToolkitText("_Cancel"), english);
+}
+
+// A script that never ends its window: the watchdog fails the test with the script's words and
+// ends the window the scripted page belongs to.
+class StalledPage : public TestPage {
+  public:
+    using TestPage::TestPage;
+    bool OnInitDialog() override {
+        script_.Start([](int) {});
+        return TestPage::OnInitDialog();
+    }
+
+  private:
+    shots::Script script_{*this, {.period = 50, .watchdog = 500, .stalled = "the page stalled"}};
+};
+
+TEST_F(WxWindows, AStalledScriptFailsTheTestAndEndsItsSheet) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    shots::Windows windows;
+    Trace trace;
+    StalledPage page{kPage1, trace};
+    PropertySheet sheet(u"Stalled", PropertySheet::Mode::Tabbed);
+    sheet.AddPage(page);
+    int code = 0;
+    EXPECT_NONFATAL_FAILURE(code = sheet.DoModal(), "the page stalled");
+    EXPECT_EQ(code, kModalFailed);
 }
 
 }  // namespace

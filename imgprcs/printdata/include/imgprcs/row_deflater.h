@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -35,6 +36,13 @@ class RowDeflater {
 
     // Compresses every job; the caller takes part and returns when all are done.
     void Run(std::span<DeflateJob> jobs);
+    // Runs `work(i)` for every i below `count`, `perTake` at a time, on the workers and the
+    // caller; returns when all are done. Inside it, Deflate compresses on the running thread's
+    // own compressor.
+    void ForEach(std::size_t count, std::size_t perTake,
+                 const std::function<void(std::size_t)>& work);
+    // Compresses `jobs` on the calling thread alone.
+    void Deflate(std::span<DeflateJob> jobs);
     int workers() const { return pool_ == nullptr ? 0 : pool_->workers(); }
 
   private:

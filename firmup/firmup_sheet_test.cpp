@@ -1,6 +1,6 @@
 // The wizard on the headless host with the library's double: start-up flags, a whole pass in
 // demonstration mode, the restart page's checkbox, the deferred buttons and the finish state.
-#include "sheet.h"
+#include "firmup_sheet.h"
 
 #include <gtest/gtest.h>
 

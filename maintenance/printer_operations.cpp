@@ -1,8 +1,11 @@
-// The sheet's printer operations: demonstration mode answers at once; otherwise the printer is
-// opened by name, one operation runs, the printer is closed and the error code returned.
+// Demonstration mode answers at once; otherwise the printer is opened by name, one operation
+// runs, the printer is closed and the error code returned.
+#include "printer_operations.h"
+
+#include <optional>
+
 #include "app.h"
 #include "hv/ui/app.h"
-#include "sheet.h"
 
 namespace maintenance {
 namespace {
@@ -29,36 +32,20 @@ std::uint8_t Low(int v) {
 
 }  // namespace
 
-int CYuktSheet::WithPrinter(
-    const std::function<void(hvbidi_printer_tag*, hvbidi_error_tag*)>& op) const {
-    hvbidi_error_tag error{0, nullptr};
-    const std::string name = hv::ui::ToUtf8(state_.printerName);
-    hvbidi_printer_tag* printer = hvbidi_open_printer(name.c_str(), &error);
-    if (error.code != 0 || printer == nullptr) {
-        if (printer != nullptr) {
-            hvbidi_close_printer(printer);
-        }
-        return error.code != 0 ? error.code : kUnexpected;
-    }
-    op(printer, &error);
-    hvbidi_close_printer(printer);
-    return error.code;
+bool PrinterOperations::IsDemo() const {
+    return app_.IsDemoMode();
 }
 
-int CYuktSheet::FetchText(const char* (*fetch)(hvbidi_printer_tag*, hvbidi_error_tag*),
-                          std::string& text) const {
-    return WithPrinter([&](hvbidi_printer_tag* p, hvbidi_error_tag* e) {
-        const char* result = fetch(p, e);
-        if (result != nullptr) {
-            text = result;
-            hvbidi_free_string(result);
-        } else if (e->code == 0) {
-            e->code = kInvalidReply;
-        }
-    });
+int PrinterOperations::WithPrinter(const wizard::PrinterOperation& op) const {
+    return wizard::WithPrinter(hv::ui::ToUtf8(state_.printerName), op);
 }
 
-int CYuktSheet::LoadBlock(std::int32_t id, std::vector<std::uint8_t>& bytes) const {
+int PrinterOperations::FetchText(const char* (*fetch)(hvbidi_printer_tag*, hvbidi_error_tag*),
+                                 std::string& text) const {
+    return wizard::FetchPrinterText(hv::ui::ToUtf8(state_.printerName), fetch, text);
+}
+
+int PrinterOperations::LoadBlock(std::int32_t id, std::vector<std::uint8_t>& bytes) const {
     return WithPrinter([&](hvbidi_printer_tag* p, hvbidi_error_tag* e) {
         hvbidi_eeprom_block* block = hvbidi_load_eeprom_block_data(p, id, e);
         if (block == nullptr) {
@@ -74,7 +61,7 @@ int CYuktSheet::LoadBlock(std::int32_t id, std::vector<std::uint8_t>& bytes) con
     });
 }
 
-int CYuktSheet::FetchCirculationSchedule() {
+int PrinterOperations::FetchCirculationSchedule() {
     if (IsDemo()) {
         return 0;
     }
@@ -83,17 +70,7 @@ int CYuktSheet::FetchCirculationSchedule() {
     return code != 0 ? code : DecodeCirculationSchedule(text, state_.circulation);
 }
 
-std::uint32_t CYuktSheet::GetCirculationSchedule(
-    std::uint32_t& count, std::array<std::int32_t, kCirculationSlots>& times,
-    std::array<std::int32_t, kCirculationSlots>& longFlags) const {
-    const CirculationSchedule& s = state_.circulation;
-    count = std::min<std::uint32_t>(s.count, kCirculationSlots);
-    std::copy_n(s.times.begin(), count, times.begin());
-    std::copy_n(s.longFlags.begin(), count, longFlags.begin());
-    return count;
-}
-
-int CYuktSheet::UpdateCirculationSchedule(
+int PrinterOperations::UpdateCirculationSchedule(
     std::uint32_t count, std::span<const std::int32_t, kCirculationSlots> times,
     std::span<const std::int32_t, kCirculationSlots> longFlags) {
     if (IsDemo()) {
@@ -109,7 +86,7 @@ int CYuktSheet::UpdateCirculationSchedule(
     });
 }
 
-int CYuktSheet::FetchHumidifySchedule() {
+int PrinterOperations::FetchHumidifySchedule() {
     // No times before anything else, also when the fetch then fails.
     state_.humidify.dayCount = static_cast<std::int32_t>(kHumidifyDays);
     state_.humidify.starts.fill(kNoTime);
@@ -126,19 +103,9 @@ int CYuktSheet::FetchHumidifySchedule() {
     return code != 0 ? code : DecodeHumidifySchedule(text, state_.humidify);
 }
 
-std::int32_t CYuktSheet::GetHumidifySchedule(std::int32_t& count,
-                                             std::array<std::int32_t, kHumidifyDays>& starts,
-                                             std::array<std::int32_t, kHumidifyDays>& ends) const {
-    const HumidifySchedule& s = state_.humidify;
-    count = std::clamp<std::int32_t>(s.dayCount, 0, static_cast<std::int32_t>(kHumidifyDays));
-    std::copy_n(s.starts.begin(), count, starts.begin());
-    std::copy_n(s.ends.begin(), count, ends.begin());
-    return count;
-}
-
-int CYuktSheet::UpdateHumidifySchedule(std::int32_t count,
-                                       std::span<const std::int32_t, kHumidifyDays> starts,
-                                       std::span<const std::int32_t, kHumidifyDays> ends) {
+int PrinterOperations::UpdateHumidifySchedule(std::int32_t count,
+                                              std::span<const std::int32_t, kHumidifyDays> starts,
+                                              std::span<const std::int32_t, kHumidifyDays> ends) {
     if (IsDemo()) {
         return 0;
     }
@@ -150,7 +117,7 @@ int CYuktSheet::UpdateHumidifySchedule(std::int32_t count,
     });
 }
 
-int CYuktSheet::FetchHumidifyExtension() {
+int PrinterOperations::FetchHumidifyExtension() {
     if (IsDemo()) {
         state_.humidifyExtension = 2;
         return 0;
@@ -165,7 +132,7 @@ int CYuktSheet::FetchHumidifyExtension() {
     return code;
 }
 
-int CYuktSheet::UpdateHumidifyExtension(std::uint8_t value) {
+int PrinterOperations::UpdateHumidifyExtension(std::uint8_t value) {
     state_.humidifyExtension = value;
     if (IsDemo()) {
         return 0;
@@ -175,8 +142,8 @@ int CYuktSheet::UpdateHumidifyExtension(std::uint8_t value) {
     });
 }
 
-int CYuktSheet::FetchIdentifiers(std::u16string& code18, std::u16string& serial,
-                                 std::u16string& mac) {
+int PrinterOperations::FetchIdentifiers(std::u16string& code18, std::u16string& serial,
+                                        std::u16string& mac) {
     if (IsDemo()) {
         code18 = u"OHVQ224H0000000";
         serial = u"A0000000";
@@ -197,7 +164,7 @@ int CYuktSheet::FetchIdentifiers(std::u16string& code18, std::u16string& serial,
     return code;
 }
 
-int CYuktSheet::FetchHostname() {
+int PrinterOperations::FetchHostname() {
     if (IsDemo()) {
         return 0;
     }
@@ -210,7 +177,7 @@ int CYuktSheet::FetchHostname() {
     return code;
 }
 
-int CYuktSheet::UpdateHostname(std::u16string_view hostName) {
+int PrinterOperations::UpdateHostname(std::u16string_view hostName) {
     state_.hostName = hostName;
     if (IsDemo()) {
         return 0;
@@ -221,7 +188,7 @@ int CYuktSheet::UpdateHostname(std::u16string_view hostName) {
     });
 }
 
-int CYuktSheet::FetchIpAddressConfiguration() {
+int PrinterOperations::FetchIpAddressConfiguration() {
     if (IsDemo()) {
         return 0;
     }
@@ -235,7 +202,7 @@ int CYuktSheet::FetchIpAddressConfiguration() {
     return code;
 }
 
-int CYuktSheet::UpdateIpAddressConfiguration(std::uint8_t value) {
+int PrinterOperations::UpdateIpAddressConfiguration(std::uint8_t value) {
     state_.ipConfiguration = value;
     if (IsDemo()) {
         return 0;
@@ -245,7 +212,7 @@ int CYuktSheet::UpdateIpAddressConfiguration(std::uint8_t value) {
     });
 }
 
-int CYuktSheet::FetchIpv4FromEeprom() {
+int PrinterOperations::FetchIpv4FromEeprom() {
     if (IsDemo()) {
         return 0;
     }
@@ -262,15 +229,8 @@ int CYuktSheet::FetchIpv4FromEeprom() {
     return 0;
 }
 
-void CYuktSheet::GetIpv4Settings(std::uint32_t& address, std::uint32_t& mask,
-                                 std::uint32_t& gateway) const {
-    address = state_.ipv4.address;
-    mask = state_.ipv4.mask;
-    gateway = state_.ipv4.gateway;
-}
-
-int CYuktSheet::UpdateIpv4Address(std::uint32_t address, std::uint32_t mask,
-                                  std::uint32_t gateway) {
+int PrinterOperations::UpdateIpv4Address(std::uint32_t address, std::uint32_t mask,
+                                         std::uint32_t gateway) {
     state_.ipv4 = Ipv4Settings{address, mask, gateway};
     if (IsDemo()) {
         return 0;
@@ -281,7 +241,7 @@ int CYuktSheet::UpdateIpv4Address(std::uint32_t address, std::uint32_t mask,
     });
 }
 
-int CYuktSheet::UpdateLocalTime(std::int64_t time) {
+int PrinterOperations::UpdateLocalTime(std::int64_t time) {
     if (IsDemo()) {
         return 0;
     }
@@ -289,7 +249,7 @@ int CYuktSheet::UpdateLocalTime(std::int64_t time) {
         [&](hvbidi_printer_tag* p, hvbidi_error_tag* e) { hvbidi_update_local_time(p, time, e); });
 }
 
-int CYuktSheet::FetchPrinterLog(hvbidi_data_callback callback, void* context) {
+int PrinterOperations::FetchPrinterLog(hvbidi_data_callback callback, void* context) {
     if (IsDemo()) {
         return 0;
     }
@@ -298,7 +258,7 @@ int CYuktSheet::FetchPrinterLog(hvbidi_data_callback callback, void* context) {
     });
 }
 
-int CYuktSheet::FetchVRatingValues(std::array<std::uint8_t, 6>& values) {
+int PrinterOperations::FetchVRatingValues(std::array<std::uint8_t, 6>& values) {
     if (IsDemo()) {
         return 0;
     }
@@ -315,7 +275,7 @@ int CYuktSheet::FetchVRatingValues(std::array<std::uint8_t, 6>& values) {
     return 0;
 }
 
-int CYuktSheet::FetchWhiteColorAlignmentValues(std::int16_t& first, std::int16_t& second) {
+int PrinterOperations::FetchWhiteColorAlignmentValues(std::int16_t& first, std::int16_t& second) {
     if (IsDemo()) {
         return 0;
     }
@@ -333,7 +293,7 @@ int CYuktSheet::FetchWhiteColorAlignmentValues(std::int16_t& first, std::int16_t
     return 0;
 }
 
-int CYuktSheet::UpdateFiringAdjustment(int a, int b, int c, int d) {
+int PrinterOperations::UpdateFiringAdjustment(int a, int b, int c, int d) {
     if (IsDemo()) {
         return 0;
     }
@@ -360,9 +320,9 @@ int CYuktSheet::UpdateFiringAdjustment(int a, int b, int c, int d) {
     });
 }
 
-int CYuktSheet::ResetFiringAdjustment() {
+int PrinterOperations::ResetFiringAdjustment() {
     // A reset head is not done, whatever the printer answers.
-    SetFlag(state_.firingDone, state_.firingHead, 0);
+    SetHeadFlag(state_.firingDone, state_.firingHead, false);
     if (IsDemo()) {
         return 0;
     }
@@ -385,7 +345,7 @@ int CYuktSheet::ResetFiringAdjustment() {
     });
 }
 
-int CYuktSheet::UpdateHeadsAlignment(int value) {
+int PrinterOperations::UpdateHeadsAlignment(int value) {
     if (IsDemo()) {
         return 0;
     }
@@ -401,8 +361,8 @@ int CYuktSheet::UpdateHeadsAlignment(int value) {
     });
 }
 
-int CYuktSheet::ResetHeadsAlignment() {
-    SetFlag(state_.positionDone, state_.positionHead, 0);
+int PrinterOperations::ResetHeadsAlignment() {
+    SetHeadFlag(state_.positionDone, state_.positionHead, false);
     if (IsDemo()) {
         return 0;
     }
@@ -418,7 +378,7 @@ int CYuktSheet::ResetHeadsAlignment() {
     });
 }
 
-int CYuktSheet::UpdateWhiteColorAlignment(int first, int second) {
+int PrinterOperations::UpdateWhiteColorAlignment(int first, int second) {
     if (IsDemo()) {
         return 0;
     }
@@ -427,7 +387,7 @@ int CYuktSheet::UpdateWhiteColorAlignment(int first, int second) {
     });
 }
 
-int CYuktSheet::ResetWhiteColorAlignment() {
+int PrinterOperations::ResetWhiteColorAlignment() {
     if (IsDemo()) {
         return 0;
     }
@@ -436,7 +396,7 @@ int CYuktSheet::ResetWhiteColorAlignment() {
     });
 }
 
-int CYuktSheet::UpdateCarriageRoundTripCorrection(std::uint8_t first, std::uint8_t second) {
+int PrinterOperations::UpdateCarriageRoundTripCorrection(std::uint8_t first, std::uint8_t second) {
     if (IsDemo()) {
         return 0;
     }
@@ -445,7 +405,7 @@ int CYuktSheet::UpdateCarriageRoundTripCorrection(std::uint8_t first, std::uint8
     });
 }
 
-int CYuktSheet::ResetCarriageRoundTripCorrection() {
+int PrinterOperations::ResetCarriageRoundTripCorrection() {
     if (IsDemo()) {
         return 0;
     }
@@ -454,8 +414,8 @@ int CYuktSheet::ResetCarriageRoundTripCorrection() {
     });
 }
 
-int CYuktSheet::UpdateBeltPitchCorrection(std::uint8_t a, std::uint8_t b, std::uint8_t c,
-                                          std::uint8_t d) {
+int PrinterOperations::UpdateBeltPitchCorrection(std::uint8_t a, std::uint8_t b, std::uint8_t c,
+                                                 std::uint8_t d) {
     if (IsDemo()) {
         return 0;
     }
@@ -464,7 +424,7 @@ int CYuktSheet::UpdateBeltPitchCorrection(std::uint8_t a, std::uint8_t b, std::u
     });
 }
 
-int CYuktSheet::UpdateVRatingAdjustment(std::uint8_t first, std::uint8_t second) {
+int PrinterOperations::UpdateVRatingAdjustment(std::uint8_t first, std::uint8_t second) {
     if (IsDemo()) {
         return 0;
     }
@@ -473,7 +433,7 @@ int CYuktSheet::UpdateVRatingAdjustment(std::uint8_t first, std::uint8_t second)
     });
 }
 
-int CYuktSheet::ResetVRatingAdjustment() {
+int PrinterOperations::ResetVRatingAdjustment() {
     if (IsDemo()) {
         return 0;
     }
@@ -482,7 +442,7 @@ int CYuktSheet::ResetVRatingAdjustment() {
     });
 }
 
-int CYuktSheet::UpdatePrintHeadSerialNumber(std::u16string_view serial) {
+int PrinterOperations::UpdatePrintHeadSerialNumber(std::u16string_view serial) {
     if (IsDemo()) {
         return 0;
     }
@@ -497,7 +457,7 @@ int CYuktSheet::UpdatePrintHeadSerialNumber(std::u16string_view serial) {
     });
 }
 
-int CYuktSheet::UpdateVRating(int value) {
+int PrinterOperations::UpdateVRating(int value) {
     if (IsDemo()) {
         return 0;
     }
@@ -510,7 +470,7 @@ int CYuktSheet::UpdateVRating(int value) {
     });
 }
 
-int CYuktSheet::PrintCheckPattern(std::uint16_t resource) {
+int PrinterOperations::PrintCheckPattern(std::uint16_t resource) {
     if (IsDemo()) {
         return 0;
     }

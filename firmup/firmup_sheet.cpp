@@ -1,4 +1,4 @@
-#include "sheet.h"
+#include "firmup_sheet.h"
 
 #include <cstdio>
 #include <utility>
@@ -357,7 +357,7 @@ CFirmUpSheet::CFirmUpSheet(CHVFirmUpApp& app, std::u16string_view caption)
 CFirmUpSheet::~CFirmUpSheet() = default;
 
 bool CFirmUpSheet::OnInitDialog() {
-    finishFailure_ = 0;
+    state_.finishFailure = 0;
     const std::u16string about = Text(kAboutItem);
     if (!about.empty())
         SetAbout(about, [this] { ShowAbout(); });
@@ -379,13 +379,13 @@ void CFirmUpSheet::SetWizardButtonsDeferred(unsigned flags) {
 }
 
 void CFirmUpSheet::SetFinishMessage(std::uint32_t id, int failure) {
-    finishText_ = Text(id);
-    finishFailure_ = failure;
+    state_.finishText = Text(id);
+    state_.finishFailure = failure;
 }
 
 void CFirmUpSheet::ResetFinishState() {
-    finishText_.clear();
-    finishFailure_ = 0;
+    state_.finishText.clear();
+    state_.finishFailure = 0;
 }
 
 void CFirmUpSheet::SetRestartNote(hv::ui::Control* control) {

@@ -1,6 +1,6 @@
 // The wizard sheet on the headless host with the library's double: the wrapper pattern, what
 // each wrapper passes and stores, messages for result codes, buttons, jumps and the About box.
-#include "sheet.h"
+#include "maintenance_sheet.h"
 
 #include <gtest/gtest.h>
 

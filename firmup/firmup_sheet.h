@@ -1,12 +1,14 @@
 // The firmware wizard as windows: the application object (demonstration mode, language, the
 // one-copy lock) and the sheet with its six pages. The pages only carry out what the package
-// reader and the printer steps decide.
+// reader and the printer steps decide; the sheet owns both, hands them to the pages and keeps
+// the wizard's names for their operations as forwards.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,23 +43,61 @@ class CHVFirmUpApp : public hv::ui::App {
     std::optional<maintenance::InstanceLock> lock_;
 };
 
+// What the pages share beyond the package and the printer steps: how the wizard ended.
+struct FirmUpState {
+    std::u16string finishText;  // empty: the success text
+    int finishFailure = 0;      // 1: the wizard ended in failure
+};
+
 class CFirmUpSheet : public hv::ui::PropertySheet {
   public:
     CFirmUpSheet(CHVFirmUpApp& app, std::u16string_view caption);
     ~CFirmUpSheet() override;
     bool OnInitDialog() override;
 
+    // The owners the pages work with.
     CHVFirmUpApp& app() const { return app_; }
     FirmwarePackage& package() { return package_; }
     // The printer steps with the application's demonstration flag.
     FirmwareUpdate& update();
+    const FirmUpState& state() const { return state_; }
+
+    // The package readers, forwarded.
+    std::uint32_t ReadHeaderWord(std::uint32_t word) const { return package_.ReadHeaderWord(word); }
+    bool ReadPackageBlock(std::uint64_t offset, std::span<std::uint8_t> buffer) const {
+        return package_.ReadPackageBlock(offset, buffer);
+    }
+    bool ValidatePackage(const std::filesystem::path& path) {
+        return package_.ValidatePackage(path);
+    }
+
+    // The printer steps, forwarded (0 or the error code).
+    std::int32_t ReadPrinterIdentifiers(std::string& code18) {
+        return update().ReadPrinterIdentifiers(code18);
+    }
+    std::int32_t CheckPrinterModel(bool& matches) { return update().CheckPrinterModel(matches); }
+    std::int32_t ReadPrinterVersions(PrinterVersions& out) {
+        return update().ReadPrinterVersions(out);
+    }
+    std::int32_t ComparePartVersions(bool& anyOlder) {
+        return update().ComparePartVersions(anyOlder);
+    }
+    std::int32_t SendFirmwareParts() { return update().SendFirmwareParts(); }
+    void ListPartsToUpdate(std::u16string& names, std::u16string& versions) {
+        update().ListPartsToUpdate(names, versions);
+    }
+    void ListPartsUpToDate(std::u16string& names, std::u16string& versions) {
+        update().ListPartsUpToDate(names, versions);
+    }
 
     // Buttons off at once, the wanted set after 20 ms; a later request replaces a pending one.
     void SetWizardButtonsDeferred(unsigned flags);
     void EnableCancelButton(bool enable) { EnableCancel(enable); }
     void SetFinishMessage(std::uint32_t id, int failure);
     void ResetFinishState();
-    std::pair<std::u16string, int> GetFinishState() const { return {finishText_, finishFailure_}; }
+    std::pair<std::u16string, int> GetFinishState() const {
+        return {state_.finishText, state_.finishFailure};
+    }
     void SetControlLargeBoldFont(hv::ui::Control& control) { fonts_.SetLargeBoldFont(control); }
     void SetRestartNote(hv::ui::Control* control);
     void ShowAbout();
@@ -69,8 +109,7 @@ class CFirmUpSheet : public hv::ui::PropertySheet {
     FirmwarePackage package_;
     FirmwareUpdate update_{package_};
     maintenance::CFontSize fonts_;
-    std::u16string finishText_;
-    int finishFailure_ = 0;
+    FirmUpState state_;
     std::uintptr_t pendingTimer_ = 0;
     std::vector<std::unique_ptr<hv::ui::PropertyPage>> pages_;
 };

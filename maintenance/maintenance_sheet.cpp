@@ -1,4 +1,4 @@
-#include "sheet.h"
+#include "maintenance_sheet.h"
 
 #include "app.h"
 #include "hv/ui/control.h"
@@ -41,71 +41,6 @@ void CYuktSheet::ShowAbout() {
     CAboutDlg about;
     about.SetOwner(this);
     about.DoModal();
-}
-
-bool CYuktSheet::IsDemo() const {
-    return app_.IsDemoMode();
-}
-
-bool CYuktSheet::Flag(const std::array<std::int32_t, kHeadSlots>& flags, int head) {
-    return head >= 0 && static_cast<std::size_t>(head) < kHeadSlots &&
-           flags[static_cast<std::size_t>(head)] != 0;
-}
-
-void CYuktSheet::SetFlag(std::array<std::int32_t, kHeadSlots>& flags, int head, std::int32_t v) {
-    if (head >= 0 && static_cast<std::size_t>(head) < kHeadSlots) {
-        flags[static_cast<std::size_t>(head)] = v;
-    }
-}
-
-void CYuktSheet::SetVRatingHeadIndex(int head) {
-    state_.replacementHead = head;
-}
-
-int CYuktSheet::GetVRatingValue() const {
-    const int head = state_.replacementHead;
-    return head >= 0 && static_cast<std::size_t>(head) < kHeadSlots
-               ? state_.vRatings[static_cast<std::size_t>(head)]
-               : 0;
-}
-
-void CYuktSheet::SetVRatingValues(std::span<const std::uint8_t> values) {
-    for (std::size_t i = 0; i < values.size() && i < kHeadSlots; ++i) {
-        state_.vRatings[i] = values[i];
-    }
-}
-
-void CYuktSheet::MarkVRatingHeadDone() {
-    SetFlag(state_.replacementDone, state_.replacementHead, 1);
-}
-void CYuktSheet::SetFiringHeadIndex(int head) {
-    state_.firingHead = head;
-}
-void CYuktSheet::MarkFiringHeadDone() {
-    SetFlag(state_.firingDone, state_.firingHead, 1);
-}
-void CYuktSheet::SetHeadPositionIndex(int head) {
-    state_.positionHead = head;
-}
-void CYuktSheet::MarkHeadPositionDone() {
-    SetFlag(state_.positionDone, state_.positionHead, 1);
-}
-
-void CYuktSheet::ClearDoneFlags() {
-    state_.replacementDone.fill(0);
-    state_.firingDone.fill(0);
-    state_.positionDone.fill(0);
-}
-
-bool CYuktSheet::AreAllFiringHeadsDone() const {
-    const bool colour = Flag(state_.firingDone, 0) && Flag(state_.firingDone, 1);
-    return colour && (state_.hasWhiteHeads == 0 ||
-                      (Flag(state_.firingDone, 2) && Flag(state_.firingDone, 3)));
-}
-
-bool CYuktSheet::AreAllHeadPositionsDone() const {
-    return Flag(state_.positionDone, 0) &&
-           (state_.hasWhiteHeads == 0 || Flag(state_.positionDone, 2));
 }
 
 void CYuktSheet::ShowPrinterError(int code) {
