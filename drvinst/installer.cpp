@@ -16,7 +16,7 @@
 #include "hv/ui/app.h"
 #include "hv/ui/host.h"
 #include "hv/ui/prompts.h"
-#include "hv/unidrv/devmode.h"
+#include "hv/unidrv/stored_devmode.h"
 
 extern char** environ;
 

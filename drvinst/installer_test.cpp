@@ -11,8 +11,8 @@
 #include "hv/spooler_double.h"
 #include "hv/ui/host.h"
 #include "hv/ui/prompts.h"
-#include "hv/unidrv/devmode.h"
 #include "hv/unidrv/model_file.h"
+#include "hv/unidrv/stored_devmode.h"
 #include "hvtest/temp_root.h"
 
 namespace {

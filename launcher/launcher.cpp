@@ -4,13 +4,13 @@
 
 #include "hv/folders.h"
 #include "hv/ui/prompts.h"
-#include "hvviewer/viewer_request.h"
+#include "viewer/viewer_request.h"
 
 namespace hvlauncher {
 
 std::vector<std::filesystem::path> DefaultLibraryPaths() {
     std::vector<std::filesystem::path> paths{hv::ui::ModulePath().parent_path() /
-                                             hvviewer::kViewerLibraryName};
+                                             viewer::kViewerLibraryName};
     for (auto& path : hv::folders::BesideProgram(HVQ9_VIEWER_LIBRARY))
         paths.push_back(std::move(path));
     return paths;
@@ -21,7 +21,7 @@ std::filesystem::path LoadableViewerLibrary(const std::vector<std::filesystem::p
         void* handle = path.is_absolute() ? ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
         if (handle == nullptr)
             continue;
-        const bool entry = ::dlsym(handle, hvviewer::kViewerEntryName) != nullptr;
+        const bool entry = ::dlsym(handle, viewer::kViewerEntryName) != nullptr;
         ::dlclose(handle);
         if (entry)
             return path;
@@ -44,9 +44,9 @@ int RunViewerLibrary(const std::vector<std::filesystem::path>& libraries) {
         hv::ui::ShowMessageBox(nullptr, kMissingLibraryText, kLauncherCaption, hv::ui::mb::kOk);
         return 1;
     }
-    if (auto entry = reinterpret_cast<HVQ9QuickFn>(::dlsym(handle, hvviewer::kViewerEntryName))) {
+    if (auto entry = reinterpret_cast<HVQ9QuickFn>(::dlsym(handle, viewer::kViewerEntryName))) {
         ViewerRequest request{};
-        request.mode = hvviewer::kModeStandalone;
+        request.mode = viewer::kModeStandalone;
         request.flag = 0;
         request.path[0] = 0;
         entry(&request);

@@ -10,8 +10,8 @@
 #include "hv/ui/app.h"
 #include "hv/ui/prompts.h"
 #include "hv/utf8.h"
-#include "hvviewer/viewer_request.h"
 #include "messenger.h"
+#include "viewer/viewer_request.h"
 
 namespace hvmsg {
 
@@ -31,10 +31,10 @@ std::size_t ExtensionDot(std::string_view name) {
 
 std::optional<ViewerRequest> MakeViewerRequest(const std::string& printFile) {
     ViewerRequest request{};
-    request.mode = hvviewer::kModePreview;
+    request.mode = viewer::kModePreview;
     request.flag = 1;
     std::u16string wide;
-    if (!hv::AppendUtf16(printFile, wide) || wide.size() >= hvviewer::kRequestPathUnits) {
+    if (!hv::AppendUtf16(printFile, wide) || wide.size() >= viewer::kRequestPathUnits) {
         return std::nullopt;
     }
     std::copy(wide.begin(), wide.end(), request.path);
@@ -51,8 +51,7 @@ std::optional<std::intptr_t> RunViewer(ViewerRequest& request, const MessengerOp
         if (handle == nullptr) {
             continue;
         }
-        const auto entry =
-            reinterpret_cast<HVQ9QuickFn>(::dlsym(handle, hvviewer::kViewerEntryName));
+        const auto entry = reinterpret_cast<HVQ9QuickFn>(::dlsym(handle, viewer::kViewerEntryName));
         const std::intptr_t result = entry != nullptr ? entry(&request) : 0;
         ::dlclose(handle);
         return result;
@@ -124,7 +123,7 @@ std::optional<std::string> ReadSmallFile(const fs::path& file) {
 }  // namespace
 
 std::vector<fs::path> DefaultViewerPaths() {
-    std::vector<fs::path> paths{hv::ui::ModulePath().parent_path() / hvviewer::kViewerLibraryName};
+    std::vector<fs::path> paths{hv::ui::ModulePath().parent_path() / viewer::kViewerLibraryName};
     for (fs::path& path : hv::folders::BesideProgram(HVQ9_VIEWER_LIBRARY))
         paths.push_back(std::move(path));
     return paths;
@@ -220,9 +219,9 @@ int SavePrintFile(const hvuni::PrintFileStrings& strings, const MessengerOptions
     }
     if (!result) {
         ShowMessageDialog(strings.viewerMissing);
-        result = hvviewer::kViewerSave;  // the file can still be saved without a preview
+        result = viewer::kViewerSave;  // the file can still be saved without a preview
     }
-    if (*result == hvviewer::kViewerSave) {
+    if (*result == viewer::kViewerSave) {
         RunSaveDialog(strings);
     }
     std::error_code ec;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "HVQ9ImgPrcs.h"
 #include "driverdata/driver_data.h"
 #include "hv/folders.h"
 #include "imgprcs/colour/auto_setting.h"
@@ -87,8 +88,8 @@ Setup MakeSetup(bool white) {
     ImgProcessSettings s{};
     ImgJobParams job{};
     s.applyAutoSetting = 1;
-    s.horizontalClass = 3;
-    s.verticalCode = 3;
+    s.horizontalClass = HVQ9_HORIZONTAL_1200;
+    s.verticalCode = HVQ9_VERTICAL_1200;
     s.printMode.whiteInk = white ? 1 : 0;
     s.printMode.whiteMode = white ? 2 : 3;
     s.inkVolumeComplement = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "HVQ9ImgPrcs.h"
 #include "hv/folders.h"
 #include "imgprcs/halftone/halftoner.h"
 
@@ -90,13 +91,13 @@ void BM_Halftone(benchmark::State& state) {
     PrepareRoot();
     const int type = static_cast<int>(state.range(0));
     const Content content = static_cast<Content>(state.range(1));
-    // Doubled: 4800 pixels at 1200 dpi across (horizontal class 3), two dots each; otherwise
+    // Doubled: 4800 pixels at 1200 dpi across (HVQ9_HORIZONTAL_1200), two dots each; otherwise
     // 9600 pixels of one dot. Either way 9600 dots per plane and line.
     const bool doubled = state.range(2) != 0;
     const int pixels = doubled ? kWidth / 2 : kWidth;
     HalftoneConfig config;
     config.type = type;
-    config.horizontalClass = doubled ? 3 : 0;
+    config.horizontalClass = doubled ? HVQ9_HORIZONTAL_1200 : HVQ9_HORIZONTAL_600;
     config.lineWidth = pixels;
     config.whiteInk = true;
     config.hasColour = true;

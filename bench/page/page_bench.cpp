@@ -279,7 +279,7 @@ void BM_HalftoneKernel(benchmark::State& state) {
     constexpr int kRaster = kWidth;  // pixels per plane line, doubled across by the halftone
     imgprcs::HalftoneConfig c;
     c.type = static_cast<std::int32_t>(state.range(1));
-    c.horizontalClass = 3;
+    c.horizontalClass = HVQ9_HORIZONTAL_1200;
     c.lineWidth = kRaster;
     c.whiteInk = true;
     c.hasColour = true;

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "HVQ9ImgPrcs.h"
-#include "drvcommon/devmode.h"
 #include "drvcommon/engine_records.h"
+#include "drvcommon/private_devmode.h"
 #include "hv/folders.h"
 #include "hv/spooler.h"
-#include "hv/unidrv/devmode.h"
 #include "hv/unidrv/render_host.h"
+#include "hv/unidrv/stored_devmode.h"
 #include "hvtest/temp_root.h"
 #include "hvuni/install.h"
 

@@ -173,25 +173,27 @@ void AdvancedDialogModel::ChooseCustom(ColorRef c) {
 bool AdvancedDialogModel::Enabled(int id) const {
     const bool white = in_[rec::kWhiteUsed];
     const bool colourInk = in_[rec::kColourUsed];
-    if (id == 1001 || id == 1002) {
+    if (id == ctl::kWhiteGroup || id == ctl::kTransparentCheck) {
         return white;
     }
-    if (InRange(id, 1003, 1012) || id == 1014) {
+    if (InRange(id, ctl::kColourCombo, ctl::kToleranceSlider) || id == ctl::kToleranceValue) {
         return white && transparentOn;
     }
-    if (InRange(id, 1015, 1023) || id == 1025 || id == ctl::kNormal || id == ctl::kSpecial) {
+    if (InRange(id, ctl::kMinWhitenessTick0, ctl::kMinWhitenessSlider) ||
+        id == ctl::kMinWhitenessValue || id == ctl::kNormal || id == ctl::kSpecial) {
         return white && colourInk && in_[rec::kNoBlackBackground];
     }
-    if (InRange(id, 1026, 1038) || id == 1040) {
+    if (InRange(id, ctl::kChokeLabel, ctl::kChokeSlider) || id == ctl::kChokeValue) {
         return white && colourInk;
     }
-    if (InRange(id, 1060, 1071)) {
+    if (InRange(id, ctl::kBalanceGroup, ctl::kCyanLabel - 1)) {
         return colourInk;
     }
-    if (InRange(id, 1072, 1083) && id != 1074 && id != 1078 && id != 1082) {
+    if (InRange(id, ctl::kCyanLabel, ctl::kYellowValue) && id != ctl::kCyanArea &&
+        id != ctl::kMagentaArea && id != ctl::kYellowArea) {
         return colourInk && !in_[rec::kBlackOnly];
     }
-    if (id == 1084 || id == 1085 || id == 1087) {
+    if (id == ctl::kBlackLabel || id == ctl::kBlackSlider || id == ctl::kBlackValue) {
         return colourInk;
     }
     if (id == ctl::kUniDirectional) {

@@ -98,13 +98,13 @@ void FillFromPage(ImageSettingsRecord& r, const PageSelections& p) {
     r.inkMode = kInkByPosition[RowOf(p.inkPosition, 4, 0)];
     r.whiteInkVersion = Byte(p.inkVersionPosition);
     switch (p.resolutionRadio) {
-        case 1097:
+        case kRadio1200Hq:
             r.resolution = 4;
             break;
-        case 1098:
+        case kRadio900:
             r.resolution = 2;
             break;
-        case 1099:
+        case kRadio600:
             r.resolution = 3;
             break;
         default:

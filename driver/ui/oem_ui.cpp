@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "drvcommon/devmode.h"
+#include "drvcommon/private_devmode.h"
 
 namespace hvq9ui {
 

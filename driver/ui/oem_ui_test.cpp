@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "drvcommon/devmode.h"
+#include "drvcommon/private_devmode.h"
 #include "hv/com/loader.h"
 #include "hv/folders.h"
 #include "hv/ui/host.h"
-#include "hv/unidrv/devmode.h"
 #include "hv/unidrv/sheet_host.h"
+#include "hv/unidrv/stored_devmode.h"
 #include "hvtest/temp_root.h"
 #include "settings_page/settings_page.h"
 

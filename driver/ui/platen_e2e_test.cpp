@@ -8,15 +8,15 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "drvcommon/devmode.h"
+#include "drvcommon/private_devmode.h"
 #include "hv/bytes.h"
 #include "hv/folders.h"
 #include "hv/spooler.h"
 #include "hv/ui/host.h"
-#include "hv/unidrv/devmode.h"
 #include "hv/unidrv/model_file.h"
 #include "hv/unidrv/render_host.h"
 #include "hv/unidrv/sheet_host.h"
+#include "hv/unidrv/stored_devmode.h"
 #include "hv/utf8.h"
 #include "hvtest/temp_root.h"
 #include "hvuni/install.h"

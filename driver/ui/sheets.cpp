@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "drvcommon/devmode.h"
+#include "drvcommon/private_devmode.h"
 #include "hv/folders.h"
 #include "hv/resources.h"
 #include "hv/ui/app.h"
@@ -25,6 +25,7 @@ namespace hvq9ui {
 
 namespace un = hv::unidrv;
 namespace dm = drvcommon::dm;
+namespace sp = settings_page;
 using hv::com::E_FAIL;
 using hv::com::S_OK;
 
@@ -122,12 +123,12 @@ int IndexOf(hv::ui::PropertySheet& sheet, const hv::ui::PropertyPage* page) {
 
 // The resolution code of the checked radio button.
 std::int32_t CheckedResolution(const hv::ui::Dialog& page) {
-    switch (page.CheckedRadioButton(1096, 1099)) {
-        case 1099:
+    switch (page.CheckedRadioButton(sp::kRes1200, sp::kRes600)) {
+        case sp::kRes600:
             return 3;
-        case 1098:
+        case sp::kRes900:
             return 2;
-        case 1096:
+        case sp::kRes1200:
             return 1;
         default:
             return 4;
@@ -156,7 +157,8 @@ void SettingsPageActivated(SheetState& s, hv::ui::PropertyPage& page) {
 
 void SettingsPageDeactivated(SheetState& s, hv::ui::PropertyPage& page) {
     if (const settings_page::PageState* p = settings_page::StateOf(page)) {
-        const int pos = page.Item(1006) ? page.Item(1006)->curSel() : -1;
+        const int pos =
+            page.Item(sp::ctl::kPlatenCombo) ? page.Item(sp::ctl::kPlatenCombo)->curSel() : -1;
         const auto& ids = p->model.platenIds;
         if (pos >= 0 && static_cast<std::size_t>(pos) < ids.size())
             s.devmode.SetI32(dm::kFormIndex, ids[static_cast<std::size_t>(pos)] - 200);

@@ -9,11 +9,11 @@
 #include <span>
 #include <vector>
 
-#include "drvcommon/devmode.h"
 #include "drvcommon/engine_records.h"
 #include "drvcommon/image_settings.h"
+#include "drvcommon/private_devmode.h"
 #include "fuzz_check.h"
-#include "hv/unidrv/devmode.h"
+#include "hv/unidrv/stored_devmode.h"
 #include "imgprcs/records.h"
 
 namespace {

@@ -212,8 +212,8 @@ TEST_F(BandCore, MatrixDiffusionPagesAreTheSameInOnePassAndInPlaneTasks) {
                          std::to_string(type));
             Page page = MakePage(c, 3);
             page.settings.halftoneType = type;
-            // One thread and three halftone whole lines in one task, four and eight a task
-            // per plane.
+            // Whole lines in one task on any number of threads; that a task per plane gives
+            // the same dots is the halftone threads test's.
             const Result one = RunPage(page, image, 7, Threads(1));
             ASSERT_EQ(one.code, 0);
             ASSERT_TRUE(hvtest::printdata::CheckPrintData(one.stream).ok);

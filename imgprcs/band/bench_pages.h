@@ -17,7 +17,7 @@
 
 namespace benchpages {
 
-// Input pixels are 600 per inch both ways: 1200 dpi across doubles every pixel, vertical code 3
+// Input pixels are 600 per inch both ways: 1200 dpi across doubles every pixel, HVQ9_VERTICAL_1200
 // makes two output lines of every band line.
 struct PageSize {
     int width = 0;
@@ -53,9 +53,11 @@ inline hvtest::PageRecords MakePage(Setup c, PageSize size) {
     hvtest::PageBuilder b;
     b.Platen("16x21", size.width, size.rows).JobName("bench").Compression(2).Halftone(6);
     if (c != Setup::kColour600) {
-        b.Resolution(3, 3).Inks(hvtest::InkSetup::kWhiteUnder).TwoLayerWhite(true);
+        b.Resolution(HVQ9_HORIZONTAL_1200, HVQ9_VERTICAL_1200)
+            .Inks(hvtest::InkSetup::kWhiteUnder)
+            .TwoLayerWhite(true);
     } else {
-        b.Resolution(0, 0);
+        b.Resolution(HVQ9_HORIZONTAL_600, HVQ9_VERTICAL_600);
     }
     hvtest::PageRecords p = b.Build();
     if (c == Setup::kFilm1200) {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "imgprcs/codes.h"
 #include "imgprcs/colour/config.h"
 #include "imgprcs/colour/separation.h"
+#include "imgprcs/engine_codes.h"
 
 namespace imgprcs::band {
 
@@ -374,12 +374,6 @@ std::int32_t LineProcessor::RingStage(LineSet& separated, LineSet& ordered, std:
     return result;
 }
 
-// Below this many threads a halftone whose whole line in one pass takes much less processor
-// time than its planes apart runs as one task: matrix diffusion's pass over five planes takes
-// about half the time of its five plane tasks together (page benchmark), and on two or three
-// threads the page is bound by its processor time, not by its longest task.
-constexpr int kPlaneTaskThreads = 4;
-
 // Output lines of input line i: 1 (vertical code 0), 1 or 2 alternately (4), else 2.
 std::int32_t LinesFor(std::int32_t verticalCode, std::int32_t i) {
     if (verticalCode == HVQ9_VERTICAL_600) {
@@ -437,8 +431,11 @@ std::int32_t LineProcessor::HalftoneStage(LineSet& ordered, LineSet& halftoned, 
     };
     std::array<Task, kHalftonePlanes> tasks{};
     std::size_t n = 0;
-    const int threads = workers_ == nullptr ? 1 : workers_->workers() + 1;
-    if (threads < kPlaneTaskThreads && HalftoneOnePassCheaper(halftoner_.get())) {
+    // A halftone whose whole line in one pass takes much less processor time than its planes
+    // apart runs as one task on any number of threads: matrix diffusion's pass over five planes
+    // takes about a quarter of the processor time of its five plane tasks and hardly longer than
+    // the longest of them, since each plane is one serial chain down the page (page benchmark).
+    if (HalftoneOnePassCheaper(halftoner_.get())) {
         tasks[n++] = {-1, lineCounter_, kOk};
     } else {
         // A plane alone takes about half a pair's time (page benchmark), so planes go apart on

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <new>
 
-#include "imgprcs/codes.h"
 #include "imgprcs/colour/separation.h"
+#include "imgprcs/engine_codes.h"
 
 namespace imgprcs::band {
 

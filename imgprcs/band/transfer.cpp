@@ -7,7 +7,7 @@
 
 #include "hv/bytes.h"
 #include "hv/read_only_file.h"
-#include "imgprcs/codes.h"
+#include "imgprcs/engine_codes.h"
 #include "imgprcs/packbits.h"
 
 namespace imgprcs::band {

@@ -6,7 +6,7 @@
 #include "colour_files.h"
 #include "hv/folders.h"
 #include "hvtest/temp_root.h"
-#include "imgprcs/colour/codes.h"
+#include "imgprcs/colour/colour_codes.h"
 #include "imgprcs/colour/lut_adjust.h"
 
 namespace imgprcs::colour {

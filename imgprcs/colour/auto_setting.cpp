@@ -7,7 +7,7 @@
 #include "file_io.h"
 #include "hv/bytes.h"
 #include "hv/folders.h"
-#include "imgprcs/colour/codes.h"
+#include "imgprcs/colour/colour_codes.h"
 #include "imgprcs/driver_files.h"
 
 namespace imgprcs::colour {

@@ -8,7 +8,7 @@
 #include "hv/folders.h"
 #include "hvtest/temp_root.h"
 #include "imgprcs/colour/auto_setting.h"
-#include "imgprcs/colour/codes.h"
+#include "imgprcs/colour/colour_codes.h"
 
 namespace imgprcs::colour {
 namespace {

@@ -14,7 +14,7 @@
 #include "hvtest/temp_root.h"
 #include "imgprcs/colour/auto_setting.h"
 #include "imgprcs/colour/calibration.h"
-#include "imgprcs/colour/codes.h"
+#include "imgprcs/colour/colour_codes.h"
 #include "imgprcs/colour/lut.h"
 #include "imgprcs/colour/lut_adjust.h"
 #include "imgprcs/colour/white_amount.h"

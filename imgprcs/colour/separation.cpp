@@ -8,7 +8,7 @@
 #include <new>
 #include <type_traits>
 
-#include "imgprcs/colour/codes.h"
+#include "imgprcs/colour/colour_codes.h"
 #include "imgprcs/colour/lut_adjust.h"
 #include "lanes.h"
 #include "lut_tables.h"

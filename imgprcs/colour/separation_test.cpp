@@ -9,7 +9,7 @@
 #include "colour_stage.h"
 #include "hv/folders.h"
 #include "hvtest/temp_root.h"
-#include "imgprcs/colour/codes.h"
+#include "imgprcs/colour/colour_codes.h"
 #include "imgprcs/colour/lut_adjust.h"
 #include "white_scale.h"
 

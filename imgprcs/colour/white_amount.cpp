@@ -12,7 +12,7 @@
 #endif
 
 #include "file_io.h"
-#include "imgprcs/colour/codes.h"
+#include "imgprcs/colour/colour_codes.h"
 #include "imgprcs/driver_files.h"
 #include "lanes.h"
 #include "wide_vectors.h"

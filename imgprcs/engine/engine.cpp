@@ -9,8 +9,8 @@
 #include <new>
 #include <vector>
 
-#include "imgprcs/codes.h"
 #include "imgprcs/driver_files.h"
+#include "imgprcs/engine_codes.h"
 
 struct ImgProcessParam {
     ImgJobParams job{};

@@ -7,7 +7,7 @@
 
 #include "hv/folders.h"
 #include "hvtest/temp_root.h"
-#include "imgprcs/codes.h"
+#include "imgprcs/engine_codes.h"
 
 namespace {
 

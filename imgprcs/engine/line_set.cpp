@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <new>
 
-#include "imgprcs/codes.h"
+#include "imgprcs/engine_codes.h"
 
 namespace imgprcs {
 

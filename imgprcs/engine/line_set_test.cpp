@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "imgprcs/codes.h"
+#include "imgprcs/engine_codes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <limits>
 
-#include "imgprcs/codes.h"
+#include "imgprcs/engine_codes.h"
 
 namespace imgprcs {
 

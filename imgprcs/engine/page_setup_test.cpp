@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "imgprcs/codes.h"
+#include "imgprcs/engine_codes.h"
 
 namespace {
 

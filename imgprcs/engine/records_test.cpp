@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "hv/bytes.h"
-#include "imgprcs/codes.h"
+#include "imgprcs/engine_codes.h"
 
 namespace {
 

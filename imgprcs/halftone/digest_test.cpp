@@ -4,6 +4,7 @@
 // column within a line; the narrow one has whole output bytes only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -286,6 +287,54 @@ TEST(HalftoneDigest, EveryInputValueGivesTheSameDotsInEveryGroupSplit) {
                     ASSERT_EQ(together->record(r).error, apart->record(r).error)
                         << levels << " " << doubled << " " << line << " " << r;
                 }
+            }
+        }
+    }
+}
+
+// Stretches where every plane is blank, where none is, and where some are, at every offset to
+// the vector pass's blocks of columns: side by side the records give what they give alone.
+TEST(HalftoneDigest, BlankStretchesGiveTheSameDotsSideBySide) {
+    const int width = 301;
+    struct Case {
+        int paramKind;
+        int colourLevels;
+        int whiteLevels;
+    } cases[] = {{1, 4, 2}, {1, 2, 2}, {3, 4, 4}, {0, 4, 2}};
+    for (const Case& c : cases) {
+        for (bool doubled : {false, true}) {
+            auto together = MatrixDiffusion::Create(Params(c.paramKind), doubled, width);
+            auto apart = MatrixDiffusion::Create(Params(c.paramKind), doubled, width);
+            const int bytes = ((doubled ? 2 : 1) * width * 2 + 7) / 8;
+            for (int line = 0; line < 12; ++line) {
+                Lines a(width, line, bytes), b(width, line, bytes);
+                for (int p = 0; p < kHalftonePlanes; ++p) {
+                    for (int x = 0; x < width; ++x) {
+                        // All blank from 3 * line for 70 pixels, no blank pixel for the next
+                        // 90, then plane p alone blank for 20 + 3 p.
+                        const int at = x - 3 * line;
+                        std::uint16_t& va = a.in[p][static_cast<std::size_t>(x)];
+                        if (at >= 0 && at < 70) {
+                            va = 0;
+                        } else if (at >= 70 && at < 160) {
+                            va = static_cast<std::uint16_t>(std::max<int>(va, 40));
+                        } else if (at >= 160 && at < 180 + 3 * p) {
+                            va = 0;
+                        }
+                        b.in[p][static_cast<std::size_t>(x)] = va;
+                    }
+                }
+                together->ColourThenWhiteLine(a.rows, c.colourLevels, c.whiteLevels);
+                apart->HalfALine(b.rows, c.colourLevels);
+                apart->HalfBLine(b.rows, c.colourLevels);
+                apart->WhiteLine(b.rows, c.whiteLevels);
+                for (int p = 0; p < kHalftonePlanes; ++p) {
+                    ASSERT_EQ(a.out[p], b.out[p]) << c.paramKind << " " << c.colourLevels << " "
+                                                  << doubled << " " << line << " " << p;
+                }
+            }
+            for (int r = 0; r < kMatrixRecords; ++r) {
+                EXPECT_EQ(together->record(r).error, apart->record(r).error) << c.paramKind << r;
             }
         }
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
 
 #ifdef __SSE2__
@@ -251,16 +252,21 @@ void RunRecords(const Kernel* ks, int x0, int y) {
 
 #ifdef __SSE2__
 // Four or five records side by side in the lanes of one vector: their error chains advance
-// together, one column per step, so the chain's latency is paid once for all of them. What does
-// not depend on the dot just stored (the previous rows' share of the sum, the value) is gathered
-// into lane order a chunk of columns ahead, and the line's thresholds by matrix column once.
-constexpr int kLanes = 8;
-constexpr int kChunk = 64;
+// together, one column per step, so the chain's latency is paid once for all of them. The rows of
+// the records in the lanes are kept in lane order (entry i of record r at lanes_[8 i + r]), so a
+// column's neighbours are a load each; only the input values are turned into lane order, sixteen
+// columns at a time, and the line's thresholds by matrix column once.
+constexpr int kLanes = MatrixDiffusion::kLaneCount;
+constexpr int kBlock = 16;
 
+// One matrix column by lane. The lanes run only records whose comparisons nest (P1 >= P2 >= P3,
+// and a full release below a weak one), so the level and the amount taken follow from the masks
+// without selects. Two-level lanes have all three thresholds at P1: their level 3 packs as dot 1.
 struct alignas(16) LaneThresholds {
-    __m128i a1, a2, a3;  // t above these reaches level 3, 2, 1 (two levels: a1 only)
-    __m128i a7;          // blank pixels: t above this gives up P8
-    __m128i seed;        // all ones on seed cells
+    __m128i a1, a2, a3;  // t above these reaches level 3, 2, 1
+    __m128i a7;          // blank pixels: t (one added already) above this gives up P8
+    __m128i weak;        // seed cells: t below this releases a weak dot; -32768 elsewhere
+    __m128i release;     // seed cells: t below this releases a full one; -32768 elsewhere
 };
 
 // thr - 1 + p within 16 bits: the comparison t >= thr + p is then t > this, exact as long as
@@ -269,41 +275,53 @@ std::int16_t Above(int thr, int p) {
     return static_cast<std::int16_t>(std::clamp(thr - 1 + p, -32768, 32767));
 }
 
-// Lane tables of one line: row y of each record's threshold and seed matrices.
+// Whether a record's comparisons nest as the lanes need.
+bool Nests(const std::int16_t* p, int levels) {
+    return (levels == 2 || (p[0] >= p[1] && p[1] >= p[2])) && -(p[7] / 4) <= -(p[7] / 16);
+}
+
+// The lane tables of a line have a block's columns of the matrix row repeated on either side, so
+// a block reads them without wrapping the matrix column.
+constexpr int kMargin = kBlock;
+constexpr int kLaneTable = kMargin + kSide + kMargin;
+
+// Lane tables of one line: row y of each record's threshold and seed matrices, matrix column x at
+// kMargin + x.
 template <int R>
 void BuildLaneThresholds(const Kernel* ks, const int* levels, int y, LaneThresholds* tt) {
+    LaneThresholds* const row = tt + kMargin;
     for (int x = 0; x < kSide; ++x) {
-        alignas(16) std::int16_t a[5][kLanes] = {};
+        alignas(16) std::int16_t a[6][kLanes] = {};
+        const std::size_t cell = static_cast<std::size_t>(y * kSide + x);
         for (int r = 0; r < R; ++r) {
             const std::int16_t* p = ks[r].p;
-            const int thr = ks[r].threshold[y * kSide + x];
+            const int thr = ks[r].threshold[cell];
             const bool four = levels[r] == 4;
             a[0][r] = Above(thr, p[0]);
-            a[1][r] = four ? Above(thr, p[1]) : std::int16_t{32767};
-            a[2][r] = four ? Above(thr, p[2]) : std::int16_t{32767};
+            a[1][r] = four ? Above(thr, p[1]) : a[0][r];
+            a[2][r] = four ? Above(thr, p[2]) : a[0][r];
             a[3][r] = Above(thr, p[6]);
-            a[4][r] = ks[r].seed[y * kSide + x] < (four ? 1 : 2) ? std::int16_t{-1} : 0;
+            const bool seed = ks[r].seed[cell] < (four ? 1 : 2);
+            a[4][r] = seed ? W16(-(p[7] / 16)) : std::int16_t{-32768};
+            a[5][r] = seed ? W16(-(p[7] / 4)) : std::int16_t{-32768};
         }
-        __m128i* to = &tt[x].a1;
-        for (int i = 0; i < 5; ++i) {
+        __m128i* to = &row[x].a1;
+        for (int i = 0; i < 6; ++i) {
             _mm_store_si128(to + i, _mm_load_si128(reinterpret_cast<const __m128i*>(a[i])));
         }
     }
+    std::copy(row + kSide - kMargin, row + kSide, tt);
+    std::copy(row, row + kMargin, row + kSide);
 }
 
-inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
-    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-}
-
-// Two-level dots at the even bits of a 16-bit word, packed into its low byte.
+// Two-level dots at the even bits of a 16-bit word (the odd ones ignored), packed into its low
+// byte.
 inline unsigned EvenBits(unsigned w) {
+    w &= 0x5555u;
     w = (w | (w >> 1)) & 0x3333u;
     w = (w | (w >> 2)) & 0x0F0Fu;
     return (w | (w >> 4)) & 0xFFu;
 }
-
-// Gathered lane j of the deinterleave holds column kGathered[j] of the eight.
-constexpr int kGathered[kLanes] = {0, 3, 6, 1, 4, 7, 2, 5};
 
 // Rows become columns.
 inline void Transpose(__m128i* a) {
@@ -325,105 +343,124 @@ inline void Transpose(__m128i* a) {
     a[7] = _mm_unpackhi_epi64(c3, c7);
 }
 
-// MatrixValue of four inputs in 32-bit lanes: with u = 1023x + 32640 for x up to 65280,
-// floor(u / 65280) is (u + u / 2^8 + u / 2^16 + 4) / 2^16 exactly.
-inline __m128i Values32(__m128i x) {
-    const __m128i u = _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(x, 10), x), _mm_set1_epi32(32640));
-    const __m128i s = _mm_add_epi32(_mm_add_epi32(u, _mm_srli_epi32(u, 8)),
-                                    _mm_add_epi32(_mm_srli_epi32(u, 16), _mm_set1_epi32(4)));
-    return _mm_srli_epi32(s, 16);
-}
-
-// MatrixValue of eight inputs, those above 65280 taken as 65280.
+// MatrixValue of eight inputs. 1023 x / 65280 rounded is (1027 x + x / 85 + 32768) / 2^16; with
+// x * 771 / 2^16 for x / 85 and 2 more in the constant it is exact for every x up to 65280. The
+// carry out of the low half comes from an average, which keeps 17 bits; inputs past 65280 give
+// more than 1023 and are cut back to it.
 inline __m128i Values(__m128i x) {
-    x = _mm_sub_epi16(x, _mm_subs_epu16(x, _mm_set1_epi16(static_cast<short>(65280))));
-    const __m128i zero = _mm_setzero_si128();
-    return _mm_packs_epi32(Values32(_mm_unpacklo_epi16(x, zero)),
-                           Values32(_mm_unpackhi_epi16(x, zero)));
-}
-inline __m128i Values(const std::uint16_t* in) {
-    return Values(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
-}
-// Four pixels, each for two dots.
-inline __m128i DoubledValues(const std::uint16_t* in) {
-    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
-    return Values(_mm_unpacklo_epi16(x, x));
+    const __m128i k = _mm_set1_epi16(1027);
+    const __m128i hi = _mm_mulhi_epu16(x, k);
+    const __m128i lo = _mm_mullo_epi16(x, k);
+    const __m128i f = _mm_add_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(771)),
+                                    _mm_set1_epi16(static_cast<short>(32769)));
+    const __m128i carry = _mm_srli_epi16(_mm_avg_epu16(lo, f), 15);
+    return _mm_min_epi16(_mm_add_epi16(hi, carry), _mm_set1_epi16(1023));
 }
 
+inline __m128i Load(const void* p) {
+    return _mm_load_si128(static_cast<const __m128i*>(p));
+}
+inline __m128i LoadU(const void* p) {
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+
+// One line of R records in lanes 0..R-1; `w0` is the lanes of column 0 in the written row.
 template <bool LeftToRight, bool Doubled, int R>
-void RunLanes(const Kernel* ks, const int* levels, int x0, int y, LaneThresholds* tt) {
-    constexpr int kStep = LeftToRight ? 3 : -3;
-    const int po = ks[0].previous;
-    const int ppo = ks[0].beforePrevious;
+void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0, int y,
+              LaneThresholds* tt) {
+    constexpr int kDir = LeftToRight ? 1 : -1;
+    constexpr std::ptrdiff_t kColumn = 3 * kLanes;  // entries of one column, all three rows
+    const std::ptrdiff_t po = kLanes * ks[0].previous;
+    const std::ptrdiff_t ppo = kLanes * ks[0].beforePrevious;
     const std::int32_t dots = ks[0].dots;
-    const std::int16_t* __restrict values = ks[0].values->data();
     BuildLaneThresholds<R>(ks, levels, y, tt);
-    std::int16_t* base[R];  // column 0 of each record's written row
-    alignas(16) std::int16_t c[8][kLanes] = {};
+    // The amounts as masks pick them: the nested masks of a level add up by exclusive or to
+    // its amount, and a full release turns the weak dot's amount into P8.
+    alignas(16) std::int16_t c[5][kLanes] = {};
     for (int r = 0; r < R; ++r) {
         const std::int16_t* p = ks[r].p;
-        base[r] = ks[r].e - (LeftToRight ? 0 : 3 * (dots - 1));
-        c[0][r] = p[3];
-        c[1][r] = p[4];
-        c[2][r] = p[5];
-        c[3][r] = p[7];
-        c[4][r] = static_cast<std::int16_t>(-(p[7] / 4));
-        c[5][r] = static_cast<std::int16_t>(-(p[7] / 16));
-        c[6][r] = levels[r] == 4 ? 2 : 0;
-        c[7][r] = ks[r].e[-kStep];
+        c[0][r] = p[5];
+        c[1][r] = W16(p[5] ^ p[4]);
+        c[2][r] = W16(p[4] ^ p[3]);
+        c[3][r] = W16(p[5] ^ p[7]);
+        c[4][r] = p[7];
     }
-    const auto lane = [&](int i) { return _mm_load_si128(reinterpret_cast<const __m128i*>(c[i])); };
-    const __m128i take3 = lane(0), take2 = lane(1), take1 = lane(2), p8 = lane(3);
-    const __m128i release = lane(4), weak = lane(5), high = lane(6);
-    __m128i back = lane(7);
-    for (int r = 0; r < R; ++r) {
-        c[7][r] = ks[r].e[-2 * kStep];
-    }
-    __m128i back2 = lane(7);
+    const __m128i take1 = Load(c[0]), d12 = Load(c[1]), d23 = Load(c[2]), d1p8 = Load(c[3]);
+    const __m128i p8 = Load(c[4]);
     const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_set1_epi16(32767);
     const __m128i one = _mm_set1_epi16(1);
-    alignas(16) std::int16_t sp[kChunk][kLanes] = {};  // previous rows' share of the sum
-    alignas(16) std::int16_t sv[kChunk][kLanes] = {};  // values
-    alignas(16) std::int16_t st[kChunk][kLanes];       // errors stored
-    int x = x0;
+    auto at = [&](std::int32_t col) __attribute__((always_inline)) {
+        return w0 + kColumn * col;
+    };
+    const std::int32_t c0 = LeftToRight ? 0 : dots - 1;
+    __m128i back = Load(at(c0 - kDir));
+    __m128i back2 = Load(at(c0 - 2 * kDir));
+    // The previous row here and ahead, and the sum of it here and behind.
+    __m128i up = Load(at(c0) + po);
+    __m128i behind = _mm_add_epi16(Load(at(c0 - kDir) + po), up);
     __m128i acc = zero;
-    // One column k of the chunk, all lanes; the level joins `acc`.
-    auto step = [&](int k) __attribute__((always_inline)) {
-        const LaneThresholds& th = tt[x];
-        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(sv[k]));
+    int x = x0;
+    alignas(16) std::int16_t sv[kBlock][kLanes];  // values of the block's columns
+    // Four records leave the lanes above theirs as they were: record 4's rows may be in lane 4.
+    auto keep = [](std::int16_t * here, __m128i stored) __attribute__((always_inline)) {
+        if (R == 4) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(here), stored);
+        } else {
+            _mm_store_si128(reinterpret_cast<__m128i*>(here), stored);
+        }
+    };
+    // Blocks without blank pixels, and blocks of nothing else, skip the other kind's rule.
+    enum Mode { kMixed, kNoBlank, kAllBlank };
+    // Column `col`, block column k, its matrix column `th`; its level joins `acc`.
+    auto step = [&](std::int32_t col, int k, const LaneThresholds& th, Mode mode)
+        __attribute__((always_inline)) {
+        std::int16_t* const here = at(col);
+        const __m128i upAhead = Load(here + kDir * kColumn + po);
+        const __m128i ahead = _mm_add_epi16(up, upAhead);
         const __m128i rest =
-            _mm_add_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(sp[k])), back2);
-        const __m128i sum = _mm_add_epi16(rest, _mm_add_epi16(back, back));
-        const __m128i t = _mm_add_epi16(v, _mm_srai_epi16(sum, 3));
+            _mm_add_epi16(_mm_add_epi16(behind, ahead), _mm_add_epi16(Load(here + ppo), back2));
+        behind = ahead;
+        up = upAhead;
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(rest, back), back);
+        back2 = back;
+        if (mode == kAllBlank) {
+            // One more, and P8 off past the threshold; no dot.
+            const __m128i t = _mm_add_epi16(one, _mm_srai_epi16(sum, 3));
+            back = _mm_sub_epi16(t, _mm_and_si128(_mm_cmpgt_epi16(t, th.a7), p8));
+            keep(here, back);
+            return;
+        }
+        const __m128i v = Load(sv[k]);
+        const __m128i blank = mode == kMixed ? _mm_cmpeq_epi16(v, zero) : zero;
+        // Blank pixels add one before anything else.
+        const __m128i t =
+            _mm_add_epi16(mode == kMixed ? _mm_sub_epi16(v, blank) : v, _mm_srai_epi16(sum, 3));
         const __m128i m1 = _mm_cmpgt_epi16(t, th.a1);
         const __m128i m2 = _mm_cmpgt_epi16(t, th.a2);
         const __m128i m3 = _mm_cmpgt_epi16(t, th.a3);
-        // Seed cells release negative error as an extra dot where no level was reached.
-        const __m128i none = _mm_andnot_si128(_mm_or_si128(m1, _mm_or_si128(m2, m3)), th.seed);
-        const __m128i r1 = _mm_and_si128(none, _mm_cmpgt_epi16(release, t));
-        const __m128i r2 = _mm_andnot_si128(r1, _mm_and_si128(none, _mm_cmpgt_epi16(weak, t)));
-        __m128i take = _mm_and_si128(m3, take1);
-        take = Select(m2, take2, take);
-        take = Select(m1, take3, take);
-        take = _mm_or_si128(take, _mm_or_si128(_mm_and_si128(r1, p8), _mm_and_si128(r2, take1)));
-        const __m128i printed = _mm_min_epi16(_mm_sub_epi16(t, take), v);
-        // Blank pixels: one more, and P8 off past the threshold; no dot.
-        const __m128i tb = _mm_add_epi16(t, one);
-        const __m128i blankT = _mm_sub_epi16(tb, _mm_and_si128(_mm_cmpgt_epi16(tb, th.a7), p8));
-        const __m128i blank = _mm_cmpeq_epi16(v, zero);
-        const __m128i stored = Select(blank, blankT, printed);
-        _mm_store_si128(reinterpret_cast<__m128i*>(st[k]), stored);
-        back2 = back;
-        back = stored;
-        const __m128i hi = _mm_or_si128(m1, m2);
-        const __m128i lo =
-            _mm_or_si128(_mm_or_si128(m1, _mm_andnot_si128(m2, m3)), _mm_or_si128(r1, r2));
-        const __m128i level = _mm_andnot_si128(blank, _mm_sub_epi16(_mm_and_si128(hi, high), lo));
-        acc = LeftToRight ? _mm_add_epi16(_mm_slli_epi16(acc, 2), level)
-                          : _mm_or_si128(_mm_srli_epi16(acc, 2), _mm_slli_epi16(level, 14));
-        x = (x + (LeftToRight ? 1 : 255)) & 255;
+        const __m128i weak = _mm_cmpgt_epi16(th.weak, t);
+        const __m128i full = _mm_cmpgt_epi16(th.release, t);
+        const __m128i some = _mm_or_si128(m3, weak);  // level 1 at least
+        __m128i take = _mm_xor_si128(_mm_xor_si128(_mm_and_si128(some, take1),
+                                                   _mm_andnot_si128(m3, _mm_and_si128(full, d1p8))),
+                                     _mm_xor_si128(_mm_and_si128(m2, d12), _mm_and_si128(m1, d23)));
+        // Minus the level: one for each mask.
+        __m128i level = _mm_add_epi16(_mm_add_epi16(m1, m2), some);
+        __m128i limit = v;
+        if (mode == kMixed) {
+            const __m128i m7 = _mm_cmpgt_epi16(t, th.a7);
+            take = _mm_xor_si128(_mm_andnot_si128(blank, take),
+                                 _mm_and_si128(m7, _mm_and_si128(blank, p8)));
+            level = _mm_andnot_si128(blank, level);
+            limit = _mm_or_si128(v, _mm_and_si128(blank, top));
+        }
+        back = _mm_min_epi16(_mm_sub_epi16(t, take), limit);
+        keep(here, back);
+        acc = LeftToRight ? _mm_sub_epi16(_mm_slli_epi16(acc, 2), level)
+                          : _mm_sub_epi16(_mm_srli_epi16(acc, 2), _mm_slli_epi16(level, 14));
     };
-    // The output of the eight (or `count`) columns from `col`.
+    // The levels of the `count` columns from `col`.
     auto emit = [&](std::int32_t col, int count) __attribute__((always_inline)) {
         alignas(16) std::uint16_t w[kLanes];
         _mm_store_si128(reinterpret_cast<__m128i*>(w), acc);
@@ -432,7 +469,10 @@ void RunLanes(const Kernel* ks, const int* levels, int x0, int y, LaneThresholds
         for (int r = 0; r < R; ++r) {
             const unsigned word = (static_cast<unsigned>(w[r]) << shift) & 0xFFFFu;
             std::uint8_t* out = ks[r].out;
-            if (levels[r] == 4) {
+            if (levels[r] == 4 && count == 8) {
+                const auto bytes = static_cast<std::uint16_t>((word >> 8) | (word << 8));
+                std::memcpy(out + col / 4, &bytes, 2);
+            } else if (levels[r] == 4) {
                 out[col / 4] = static_cast<std::uint8_t>(word >> 8);
                 if (count > 4) {
                     out[col / 4 + 1] = static_cast<std::uint8_t>(word);
@@ -442,129 +482,127 @@ void RunLanes(const Kernel* ks, const int* levels, int x0, int y, LaneThresholds
             }
         }
     };
-    // Eight whole columns of one record through the interleaved rows: the deinterleave masks
-    // take entries 0, 3, 6 of the first vector, 9, 12, 15 of the second and 18, 21 of the third.
-    const __m128i pick0 = _mm_setr_epi16(-1, 0, 0, -1, 0, 0, -1, 0);
-    const __m128i pick1 = _mm_setr_epi16(0, -1, 0, 0, -1, 0, 0, -1);
-    const __m128i pick2 = _mm_setr_epi16(0, 0, -1, 0, 0, -1, 0, 0);
-    auto at = [](const std::int16_t* p) __attribute__((always_inline)) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    };
-    // The lanes of every record for eight whole columns from `col`, at chunk column k.
-    auto stageEight = [&](std::int32_t col, int k) __attribute__((always_inline)) {
-        __m128i share[kLanes], value[kLanes];
+    // The values of sixteen whole columns from `col`, in lane order.
+    // Which of the modes the block takes.
+    auto stage = [&](std::int32_t col) __attribute__((always_inline)) {
+        __m128i lo[kLanes], hi[kLanes];
+        __m128i least = top, most = zero;
 #pragma GCC unroll 8
         for (int r = 0; r < kLanes; ++r) {
             if (r >= R) {
-                share[r] = zero;
-                value[r] = zero;
-                continue;
+                lo[r] = zero;
+                hi[r] = zero;
+            } else if (Doubled) {
+                const __m128i v = Values(LoadU(ks[r].in + col / 2));
+                least = _mm_min_epi16(least, v);
+                most = _mm_max_epi16(most, v);
+                lo[r] = _mm_unpacklo_epi16(v, v);
+                hi[r] = _mm_unpackhi_epi16(v, v);
+            } else {
+                lo[r] = Values(LoadU(ks[r].in + col));
+                hi[r] = Values(LoadU(ks[r].in + col + 8));
+                least = _mm_min_epi16(least, _mm_min_epi16(lo[r], hi[r]));
+                most = _mm_max_epi16(most, _mm_max_epi16(lo[r], hi[r]));
             }
-            const std::int16_t* u = base[r] + 3 * col + po;
-            const std::int16_t* pp = base[r] + 3 * col + ppo;
-            __m128i q[3];
-#pragma GCC unroll 3
-            for (int j = 0; j < 3; ++j) {
-                const __m128i up = at(u + 8 * j);
-                q[j] = _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(up, up), at(pp + 8 * j)),
-                                     _mm_add_epi16(at(u + 8 * j - 3), at(u + 8 * j + 3)));
-            }
-            share[r] =
-                _mm_or_si128(_mm_or_si128(_mm_and_si128(q[0], pick0), _mm_and_si128(q[1], pick1)),
-                             _mm_and_si128(q[2], pick2));
-            value[r] = Doubled ? DoubledValues(ks[r].in + col / 2) : Values(ks[r].in + col);
         }
-        Transpose(share);
-        Transpose(value);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(most, zero)) == 0xFFFF) {
+            return kAllBlank;
+        }
+        const bool none = _mm_movemask_epi8(_mm_cmpeq_epi16(least, zero)) == 0;
+        Transpose(lo);
+        Transpose(hi);
 #pragma GCC unroll 8
         for (int j = 0; j < kLanes; ++j) {
-            _mm_store_si128(reinterpret_cast<__m128i*>(sp[k + kGathered[j]]), share[j]);
-            _mm_store_si128(reinterpret_cast<__m128i*>(sv[k + j]), value[j]);
+            _mm_store_si128(reinterpret_cast<__m128i*>(sv[j]), lo[j]);
+            _mm_store_si128(reinterpret_cast<__m128i*>(sv[8 + j]), hi[j]);
         }
+        return none ? kNoBlank : kMixed;
     };
-    // The errors of eight whole columns from `col` (chunk column k) back into the rows.
-    auto storeEight = [&](std::int32_t col, int k) __attribute__((always_inline)) {
-        __m128i g[kLanes];
+    // The matrix columns of the next columns: the first at th[0], the next at th[kDir] and on.
+    auto matrixColumns = [&](int n) __attribute__((always_inline)) {
+        const LaneThresholds* th = tt + kMargin + x;
+        x = (x + kDir * n) & 255;
+        return th;
+    };
+    auto block = [&](std::int32_t col, Mode mode) __attribute__((always_inline)) {
+        const LaneThresholds* th = matrixColumns(kBlock);
+        if (LeftToRight) {
 #pragma GCC unroll 8
-        for (int j = 0; j < kLanes; ++j) {
-            g[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(st[k + kGathered[j]]));
-        }
-        Transpose(g);
-#pragma GCC unroll 8
-        for (int r = 0; r < R; ++r) {
-            std::int16_t* w = base[r] + 3 * col;
-            const __m128i* picks[3] = {&pick0, &pick1, &pick2};
-#pragma GCC unroll 3
-            for (int j = 0; j < 3; ++j) {
-                __m128i* to = reinterpret_cast<__m128i*>(w + 8 * j);
-                const __m128i m = *picks[j];
-                _mm_storeu_si128(to, _mm_or_si128(_mm_andnot_si128(m, _mm_loadu_si128(to)),
-                                                  _mm_and_si128(m, g[r])));
+            for (int k = 0; k < 8; ++k) {
+                step(col + k, k, th[k], mode);
             }
+            emit(col, 8);
+#pragma GCC unroll 8
+            for (int k = 8; k < 16; ++k) {
+                step(col + k, k, th[k], mode);
+            }
+            emit(col + 8, 8);
+        } else {
+#pragma GCC unroll 8
+            for (int k = 15; k >= 8; --k) {
+                step(col + k, k, th[k - 15], mode);
+            }
+            emit(col + 8, 8);
+#pragma GCC unroll 8
+            for (int k = 7; k >= 0; --k) {
+                step(col + k, k, th[k - 15], mode);
+            }
+            emit(col, 8);
         }
     };
-    const std::int32_t chunks = (dots + kChunk - 1) / kChunk;
-    for (std::int32_t q = 0; q < chunks; ++q) {
-        const std::int32_t cb = (LeftToRight ? q : chunks - 1 - q) * kChunk;
-        const int n = static_cast<int>(std::min<std::int32_t>(kChunk, dots - cb));
-        const int whole = n & ~7;
-        for (int g = 0; g < whole; g += 8) {
-            stageEight(cb + g, g);
+    auto whole = [&](std::int32_t col) __attribute__((always_inline)) {
+        const Mode mode = stage(col);
+        if (mode == kNoBlank) {
+            block(col, kNoBlank);
+        } else if (mode == kAllBlank) {
+            block(col, kAllBlank);
+        } else {
+            block(col, kMixed);
         }
-        // The last few columns of the line one by one.
-        for (int r = 0; r < R; ++r) {
-            const std::int16_t* __restrict w = base[r] + 3 * cb;
-            const std::uint16_t* __restrict in = ks[r].in;
-            for (int k = whole; k < n; ++k) {
-                const std::int16_t* u = w + po + 3 * k;
-                sp[k][r] = W16(2 * u[0] + u[-3] + u[3] + w[ppo + 3 * k]);
-                const unsigned raw = in[(cb + k) >> (Doubled ? 1 : 0)];
+    };
+    // The last `n` columns of the line, from `col`, fewer than a block.
+    auto part = [&](std::int32_t col, int n) {
+        const std::int16_t* __restrict values = ks[0].values->data();
+        for (int k = 0; k < n; ++k) {
+            for (int r = 0; r < kLanes; ++r) {
+                const unsigned raw = r < R ? ks[r].in[(col + k) >> (Doubled ? 1 : 0)] : 0u;
                 sv[k][r] = values[std::min(raw, 65280u)];
             }
         }
-        auto finish = [&](int g, int count) __attribute__((always_inline)) {
-            emit(cb + g, count);
-            if (count == 8) {
-                storeEight(cb + g, g);
-                return;
-            }
-            for (int r = 0; r < R; ++r) {
-                std::int16_t* __restrict w = base[r] + 3 * cb;
-                for (int k = g; k < g + count; ++k) {
-                    w[3 * k] = st[k][r];
-                }
-            }
-        };
+        const LaneThresholds* th = matrixColumns(n);
         if (LeftToRight) {
             for (int g = 0; g < n; g += 8) {
                 const int count = std::min(8, n - g);
-                if (count == 8) {
-#pragma GCC unroll 8
-                    for (int j = 0; j < 8; ++j) {
-                        step(g + j);
-                    }
-                } else {
-                    for (int j = 0; j < count; ++j) {
-                        step(g + j);
-                    }
+                for (int k = g; k < g + count; ++k) {
+                    step(col + k, k, th[k], kMixed);
                 }
-                finish(g, count);
+                emit(col + g, count);
             }
         } else {
             for (int g = (n - 1) & ~7; g >= 0; g -= 8) {
                 const int count = std::min(8, n - g);
-                if (count == 8) {
-#pragma GCC unroll 8
-                    for (int j = 7; j >= 0; --j) {
-                        step(g + j);
-                    }
-                } else {
-                    for (int j = count - 1; j >= 0; --j) {
-                        step(g + j);
-                    }
+                for (int k = g + count - 1; k >= g; --k) {
+                    step(col + k, k, th[k - (n - 1)], kMixed);
                 }
-                finish(g, count);
+                emit(col + g, count);
             }
+        }
+    };
+    const std::int32_t blocks = dots / kBlock;
+    const int tail = static_cast<int>(dots % kBlock);
+    if (LeftToRight) {
+        for (std::int32_t b = 0; b < blocks; ++b) {
+            whole(b * kBlock);
+        }
+        if (tail != 0) {
+            part(blocks * kBlock, tail);
+        }
+    } else {
+        if (tail != 0) {
+            part(blocks * kBlock, tail);
+        }
+        for (std::int32_t b = blocks - 1; b >= 0; --b) {
+            whole(b * kBlock);
         }
     }
 }
@@ -577,7 +615,7 @@ bool LanesFit(const Kernel* ks, const int* levels, int count, int lowest2, int l
         const bool four = levels[r] == 4;
         const int low = (four ? lowest4 : lowest2) - 1;
         if (low + p[0] < -32768 || low + p[6] < -32768 ||
-            (four && (low + p[1] < -32768 || low + p[2] < -32768))) {
+            (four && (low + p[1] < -32768 || low + p[2] < -32768)) || !Nests(p, levels[r])) {
             return false;
         }
     }
@@ -585,15 +623,15 @@ bool LanesFit(const Kernel* ks, const int* levels, int count, int lowest2, int l
 }
 
 template <int R>
-void RunLanesDispatch(const Kernel* ks, const int* levels, bool leftToRight, bool doubled, int x0,
-                      int y) {
-    alignas(16) LaneThresholds tt[kSide];
+void RunLanesDispatch(const Kernel* ks, const int* levels, bool leftToRight, bool doubled,
+                      std::int16_t* w0, int x0, int y) {
+    alignas(16) LaneThresholds tt[kLaneTable];
     if (leftToRight) {
-        doubled ? RunLanes<true, true, R>(ks, levels, x0, y, tt)
-                : RunLanes<true, false, R>(ks, levels, x0, y, tt);
+        doubled ? RunLanes<true, true, R>(ks, levels, w0, x0, y, tt)
+                : RunLanes<true, false, R>(ks, levels, w0, x0, y, tt);
     } else {
-        doubled ? RunLanes<false, true, R>(ks, levels, x0, y, tt)
-                : RunLanes<false, false, R>(ks, levels, x0, y, tt);
+        doubled ? RunLanes<false, true, R>(ks, levels, w0, x0, y, tt)
+                : RunLanes<false, false, R>(ks, levels, w0, x0, y, tt);
     }
 }
 #endif
@@ -687,6 +725,7 @@ bool MatrixDiffusion::Prepare() {
         rec.orientation = kRecordOrientation[r];
         std::copy(std::begin(params_.p[r]), std::end(params_.p[r]), rec.p);
         rec.error.assign(entries, 0);
+        rec.inLanes = false;
         // With P1 >= P2 >= P3 the level is the count of thresholds reached: tabulate it with
         // the amount taken, by the distance of t past the threshold from P3 - 1 to P1.
         const int p1 = rec.p[0], p2 = rec.p[1], p3 = rec.p[2];
@@ -711,6 +750,7 @@ bool MatrixDiffusion::Prepare() {
             }
         }
     }
+    lanes_.assign(entries * std::size_t{kLaneCount}, 0);
     // Thresholds from the modulation matrix, by orientation.
     for (int o = 0; o < 4; ++o) {
         auto& t2 = threshold2_[o];
@@ -747,6 +787,35 @@ void MatrixDiffusion::Reset() {
         r.rowState = 0;
         r.lineCount = 0;
     }
+}
+
+void MatrixDiffusion::ToLanes(int r) {
+    Record& rec = records_[r];
+    if (rec.inLanes) {
+        return;
+    }
+    const std::size_t n = rec.error.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        lanes_[std::size_t{kLaneCount} * i + static_cast<std::size_t>(r)] = rec.error[i];
+    }
+    rec.inLanes = true;
+}
+
+void MatrixDiffusion::FromLanes(int r) {
+    Record& rec = records_[r];
+    if (!rec.inLanes) {
+        return;
+    }
+    const std::size_t n = rec.error.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        rec.error[i] = lanes_[std::size_t{kLaneCount} * i + static_cast<std::size_t>(r)];
+    }
+    rec.inLanes = false;
+}
+
+const MatrixDiffusion::Record& MatrixDiffusion::record(int i) {
+    FromLanes(i);
+    return records_[static_cast<std::size_t>(i)];
 }
 
 void MatrixDiffusion::Group(const int* records, int count, const HalftoneRows& rows, int levels,
@@ -786,16 +855,32 @@ void MatrixDiffusion::Group(const int* records, int count, const HalftoneRows& r
                                   r.levelSteps.empty() ? nullptr : r.levelSteps.data(),
                                   &ValueTable()};
     }
+    // The lanes take a whole group of four or five, record r in lane r.
+    bool lanes = false;
 #ifdef __SSE2__
-    if (ready >= 4 && LanesFit(kernels, levelsOf, ready, lowest2_, lowest4_)) {
-        if (ready == 5) {
-            RunLanesDispatch<5>(kernels, levelsOf, leftToRight, doubled_, lead.column, lead.row);
-        } else {
-            RunLanesDispatch<4>(kernels, levelsOf, leftToRight, doubled_, lead.column, lead.row);
+    lanes = count >= 4 && ready == count && LanesFit(kernels, levelsOf, ready, lowest2_, lowest4_);
+    for (int i = 0; i < count; ++i) {
+        lanes = lanes && records[i] == i;
+    }
+    if (lanes) {
+        // The colour group leaves lane 4 alone, so record 4 may stay in it.
+        for (int r = 0; r < count; ++r) {
+            ToLanes(r);
         }
-    } else
+        std::int16_t* const w0 = lanes_.data() + kLanes * (6 + rs.written);
+        if (count == 5) {
+            RunLanesDispatch<5>(kernels, levelsOf, leftToRight, doubled_, w0, lead.column,
+                                lead.row);
+        } else {
+            RunLanesDispatch<4>(kernels, levelsOf, leftToRight, doubled_, w0, lead.column,
+                                lead.row);
+        }
+    }
 #endif
-    {
+    if (!lanes) {
+        for (int i = 0; i < count; ++i) {
+            FromLanes(records[i]);
+        }
         // White, when it has its own level count, comes last.
         auto run = [&](const Kernel* ks, int n, int l) {
             if (l == 2) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "hv/ui/app.h"
-#include "hvviewer/viewer_request.h"
+#include "viewer/viewer_request.h"
 
 extern "C" __attribute__((visibility("default"))) std::intptr_t HVQ9Quick(ViewerRequest* request) {
     std::string line = std::to_string(request->mode) + " " + std::to_string(request->flag) + " " +
@@ -19,5 +19,5 @@ extern "C" __attribute__((visibility("default"))) std::intptr_t HVQ9Quick(Viewer
             std::fclose(f);
         }
     }
-    return hvviewer::kViewerClosed;
+    return viewer::kViewerClosed;
 }

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "hvviewer/viewer_request.h"
+#include "viewer/viewer_request.h"
 
 extern "C" __attribute__((visibility("default"))) std::intptr_t HVQ9Quick(ViewerRequest* request) {
     std::string path;  // the tests' paths are ASCII
-    for (std::size_t i = 0; i < hvviewer::kRequestPathUnits && request->path[i] != 0; ++i) {
+    for (std::size_t i = 0; i < viewer::kRequestPathUnits && request->path[i] != 0; ++i) {
         path.push_back(request->path[i] < 0x80 ? static_cast<char>(request->path[i]) : '?');
     }
     if (const char* log = std::getenv("HVQ9_STUB_VIEWER_LOG")) {
@@ -24,5 +24,5 @@ extern "C" __attribute__((visibility("default"))) std::intptr_t HVQ9Quick(Viewer
         ::unlink(path.c_str());
     }
     const char* result = std::getenv("HVQ9_STUB_VIEWER_RESULT");
-    return result != nullptr ? std::atoi(result) : hvviewer::kViewerClosed;
+    return result != nullptr ? std::atoi(result) : viewer::kViewerClosed;
 }

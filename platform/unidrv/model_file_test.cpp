@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "hv/unidrv/devmode.h"
 #include "hv/unidrv/model_file.h"
+#include "hv/unidrv/stored_devmode.h"
 
 namespace {
 

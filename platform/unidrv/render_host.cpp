@@ -10,8 +10,8 @@
 #include "hv/bytes.h"
 #include "hv/com/loader.h"
 #include "hv/folders.h"
-#include "hv/unidrv/devmode.h"
-#include "hv/unidrv/render_plugin.h"
+#include "hv/unidrv/render_interface.h"
+#include "hv/unidrv/stored_devmode.h"
 #include "hv/utf8.h"
 
 namespace hv::unidrv {

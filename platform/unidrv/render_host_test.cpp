@@ -9,9 +9,9 @@
 
 #include "hv/com/loader.h"
 #include "hv/folders.h"
-#include "hv/unidrv/devmode.h"
 #include "hv/unidrv/render_host.h"
-#include "hv/unidrv/render_plugin.h"
+#include "hv/unidrv/render_interface.h"
+#include "hv/unidrv/stored_devmode.h"
 #include "hvtest/temp_root.h"
 #include "test_plugin.h"
 #include "test_plugin_output.h"

@@ -8,8 +8,8 @@
 #include "hv/folders.h"
 #include "hv/ui/control.h"
 #include "hv/ui/words.h"
-#include "hv/unidrv/devmode.h"
 #include "hv/unidrv/model_file.h"
+#include "hv/unidrv/stored_devmode.h"
 
 namespace hv::unidrv {
 

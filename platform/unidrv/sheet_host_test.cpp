@@ -8,7 +8,7 @@
 #include "hv/folders.h"
 #include "hv/spooler.h"
 #include "hv/ui/host.h"
-#include "hv/unidrv/devmode.h"
+#include "hv/unidrv/stored_devmode.h"
 #include "hvtest/temp_root.h"
 
 namespace {

@@ -25,14 +25,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "drvcommon/devmode.h"
+#include "drvcommon/private_devmode.h"
 #include "hv/bytes.h"
 #include "hv/cli.h"
 #include "hv/driver_package.h"
 #include "hv/folders.h"
 #include "hv/spooler.h"
-#include "hv/unidrv/devmode.h"
 #include "hv/unidrv/model_file.h"
+#include "hv/unidrv/stored_devmode.h"
 #include "hvbidi.h"
 #include "hvtest/fake_printer.h"
 #include "hvtest/loopback.h"

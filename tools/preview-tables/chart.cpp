@@ -10,8 +10,8 @@
 
 #include "band/page_runner.h"
 #include "driverdata/driver_data.h"
-#include "drvcommon/devmode.h"
 #include "drvcommon/engine_records.h"
+#include "drvcommon/private_devmode.h"
 #include "hv/folders.h"
 #include "viewer/znp_file.h"
 

@@ -8,9 +8,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "codes.h"
 #include "hv/bytes.h"
 #include "scan.h"
+#include "viewer_codes.h"
 #include "znp/format.h"
 
 namespace viewer {

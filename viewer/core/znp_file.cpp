@@ -10,11 +10,11 @@
 #include <optional>
 #include <utility>
 
-#include "codes.h"
 #include "hv/bytes.h"
 #include "hv/fd.h"
 #include "hv/read_only_file.h"
 #include "scan.h"
+#include "viewer_codes.h"
 #include "znp/format.h"
 
 namespace viewer {

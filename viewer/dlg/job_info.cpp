@@ -5,8 +5,9 @@
 
 #include "hv/ui/app.h"
 #include "viewer_app.h"
+#include "viewer_dialogs.h"
 
-namespace hvviewer {
+namespace viewer::dlg {
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr std::u16string_view kNotApplicable = u"-";
 }  // namespace
 
 std::u16string JobInfoView::OnOff(bool on) const {
-    return hvviewer::Text(on ? 558 : 559);
+    return viewer::dlg::Text(on ? 558 : 559);
 }
 
 int JobInfoView::MultiplePassLabel() const {
@@ -74,9 +75,9 @@ std::u16string JobInfoView::Text(int labelId, int intervalOf) const {
             return Utf8ToAnsiString(j.platenName);
         case kPlatenHeight: {
             if (j.platenHeightSet == 0) {
-                return hvviewer::Text(603);
+                return viewer::dlg::Text(603);
             }
-            const std::u16string letters = hvviewer::Text(589);
+            const std::u16string letters = viewer::dlg::Text(589);
             if (letters.size() < 2) {
                 return letters;
             }
@@ -91,27 +92,27 @@ std::u16string JobInfoView::Text(int labelId, int intervalOf) const {
         }
         case kPrintingMethod:
             if (j.cutSheetValue == 2)
-                return hvviewer::Text(608);
+                return viewer::dlg::Text(608);
             if (j.cutSheetValue == 1)
-                return hvviewer::Text(609);
+                return viewer::dlg::Text(609);
             if (j.rollValue == 2)
-                return hvviewer::Text(607);
+                return viewer::dlg::Text(607);
             if (j.rollValue == 1)
-                return hvviewer::Text(606);
-            return hvviewer::Text(605);
+                return viewer::dlg::Text(606);
+            return viewer::dlg::Text(605);
         case kMode:
-            return hvviewer::Text(j.eco != 0 ? 582 : 581);
+            return viewer::dlg::Text(j.eco != 0 ? 582 : 581);
         case kResolution:
-            return hvviewer::Text(
+            return viewer::dlg::Text(
                 560u + static_cast<std::uint32_t>(j.resolutionIndex >= 0 && j.resolutionIndex <= 5
                                                       ? j.resolutionIndex
                                                       : 0));
         case kSelectInk:
             if (both())
-                return hvviewer::Text(557);
+                return viewer::dlg::Text(557);
             if (blackOnly())
-                return hvviewer::Text(583);
-            return hvviewer::Text(colour() ? 555 : 556);
+                return viewer::dlg::Text(583);
+            return viewer::dlg::Text(colour() ? 555 : 556);
         case kColourInkVolume:
             return colour() ? Number(j.colourInkVolume) : std::u16string(kNotApplicable);
         case kDoublePrinting:
@@ -125,10 +126,10 @@ std::u16string JobInfoView::Text(int labelId, int intervalOf) const {
         case kPrintTime: {
             const int base = PrintTimeBase();
             const char* format = base % 100 == 0 ? "%1.0f" : base % 10 == 0 ? "%3.1f" : "%4.2f";
-            return hvviewer::Text(590) + Fixed(format, base / 100.0);
+            return viewer::dlg::Text(590) + Fixed(format, base / 100.0);
         }
         case kWhiteness:
-            return FormatNumber(hvviewer::Text(587), j.whiteness);
+            return FormatNumber(viewer::dlg::Text(587), j.whiteness);
         case kTwoLayerWhite:
             return OnOff(j.twoLayerWhite != 0);
         case kPause:
@@ -186,7 +187,7 @@ std::u16string JobInfoView::Text(int labelId, int intervalOf) const {
         case kWhiteInk:
             return Cc(j.whiteInkAmount);
         case kPrint:
-            return Number(j.printCount) + u" " + hvviewer::Text(j.printCount <= 1 ? 566 : 567);
+            return Number(j.printCount) + u" " + viewer::dlg::Text(j.printCount <= 1 ? 566 : 567);
         default:
             return {};
     }
@@ -196,7 +197,7 @@ std::vector<JobInfoView::Row> JobInfoView::DetailRows() const {
     using namespace item;
     std::vector<Row> rows;
     const auto add = [&](int id, int intervalOf = 0) {
-        rows.emplace_back(hvviewer::Text(static_cast<std::uint32_t>(id)), Text(id, intervalOf));
+        rows.emplace_back(viewer::dlg::Text(static_cast<std::uint32_t>(id)), Text(id, intervalOf));
     };
     const auto gap = [&] { rows.emplace_back(); };
     for (int id : {kJobName, kDate, kPlatenSize, kPlatenHeight, kPrintingMethod})
@@ -250,24 +251,24 @@ std::vector<JobInfoView::Row> JobInfoView::DetailRows() const {
 const std::vector<InfoField>& MainInfoFields() {
     using namespace item;
     static const std::vector<InfoField> fields = {
-        {4004, kJobName},
-        {4006, kDate},
-        {4011, kPlatenSize},
-        {4076, kPrintingMethod},
-        {4013, kResolution},
-        {4016, kSelectInk},
-        {4078, kWhiteInkVersion},
-        {4018, kHighlight},
-        {4020, kMask},
-        {4022, kPrintTime},
-        {4024, kWhiteness},
-        {4026, kColourInkVolume},
-        {4028, kDoublePrinting},
-        {4030, kBackgroundBlack},
-        {4034, kColourMultiplePass},
-        {4038, kColourInk},
-        {4040, kWhiteInk},
-        {4042, kPrint},
+        {ctl::kJobNameValue, kJobName},
+        {ctl::kDateValue, kDate},
+        {ctl::kPlatenValue, kPlatenSize},
+        {ctl::kMethodValue, kPrintingMethod},
+        {ctl::kResolutionValue, kResolution},
+        {ctl::kInkValue, kSelectInk},
+        {ctl::kInkVersionValue, kWhiteInkVersion},
+        {ctl::kHighlightValue, kHighlight},
+        {ctl::kMaskValue, kMask},
+        {ctl::kPrintTimeValue, kPrintTime},
+        {ctl::kWhitenessValue, kWhiteness},
+        {ctl::kInkVolumeValue, kColourInkVolume},
+        {ctl::kDoublePrintingValue, kDoublePrinting},
+        {ctl::kBlackBackgroundValue, kBackgroundBlack},
+        {ctl::kMultiplePassValue, kColourMultiplePass},
+        {ctl::kColourInkValue, kColourInk},
+        {ctl::kWhiteInkValue, kWhiteInk},
+        {ctl::kPrintValue, kPrint},
     };
     return fields;
 }
@@ -281,17 +282,59 @@ struct RowEntry {
     char modes;
 };
 constexpr RowEntry kRows[] = {
-    {4004, 0, 'A'},  {4005, 1, 'A'},  {4006, 0, 'A'},  {4007, 1, 'N'},  {4008, 0, 'N'},
-    {4009, 2, 'A'},  {4010, 3, 'A'},  {4011, 0, 'A'},  {4075, 1, 'A'},  {4076, 0, 'A'},
-    {4012, 1, 'A'},  {4013, 0, 'A'},  {4014, 2, 'A'},  {4015, 3, 'A'},  {4016, 0, 'A'},
-    {4077, 1, 'W'},  {4078, 0, 'W'},  {4017, 1, 'W'},  {4018, 0, 'W'},  {4019, 1, 'W'},
-    {4020, 0, 'W'},  {4021, 1, 'W'},  {4022, 0, 'W'},  {4023, 1, 'W'},  {4024, 0, 'W'},
-    {4025, 1, 'C'},  {4026, 0, 'C'},  {4027, 1, 'C'},  {4028, 0, 'C'},  {4029, 1, 'W'},
-    {4030, 0, 'W'},  {4031, 1, 'N'},  {4032, 0, 'N'},  {4033, 1, 'A'},  {4034, 0, 'A'},
-    {4035, 5, 'A'},  {4036, 6, 'A'},  {4037, 3, 'A'},  {4038, 0, 'A'},  {4039, 1, 'W'},
-    {4040, 0, 'W'},  {4041, 1, 'A'},  {4042, 0, 'A'},  {4043, 2, 'A'},  {4044, 3, 'A'},
-    {4045, 4, 'A'},  {2, 0, 'A'},     {4061, -1, 'W'}, {4062, -1, 'W'}, {4063, -1, 'W'},
-    {4064, -1, 'W'}, {4065, -1, 'W'}, {4066, -1, 'W'},
+    {ctl::kJobNameValue, 0, 'A'},
+    {ctl::kDateLabel, 1, 'A'},
+    {ctl::kDateValue, 0, 'A'},
+    {ctl::kCommentLabel, 1, 'N'},
+    {ctl::kComment, 0, 'N'},
+    {ctl::kHeaderRule, 2, 'A'},
+    {ctl::kPlatenLabel, 3, 'A'},
+    {ctl::kPlatenValue, 0, 'A'},
+    {ctl::kMethodLabel, 1, 'A'},
+    {ctl::kMethodValue, 0, 'A'},
+    {ctl::kResolutionLabel, 1, 'A'},
+    {ctl::kResolutionValue, 0, 'A'},
+    {ctl::kPageRule, 2, 'A'},
+    {ctl::kInkLabel, 3, 'A'},
+    {ctl::kInkValue, 0, 'A'},
+    {ctl::kInkVersionLabel, 1, 'W'},
+    {ctl::kInkVersionValue, 0, 'W'},
+    {ctl::kHighlightLabel, 1, 'W'},
+    {ctl::kHighlightValue, 0, 'W'},
+    {ctl::kMaskLabel, 1, 'W'},
+    {ctl::kMaskValue, 0, 'W'},
+    {ctl::kPrintTimeLabel, 1, 'W'},
+    {ctl::kPrintTimeValue, 0, 'W'},
+    {ctl::kWhitenessLabel, 1, 'W'},
+    {ctl::kWhitenessValue, 0, 'W'},
+    {ctl::kInkVolumeLabel, 1, 'C'},
+    {ctl::kInkVolumeValue, 0, 'C'},
+    {ctl::kDoublePrintingLabel, 1, 'C'},
+    {ctl::kDoublePrintingValue, 0, 'C'},
+    {ctl::kBlackBackgroundLabel, 1, 'W'},
+    {ctl::kBlackBackgroundValue, 0, 'W'},
+    {ctl::kSpareLabel, 1, 'N'},
+    {ctl::kSpareValue, 0, 'N'},
+    {ctl::kMultiplePassLabel, 1, 'A'},
+    {ctl::kMultiplePassValue, 0, 'A'},
+    {ctl::kDetails, 5, 'A'},
+    {ctl::kDetailsRule, 6, 'A'},
+    {ctl::kColourInkLabel, 3, 'A'},
+    {ctl::kColourInkValue, 0, 'A'},
+    {ctl::kWhiteInkLabel, 1, 'W'},
+    {ctl::kWhiteInkValue, 0, 'W'},
+    {ctl::kPrintLabel, 1, 'A'},
+    {ctl::kPrintValue, 0, 'A'},
+    {ctl::kButtonsRow, 2, 'A'},
+    {ctl::kSend, 3, 'A'},
+    {ctl::kBrowse, 4, 'A'},
+    {ctl::kClose, 0, 'A'},
+    {ctl::kLayerLabel, -1, 'W'},
+    {ctl::kLayer, -1, 'W'},
+    {ctl::kWhiteData, -1, 'W'},
+    {ctl::kBackgroundLabel, -1, 'W'},
+    {ctl::kSwatch, -1, 'W'},
+    {ctl::kChangeColour, -1, 'W'},
 };
 static_assert(std::size(kRows) == 53);
 constexpr int kWhiteSpacing[] = {0, 19, 22, 9, 34, 22, 32};
@@ -320,4 +363,4 @@ std::vector<RowPlace> PlaceInfoRows(bool whiteLayout, double scale, int firstTop
     return out;
 }
 
-}  // namespace hvviewer
+}  // namespace viewer::dlg

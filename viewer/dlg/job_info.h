@@ -8,7 +8,7 @@
 
 #include "viewer/znp_file.h"
 
-namespace hvviewer {
+namespace viewer::dlg {
 
 // Label text ids of the items.
 namespace item {
@@ -95,4 +95,4 @@ struct RowPlace {
 // colour-only one, with the dialog scale s.
 std::vector<RowPlace> PlaceInfoRows(bool whiteLayout, double scale, int firstTop);
 
-}  // namespace hvviewer
+}  // namespace viewer::dlg

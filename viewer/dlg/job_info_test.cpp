@@ -11,9 +11,9 @@
 
 namespace {
 
-using hvviewer::JobInfoView;
 using viewer::JobSettings;
-namespace item = hvviewer::item;
+using viewer::dlg::JobInfoView;
+namespace item = viewer::dlg::item;
 
 class Texts : public ::testing::Test {
   protected:
@@ -227,14 +227,14 @@ TEST_F(Texts, DetailRowsForColourOnlyAndWhite) {
 }
 
 TEST(InfoRows, WhiteAndColourOnlyLayouts) {
-    const auto find = [](const std::vector<hvviewer::RowPlace>& rows, int id) {
+    const auto find = [](const std::vector<viewer::dlg::RowPlace>& rows, int id) {
         for (const auto& r : rows)
             if (r.control == id)
                 return r;
-        return hvviewer::RowPlace{};
+        return viewer::dlg::RowPlace{};
     };
-    const auto white = hvviewer::PlaceInfoRows(true, 1.0, 10);
-    const auto colour = hvviewer::PlaceInfoRows(false, 1.0, 10);
+    const auto white = viewer::dlg::PlaceInfoRows(true, 1.0, 10);
+    const auto colour = viewer::dlg::PlaceInfoRows(false, 1.0, 10);
     ASSERT_EQ(white.size(), 53u);
     // Kind 0 puts a value on its label's line; the comment row never shows.
     EXPECT_EQ(find(white, 4004).top, 10);
@@ -257,7 +257,7 @@ TEST(InfoRows, WhiteAndColourOnlyLayouts) {
     EXPECT_EQ(find(colour, 2).top, find(colour, 4045).top);
     EXPECT_GT(find(colour, 4045).top, find(colour, 4044).top + 30);
     // The scale multiplies each spacing.
-    EXPECT_EQ(hvviewer::PlaceInfoRows(true, 2.0, 10)[1].top, 48);
+    EXPECT_EQ(viewer::dlg::PlaceInfoRows(true, 2.0, 10)[1].top, 48);
 }
 
 TEST(ViewerErrors, TextForms) {
@@ -272,15 +272,15 @@ TEST(ViewerErrors, TextForms) {
         {0, u"why", u"T\n(why)"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(hvviewer::FormatViewerError(u"T", c.code, c.detail), c.text);
+        EXPECT_EQ(viewer::dlg::FormatViewerError(u"T", c.code, c.detail), c.text);
 }
 
 TEST_F(Texts, ErrorBoxesAndAMissingText) {
     hv::ui::ScriptedPrompts prompts;
     hv::ui::ScopedPrompts scoped(prompts);
-    EXPECT_EQ(hvviewer::ShowViewerError(nullptr, 577, 0), 0);
-    EXPECT_EQ(hvviewer::ShowViewerError(nullptr, 571, -5), 0);
-    EXPECT_EQ(hvviewer::ShowViewerError(nullptr, 9999, -5), hvcommon::kStringMissing);
+    EXPECT_EQ(viewer::dlg::ShowViewerError(nullptr, 577, 0), 0);
+    EXPECT_EQ(viewer::dlg::ShowViewerError(nullptr, 571, -5), 0);
+    EXPECT_EQ(viewer::dlg::ShowViewerError(nullptr, 9999, -5), hvcommon::kStringMissing);
     ASSERT_EQ(prompts.boxes().size(), 2u);
     EXPECT_EQ(prompts.boxes()[0].text, u"Znx9 File is blank.");
     EXPECT_EQ(prompts.boxes()[0].caption, u"HVQ-9 File Viewer");
@@ -293,7 +293,7 @@ TEST_F(Texts, ErrorBoxesAndAMissingText) {
 TEST(ViewerLanguage, SetupLangIdOfTheToolsKey) {
     hvtest::TempRoot root;
     const std::string key = "HKLM\\SOFTWARE\\Orvanta\\HVQ-9 Tools";
-    EXPECT_EQ(hvviewer::ReadUiLanguage(), 1033);  // no key
+    EXPECT_EQ(viewer::dlg::ReadUiLanguage(), 1033);  // no key
     struct Case {
         hv::registry::Value value;
         int lang;
@@ -307,7 +307,7 @@ TEST(ViewerLanguage, SetupLangIdOfTheToolsKey) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(hv::registry::SetValue(key, "SetupLangID", c.value));
-        EXPECT_EQ(hvviewer::ReadUiLanguage(), c.lang);
+        EXPECT_EQ(viewer::dlg::ReadUiLanguage(), c.lang);
     }
 }
 

@@ -5,7 +5,7 @@
 
 #include "hv/ui/types.h"
 
-namespace hvviewer {
+namespace viewer::dlg {
 
 using hv::ui::Point;
 using hv::ui::Rect;
@@ -175,4 +175,4 @@ RulerValues PreviewGeometry::Rulers() const {
             (h * 100 / zoom_ + v_) * q / h - q / 2};
 }
 
-}  // namespace hvviewer
+}  // namespace viewer::dlg

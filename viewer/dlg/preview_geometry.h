@@ -7,7 +7,7 @@
 
 #include "hv/ui/types.h"
 
-namespace hvviewer {
+namespace viewer::dlg {
 
 inline constexpr int kMinZoom = 100;
 inline constexpr int kMaxZoom = 600;
@@ -84,4 +84,4 @@ class PreviewGeometry {
     int dragV_ = 0;
 };
 
-}  // namespace hvviewer
+}  // namespace viewer::dlg

@@ -8,7 +8,7 @@ namespace {
 
 using hv::ui::Point;
 using hv::ui::Rect;
-using hvviewer::PreviewGeometry;
+using viewer::dlg::PreviewGeometry;
 namespace sb = hv::ui::sb;
 
 TEST(PreviewGeometry, PlatenFitIsCentredOddAndUsesTheMinimumPlaten) {
@@ -132,7 +132,7 @@ TEST(PreviewGeometry, DraggingPansOnlyAboveOneHundredPercent) {
 
 TEST(PreviewGeometry, RulerValuesCentreCrossAndTicks) {
     PreviewGeometry g = Fixture();
-    hvviewer::RulerValues v = g.Rulers();
+    viewer::dlg::RulerValues v = g.Rulers();
     EXPECT_DOUBLE_EQ(v.left, -8);
     EXPECT_DOUBLE_EQ(v.right, 8);
     EXPECT_DOUBLE_EQ(v.top, -6);

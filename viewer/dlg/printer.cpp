@@ -4,12 +4,11 @@
 
 #include "hv/ui/app.h"
 #include "viewer_app.h"
+#include "viewer_dialogs.h"
 
-namespace hvviewer {
+namespace viewer::dlg {
 
 namespace {
-
-constexpr int kPrinterListId = 4067;
 
 char16_t Lower(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
@@ -113,4 +112,4 @@ int CPrinter::Send(const std::u16string& path, int kind, int& code,
     return m.id;
 }
 
-}  // namespace hvviewer
+}  // namespace viewer::dlg

@@ -10,7 +10,7 @@
 #include "hvcommon/printers.h"
 #include "hvcommon/raw_job.h"
 
-namespace hvviewer {
+namespace viewer::dlg {
 
 // 4 ".znx9", 3 ".znxmr" or ".znxm", 2 ".znx2", else 0 (the text after the last full stop).
 int JobFileKind(std::u16string_view path);
@@ -72,4 +72,4 @@ class CPrinter {
     hvcommon::PrinterClass class_ = 0;
 };
 
-}  // namespace hvviewer
+}  // namespace viewer::dlg

@@ -11,7 +11,7 @@
 #include "hvcommon/setup.h"
 #include "viewer_dialogs.h"
 
-namespace hvviewer {
+namespace viewer::dlg {
 
 namespace fs = std::filesystem;
 
@@ -189,4 +189,4 @@ std::u16string FormatNumber(std::u16string_view format, long long value) {
     return out;
 }
 
-}  // namespace hvviewer
+}  // namespace viewer::dlg

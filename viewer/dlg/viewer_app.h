@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "hv/resources.h"
-#include "hvviewer/viewer_request.h"
+#include "viewer/viewer_request.h"
 
 // The string tables compiled into the library.
 HV_DECLARE_MODULE_RESOURCES(ViewerStrings);
@@ -16,7 +16,7 @@ namespace hv::ui {
 class Dialog;
 }
 
-namespace hvviewer {
+namespace viewer::dlg {
 
 inline constexpr const char16_t* kViewerCaption = u"HVQ-9 File Viewer";
 // Longest dropped file name taken.
@@ -60,4 +60,4 @@ std::u16string Text(std::uint32_t id);
 std::u16string FormatNumber(std::u16string_view format, long long value);
 std::u16string Number(long long value);
 
-}  // namespace hvviewer
+}  // namespace viewer::dlg

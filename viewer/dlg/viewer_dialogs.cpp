@@ -11,46 +11,12 @@
 #include "printer.h"
 #include "viewer_app.h"
 
-namespace hvviewer {
+namespace viewer::dlg {
 
 namespace {
 
 using hv::ui::Point;
 using hv::ui::Rect;
-
-namespace id {
-constexpr int kAnchor = 4002;
-constexpr int kFirstLabel = 4003;
-constexpr int kComment = 4008;
-constexpr int kMultiplePassLabel = 4033;
-constexpr int kDetails = 4035;
-constexpr int kButtonsRow = 4043;
-constexpr int kSend = 4044;
-constexpr int kBrowse = 4045;
-constexpr int kClose = 2;
-constexpr int kFirstRadio = 4046;
-constexpr int kLastRadio = 4049;
-constexpr int kHScroll = 4050;
-constexpr int kVScroll = 4051;
-constexpr int kRulerTop = 4052;
-constexpr int kRulerVZero = 4053;
-constexpr int kRulerBottom = 4054;
-constexpr int kRulerRight = 4055;
-constexpr int kRulerHZero = 4056;
-constexpr int kRulerLeft = 4057;
-constexpr int kZoom = 4058;
-constexpr int kZoomMin = 4059;
-constexpr int kZoomMax = 4060;
-constexpr int kLayerLabel = 4061;
-constexpr int kLayer = 4062;
-constexpr int kWhiteData = 4063;
-constexpr int kSwatch = 4065;
-constexpr int kChangeColour = 4066;
-constexpr int kDetailList = 4071;
-constexpr int kAboutTitle = 4069;
-constexpr int kAboutText = 4070;
-constexpr int kAboutPicture = 4072;
-}  // namespace id
 
 constexpr int kResizeTimer = 1;
 constexpr int kSendTimer = 2;
@@ -60,15 +26,38 @@ struct Label {
     std::uint32_t text;
 };
 constexpr Label kLabels[] = {
-    {4003, 519}, {4005, 520}, {4007, 521}, {4010, 522}, {4075, 604}, {4012, 523}, {4015, 524},
-    {4077, 611}, {4017, 525}, {4019, 526}, {4021, 527}, {4023, 528}, {4025, 529}, {4027, 530},
-    {4029, 531}, {4033, 533}, {4035, 506}, {4037, 534}, {4039, 535}, {4041, 536}, {4044, 507},
-    {4045, 511}, {2, 512},    {4061, 514}, {4064, 515}, {4066, 516}, {4063, 517},
+    {ctl::kJobNameLabel, 519},
+    {ctl::kDateLabel, 520},
+    {ctl::kCommentLabel, 521},
+    {ctl::kPlatenLabel, 522},
+    {ctl::kMethodLabel, 604},
+    {ctl::kResolutionLabel, 523},
+    {ctl::kInkLabel, 524},
+    {ctl::kInkVersionLabel, 611},
+    {ctl::kHighlightLabel, 525},
+    {ctl::kMaskLabel, 526},
+    {ctl::kPrintTimeLabel, 527},
+    {ctl::kWhitenessLabel, 528},
+    {ctl::kInkVolumeLabel, 529},
+    {ctl::kDoublePrintingLabel, 530},
+    {ctl::kBlackBackgroundLabel, 531},
+    {ctl::kMultiplePassLabel, 533},
+    {ctl::kDetails, 506},
+    {ctl::kColourInkLabel, 534},
+    {ctl::kWhiteInkLabel, 535},
+    {ctl::kPrintLabel, 536},
+    {ctl::kSend, 507},
+    {ctl::kBrowse, 511},
+    {ctl::kClose, 512},
+    {ctl::kLayerLabel, 514},
+    {ctl::kBackgroundLabel, 515},
+    {ctl::kChangeColour, 516},
+    {ctl::kWhiteData, 517},
 };
-constexpr int kViewControls[] = {id::kRulerTop,   id::kRulerVZero, id::kRulerBottom,
-                                 id::kRulerRight, id::kRulerHZero, id::kRulerLeft,
-                                 id::kHScroll,    id::kVScroll,    id::kZoom,
-                                 id::kZoomMin,    id::kZoomMax};
+constexpr int kViewControls[] = {ctl::kRulerTop,   ctl::kRulerVZero, ctl::kRulerBottom,
+                                 ctl::kRulerRight, ctl::kRulerHZero, ctl::kRulerLeft,
+                                 ctl::kHScroll,    ctl::kVScroll,    ctl::kZoom,
+                                 ctl::kZoomMin,    ctl::kZoomMax};
 
 std::uint32_t LoadMessage(int code) {
     switch (viewer::CZnpFile::ErrorCategory(code)) {
@@ -121,25 +110,25 @@ CQZMQuickDlg::CQZMQuickDlg(int mode, std::u16string requestPath)
     });
     On(Msg::Timer, kSendTimer, [this](const hv::ui::Message&) {
         KillTimer(kSendTimer);
-        EnableItem(id::kSend, true);
+        EnableItem(ctl::kSend, true);
     });
     OnAny(Msg::ActivateApp, [this](const hv::ui::Message&) { Invalidate(); });
-    On(Msg::HScroll, id::kZoom, [this](const hv::ui::Message&) { OnZoom(); });
-    On(Msg::HScroll, id::kHScroll, [this](const hv::ui::Message& m) { OnScroll(m, true); });
-    On(Msg::VScroll, id::kVScroll, [this](const hv::ui::Message& m) { OnScroll(m, false); });
-    OnClicked(id::kDetails, [this] {
+    On(Msg::HScroll, ctl::kZoom, [this](const hv::ui::Message&) { OnZoom(); });
+    On(Msg::HScroll, ctl::kHScroll, [this](const hv::ui::Message& m) { OnScroll(m, true); });
+    On(Msg::VScroll, ctl::kVScroll, [this](const hv::ui::Message& m) { OnScroll(m, false); });
+    OnClicked(ctl::kDetails, [this] {
         CDetailDlg details(reader_.get(), this);
         details.DoModal();
     });
-    OnClicked(id::kBrowse, [this] {
-        if (mode_ == hvviewer::kModePreview) {
+    OnClicked(ctl::kBrowse, [this] {
+        if (mode_ == viewer::kModePreview) {
             EndDialog(hv::ui::kIdOk);
         } else {
             OpenDialog();
         }
     });
-    OnClicked(id::kSend, [this] { Send(); });
-    OnClicked(id::kChangeColour, [this] {
+    OnClicked(ctl::kSend, [this] { Send(); });
+    OnClicked(ctl::kChangeColour, [this] {
         hv::ui::ColorRequest request;
         request.owner = this;
         request.initial = 0;
@@ -150,18 +139,18 @@ CQZMQuickDlg::CQZMQuickDlg(int mode, std::u16string requestPath)
                 RedrawPreview();
         }
     });
-    OnClicked(id::kWhiteData, [this] {
-        whiteImage_ = IsChecked(id::kWhiteData) != 0;
+    OnClicked(ctl::kWhiteData, [this] {
+        whiteImage_ = IsChecked(ctl::kWhiteData) != 0;
         if (reader_)
             RedrawPreview();
     });
-    OnRange(Msg::Clicked, id::kFirstRadio, id::kLastRadio, [this](const hv::ui::Message&) {
+    OnRange(Msg::Clicked, ctl::kFirstRadio, ctl::kLastRadio, [this](const hv::ui::Message&) {
         if (reader_) {
             const std::u16string path = currentPath_;
             LoadJobFile(path);
         }
     });
-    On(Msg::SelChange, id::kLayer, [this](const hv::ui::Message&) {
+    On(Msg::SelChange, ctl::kLayer, [this](const hv::ui::Message&) {
         if (reader_) {
             ApplyLayerSelection();
             RedrawPreview();
@@ -214,16 +203,16 @@ bool CQZMQuickDlg::OnInitDialog() {
     SetIcon(kViewerIconId);
     for (const Label& l : kLabels)
         SetItemText(l.control, Text(l.text));
-    SetItemText(id::kZoomMin, FormatNumber(Text(587), kMinZoom));
-    SetItemText(id::kZoomMax, FormatNumber(Text(587), kMaxZoom));
-    CheckRadioButton(id::kFirstRadio, id::kLastRadio, id::kFirstRadio);
-    for (int r = id::kFirstRadio; r <= id::kLastRadio; ++r)
+    SetItemText(ctl::kZoomMin, FormatNumber(Text(587), kMinZoom));
+    SetItemText(ctl::kZoomMax, FormatNumber(Text(587), kMaxZoom));
+    CheckRadioButton(ctl::kFirstRadio, ctl::kLastRadio, ctl::kFirstRadio);
+    for (int r = ctl::kFirstRadio; r <= ctl::kLastRadio; ++r)
         ShowItem(r, false);
     scale_ = hv::ui::CurrentHost().DpiScale();
-    DragAcceptFiles(mode_ == hvviewer::kModeStandalone);
+    DragAcceptFiles(mode_ == viewer::kModeStandalone);
     ForwardChildMouseMoves(true);
     ShowViewControls(false);
-    if (mode_ == hvviewer::kModePreview) {
+    if (mode_ == viewer::kModePreview) {
         // The messenger's preview is answered, not put aside: no minimise box.
         SetMinimizeBox(false);
         StartPreview();
@@ -237,7 +226,7 @@ void CQZMQuickDlg::StartStandalone() {
     LayoutInfoRows();
     const hv::ui::App* app = hv::ui::App::Current();
     if (app == nullptr || app->arguments().empty()) {
-        SetItemText(id::kSend, u"");
+        SetItemText(ctl::kSend, u"");
         OpenDialog();
         return;
     }
@@ -252,8 +241,8 @@ void CQZMQuickDlg::StartPreview() {
         return;
     }
     currentPath_ = requestPath_;
-    ShowItem(id::kSend, false);
-    SetItemText(id::kBrowse, Text(510));
+    ShowItem(ctl::kSend, false);
+    SetItemText(ctl::kBrowse, Text(510));
     CenterWindow();
     SetTopmost(true);
     Show(true);
@@ -277,7 +266,7 @@ void CQZMQuickDlg::OpenDialog() {
 }
 
 void CQZMQuickDlg::DropFiles(const std::vector<std::u16string>& files) {
-    if (mode_ != hvviewer::kModeStandalone || files.empty())
+    if (mode_ != viewer::kModeStandalone || files.empty())
         return;
     const std::u16string path = files.front().substr(0, kMaxDroppedName);
     if (JobFileKind(path) == 0) {
@@ -289,18 +278,18 @@ void CQZMQuickDlg::DropFiles(const std::vector<std::u16string>& files) {
 }
 
 bool CQZMQuickDlg::LoadJobFile(const std::u16string& path) {
-    SetItemText(id::kSend, Text(508));
+    SetItemText(ctl::kSend, Text(508));
     hv::ui::WaitCursor wait;
     auto reader = std::make_unique<viewer::CZnpFile>(path);
     const int channel =
-        std::max(0, CheckedRadioButton(id::kFirstRadio, id::kLastRadio) - id::kFirstRadio);
+        std::max(0, CheckedRadioButton(ctl::kFirstRadio, ctl::kLastRadio) - ctl::kFirstRadio);
     std::u16string diagnostic;
     std::uint32_t background = 0;
     const int rc = reader->Load(diagnostic, channel, background);
     if (rc < 0) {
-        if (mode_ == hvviewer::kModeStandalone)
+        if (mode_ == viewer::kModeStandalone)
             ShowViewerErrorDetail(this, LoadMessage(rc), rc, diagnostic);
-        SetItemText(id::kSend, reader_ ? Text(507) : u"");
+        SetItemText(ctl::kSend, reader_ ? Text(507) : u"");
         return false;
     }
     reader_ = std::move(reader);
@@ -310,7 +299,7 @@ bool CQZMQuickDlg::LoadJobFile(const std::u16string& path) {
     background_ = background;
 
     SetRedraw(false);
-    hv::ui::Control* layers = Item(id::kLayer);
+    hv::ui::Control* layers = Item(ctl::kLayer);
     if (layers != nullptr) {
         layers->ResetContent();
         const int count = reader_->GetLayerCount();
@@ -324,8 +313,8 @@ bool CQZMQuickDlg::LoadJobFile(const std::u16string& path) {
     LayoutInfoRows();
     ResetZoom();
     RedrawPreview();
-    SetWindowText(mode_ == hvviewer::kModePreview ? Text(504) : path);
-    SetItemText(id::kSend, Text(507));
+    SetWindowText(mode_ == viewer::kModePreview ? Text(504) : path);
+    SetItemText(ctl::kSend, Text(507));
     SetRedraw(true);
     return true;
 }
@@ -336,14 +325,15 @@ void CQZMQuickDlg::UpdateInfoTexts() {
     const JobInfoView view(reader_->Settings());
     for (const InfoField& f : MainInfoFields())
         SetItemText(f.control, view.Text(f.labelId));
-    SetItemText(id::kMultiplePassLabel, Text(static_cast<std::uint32_t>(view.MultiplePassLabel())));
-    SetItemText(id::kComment, u"");
+    SetItemText(ctl::kMultiplePassLabel,
+                Text(static_cast<std::uint32_t>(view.MultiplePassLabel())));
+    SetItemText(ctl::kComment, u"");
     const auto& j = reader_->Settings();
-    EnableItem(id::kSend, j.colourInkAmount != 0 || j.whiteInkAmount != 0);
+    EnableItem(ctl::kSend, j.colourInkAmount != 0 || j.whiteInkAmount != 0);
 }
 
 void CQZMQuickDlg::LayoutInfoRows() {
-    const hv::ui::Control* first = Item(id::kFirstLabel);
+    const hv::ui::Control* first = Item(ctl::kFirstLabel);
     if (first == nullptr)
         return;
     for (const RowPlace& p : PlaceInfoRows(whiteLayout(), scale_, first->rect().top)) {
@@ -359,15 +349,15 @@ void CQZMQuickDlg::LayoutInfoRows() {
 }
 
 void CQZMQuickDlg::ApplyLayerSelection() {
-    const hv::ui::Control* layers = Item(id::kLayer);
+    const hv::ui::Control* layers = Item(ctl::kLayer);
     const int kind = reader_ && layers ? reader_->GetLayerKind(layers->curSel()) : -1;
     whiteImage_ = kind >= 0 && (kind & 0xF) == 2;
-    CheckButton(id::kWhiteData, whiteImage_ ? 1 : 0);
-    EnableItem(id::kWhiteData, kind >= 0 && (kind & 0xF) == 3);
+    CheckButton(ctl::kWhiteData, whiteImage_ ? 1 : 0);
+    EnableItem(ctl::kWhiteData, kind >= 0 && (kind & 0xF) == 3);
 }
 
 void CQZMQuickDlg::ResetZoom() {
-    if (hv::ui::Control* zoom = Item(id::kZoom)) {
+    if (hv::ui::Control* zoom = Item(ctl::kZoom)) {
         zoom->SetRange(0, 10);
         zoom->SetTicFreq(2);
         zoom->SetPos(0);
@@ -375,7 +365,7 @@ void CQZMQuickDlg::ResetZoom() {
     const auto& j = reader_->Settings();
     geometry_.Reset(reader_->Width(), reader_->Height(), j.platenWidth, j.platenHeight);
     ApplyLayerSelection();
-    EnableItem(id::kWhiteData, !whiteImage_);
+    EnableItem(ctl::kWhiteData, !whiteImage_);
     LayoutPreview();
     SetScrollRanges();
 }
@@ -383,9 +373,9 @@ void CQZMQuickDlg::ResetZoom() {
 void CQZMQuickDlg::SetScrollRanges() {
     if (!reader_)
         return;
-    if (hv::ui::Control* h = Item(id::kHScroll))
+    if (hv::ui::Control* h = Item(ctl::kHScroll))
         h->SetScrollInfo(0, reader_->Width() - 1, geometry_.hPage(), geometry_.hPos());
-    if (hv::ui::Control* v = Item(id::kVScroll))
+    if (hv::ui::Control* v = Item(ctl::kVScroll))
         v->SetScrollInfo(0, reader_->Height() - 1, geometry_.vPage(), geometry_.vPos());
 }
 
@@ -395,7 +385,7 @@ void CQZMQuickDlg::ShowViewControls(bool on) {
 }
 
 void CQZMQuickDlg::LayoutPreview() {
-    const hv::ui::Control* anchor = Item(id::kAnchor);
+    const hv::ui::Control* anchor = Item(ctl::kAnchor);
     const auto& j = reader_ ? reader_->Settings() : viewer::JobSettings{};
     const Rect rect =
         PreviewGeometry::PreviewRect(clientRect(), anchor ? anchor->rect() : Rect{}, scale_,
@@ -410,25 +400,26 @@ void CQZMQuickDlg::LayoutPreview() {
             control->Move(r);
     };
     const int bar = Px(16);
-    move(id::kHScroll, {rect.left, rect.bottom + 1, rect.right, rect.bottom + 1 + bar});
-    move(id::kVScroll, {rect.right + 1, rect.top, rect.right + 1 + bar, rect.bottom});
-    move(id::kZoom, {rect.left, rect.bottom + Px(20), rect.right, rect.bottom + Px(50)});
-    move(id::kZoomMin, {rect.left - Px(37), rect.bottom + Px(30), rect.left, rect.bottom + Px(50)});
-    move(id::kZoomMax,
+    move(ctl::kHScroll, {rect.left, rect.bottom + 1, rect.right, rect.bottom + 1 + bar});
+    move(ctl::kVScroll, {rect.right + 1, rect.top, rect.right + 1 + bar, rect.bottom});
+    move(ctl::kZoom, {rect.left, rect.bottom + Px(20), rect.right, rect.bottom + Px(50)});
+    move(ctl::kZoomMin,
+         {rect.left - Px(37), rect.bottom + Px(30), rect.left, rect.bottom + Px(50)});
+    move(ctl::kZoomMax,
          {rect.right + Px(4), rect.bottom + Px(30), rect.right + Px(41), rect.bottom + Px(50)});
     UpdateRulers();
 
     // The layer and background controls move together under the preview.
-    const hv::ui::Control* layerLabel = Item(id::kLayerLabel);
-    const hv::ui::Control* top = Item(id::kRulerTop);
-    const hv::ui::Control* buttons = Item(id::kButtonsRow);
+    const hv::ui::Control* layerLabel = Item(ctl::kLayerLabel);
+    const hv::ui::Control* top = Item(ctl::kRulerTop);
+    const hv::ui::Control* buttons = Item(ctl::kButtonsRow);
     if (layerLabel != nullptr && top != nullptr && buttons != nullptr) {
         const int width = clientRect().Width();
         const int x = std::max(Px(350), std::min(width - Px(350), top->rect().left + Px(4)));
         const int y = std::max(buttons->rect().top + Px(4), rect.bottom + Px(60));
         const int dx = x - layerLabel->rect().left;
         const int dy = y - layerLabel->rect().top;
-        for (int c = id::kLayerLabel; c <= id::kChangeColour; ++c) {
+        for (int c = ctl::kLayerLabel; c <= ctl::kChangeColour; ++c) {
             if (hv::ui::Control* control = Item(c))
                 control->Move(control->rect().Offset(dx, dy));
         }
@@ -437,7 +428,7 @@ void CQZMQuickDlg::LayoutPreview() {
 }
 
 void CQZMQuickDlg::ShowBackground() {
-    if (hv::ui::Control* swatch = Item(id::kSwatch))
+    if (hv::ui::Control* swatch = Item(ctl::kSwatch))
         swatch->SetColor(background_);
 }
 
@@ -455,28 +446,29 @@ void CQZMQuickDlg::UpdateRulers() {
             control->SetText(text);
         }
     };
-    place(id::kRulerLeft, {rect.left - w / 2, above, rect.left + w / 2, above + h}, Inches(v.left));
-    place(id::kRulerRight, {rect.right - w / 2, above, rect.right + w / 2, above + h},
+    place(ctl::kRulerLeft, {rect.left - w / 2, above, rect.left + w / 2, above + h},
+          Inches(v.left));
+    place(ctl::kRulerRight, {rect.right - w / 2, above, rect.right + w / 2, above + h},
           Inches(v.right));
-    place(id::kRulerTop, {leftOf, rect.top - h / 2, leftOf + w, rect.top + h / 2}, Inches(v.top));
-    place(id::kRulerBottom, {leftOf, rect.bottom - h / 2, leftOf + w, rect.bottom + h / 2},
+    place(ctl::kRulerTop, {leftOf, rect.top - h / 2, leftOf + w, rect.top + h / 2}, Inches(v.top));
+    place(ctl::kRulerBottom, {leftOf, rect.bottom - h / 2, leftOf + w, rect.bottom + h / 2},
           Inches(v.bottom));
     // The zero labels follow the platen centre and leave the view with it.
     const bool hIn = centre.x >= rect.left && centre.x < rect.right;
     const bool vIn = centre.y >= rect.top && centre.y < rect.bottom;
     const int away = -10000;
-    place(id::kRulerHZero,
+    place(ctl::kRulerHZero,
           hIn ? Rect{centre.x - w / 2, above, centre.x + w / 2, above + h}
               : Rect{away, away, away + w, away + h},
           u"0");
-    place(id::kRulerVZero,
+    place(ctl::kRulerVZero,
           vIn ? Rect{leftOf, centre.y - h / 2, leftOf + w, centre.y + h / 2}
               : Rect{away, away, away + w, away + h},
           u"0");
 }
 
 void CQZMQuickDlg::OnZoom() {
-    const hv::ui::Control* zoom = Item(id::kZoom);
+    const hv::ui::Control* zoom = Item(ctl::kZoom);
     if (!reader_ || zoom == nullptr)
         return;
     geometry_.SetZoomStep(zoom->pos());
@@ -489,7 +481,7 @@ void CQZMQuickDlg::OnScroll(const hv::ui::Message& m, bool horizontal) {
     if (!reader_)
         return;
     geometry_.Scroll(horizontal, m.scrollCode, m.scrollPos);
-    if (hv::ui::Control* bar = Item(horizontal ? id::kHScroll : id::kVScroll))
+    if (hv::ui::Control* bar = Item(horizontal ? ctl::kHScroll : ctl::kVScroll))
         bar->SetPos(horizontal ? geometry_.hPos() : geometry_.vPos());
     UpdateRulers();
     InvalidatePreview(horizontal, !horizontal);
@@ -508,7 +500,7 @@ void CQZMQuickDlg::RedrawPreview() {
     if (!reader_)
         return;
     hv::ui::WaitCursor wait;
-    const hv::ui::Control* layers = Item(id::kLayer);
+    const hv::ui::Control* layers = Item(ctl::kLayer);
     reader_->RenderLayer(layers ? layers->curSel() : 0, whiteImage_, background_);
     Invalidate();
 }
@@ -570,13 +562,13 @@ void CQZMQuickDlg::Send() {
         ShowViewerError(this, static_cast<std::uint32_t>(selected), 0);
         return;
     }
-    SetItemText(id::kSend, Text(509));
+    SetItemText(ctl::kSend, Text(509));
     int code = 0;
     const int id = printer.Send(currentPath_, kind, code, services_);
     if (id != 0)
         ShowViewerError(this, static_cast<std::uint32_t>(id), code);
-    SetItemText(id::kSend, Text(507));
-    EnableItem(id::kSend, false);
+    SetItemText(ctl::kSend, Text(507));
+    EnableItem(ctl::kSend, false);
     SetTimer(kSendTimer, 50);
 }
 
@@ -592,7 +584,7 @@ bool CDetailDlg::OnInitDialog() {
     SetWindowText(Text(505));
     SetItemText(hv::ui::kIdCancel, Text(513));
     scale_ = hv::ui::CurrentHost().DpiScale();
-    hv::ui::Control* list = Item(id::kDetailList);
+    hv::ui::Control* list = Item(ctl::kDetailList);
     if (list != nullptr) {
         list->InsertColumn(0, Text(550), 100);
         list->InsertColumn(1, Text(551), 100);
@@ -624,7 +616,7 @@ void CDetailDlg::Arrange() {
     const auto px = [this](double v) { return static_cast<int>(std::lround(v * scale_)); };
     if (hv::ui::Control* close = Item(hv::ui::kIdCancel))
         close->Move({px(12), h - px(36), px(12) + px(95), h - px(36) + px(24)});
-    if (hv::ui::Control* list = Item(id::kDetailList)) {
+    if (hv::ui::Control* list = Item(ctl::kDetailList)) {
         list->Move({px(12), px(12), w - px(12), h - px(48)});
         if (list->columnCount() == 2)
             list->SetColumnWidth(1, std::max(20, list->rect().Width() - list->columnWidth(0) - 4));
@@ -635,9 +627,9 @@ CAboutDlg::CAboutDlg() : Dialog(ViewerAssets(), kAboutDialogId) {}
 
 bool CAboutDlg::OnInitDialog() {
     SetWindowText(Text(501));
-    SetItemText(id::kAboutTitle, Text(503));
-    SetItemText(id::kAboutText, Text(502));
-    if (hv::ui::Control* picture = Item(id::kAboutPicture)) {
+    SetItemText(ctl::kAboutTitle, Text(503));
+    SetItemText(ctl::kAboutText, Text(502));
+    if (hv::ui::Control* picture = Item(ctl::kAboutPicture)) {
         const double s = hv::ui::CurrentHost().DpiScale();
         const Rect r = picture->rect();
         picture->Move({r.left, r.top, r.left + static_cast<int>(std::lround(r.Width() * s)),
@@ -648,8 +640,8 @@ bool CAboutDlg::OnInitDialog() {
 
 CPrinterDlg::CPrinterDlg(std::vector<ListedPrinter> printers)
     : Dialog(ViewerAssets(), kPrinterDialogId), printers_(std::move(printers)) {
-    On(hv::ui::Msg::SelChange, 4067, [this](const hv::ui::Message&) {
-        const hv::ui::Control* list = Item(4067);
+    On(hv::ui::Msg::SelChange, ctl::kPrinterList, [this](const hv::ui::Message&) {
+        const hv::ui::Control* list = Item(ctl::kPrinterList);
         const int i = list != nullptr ? list->curSel() : -1;
         if (i >= 0 && static_cast<std::size_t>(i) < printers_.size())
             selected_ = printers_[static_cast<std::size_t>(i)];
@@ -658,11 +650,11 @@ CPrinterDlg::CPrinterDlg(std::vector<ListedPrinter> printers)
 
 bool CPrinterDlg::OnInitDialog() {
     SetWindowText(Text(578));
-    if (hv::ui::Control* list = Item(4067)) {
+    if (hv::ui::Control* list = Item(ctl::kPrinterList)) {
         for (const ListedPrinter& p : printers_)
             list->AddString(hv::ui::FromUtf8(p.name));
     }
     return true;
 }
 
-}  // namespace hvviewer
+}  // namespace viewer::dlg

@@ -95,11 +95,11 @@ class Viewer : public ::testing::Test {
         ViewerRequest r{};
         r.mode = mode;
         const std::u16string p = hv::ui::FromUtf8(path.string());
-        std::copy_n(p.begin(), std::min(p.size(), hvviewer::kRequestPathUnits - 1), r.path);
+        std::copy_n(p.begin(), std::min(p.size(), viewer::kRequestPathUnits - 1), r.path);
         return r;
     }
 
-    std::intptr_t Run(const ViewerRequest& r) { return hvviewer::TheApp().RunViewer(&r); }
+    std::intptr_t Run(const ViewerRequest& r) { return viewer::dlg::TheApp().RunViewer(&r); }
 
     std::vector<std::u16string> BoxTexts() const {
         std::vector<std::u16string> out;
@@ -179,7 +179,7 @@ TEST_F(Viewer, TransferFilesAreOfferedForSaving) {
 
 TEST_F(Viewer, MainDialogShowsAWhiteJobAndKeepsOpenOnEscapeAndEnter) {
     const fs::path job = Write("white.znx9", Job(true, 10, 20));
-    hvviewer::CQZMQuickDlg dlg(hvviewer::kModePreview, hv::ui::FromUtf8(job.string()));
+    viewer::dlg::CQZMQuickDlg dlg(viewer::kModePreview, hv::ui::FromUtf8(job.string()));
     Steps steps(host_, {[&](Dialog& d) {
                             EXPECT_FALSE(d.UserKey({hv::ui::vk::kEscape}) && d.ended());
                             d.SetFocus(4062);  // Enter on a button would press it
@@ -228,7 +228,7 @@ TEST_F(Viewer, ColourJobHidesTheWhiteRowsAndADroppedFileMustBeAJob) {
     const fs::path colour = Write("colour.znx9", Job(false, 0, 30));
     const fs::path white = Write("white.znxm", Job(true, 10, 20));
     prompts_.AnswerFile(hv::ui::FromUtf8(colour.string()));
-    hvviewer::CQZMQuickDlg dlg(hvviewer::kModeStandalone, u"");
+    viewer::dlg::CQZMQuickDlg dlg(viewer::kModeStandalone, u"");
     Steps steps(host_,
                 {[&](Dialog& d) {
                      EXPECT_EQ(d.caption(), hv::ui::FromUtf8(colour.string()));
@@ -256,7 +256,7 @@ TEST_F(Viewer, ColourJobHidesTheWhiteRowsAndADroppedFileMustBeAJob) {
 
 TEST_F(Viewer, DetailsListTheJobsRows) {
     const fs::path job = Write("white.znx9", Job(true, 10, 20));
-    hvviewer::CQZMQuickDlg dlg(hvviewer::kModePreview, hv::ui::FromUtf8(job.string()));
+    viewer::dlg::CQZMQuickDlg dlg(viewer::kModePreview, hv::ui::FromUtf8(job.string()));
     int rows = 0;
     Steps steps(host_, {[](Dialog& d) { d.UserClick(4035); },
                         [&](Dialog& d) {
@@ -316,13 +316,13 @@ class Printers : public Viewer {
 };
 
 // Answers the list as the user would: picks an entry (or none) and confirms or cancels.
-class ScriptedPrinter : public hvviewer::CPrinter {
+class ScriptedPrinter : public viewer::dlg::CPrinter {
   public:
     ScriptedPrinter(int pick, int answer) : pick_(pick), answer_(answer) {}
     std::vector<std::string> listed;
 
   protected:
-    int RunList(hvviewer::CPrinterDlg& dialog) override {
+    int RunList(viewer::dlg::CPrinterDlg& dialog) override {
         hv::ui::HeadlessHost& host = static_cast<hv::ui::HeadlessHost&>(hv::ui::CurrentHost());
         bool once = false;
         host.SetIdleScript([&](Dialog& d) {
@@ -366,23 +366,23 @@ TEST_F(Printers, SelectionByCountKindAndPort) {
     EXPECT_EQ(chosen.name(), "Two");
     EXPECT_EQ(chosen.printerClass() & hvcommon::kModelBits, 2u);
     ScriptedPrinter none(-1, hv::ui::kIdOk);
-    EXPECT_EQ(none.Select(2, services_), hvviewer::kPrinterNotSelected);
+    EXPECT_EQ(none.Select(2, services_), viewer::dlg::kPrinterNotSelected);
     ScriptedPrinter cancelled(0, hv::ui::kIdCancel);
-    EXPECT_EQ(cancelled.Select(2, services_), hvviewer::kSelectCancelled);
+    EXPECT_EQ(cancelled.Select(2, services_), viewer::dlg::kSelectCancelled);
     EXPECT_EQ(cancelled.name(), "Orvanta HVQ-9");
 
-    EXPECT_EQ(hvviewer::KindMask(2), 0x6000000Eu);
-    EXPECT_EQ(hvviewer::KindMask(3), 0x6000000Cu);
-    EXPECT_EQ(hvviewer::KindMask(4), 0x60000008u);
-    EXPECT_EQ(hvviewer::KindMask(0), 0x60000008u);
+    EXPECT_EQ(viewer::dlg::KindMask(2), 0x6000000Eu);
+    EXPECT_EQ(viewer::dlg::KindMask(3), 0x6000000Cu);
+    EXPECT_EQ(viewer::dlg::KindMask(4), 0x60000008u);
+    EXPECT_EQ(viewer::dlg::KindMask(0), 0x60000008u);
 }
 
 TEST_F(Printers, NoneAndElevenPrinters) {
     ScriptedPrinter p(-1, hv::ui::kIdOk);
-    EXPECT_EQ(p.Select(4, services_), hvviewer::kPrinterNotFound);
+    EXPECT_EQ(p.Select(4, services_), viewer::dlg::kPrinterNotFound);
     for (int i = 0; i < 11; ++i)
         Add("Nine " + std::to_string(i), "Orvanta HVQ-9");
-    EXPECT_EQ(p.Select(4, services_), hvviewer::kTooManyPrinters);
+    EXPECT_EQ(p.Select(4, services_), viewer::dlg::kTooManyPrinters);
     EXPECT_TRUE(p.listed.empty());
 }
 
@@ -395,7 +395,7 @@ TEST(JobFileKind, ByExtension) {
         {u"a.znx", 0},  {u"znx9", 0},   {u"a.znx9.bak", 0}, {u"dir.znx2/a", 0}, {u"", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(hvviewer::JobFileKind(c.path), c.kind) << hv::ui::ToUtf8(c.path);
+        EXPECT_EQ(viewer::dlg::JobFileKind(c.path), c.kind) << hv::ui::ToUtf8(c.path);
 }
 
 TEST(SendResults, MessageAndCode) {
@@ -417,7 +417,7 @@ TEST(SendResults, MessageAndCode) {
         {-9, 571, -9},
     };
     for (const Case& c : cases) {
-        const hvviewer::SendMessage m = hvviewer::SendResultMessage(c.result);
+        const viewer::dlg::SendMessage m = viewer::dlg::SendResultMessage(c.result);
         EXPECT_EQ(m.id, c.id) << c.result;
         EXPECT_EQ(m.code, c.code) << c.result;
     }
@@ -426,7 +426,7 @@ TEST(SendResults, MessageAndCode) {
 TEST_F(Printers, SendingThroughTheSpoolerAndItsFailures) {
     Add("Nine A", "Orvanta HVQ-9");
     const fs::path job = Write("send.znx9", Job(true, 10, 20));
-    hvviewer::CPrinter printer;
+    viewer::dlg::CPrinter printer;
     ASSERT_EQ(printer.Select(4, services_), 0);
     int code = 0;
     EXPECT_EQ(printer.Send(hv::ui::FromUtf8(job.string()), 4, code, services_), 0);
@@ -462,7 +462,7 @@ TEST_F(Printers, SendingToTheFakePrinterOverTcp) {
     };
     // A name the spooler does not know is taken as the printer's address.
     const int r = hvcommon::SendJobFile(fake.address(), job, 0, false, services_);
-    EXPECT_EQ(hvviewer::SendResultMessage(r).id, 0) << r;
+    EXPECT_EQ(viewer::dlg::SendResultMessage(r).id, 0) << r;
     // The printer reads the frame on its own thread.
     for (int i = 0; i < 300 && fake.requests().empty() && fake.errors().empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -476,7 +476,7 @@ TEST_F(Printers, SendingToTheFakePrinterOverTcp) {
 TEST_F(Printers, SendButtonFlow) {
     const fs::path blank = Write("blank.znx9", Job(true, 0, 0));
     const fs::path job = Write("send.znx9", Job(true, 10, 20));
-    hvviewer::CQZMQuickDlg dlg(hvviewer::kModeStandalone, u"");
+    viewer::dlg::CQZMQuickDlg dlg(viewer::kModeStandalone, u"");
     dlg.SetSendServices(services_);
     prompts_.AnswerFile(hv::ui::FromUtf8(blank.string()));
     Steps steps(host_, {[&](Dialog& d) {

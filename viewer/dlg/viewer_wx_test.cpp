@@ -91,15 +91,15 @@ void SetLanguage(LangId language) {
     ASSERT_TRUE(hv::registry::SetValue("HKLM\\SOFTWARE\\Orvanta\\HVQ-9 Tools", "SetupLangID",
                                        hv::registry::Value::Dword(setup)));
     hvcommon::SetStringModule(&::ViewerStrings());
-    hvcommon::SetUiLanguage(hvviewer::GetUiLanguage());
+    hvcommon::SetUiLanguage(viewer::dlg::GetUiLanguage());
     ASSERT_EQ(hvcommon::UiLanguage(), language);
 }
 
 // Runs its steps from a timer once the window is painted, then closes.
-class SmokeViewer : public hvviewer::CQZMQuickDlg {
+class SmokeViewer : public viewer::dlg::CQZMQuickDlg {
   public:
     explicit SmokeViewer(LangId language)
-        : CQZMQuickDlg(hvviewer::kModeStandalone, u""), language_(language) {}
+        : CQZMQuickDlg(viewer::kModeStandalone, u""), language_(language) {}
     bool OnInitDialog() override {
         const bool r = CQZMQuickDlg::OnInitDialog();
         MoveWindow({20, 20, 20 + windowRect().Width(), 20 + windowRect().Height()});
@@ -135,7 +135,7 @@ class SmokeViewer : public hvviewer::CQZMQuickDlg {
                           {.settle = 1, .watchdog = 40000, .stalled = "the viewer did not end"}};
 };
 
-class SmokeDetails : public shots::Photographed<hvviewer::CDetailDlg> {
+class SmokeDetails : public shots::Photographed<viewer::dlg::CDetailDlg> {
   public:
     SmokeDetails(const viewer::CZnpFile* reader, LangId language)
         : Photographed({.watchdog = 0}, reader, nullptr), language_(language) {}
@@ -161,7 +161,7 @@ TEST_P(ViewerWindows, MainDialogLayerZoomAndDetails) {
     hvtest::TempRoot root;
     const fs::path job = WriteJob(root.path());
     SetLanguage(GetParam());
-    shots::Windows windows(&hvviewer::ViewerAssets());
+    shots::Windows windows(&viewer::dlg::ViewerAssets());
     ScriptedPrompts& prompts = windows.prompts;
     prompts.AnswerFile(FromUtf8(job.string()));
     SmokeViewer viewer(GetParam());
@@ -189,7 +189,7 @@ TEST_F(ViewerLayout, EveryDialogFitsItsTexts) {
     ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
     hvtest::TempRoot root;
     const fs::path job = WriteJob(root.path());
-    shots::Windows windows(&hvviewer::ViewerAssets());
+    shots::Windows windows(&viewer::dlg::ViewerAssets());
     ScriptedPrompts& prompts = windows.prompts;
     const std::u16string path = FromUtf8(job.string());
     viewer::CZnpFile reader(path);
@@ -200,18 +200,18 @@ TEST_F(ViewerLayout, EveryDialogFitsItsTexts) {
         {"102 mode 0",
          [&](LangId) {
              prompts.AnswerFile(path);
-             return std::make_shared<hvviewer::CQZMQuickDlg>(hvviewer::kModeStandalone, u"");
+             return std::make_shared<viewer::dlg::CQZMQuickDlg>(viewer::kModeStandalone, u"");
          },
          {}},
         {"102 mode 1",
          [&](LangId) {
-             return std::make_shared<hvviewer::CQZMQuickDlg>(hvviewer::kModePreview, path);
+             return std::make_shared<viewer::dlg::CQZMQuickDlg>(viewer::kModePreview, path);
          },
          {}},
         {"104",
-         [&](LangId) { return std::make_shared<hvviewer::CDetailDlg>(&reader, nullptr); },
+         [&](LangId) { return std::make_shared<viewer::dlg::CDetailDlg>(&reader, nullptr); },
          {}},
-        {"about", [](LangId) { return std::make_shared<hvviewer::CAboutDlg>(); }, {}},
+        {"about", [](LangId) { return std::make_shared<viewer::dlg::CAboutDlg>(); }, {}},
     };
     layout::Checker checker("HVQ9QDlg");
     for (const LangId language : layout::kShippedLanguages) {

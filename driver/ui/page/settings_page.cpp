@@ -32,102 +32,102 @@ constexpr std::uint32_t kModelBit = 8;
 
 // Left column: platen, height, ink, white-ink version, mode and resolution, the two check boxes,
 // the help text and the buttons. Right column: the white or colour ink sliders (drawn on the
-// same place; the ink decides which show), the estimates and the two intervals. Empty statics
-// (1037, 1052, 1055, 1058, 1075, 1079) only give hover regions their extent.
+// same place; the ink decides which show), the estimates and the two intervals. The empty
+// "Area" statics only give hover regions their extent.
 constexpr rs::ControlTemplate kControls[] = {
-    {1005, K::Static, 7, 10, 62, 8, 0, u"Platen Size :"},
-    {1006, K::ComboDropList, 72, 7, 106, 120, kTab, nullptr},
-    {1008, K::Static, 7, 33, 62, 8, 0, u"Platen Height :"},
-    {1009, K::ComboDropList, 72, 30, 106, 120, kTab, nullptr},
-    {1010, K::Static, 7, 56, 62, 8, 0, u"Select Ink :"},
-    {1069, K::ComboDropList, 72, 53, 106, 80, kTab, nullptr},
-    {1106, K::Static, 7, 79, 62, 8, 0, u"White Ink Ver. :"},
-    {1107, K::ComboDropList, 72, 76, 40, 60, kTab, nullptr},
-    {1070, K::Static, 7, 101, 62, 8, 0, u"Mode :"},
-    {1071, K::RadioButton, 72, 100, 50, 10, st::kGroup | kTab, u"Normal"},
-    {1072, K::RadioButton, 124, 100, 56, 10, 0, u"Eco-Mode"},
-    {1007, K::Static, 7, 117, 62, 8, 0, u"Resolution :"},
-    {1096, K::RadioButton, 72, 116, 108, 10, st::kGroup | kTab, u"1200dpi x 1200dpi"},
-    {1097, K::RadioButton, 72, 128, 108, 10, 0, u"1200dpi x 1200dpi HQ"},
-    {1098, K::RadioButton, 72, 140, 108, 10, 0, u"1200dpi x 900dpi"},
-    {1099, K::RadioButton, 72, 152, 108, 10, 0, u"1200dpi x 600dpi"},
-    {1060, K::CheckBox, 7, 168, 176, 10, kTab,
+    {ctl::kPlatenLabel, K::Static, 7, 10, 62, 8, 0, u"Platen Size :"},
+    {ctl::kPlatenCombo, K::ComboDropList, 72, 7, 106, 120, kTab, nullptr},
+    {ctl::kHeightLabel, K::Static, 7, 33, 62, 8, 0, u"Platen Height :"},
+    {ctl::kHeightCombo, K::ComboDropList, 72, 30, 106, 120, kTab, nullptr},
+    {ctl::kInkLabel, K::Static, 7, 56, 62, 8, 0, u"Select Ink :"},
+    {ctl::kInkCombo, K::ComboDropList, 72, 53, 106, 80, kTab, nullptr},
+    {ctl::kInkVersionLabel, K::Static, 7, 79, 62, 8, 0, u"White Ink Ver. :"},
+    {ctl::kInkVersionCombo, K::ComboDropList, 72, 76, 40, 60, kTab, nullptr},
+    {ctl::kModeLabel, K::Static, 7, 101, 62, 8, 0, u"Mode :"},
+    {ctl::kModeNormalRadio, K::RadioButton, 72, 100, 50, 10, st::kGroup | kTab, u"Normal"},
+    {ctl::kModeEcoRadio, K::RadioButton, 124, 100, 56, 10, 0, u"Eco-Mode"},
+    {ctl::kResolutionLabel, K::Static, 7, 117, 62, 8, 0, u"Resolution :"},
+    {kRes1200, K::RadioButton, 72, 116, 108, 10, st::kGroup | kTab, u"1200dpi x 1200dpi"},
+    {kRes1200Hq, K::RadioButton, 72, 128, 108, 10, 0, u"1200dpi x 1200dpi HQ"},
+    {kRes900, K::RadioButton, 72, 140, 108, 10, 0, u"1200dpi x 900dpi"},
+    {kRes600, K::RadioButton, 72, 152, 108, 10, 0, u"1200dpi x 600dpi"},
+    {ctl::kBlackBackgroundCheck, K::CheckBox, 7, 168, 176, 10, kTab,
      u"Use background black color (for black T-shirts only)"},
-    {1063, K::CheckBox, 7, 181, 176, 10, kTab, u"Color Multiple Pass Printing"},
-    {1064, K::Static, 7, 195, 176, 28, st::kBorder, nullptr},
-    {1065, K::Static, 120, 228, 60, 16, st::kHidden, nullptr},
-    {1067, K::PushButton, 7, 228, 54, 14, kTab, u"Advanced"},
-    {1066, K::PushButton, 65, 228, 54, 14, kTab, u"Default"},
+    {ctl::kMultiPassCheck, K::CheckBox, 7, 181, 176, 10, kTab, u"Color Multiple Pass Printing"},
+    {ctl::kHelpText, K::Static, 7, 195, 176, 28, st::kBorder, nullptr},
+    {ctl::kPositionText, K::Static, 120, 228, 60, 16, st::kHidden, nullptr},
+    {ctl::kAdvancedButton, K::PushButton, 7, 228, 54, 14, kTab, u"Advanced"},
+    {ctl::kDefaultButton, K::PushButton, 65, 228, 54, 14, kTab, u"Default"},
 
-    {1037, K::Static, 190, 17, 114, 36, 0, nullptr},
-    {1052, K::Static, 190, 55, 114, 36, 0, nullptr},
-    {1055, K::Static, 190, 94, 114, 10, 0, nullptr},
-    {1058, K::Static, 190, 106, 114, 10, 0, nullptr},
-    {1075, K::Static, 198, 131, 106, 32, 0, nullptr},
-    {1079, K::Static, 198, 179, 106, 32, 0, nullptr},
-    {1014, K::Static, 190, 7, 114, 8, 0, u"White Ink Settings :"},
-    {1015, K::Static, 190, 18, 90, 8, 0, u"Highlight :"},
-    {1035, K::Slider, 190, 27, 96, 14, kTab, nullptr},
-    {1036, K::Slider, 190, 27, 96, 14, kTab, nullptr},
-    {1038, K::Static, 290, 30, 14, 8, 0, u"5"},
+    {ctl::kHighlightArea, K::Static, 190, 17, 114, 36, 0, nullptr},
+    {ctl::kMaskArea, K::Static, 190, 55, 114, 36, 0, nullptr},
+    {ctl::kPrintTimeArea, K::Static, 190, 94, 114, 10, 0, nullptr},
+    {ctl::kWhitenessArea, K::Static, 190, 106, 114, 10, 0, nullptr},
+    {ctl::kTwoLayerIntervalArea, K::Static, 198, 131, 106, 32, 0, nullptr},
+    {ctl::kPauseIntervalArea, K::Static, 198, 179, 106, 32, 0, nullptr},
+    {ctl::kInkGroupCaption, K::Static, 190, 7, 114, 8, 0, u"White Ink Settings :"},
+    {ctl::kSliderCaption, K::Static, 190, 18, 90, 8, 0, u"Highlight :"},
+    {ctl::kHighlightSlider, K::Slider, 190, 27, 96, 14, kTab, nullptr},
+    {ctl::kInkVolumeSlider, K::Slider, 190, 27, 96, 14, kTab, nullptr},
+    {ctl::kHighlightValue, K::Static, 290, 30, 14, 8, 0, u"5"},
     // Highlight ticks 1, 3, ... 13 and ink-volume ticks 1 to 10 under the slider.
-    {1026, K::Static, 189, 42, 10, 8, st::kCenter, u"1"},
-    {1027, K::Static, 203, 42, 10, 8, st::kCenter, u"3"},
-    {1028, K::Static, 217, 42, 10, 8, st::kCenter, u"5"},
-    {1029, K::Static, 232, 42, 10, 8, st::kCenter, u"7"},
-    {1030, K::Static, 246, 42, 10, 8, st::kCenter, u"9"},
-    {1031, K::Static, 260, 42, 10, 8, st::kCenter, u"11"},
-    {1032, K::Static, 275, 42, 10, 8, st::kCenter, u"13"},
-    {1016, K::Static, 189, 42, 10, 8, st::kCenter, u"1"},
-    {1017, K::Static, 198, 42, 10, 8, st::kCenter, u"2"},
-    {1018, K::Static, 208, 42, 10, 8, st::kCenter, u"3"},
-    {1019, K::Static, 217, 42, 10, 8, st::kCenter, u"4"},
-    {1020, K::Static, 227, 42, 10, 8, st::kCenter, u"5"},
-    {1021, K::Static, 236, 42, 10, 8, st::kCenter, u"6"},
-    {1022, K::Static, 246, 42, 10, 8, st::kCenter, u"7"},
-    {1023, K::Static, 255, 42, 10, 8, st::kCenter, u"8"},
-    {1024, K::Static, 265, 42, 10, 8, st::kCenter, u"9"},
-    {1025, K::Static, 275, 42, 10, 8, st::kCenter, u"10"},
-    {1039, K::Static, 190, 56, 90, 8, 0, u"Mask :"},
-    {1040, K::Static, 190, 56, 90, 8, 0, u"Double Printing :"},
-    {1050, K::Slider, 190, 65, 96, 14, kTab, nullptr},
-    {1051, K::Slider, 190, 65, 96, 14, kTab, nullptr},
-    {1053, K::Static, 290, 68, 14, 8, 0, u"3"},
-    {1041, K::Static, 189, 80, 10, 8, st::kCenter, u"1"},
-    {1042, K::Static, 211, 80, 10, 8, st::kCenter, u"2"},
-    {1043, K::Static, 232, 80, 10, 8, st::kCenter, u"3"},
-    {1044, K::Static, 254, 80, 10, 8, st::kCenter, u"4"},
-    {1045, K::Static, 275, 80, 10, 8, st::kCenter, u"5"},
-    {1046, K::Static, 189, 80, 10, 8, st::kCenter, u"0"},
-    {1047, K::Static, 218, 80, 10, 8, st::kCenter, u"1"},
-    {1048, K::Static, 246, 80, 10, 8, st::kCenter, u"2"},
-    {1049, K::Static, 275, 80, 10, 8, st::kCenter, u"3"},
-    {1054, K::Static, 190, 95, 60, 8, 0, u"Print Time :"},
-    {1056, K::Static, 252, 95, 52, 8, 0, nullptr},
-    {1057, K::Static, 190, 107, 60, 8, 0, u"Whiteness :"},
-    {1059, K::Static, 252, 107, 52, 8, 0, nullptr},
-    {1061, K::CheckBox, 190, 120, 114, 10, kTab, u"2 Layer White"},
-    {1068, K::Static, 198, 132, 80, 8, 0, u"Interval (sec.) :"},
-    {1062, K::Slider, 198, 140, 88, 14, kTab, nullptr},
-    {1076, K::Static, 290, 143, 14, 8, 0, u"20"},
-    {1089, K::Static, 197, 155, 10, 8, st::kCenter, u"0"},
-    {1090, K::Static, 210, 155, 10, 8, st::kCenter, u"10"},
-    {1091, K::Static, 224, 155, 10, 8, st::kCenter, u"20"},
-    {1092, K::Static, 237, 155, 10, 8, st::kCenter, u"30"},
-    {1093, K::Static, 250, 155, 10, 8, st::kCenter, u"40"},
-    {1094, K::Static, 264, 155, 10, 8, st::kCenter, u"50"},
-    {1095, K::Static, 277, 155, 10, 8, st::kCenter, u"60"},
-    {1077, K::CheckBox, 190, 168, 114, 10, kTab, u"White/Color Pause"},
-    {1074, K::Static, 198, 180, 80, 8, 0, u"Interval (sec.) :"},
-    {1078, K::Slider, 198, 188, 88, 14, kTab, nullptr},
-    {1080, K::Static, 290, 191, 14, 8, 0, u"20"},
-    {1081, K::Static, 197, 203, 10, 8, st::kCenter, u"0"},
-    {1082, K::Static, 210, 203, 10, 8, st::kCenter, u"10"},
-    {1084, K::Static, 224, 203, 10, 8, st::kCenter, u"20"},
-    {1085, K::Static, 237, 203, 10, 8, st::kCenter, u"30"},
-    {1086, K::Static, 250, 203, 10, 8, st::kCenter, u"40"},
-    {1087, K::Static, 264, 203, 10, 8, st::kCenter, u"50"},
-    {1088, K::Static, 277, 203, 10, 8, st::kCenter, u"60"},
+    {ctl::kHighlightTickFirst, K::Static, 189, 42, 10, 8, st::kCenter, u"1"},
+    {ctl::kHighlightTickFirst + 1, K::Static, 203, 42, 10, 8, st::kCenter, u"3"},
+    {ctl::kHighlightTickFirst + 2, K::Static, 217, 42, 10, 8, st::kCenter, u"5"},
+    {ctl::kHighlightTickFirst + 3, K::Static, 232, 42, 10, 8, st::kCenter, u"7"},
+    {ctl::kHighlightTickFirst + 4, K::Static, 246, 42, 10, 8, st::kCenter, u"9"},
+    {ctl::kHighlightTickFirst + 5, K::Static, 260, 42, 10, 8, st::kCenter, u"11"},
+    {ctl::kHighlightTickLast, K::Static, 275, 42, 10, 8, st::kCenter, u"13"},
+    {ctl::kInkVolumeTickFirst, K::Static, 189, 42, 10, 8, st::kCenter, u"1"},
+    {ctl::kInkVolumeTickFirst + 1, K::Static, 198, 42, 10, 8, st::kCenter, u"2"},
+    {ctl::kInkVolumeTickFirst + 2, K::Static, 208, 42, 10, 8, st::kCenter, u"3"},
+    {ctl::kInkVolumeTickFirst + 3, K::Static, 217, 42, 10, 8, st::kCenter, u"4"},
+    {ctl::kInkVolumeTickFirst + 4, K::Static, 227, 42, 10, 8, st::kCenter, u"5"},
+    {ctl::kInkVolumeTickFirst + 5, K::Static, 236, 42, 10, 8, st::kCenter, u"6"},
+    {ctl::kInkVolumeTickFirst + 6, K::Static, 246, 42, 10, 8, st::kCenter, u"7"},
+    {ctl::kInkVolumeTickFirst + 7, K::Static, 255, 42, 10, 8, st::kCenter, u"8"},
+    {ctl::kInkVolumeTickFirst + 8, K::Static, 265, 42, 10, 8, st::kCenter, u"9"},
+    {ctl::kInkVolumeTickLast, K::Static, 275, 42, 10, 8, st::kCenter, u"10"},
+    {ctl::kMaskLabel, K::Static, 190, 56, 90, 8, 0, u"Mask :"},
+    {ctl::kDoublePrintingLabel, K::Static, 190, 56, 90, 8, 0, u"Double Printing :"},
+    {ctl::kMaskSlider, K::Slider, 190, 65, 96, 14, kTab, nullptr},
+    {ctl::kDoublePrintingSlider, K::Slider, 190, 65, 96, 14, kTab, nullptr},
+    {ctl::kMaskValue, K::Static, 290, 68, 14, 8, 0, u"3"},
+    {ctl::kMaskTickFirst, K::Static, 189, 80, 10, 8, st::kCenter, u"1"},
+    {ctl::kMaskTickFirst + 1, K::Static, 211, 80, 10, 8, st::kCenter, u"2"},
+    {ctl::kMaskTickFirst + 2, K::Static, 232, 80, 10, 8, st::kCenter, u"3"},
+    {ctl::kMaskTickFirst + 3, K::Static, 254, 80, 10, 8, st::kCenter, u"4"},
+    {ctl::kMaskTickLast, K::Static, 275, 80, 10, 8, st::kCenter, u"5"},
+    {ctl::kDoublePrintingTickFirst, K::Static, 189, 80, 10, 8, st::kCenter, u"0"},
+    {ctl::kDoublePrintingTickFirst + 1, K::Static, 218, 80, 10, 8, st::kCenter, u"1"},
+    {ctl::kDoublePrintingTickFirst + 2, K::Static, 246, 80, 10, 8, st::kCenter, u"2"},
+    {ctl::kDoublePrintingTickLast, K::Static, 275, 80, 10, 8, st::kCenter, u"3"},
+    {ctl::kPrintTimeLabel, K::Static, 190, 95, 60, 8, 0, u"Print Time :"},
+    {ctl::kPrintTimeValue, K::Static, 252, 95, 52, 8, 0, nullptr},
+    {ctl::kWhitenessLabel, K::Static, 190, 107, 60, 8, 0, u"Whiteness :"},
+    {ctl::kWhitenessValue, K::Static, 252, 107, 52, 8, 0, nullptr},
+    {ctl::kTwoLayerCheck, K::CheckBox, 190, 120, 114, 10, kTab, u"2 Layer White"},
+    {ctl::kTwoLayerIntervalLabel, K::Static, 198, 132, 80, 8, 0, u"Interval (sec.) :"},
+    {ctl::kTwoLayerIntervalSlider, K::Slider, 198, 140, 88, 14, kTab, nullptr},
+    {ctl::kTwoLayerIntervalValue, K::Static, 290, 143, 14, 8, 0, u"20"},
+    {ctl::kTwoLayerTickFirst, K::Static, 197, 155, 10, 8, st::kCenter, u"0"},
+    {ctl::kTwoLayerTickFirst + 1, K::Static, 210, 155, 10, 8, st::kCenter, u"10"},
+    {ctl::kTwoLayerTickFirst + 2, K::Static, 224, 155, 10, 8, st::kCenter, u"20"},
+    {ctl::kTwoLayerTickFirst + 3, K::Static, 237, 155, 10, 8, st::kCenter, u"30"},
+    {ctl::kTwoLayerTickFirst + 4, K::Static, 250, 155, 10, 8, st::kCenter, u"40"},
+    {ctl::kTwoLayerTickFirst + 5, K::Static, 264, 155, 10, 8, st::kCenter, u"50"},
+    {ctl::kTwoLayerTickLast, K::Static, 277, 155, 10, 8, st::kCenter, u"60"},
+    {ctl::kPauseCheck, K::CheckBox, 190, 168, 114, 10, kTab, u"White/Color Pause"},
+    {ctl::kPauseIntervalLabel, K::Static, 198, 180, 80, 8, 0, u"Interval (sec.) :"},
+    {ctl::kPauseIntervalSlider, K::Slider, 198, 188, 88, 14, kTab, nullptr},
+    {ctl::kPauseIntervalValue, K::Static, 290, 191, 14, 8, 0, u"20"},
+    {ctl::kPauseTick0, K::Static, 197, 203, 10, 8, st::kCenter, u"0"},
+    {ctl::kPauseTick10, K::Static, 210, 203, 10, 8, st::kCenter, u"10"},
+    {ctl::kPauseTick20, K::Static, 224, 203, 10, 8, st::kCenter, u"20"},
+    {ctl::kPauseTick20 + 1, K::Static, 237, 203, 10, 8, st::kCenter, u"30"},
+    {ctl::kPauseTick20 + 2, K::Static, 250, 203, 10, 8, st::kCenter, u"40"},
+    {ctl::kPauseTick20 + 3, K::Static, 264, 203, 10, 8, st::kCenter, u"50"},
+    {ctl::kPauseTickLast, K::Static, 277, 203, 10, 8, st::kCenter, u"60"},
 };
 
 constexpr rs::DialogTemplate kDialogs[] = {
@@ -136,14 +136,31 @@ constexpr rs::DialogTemplate kDialogs[] = {
 
 // Fixed texts by control.
 constexpr std::pair<int, std::uint32_t> kTexts[] = {
-    {1005, 303}, {1008, 223}, {1010, 307}, {1106, 370}, {1070, 326}, {1071, 327},
-    {1072, 328}, {1007, 304}, {1096, 218}, {1097, 222}, {1098, 220}, {1099, 221},
-    {1039, 315}, {1040, 322}, {1054, 316}, {1057, 318}, {1061, 202}, {1068, 204},
-    {1077, 203}, {1074, 205}, {1060, 320}, {1063, 323}, {1067, 325}, {1066, 324},
+    {ctl::kPlatenLabel, 303},
+    {ctl::kHeightLabel, 223},
+    {ctl::kInkLabel, 307},
+    {ctl::kInkVersionLabel, 370},
+    {ctl::kModeLabel, 326},
+    {ctl::kModeNormalRadio, 327},
+    {ctl::kModeEcoRadio, 328},
+    {ctl::kResolutionLabel, 304},
+    {kRes1200, 218},
+    {kRes1200Hq, 222},
+    {kRes900, 220},
+    {kRes600, 221},
+    {ctl::kMaskLabel, 315},
+    {ctl::kDoublePrintingLabel, 322},
+    {ctl::kPrintTimeLabel, 316},
+    {ctl::kWhitenessLabel, 318},
+    {ctl::kTwoLayerCheck, 202},
+    {ctl::kTwoLayerIntervalLabel, 204},
+    {ctl::kPauseCheck, 203},
+    {ctl::kPauseIntervalLabel, 205},
+    {ctl::kBlackBackgroundCheck, 320},
+    {ctl::kMultiPassCheck, 323},
+    {ctl::kAdvancedButton, 325},
+    {ctl::kDefaultButton, 324},
 };
-
-constexpr int kPositionText = 1065;
-constexpr int kHelpText = 1064;
 
 std::mutex gFormMutex;
 std::optional<std::int32_t> gFormSelection;
@@ -190,71 +207,73 @@ void SetSel(Dialog& page, int id, int index) {
 
 // The controls' values into the model.
 void Pull(Dialog& page, SettingsPageModel& m) {
-    m.platenPosition = Sel(page, 1006);
-    m.height = std::max(0, Sel(page, 1009));
-    m.ink = std::max(0, Sel(page, 1069));
-    m.inkVersion = std::max(0, Sel(page, 1107));
-    m.eco = page.IsChecked(1072) == 1;
+    m.platenPosition = Sel(page, ctl::kPlatenCombo);
+    m.height = std::max(0, Sel(page, ctl::kHeightCombo));
+    m.ink = std::max(0, Sel(page, ctl::kInkCombo));
+    m.inkVersion = std::max(0, Sel(page, ctl::kInkVersionCombo));
+    m.eco = page.IsChecked(ctl::kModeEcoRadio) == 1;
     m.resolutionRadio = page.CheckedRadioButton(kRes1200, kRes600);
-    m.highlight = Pos(page, 1035);
-    m.inkVolume = Pos(page, 1036);
-    m.maskLevel = Pos(page, 1050);
-    m.doublePrinting = Pos(page, 1051);
-    m.twoLayer = page.IsChecked(1061) == 1;
-    m.twoLayerInterval = Pos(page, 1062);
-    m.pause = page.IsChecked(1077) == 1;
-    m.pauseInterval = Pos(page, 1078);
-    m.blackBackground = page.IsChecked(1060) == 1;
-    m.multiPass = page.IsChecked(1063) == 1;
+    m.highlight = Pos(page, ctl::kHighlightSlider);
+    m.inkVolume = Pos(page, ctl::kInkVolumeSlider);
+    m.maskLevel = Pos(page, ctl::kMaskSlider);
+    m.doublePrinting = Pos(page, ctl::kDoublePrintingSlider);
+    m.twoLayer = page.IsChecked(ctl::kTwoLayerCheck) == 1;
+    m.twoLayerInterval = Pos(page, ctl::kTwoLayerIntervalSlider);
+    m.pause = page.IsChecked(ctl::kPauseCheck) == 1;
+    m.pauseInterval = Pos(page, ctl::kPauseIntervalSlider);
+    m.blackBackground = page.IsChecked(ctl::kBlackBackgroundCheck) == 1;
+    m.multiPass = page.IsChecked(ctl::kMultiPassCheck) == 1;
 }
 
 void UpdateEstimates(Dialog& page, PageState& s) {
     const auto r = s.model.Record(DevMode(s));
     const std::int32_t t = PrintTimeEstimate(r, hvcommon::ReadSetupMode(kModelBit));
-    page.SetItemText(1056, Text(s, 317) + hv::ui::FromUtf8(FormatPrintTime(t)));
-    page.SetItemText(1059, FormatPercent(Text(s, 319), drvcommon::WhitenessPercent(r)));
+    page.SetItemText(ctl::kPrintTimeValue, Text(s, 317) + hv::ui::FromUtf8(FormatPrintTime(t)));
+    page.SetItemText(ctl::kWhitenessValue,
+                     FormatPercent(Text(s, 319), drvcommon::WhitenessPercent(r)));
 }
 
 // The model into the controls: values, the show and enable rules, captions and estimates.
 void Push(Dialog& page, PageState& s) {
     const SettingsPageModel& m = s.model;
-    SetSel(page, 1006, m.platenPosition);
-    SetSel(page, 1009, m.height);
-    SetSel(page, 1069, m.ink);
-    SetSel(page, 1107, m.inkVersion);
-    page.CheckRadioButton(1071, 1072, m.eco ? 1072 : 1071);
+    SetSel(page, ctl::kPlatenCombo, m.platenPosition);
+    SetSel(page, ctl::kHeightCombo, m.height);
+    SetSel(page, ctl::kInkCombo, m.ink);
+    SetSel(page, ctl::kInkVersionCombo, m.inkVersion);
+    page.CheckRadioButton(ctl::kModeNormalRadio, ctl::kModeEcoRadio,
+                          m.eco ? ctl::kModeEcoRadio : ctl::kModeNormalRadio);
     for (int id = kRes1200; id <= kRes600; ++id) {
         page.CheckButton(id, id == m.resolutionRadio ? 1 : 0);
     }
-    page.CheckButton(1060, m.blackBackground ? 1 : 0);
-    page.CheckButton(1063, m.multiPass ? 1 : 0);
-    page.CheckButton(1061, m.twoLayer ? 1 : 0);
-    page.CheckButton(1077, m.pause ? 1 : 0);
-    SetPos(page, 1051, 0, 3, m.doublePrinting);
-    SetPos(page, 1062, 0, 60, m.twoLayerInterval);
-    SetPos(page, 1078, 0, 60, m.pauseInterval);
-    SetPos(page, 1050, 1, 5, m.maskLevel);
-    SetPos(page, 1035, 1, 13, m.highlight);
-    SetPos(page, 1036, 1, 10, m.inkVolume);
-    page.SetItemText(1038, Decimal(m.WhiteUsed() ? m.highlight : m.inkVolume));
-    page.SetItemText(1053, Decimal(m.WhiteUsed() ? m.maskLevel : m.doublePrinting));
-    page.SetItemText(1076, Decimal(m.twoLayerInterval));
-    page.SetItemText(1080, Decimal(m.pauseInterval));
+    page.CheckButton(ctl::kBlackBackgroundCheck, m.blackBackground ? 1 : 0);
+    page.CheckButton(ctl::kMultiPassCheck, m.multiPass ? 1 : 0);
+    page.CheckButton(ctl::kTwoLayerCheck, m.twoLayer ? 1 : 0);
+    page.CheckButton(ctl::kPauseCheck, m.pause ? 1 : 0);
+    SetPos(page, ctl::kDoublePrintingSlider, 0, 3, m.doublePrinting);
+    SetPos(page, ctl::kTwoLayerIntervalSlider, 0, 60, m.twoLayerInterval);
+    SetPos(page, ctl::kPauseIntervalSlider, 0, 60, m.pauseInterval);
+    SetPos(page, ctl::kMaskSlider, 1, 5, m.maskLevel);
+    SetPos(page, ctl::kHighlightSlider, 1, 13, m.highlight);
+    SetPos(page, ctl::kInkVolumeSlider, 1, 10, m.inkVolume);
+    page.SetItemText(ctl::kHighlightValue, Decimal(m.WhiteUsed() ? m.highlight : m.inkVolume));
+    page.SetItemText(ctl::kMaskValue, Decimal(m.WhiteUsed() ? m.maskLevel : m.doublePrinting));
+    page.SetItemText(ctl::kTwoLayerIntervalValue, Decimal(m.twoLayerInterval));
+    page.SetItemText(ctl::kPauseIntervalValue, Decimal(m.pauseInterval));
     for (const auto& c : page.controls()) {
-        if (c->id() == kPositionText) {
+        if (c->id() == ctl::kPositionText) {
             continue;
         }
         const ControlState state = m.State(c->id());
         c->Show(state.shown);
         c->Enable(state.enabled);
     }
-    page.SetItemText(1014, Text(s, m.GroupCaptionString()));
-    page.SetItemText(1015, Text(s, m.SliderCaptionString()));
+    page.SetItemText(ctl::kInkGroupCaption, Text(s, m.GroupCaptionString()));
+    page.SetItemText(ctl::kSliderCaption, Text(s, m.SliderCaptionString()));
     UpdateEstimates(page, s);
 }
 
 void FillCombos(Dialog& page, PageState& s) {
-    if (auto* c = page.Item(1009)) {
+    if (auto* c = page.Item(ctl::kHeightCombo)) {
         c->ResetContent();
         c->AddString(Text(s, 224));
         const std::u16string letters = Text(s, 225);
@@ -262,13 +281,13 @@ void FillCombos(Dialog& page, PageState& s) {
             c->AddString(letters.substr(i, 1));
         }
     }
-    if (auto* c = page.Item(1069)) {
+    if (auto* c = page.Item(ctl::kInkCombo)) {
         c->ResetContent();
         for (std::uint32_t id : {308u, 309u, 310u, 329u}) {
             c->AddString(Text(s, id));
         }
     }
-    if (auto* c = page.Item(1107)) {
+    if (auto* c = page.Item(ctl::kInkVersionCombo)) {
         c->ResetContent();
         c->AddString(u"0");
         c->AddString(u"1");
@@ -284,7 +303,7 @@ void InitSettingsPage(Dialog& page, PageState& s) {
     FillCombos(page, s);
     drvcommon::PlatenList list;
     std::vector<std::int32_t> ids;
-    if (auto* combo = page.Item(1006)) {
+    if (auto* combo = page.Item(ctl::kPlatenCombo)) {
         combo->ResetContent();
         if (drvcommon::ReadPlatenList(list) == 0) {
             for (const auto& e : list.entries) {
@@ -320,14 +339,14 @@ void OnMouseMove(Dialog& page, PageState& s, hv::ui::Point p) {
     const int help = region == kHoverNone ? kHoverNone : s.model.HelpRegion(region);
     if (help != s.hover) {
         s.hover = help;
-        page.SetItemText(kHelpText,
+        page.SetItemText(ctl::kHelpText,
                          help == kHoverNone
                              ? std::u16string()
                              : Text(s, kHoverStringBase + static_cast<std::uint32_t>(help)));
     }
     char at[40];
     std::snprintf(at, sizeof at, "X = %d\nY = %d", p.x, p.y);
-    page.SetItemText(kPositionText, hv::ui::FromUtf8(at));
+    page.SetItemText(ctl::kPositionText, hv::ui::FromUtf8(at));
 }
 
 // A library of the driver folder by its absolute path; null when it is not there.
@@ -418,16 +437,16 @@ bool OnClicked(Dialog& page, PageState& s, int id) {
     const bool checked = page.IsChecked(id) == 1;
     SettingsPageModel& m = s.model;
     switch (id) {
-        case 1060:
+        case ctl::kBlackBackgroundCheck:
             m.ClickBlackBackground(checked);
             break;
-        case 1061:
+        case ctl::kTwoLayerCheck:
             m.ClickTwoLayer(checked);
             break;
-        case 1063:
+        case ctl::kMultiPassCheck:
             m.ClickMultiPass(checked);
             break;
-        case 1077:
+        case ctl::kPauseCheck:
             m.Refresh();
             break;
         case kRes1200:
@@ -436,10 +455,10 @@ bool OnClicked(Dialog& page, PageState& s, int id) {
         case kRes600:
             m.ClickResolution(id);
             break;
-        case 1067:
+        case ctl::kAdvancedButton:
             OpenAdvancedDialog(page, s);
             return true;
-        case 1066:
+        case ctl::kDefaultButton:
             // The toolkit may not tell the two Shift keys apart.
             if ((hv::ui::IsKeyDown(hv::ui::vk::kLeftShift) ||
                  hv::ui::IsKeyDown(hv::ui::vk::kShift)) &&
@@ -496,7 +515,7 @@ bool SettingsPageProc(Dialog& page, const Message& m) {
             return true;
         case Msg::HScroll:
             Pull(page, s->model);
-            if (m.id == 1035) {
+            if (m.id == ctl::kHighlightSlider) {
                 s->model.MoveHighlight(s->model.highlight);
             }
             Push(page, *s);

@@ -228,36 +228,57 @@ ControlState SettingsPageModel::State(int id) const {
     const bool cw = ColourWhite();
     const bool h = HighResolution();
     ControlState s;
-    static constexpr int kShownWhite[] = {1035, 1039, 1050, 1061, 1062, 1068, 1075, 1076};
-    static constexpr int kShownNotWhite[] = {1036, 1040, 1051};
-    static constexpr int kShownColourWhite[] = {1077, 1074, 1078, 1079, 1080, 1081, 1082, 1060};
-    if (OneOf(id, kShownWhite) || In(id, 1026, 1032) || In(id, 1041, 1045) || In(id, 1054, 1059) ||
-        In(id, 1089, 1095)) {
+    static constexpr int kShownWhite[] = {ctl::kHighlightSlider,
+                                          ctl::kMaskLabel,
+                                          ctl::kMaskSlider,
+                                          ctl::kTwoLayerCheck,
+                                          ctl::kTwoLayerIntervalSlider,
+                                          ctl::kTwoLayerIntervalLabel,
+                                          ctl::kTwoLayerIntervalArea,
+                                          ctl::kTwoLayerIntervalValue};
+    static constexpr int kShownNotWhite[] = {ctl::kInkVolumeSlider, ctl::kDoublePrintingLabel,
+                                             ctl::kDoublePrintingSlider};
+    static constexpr int kShownColourWhite[] = {
+        ctl::kPauseCheck,        ctl::kPauseIntervalLabel,  ctl::kPauseIntervalSlider,
+        ctl::kPauseIntervalArea, ctl::kPauseIntervalValue,  ctl::kPauseTick0,
+        ctl::kPauseTick10,       ctl::kBlackBackgroundCheck};
+    if (OneOf(id, kShownWhite) || In(id, ctl::kHighlightTickFirst, ctl::kHighlightTickLast) ||
+        In(id, ctl::kMaskTickFirst, ctl::kMaskTickLast) ||
+        In(id, ctl::kPrintTimeLabel, ctl::kWhitenessValue) ||
+        In(id, ctl::kTwoLayerTickFirst, ctl::kTwoLayerTickLast)) {
         s.shown = w;
-    } else if (OneOf(id, kShownNotWhite) || In(id, 1016, 1025) || In(id, 1046, 1049)) {
+    } else if (OneOf(id, kShownNotWhite) ||
+               In(id, ctl::kInkVolumeTickFirst, ctl::kInkVolumeTickLast) ||
+               In(id, ctl::kDoublePrintingTickFirst, ctl::kDoublePrintingTickLast)) {
         s.shown = !w;
-    } else if (OneOf(id, kShownColourWhite) || In(id, 1084, 1088)) {
+    } else if (OneOf(id, kShownColourWhite) || In(id, ctl::kPauseTick20, ctl::kPauseTickLast)) {
         s.shown = cw;
-    } else if (id == 1063) {
+    } else if (id == ctl::kMultiPassCheck) {
         s.shown = ink != kWhiteOnly;
     }
 
-    static constexpr int kHighOnly[] = {1040, 1051, 1061, 1077};
-    if (id == 1106 || id == 1107 || id == kRes1200Hq) {
+    static constexpr int kHighOnly[] = {ctl::kDoublePrintingLabel, ctl::kDoublePrintingSlider,
+                                        ctl::kTwoLayerCheck, ctl::kPauseCheck};
+    if (id == ctl::kInkVersionLabel || id == ctl::kInkVersionCombo || id == kRes1200Hq) {
         s.enabled = w;
-    } else if (In(id, 1070, 1072)) {
+    } else if (In(id, ctl::kModeLabel, ctl::kModeEcoRadio)) {
         s.enabled = cw;
-    } else if (OneOf(id, kHighOnly) || In(id, 1046, 1049)) {
+    } else if (OneOf(id, kHighOnly) ||
+               In(id, ctl::kDoublePrintingTickFirst, ctl::kDoublePrintingTickLast)) {
         s.enabled = h;
-    } else if (id == 1052 || id == 1053) {
+    } else if (id == ctl::kMaskArea || id == ctl::kMaskValue) {
         s.enabled = h || (ink != kColourOnly && ink != kBlackOnly);
-    } else if (id == 1062 || id == 1068 || id == 1075 || id == 1076 || In(id, 1089, 1095)) {
+    } else if (id == ctl::kTwoLayerIntervalSlider || id == ctl::kTwoLayerIntervalLabel ||
+               id == ctl::kTwoLayerIntervalArea || id == ctl::kTwoLayerIntervalValue ||
+               In(id, ctl::kTwoLayerTickFirst, ctl::kTwoLayerTickLast)) {
         s.enabled = twoLayer && h;
-    } else if (id == 1074 || In(id, 1078, 1088)) {
+    } else if (id == ctl::kPauseIntervalLabel ||
+               In(id, ctl::kPauseIntervalSlider, ctl::kPauseTickLast)) {
         s.enabled = pause && h;
-    } else if (In(id, 1027, 1032)) {
-        s.enabled = 3 + 2 * (id - 1027) <= HighlightLimit();  // labels 3, 5, ... 13
-    } else if (id == 1063) {
+    } else if (In(id, ctl::kHighlightTickFirst + 1, ctl::kHighlightTickLast)) {
+        s.enabled =
+            1 + 2 * (id - ctl::kHighlightTickFirst) <= HighlightLimit();  // labels 3, 5, ... 13
+    } else if (id == ctl::kMultiPassCheck) {
         s.enabled = ResolutionCode() == 1 || ResolutionCode() == 4;
     }
     return s;

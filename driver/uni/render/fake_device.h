@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "drvcommon/devmode.h"
-#include "hvuni/render_plugin.h"
+#include "drvcommon/private_devmode.h"
+#include "hvuni/uni_render.h"
 
 namespace unitest {
 

@@ -11,11 +11,11 @@
 #include <new>
 #include <system_error>
 
-#include "drvcommon/devmode.h"
+#include "drvcommon/private_devmode.h"
 #include "hv/fd.h"
 #include "hv/folders.h"
 #include "hvuni/driver_messages.h"
-#include "hvuni/render_plugin.h"
+#include "hvuni/uni_render.h"
 
 namespace hvuni {
 

@@ -10,9 +10,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "drvcommon/devmode.h"
+#include "drvcommon/private_devmode.h"
 #include "drvcommon/resolution.h"
-#include "hvuni/render_plugin.h"
+#include "hvuni/uni_render.h"
 
 namespace hvuni {
 

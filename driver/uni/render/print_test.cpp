@@ -12,10 +12,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "drvcommon/devmode.h"
+#include "drvcommon/private_devmode.h"
 #include "hv/folders.h"
 #include "hv/spooler.h"
-#include "hv/unidrv/devmode.h"
+#include "hv/unidrv/stored_devmode.h"
 #include "hvtest/fake_printer.h"
 #include "hvtest/loopback.h"
 #include "hvtest/printdata_check.h"

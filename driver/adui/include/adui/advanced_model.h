@@ -34,23 +34,57 @@ std::optional<std::vector<TransparentColour>> ParseColourList(std::string_view t
 // Reads the list file of `folder`; nothing when it is missing, unreadable or bad.
 std::optional<std::vector<TransparentColour>> ReadColourList(const std::filesystem::path& folder);
 
-// Controls whose state the rules set.
+// The controls of the advanced dialog's template. A slider's value static is two ids after it.
 namespace ctl {
 inline constexpr int kWhiteGroup = 1001;
 inline constexpr int kTransparentCheck = 1002;
 inline constexpr int kColourCombo = 1003;
 inline constexpr int kCustomButton = 1004;
+inline constexpr int kToleranceLabel = 1005;
+inline constexpr int kToleranceTick0 = 1006;  // 1006 + n for the ticks 0, 10, ... 50
 inline constexpr int kToleranceSlider = 1012;
+inline constexpr int kToleranceArea = 1013;
+inline constexpr int kToleranceValue = 1014;
 inline constexpr int kMinWhitenessTick0 = 1015;  // 1015 + v for v = 0 to 6
+inline constexpr int kMinWhitenessLabel = 1022;
 inline constexpr int kMinWhitenessSlider = 1023;
+inline constexpr int kMinWhitenessArea = 1024;
+inline constexpr int kMinWhitenessValue = 1025;
+inline constexpr int kChokeLabel = 1026;
+inline constexpr int kChokeTick0 = 1027;  // 1027 + n for n = 0 to 10
 inline constexpr int kChokeSlider = 1038;
+inline constexpr int kChokeArea = 1039;
+inline constexpr int kChokeValue = 1040;
+inline constexpr int kProcessingGroup = 1042;
+inline constexpr int kSaturationLabel = 1048;
 inline constexpr int kSaturationSlider = 1049;
+inline constexpr int kSaturationArea = 1050;
+inline constexpr int kSaturationValue = 1051;
+inline constexpr int kBrightnessLabel = 1052;
 inline constexpr int kBrightnessSlider = 1053;
+inline constexpr int kBrightnessArea = 1054;
+inline constexpr int kBrightnessValue = 1055;
+inline constexpr int kContrastLabel = 1056;
 inline constexpr int kContrastSlider = 1057;
+inline constexpr int kContrastArea = 1058;
+inline constexpr int kContrastValue = 1059;
+inline constexpr int kBalanceGroup = 1060;
+inline constexpr int kCyanLabel = 1072;
 inline constexpr int kCyanSlider = 1073;
+inline constexpr int kCyanArea = 1074;
+inline constexpr int kCyanValue = 1075;
+inline constexpr int kMagentaLabel = 1076;
 inline constexpr int kMagentaSlider = 1077;
+inline constexpr int kMagentaArea = 1078;
+inline constexpr int kMagentaValue = 1079;
+inline constexpr int kYellowLabel = 1080;
 inline constexpr int kYellowSlider = 1081;
+inline constexpr int kYellowArea = 1082;
+inline constexpr int kYellowValue = 1083;
+inline constexpr int kBlackLabel = 1084;
 inline constexpr int kBlackSlider = 1085;
+inline constexpr int kBlackArea = 1086;
+inline constexpr int kBlackValue = 1087;
 inline constexpr int kUniDirectional = 1088;
 inline constexpr int kHelpText = 1089;
 inline constexpr int kPositionText = 1090;
@@ -128,19 +162,20 @@ struct HoverGroup {
     std::array<int, 4> controls;  // 0 ends the group
 };
 inline constexpr HoverGroup kHoverGroups[] = {
-    {1, {1002, 1003}},
-    {2, {1004}},
-    {3, {1005, 1011, 1012, 1013}},
-    {4, {1026, 1037, 1039}},
-    {12, {1048, 1050}},
-    {13, {1056, 1058}},
-    {15, {1072, 1074}},
-    {16, {1076, 1078}},
-    {17, {1080, 1082}},
-    {18, {1088}},
-    {19, {1052, 1054}},
-    {20, {1019, 1022, 1024}},
-    {21, {1084, 1086}},
+    {1, {ctl::kTransparentCheck, ctl::kColourCombo}},
+    {2, {ctl::kCustomButton}},
+    {3,
+     {ctl::kToleranceLabel, ctl::kToleranceTick0 + 5, ctl::kToleranceSlider, ctl::kToleranceArea}},
+    {4, {ctl::kChokeLabel, ctl::kChokeTick0 + 10, ctl::kChokeArea}},
+    {12, {ctl::kSaturationLabel, ctl::kSaturationArea}},
+    {13, {ctl::kContrastLabel, ctl::kContrastArea}},
+    {15, {ctl::kCyanLabel, ctl::kCyanArea}},
+    {16, {ctl::kMagentaLabel, ctl::kMagentaArea}},
+    {17, {ctl::kYellowLabel, ctl::kYellowArea}},
+    {18, {ctl::kUniDirectional}},
+    {19, {ctl::kBrightnessLabel, ctl::kBrightnessArea}},
+    {20, {ctl::kMinWhitenessTick0 + 4, ctl::kMinWhitenessLabel, ctl::kMinWhitenessArea}},
+    {21, {ctl::kBlackLabel, ctl::kBlackArea}},
 };
 inline constexpr int kHoverNone = -1;
 inline constexpr std::uint32_t kHoverStringBase = 124;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "HVQ9ImgPrcs.h"
-#include "drvcommon/devmode.h"
 #include "drvcommon/image_settings.h"
+#include "drvcommon/private_devmode.h"
 
 namespace drvcommon {
 

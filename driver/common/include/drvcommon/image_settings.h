@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "drvcommon/devmode.h"
+#include "drvcommon/private_devmode.h"
 #include "drvcommon/record_layout.h"
 
 namespace drvcommon {
@@ -168,6 +168,12 @@ constexpr bool HighResolution(std::uint8_t code) {
 // Mask percent of a mask level 0 to 5 (the default level 3 for any other).
 std::int32_t MaskPercent(std::int32_t maskLevel);
 
+// The settings page's resolution radios (template 101), as PageSelections holds the checked one.
+inline constexpr std::int32_t kRadio1200 = 1096;
+inline constexpr std::int32_t kRadio1200Hq = 1097;
+inline constexpr std::int32_t kRadio900 = 1098;
+inline constexpr std::int32_t kRadio600 = 1099;
+
 // What the settings page gathers from its controls: combo positions, the checked resolution
 // radio id, slider positions, check states and the advanced dialog's 22 values.
 struct PageSelections {
@@ -175,7 +181,7 @@ struct PageSelections {
     std::int32_t heightPosition = 0;  // 0: no platen height
     std::int32_t inkPosition = 0;     // 0 Color+White, 1 White, 2 Color, 3 Black
     std::int32_t inkVersionPosition = 1;
-    std::int32_t resolutionRadio = 0;  // 1096 to 1099, 0 none checked
+    std::int32_t resolutionRadio = 0;  // kRadio1200 to kRadio600, 0 none checked
     bool eco = false;
     std::int32_t highlight = 5;
     std::int32_t maskLevel = 3;

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "drvcommon/devmode.h"
 #include "drvcommon/engine_records.h"
+#include "drvcommon/private_devmode.h"
 
 namespace hvuni {
 

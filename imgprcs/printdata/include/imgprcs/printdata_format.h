@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "HVQ9ImgPrcs.h"
 #include "imgprcs/page_setup.h"
 #include "znp/format.h"
 
@@ -19,10 +20,11 @@ namespace imgprcs::printdata {
 // The format's vocabulary (record codes, framing, layouts, slots) is the shared format library's.
 using namespace znp;
 
-// Horizontal dots per inch from horizontalClass, vertical from verticalCode (3: 1200, 4: 900,
-// otherwise 600).
+// Horizontal dots per inch from horizontalClass, vertical from verticalCode: the two share the
+// code of 1200, 900 is vertical only, any other code is 600.
+static_assert(HVQ9_HORIZONTAL_1200 == HVQ9_VERTICAL_1200);
 constexpr std::uint16_t ResolutionDpi(std::int32_t code) {
-    return code == 3 ? 1200 : code == 4 ? 900 : 600;
+    return code == HVQ9_VERTICAL_1200 ? 1200 : code == HVQ9_VERTICAL_900 ? 900 : 600;
 }
 
 // Every value of the job records that the page header and the graphics blocks carry.

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "imgprcs/codes.h"
+#include "imgprcs/engine_codes.h"
 #include "imgprcs/page_setup.h"
 #include "imgprcs/printdata_format.h"
 #include "imgprcs/records.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "drvcommon/devmode.h"
+#include "drvcommon/private_devmode.h"
 #include "hv/dialog_resources.h"
 #include "hv/resources.h"
 #include "hv/ui/sheet.h"

@@ -11,20 +11,15 @@
 #include <vector>
 
 #include "adui/advanced_record.h"
-#include "drvcommon/devmode.h"
 #include "drvcommon/engine_records.h"
 #include "drvcommon/image_settings.h"
+#include "drvcommon/private_devmode.h"
+#include "settings_page/settings_page_controls.h"
 
 namespace settings_page {
 
 // Ink combo positions.
 enum Ink : int { kColourWhite = 0, kWhiteOnly = 1, kColourOnly = 2, kBlackOnly = 3 };
-
-// Resolution radios.
-inline constexpr int kRes1200 = 1096;
-inline constexpr int kRes1200Hq = 1097;
-inline constexpr int kRes900 = 1098;
-inline constexpr int kRes600 = 1099;
 
 inline constexpr int kHeightEntries = 9;  // "Unspecified" and A to H
 inline constexpr int kPlatenResetPosition = 3;
@@ -122,25 +117,25 @@ struct HoverGroup {
     std::array<int, 3> controls;  // 0 ends the group
 };
 inline constexpr HoverGroup kHoverGroups[] = {
-    {0, {1106, 1107}},
-    {2, {1005, 1006}},
-    {3, {1070, 1072}},
-    {4, {1007, 1099}},
-    {5, {1010, 1069}},
-    {6, {1067}},
-    {7, {1066}},
-    {9, {1008, 1009}},
-    {11, {1063}},
-    {12, {1014}},
-    {13, {1015, 1025, 1037}},
-    {14, {1039, 1052}},
-    {15, {1054, 1055}},
-    {16, {1057, 1058}},
-    {17, {1061}},
-    {18, {1068, 1075, 1089}},
-    {20, {1077}},
-    {21, {1074, 1079, 1081}},
-    {22, {1060}},
+    {0, {ctl::kInkVersionLabel, ctl::kInkVersionCombo}},
+    {2, {ctl::kPlatenLabel, ctl::kPlatenCombo}},
+    {3, {ctl::kModeLabel, ctl::kModeEcoRadio}},
+    {4, {ctl::kResolutionLabel, kRes600}},
+    {5, {ctl::kInkLabel, ctl::kInkCombo}},
+    {6, {ctl::kAdvancedButton}},
+    {7, {ctl::kDefaultButton}},
+    {9, {ctl::kHeightLabel, ctl::kHeightCombo}},
+    {11, {ctl::kMultiPassCheck}},
+    {12, {ctl::kInkGroupCaption}},
+    {13, {ctl::kSliderCaption, ctl::kInkVolumeTickLast, ctl::kHighlightArea}},
+    {14, {ctl::kMaskLabel, ctl::kMaskArea}},
+    {15, {ctl::kPrintTimeLabel, ctl::kPrintTimeArea}},
+    {16, {ctl::kWhitenessLabel, ctl::kWhitenessArea}},
+    {17, {ctl::kTwoLayerCheck}},
+    {18, {ctl::kTwoLayerIntervalLabel, ctl::kTwoLayerIntervalArea, ctl::kTwoLayerTickFirst}},
+    {20, {ctl::kPauseCheck}},
+    {21, {ctl::kPauseIntervalLabel, ctl::kPauseIntervalArea, ctl::kPauseTick0}},
+    {22, {ctl::kBlackBackgroundCheck}},
 };
 inline constexpr int kHoverRegionCount = 40;
 inline constexpr int kHoverNone = -1;

@@ -72,6 +72,7 @@ class MatrixDiffusion {
         int orientation = 0;
         std::int16_t p[8] = {};
         std::vector<std::int16_t> error;  // three rows interleaved: row r, column c at 6 + r + 3c
+        bool inLanes = false;             // the rows are in the lanes instead, `error` is stale
         // Four-level dots when P1 >= P2 >= P3, else empty: entry i for t past the threshold by
         // P3 - 1 + i (clamped to the table) holds the amount taken times 4 plus the level.
         std::vector<std::int32_t> levelSteps;
@@ -104,11 +105,19 @@ class MatrixDiffusion {
     // Restarts the row rotation and line parity of every record.
     void Reset();
 
-    const Record& record(int i) const { return records_[static_cast<std::size_t>(i)]; }
+    // A record as it stands, its rows taken back from the lanes first.
+    const Record& record(int i);
     const MatrixParams& params() const { return params_; }
+
+    // Lanes of the vector pass: the rows of the records it runs, entry i of record r at
+    // kLaneCount * i + r, so the pass loads a column of every record at once.
+    static constexpr int kLaneCount = 8;
 
   private:
     MatrixDiffusion() = default;
+    // Moves record r's rows into its lane or back; nothing where they are already.
+    void ToLanes(int r);
+    void FromLanes(int r);
     bool Prepare();
     // `whiteLevels`, when not 0, is record 4's level count.
     void Group(const int* records, int count, const HalftoneRows& rows, int levels,
@@ -119,6 +128,7 @@ class MatrixDiffusion {
     std::int32_t lineWidth_ = 0;
     std::int32_t dots_ = 0;
     Record records_[kMatrixRecords];
+    std::vector<std::int16_t> lanes_;
     // Thresholds by orientation, 256 x 256 each, for two and four levels.
     std::vector<std::int16_t> threshold2_[4];
     std::vector<std::int16_t> threshold4_[4];

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace hvviewer {
+namespace viewer {
 
 inline constexpr std::int32_t kModeStandalone = 0;
 inline constexpr std::int32_t kModePreview = 1;
@@ -20,13 +20,13 @@ inline constexpr std::intptr_t kViewerNotShown = -1;
 inline constexpr const char* kViewerLibraryName = "HVQ9QDlg.so";
 inline constexpr const char* kViewerEntryName = "HVQ9Quick";
 
-}  // namespace hvviewer
+}  // namespace viewer
 
 // 528 bytes, little-endian; the viewer reads it during the call and keeps no pointer to it.
 struct ViewerRequest {
-    std::int32_t mode;  // hvviewer::kModeStandalone or kModePreview
+    std::int32_t mode;  // viewer::kModeStandalone or kModePreview
     std::int32_t flag;  // reserved: the messenger sets 1, the launcher 0; never read
-    char16_t path[hvviewer::kRequestPathUnits];  // mode 1: the file, NUL-terminated
+    char16_t path[viewer::kRequestPathUnits];  // mode 1: the file, NUL-terminated
 };
 static_assert(sizeof(ViewerRequest) == 528);
 static_assert(offsetof(ViewerRequest, mode) == 0);

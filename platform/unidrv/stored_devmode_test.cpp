@@ -1,4 +1,4 @@
-#include "hv/unidrv/devmode.h"
+#include "hv/unidrv/stored_devmode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "hv/unidrv/devmode.h"
+#include "hv/unidrv/stored_devmode.h"
 
 #include "hv/bytes.h"
 #include "hv/unidrv/model_file.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "imgprcs/codes.h"
+#include "imgprcs/engine_codes.h"
 
 namespace imgprcs::colour {
 

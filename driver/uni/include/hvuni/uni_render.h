@@ -13,7 +13,7 @@
 #include "hv/com/com.h"
 #include "hv/fd.h"
 #include "hv/unidrv/ddi.h"
-#include "hv/unidrv/render_plugin.h"
+#include "hv/unidrv/render_interface.h"
 
 namespace hvuni {
 

@@ -1,4 +1,4 @@
-#include "drvcommon/devmode.h"
+#include "drvcommon/private_devmode.h"
 
 #include <gtest/gtest.h>
 
