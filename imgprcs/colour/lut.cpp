@@ -74,11 +74,14 @@ InterpTables Build() {
                     divisor += w[i];
                     fast.pair[i] = static_cast<std::uint32_t>(w[i] / 2) |
                                    (static_cast<std::uint32_t>(w[i] - w[i] / 2) << 16);
-                    fast.offset[i] = static_cast<std::uint16_t>(
-                        NodeIndex(bits[i] >> 2, (bits[i] >> 1) & 1, bits[i] & 1));
+                    if (i == 1 || i == 2) {
+                        const int offset = NodeIndex(bits[i] >> 2, (bits[i] >> 1) & 1, bits[i] & 1);
+                        fast.middle[i - 1] = static_cast<std::uint16_t>(offset);
+                        fast.middleFive[i - 1] = static_cast<std::uint16_t>(offset * NodeStride(5));
+                    }
                 }
                 e.divisor = static_cast<std::uint16_t>(divisor);
-                fast.magic = MagicFor(divisor);
+                fast.magic = fast.magicAgain = MagicFor(divisor);
             }
         }
     }

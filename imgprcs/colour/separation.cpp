@@ -240,8 +240,10 @@ struct Batch {
     alignas(16) std::uint16_t fw[kBatch];
     // Plane values from calibration on.
     alignas(16) std::uint16_t v[5][kBatch];
-    // The colour the white plane is judged by.
-    std::uint8_t wr[kBatch], wg[kBatch], wb[kBatch];
+    // The colour the white plane is judged by (for the wide kernels, the pixel's own colour).
+    alignas(16) std::uint8_t wr[kBatch], wg[kBatch], wb[kBatch];
+    // The wide kernels' cells.
+    alignas(32) std::uint16_t node[kBatch], entry[kBatch];
     std::int64_t d2[kBatch];  // squared distance to the key colour
 };
 
@@ -253,10 +255,57 @@ inline bool Grey254(const Batch& b, int i) {
     return b.wr[i] == 254 && b.wg[i] == 254 && b.wb[i] == 254;
 }
 
+#if defined(__SSE2__)
+// How many of the sixteen pixels from p on differ from the pixel after them, counted from the
+// first (seventeen pixels are read).
+inline int DifferingFromNext16(const std::uint8_t* p) {
+    std::uint64_t same = 0;
+#pragma GCC unroll 3
+    for (int part = 0; part < 3; ++part) {
+        const auto* at = reinterpret_cast<const __m128i*>(p + 16 * part);
+        const auto* next = reinterpret_cast<const __m128i*>(p + 16 * part + 3);
+        same |= std::uint64_t{static_cast<std::uint32_t>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(at), _mm_loadu_si128(next))))}
+                << (16 * part);
+    }
+    // Pixel j is equal to the next where bytes 3j, 3j + 1 and 3j + 2 all are.
+    const std::uint64_t equal = same & (same >> 1) & (same >> 2) & 0x249249249249u;
+    return equal == 0 ? 16 : __builtin_ctzll(equal) / 3;
+}
+#endif
+
 // Fills the batch with the runs from x on; returns where the next batch starts.
 std::int32_t Collect(Batch& b, const std::uint8_t* rgb, const std::uint8_t* mask,
                      const std::uint8_t* white, std::int32_t x, std::int32_t count) {
     b.n = 0;
+#if defined(__SSE2__)
+    // Noisy content without mask or white row of its own: single pixels found sixteen at a time.
+    if (mask == nullptr && white == nullptr) {
+        int n = 0;
+        while (x + 17 <= count && n + 16 <= kBatch) {
+            const int singles = DifferingFromNext16(rgb + 3 * static_cast<std::size_t>(x));
+            const __m128i first = _mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3));
+#pragma GCC unroll 4
+            for (int k = 0; k < 16; k += 4) {
+                const __m128i at = _mm_add_epi32(first, _mm_set1_epi32(k));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(b.at + n + k), at);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(b.end + n + k),
+                                 _mm_add_epi32(at, _mm_set1_epi32(1)));
+            }
+            n += singles;
+            x += singles;
+            if (singles < 16) {
+                // Pixel x starts a longer run.
+                const std::int32_t e = RunEnd(rgb, nullptr, nullptr, x, count);
+                b.at[n] = x;
+                b.end[n] = e;
+                ++n;
+                x = e;
+            }
+        }
+        b.n = n;
+    }
+#endif
     while (x < count && b.n < kBatch) {
         const std::int32_t e = RunEnd(rgb, mask, white, x, count);
         b.at[b.n] = x;
@@ -267,15 +316,20 @@ std::int32_t Collect(Batch& b, const std::uint8_t* rgb, const std::uint8_t* mask
     return x;
 }
 
-// Grey 254 is white alone on five planes.
-inline void WhiteAlone(Batch& b, int i) {
+// Grey 254 is white alone on five planes: no colour, which `none` gives (0, or its calibration
+// where the colours are calibrated already).
+inline void WhiteAlone(Batch& b, int i, const std::uint16_t* none = nullptr) {
     std::uint16_t* o = b.first[i];
-    o[kK] = o[kY] = o[kC] = o[kM] = 0;
+    if (none == nullptr) {
+        o[kK] = o[kY] = o[kC] = o[kM] = 0;
+    } else {
+        std::memcpy(o, none, 4 * sizeof(std::uint16_t));
+    }
     b.fw[i] = kLutMaxValue;
 }
 
 // The grey-254 pixels of a batch whose white colours are its own: found sixteen at a time.
-void WhiteAloneForGrey254(Batch& b) {
+void WhiteAloneForGrey254(Batch& b, const std::uint16_t* none) {
     int i = 0;
 #if defined(__SSE2__)
     const __m128i grey = _mm_set1_epi8(static_cast<char>(254));
@@ -286,21 +340,35 @@ void WhiteAloneForGrey254(Batch& b) {
         for (unsigned m = static_cast<unsigned>(
                  _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(is(b.wr), is(b.wg)), is(b.wb))));
              m != 0; m &= m - 1) {
-            WhiteAlone(b, i + __builtin_ctz(m));
+            WhiteAlone(b, i + __builtin_ctz(m), none);
         }
     }
 #endif
     for (; i < b.n; ++i) {
         if (Grey254(b, i)) {
-            WhiteAlone(b, i);
+            WhiteAlone(b, i, none);
         }
     }
 }
 
+// The colour curve tables side by side, as the wide kernels read them.
+detail::CurveSet ColourCurves(const CalibrationCurves& cv) {
+    return {cv.table(kTableK).data(), CalibrationCurves::kTableStride};
+}
+
+// The colour calibration of one pixel's first values in place.
+inline void CalibrateInPlace(const CalibrationCurves& cv, std::uint16_t* o) {
+    for (std::size_t p : {kK, kY, kC, kM}) {
+        o[p] = cv.table(static_cast<int>(p))[std::min<std::uint16_t>(o[p], 4080)];
+    }
+}
+
 // First values: the fixed rule, black only, or the LUT (grey 254 is white alone on five planes).
-// Five planes also take the colour of the white row.
+// Five planes also take the colour of the white row. Returns whether the colours are calibrated
+// already (the wide kernels calibrate as they go, unless the key colour's maker changes the
+// first values before calibration).
 template <std::size_t N, class F>
-void FirstValues(const LineJob& j, const std::uint8_t* rgb, Batch& b) {
+bool FirstValues(const LineJob& j, const std::uint8_t* rgb, Batch& b) {
     const detail::InterpTables& tables = *j.tables;
     const std::uint16_t* const packed = j.packed;
     const std::uint8_t* const whiteRow = j.whiteRow;
@@ -338,28 +406,53 @@ void FirstValues(const LineJob& j, const std::uint8_t* rgb, Batch& b) {
     if constexpr (N == 5) {
         if (whiteRow != rgb) {
             pixels(std::true_type{});
-            return;
+            return false;
         }
         if constexpr (F::kLut) {
             if (detail::WideVectors()) {
-                const int done = detail::InterpolateFiveWide(tables, packed, rgb, b.at, b.n,
-                                                             b.first, b.fw, b.wr, b.wg, b.wb);
+                const bool calibrate = j.maker == nullptr || !j.maker->keyOn;
+                const detail::CurveSet curves = ColourCurves(*j.curves);
+                const detail::Cells cells{b.node, b.entry, detail::NodeStride(5)};
+                detail::CellsWide(rgb, b.at, b.n, b.wr, b.wg, b.wb, cells);
+                const int done = detail::InterpolateFiveWide(
+                    tables, packed, calibrate ? &curves : nullptr, cells, b.n, b.first, b.fw);
                 for (int i = done; i < b.n; ++i) {
-                    const std::uint8_t* p = rgb + 3 * static_cast<std::size_t>(b.at[i]);
-                    b.wr[i] = p[0], b.wg[i] = p[1], b.wb[i] = p[2];
-                    detail::InterpolatePacked<5>(tables, packed, p[0], p[1], p[2], b.first[i],
-                                                 b.fw + i);
+                    detail::InterpolatePacked<5>(tables, packed, b.wr[i], b.wg[i], b.wb[i],
+                                                 b.first[i], b.fw + i);
+                    if (calibrate) {
+                        CalibrateInPlace(*j.curves, b.first[i]);
+                    }
                 }
-            } else {
-                pixels(std::false_type{});
+                std::uint16_t none[4] = {};
+                if (calibrate) {
+                    CalibrateInPlace(*j.curves, none);
+                }
+                WhiteAloneForGrey254(b, none);
+                return calibrate;
             }
-            WhiteAloneForGrey254(b);
+            pixels(std::false_type{});
+            WhiteAloneForGrey254(b, nullptr);
         } else {
             pixels(std::false_type{});
         }
     } else {
+        if constexpr (F::kLut) {
+            if (detail::WideVectors()) {
+                const detail::Cells cells{b.node, b.entry, detail::NodeStride(4)};
+                detail::CellsWide(rgb, b.at, b.n, b.wr, b.wg, b.wb, cells);
+                const int done = detail::InterpolateFourWide(
+                    tables, packed, ColourCurves(*j.curves), cells, b.n, b.first);
+                for (int i = done; i < b.n; ++i) {
+                    detail::InterpolatePacked<4>(tables, packed, b.wr[i], b.wg[i], b.wb[i],
+                                                 b.first[i], nullptr);
+                    CalibrateInPlace(*j.curves, b.first[i]);
+                }
+                return true;
+            }
+        }
         pixels(std::false_type{});
     }
+    return false;
 }
 
 // White plane generation by the maker with the key colour on, before calibration (without it,
@@ -411,6 +504,51 @@ void Calibrate(const LineJob& j, Batch& b) {
         b.v[kM][i] = tm[at(o[kM])];
     }
 }
+
+// Calibrated colours from pixel order into the planes K, Y, C, M, sixteen or eight pixels at a
+// time.
+void Spread(const Batch& b, std::uint16_t* const* kycm) {
+    int i = detail::WideVectors() ? detail::SpreadWide(b.first, b.n, kycm) : 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= b.n; i += 8) {
+        const auto two = [&](int at) {
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(b.first[i + at]));
+        };
+        const __m128i x0 = two(0), x1 = two(2), x2 = two(4), x3 = two(6);
+        // Pixels 0 and 2, 1 and 3 interleaved, then 0 to 3 by plane pair.
+        const __m128i t0 = _mm_unpacklo_epi16(x0, x1), t1 = _mm_unpackhi_epi16(x0, x1);
+        const __m128i t2 = _mm_unpacklo_epi16(x2, x3), t3 = _mm_unpackhi_epi16(x2, x3);
+        const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+        const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+        const auto store = [&](std::size_t p, __m128i v) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(kycm[p] + i), v);
+        };
+        store(kK, _mm_unpacklo_epi64(u0, u2));
+        store(kY, _mm_unpackhi_epi64(u0, u2));
+        store(kC, _mm_unpacklo_epi64(u1, u3));
+        store(kM, _mm_unpackhi_epi64(u1, u3));
+    }
+#endif
+    for (; i < b.n; ++i) {
+        for (std::size_t p : {kK, kY, kC, kM}) {
+            kycm[p][i] = b.first[i][p];
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// 32-bit lanes of at most 65535 into 16-bit lanes, through the signed range.
+inline __m128i PackUnsigned(__m128i lo, __m128i hi) {
+    const __m128i bias = _mm_set1_epi32(32768);
+    return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(lo, bias), _mm_sub_epi32(hi, bias)),
+                         _mm_set1_epi16(static_cast<short>(0x8000)));
+}
+
+inline __m128i Choose(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+#endif
 
 // White by amount: amount x white / 100, at most 65280.
 inline std::uint32_t ByAmount(std::uint32_t amount, std::uint32_t w) {
@@ -472,7 +610,6 @@ void WhitePlane(const LineJob& j, Batch& b) {
     // and so is the truncated quotient by 100 below 2^16, where the cap at 65280 lies); the
     // scaling as the exact fraction, else in double precision as the scalar form takes it.
     const __m128i zero = _mm_setzero_si128();
-    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
     const __m128i grey = _mm_set1_epi16(254);
     const __m128 hundred = _mm_set1_ps(100.0f);
     const __m128 top = _mm_set1_ps(65280.0f);
@@ -489,12 +626,7 @@ void WhitePlane(const LineJob& j, Batch& b) {
     const auto bytes = [zero](const std::uint8_t* p) {
         return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
     };
-    // 32-bit lanes of at most 65535 into 16-bit lanes, through the signed range.
-    const auto pack = [flip](__m128i lo, __m128i hi) {
-        const __m128i bias = _mm_set1_epi32(32768);
-        return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(lo, bias), _mm_sub_epi32(hi, bias)),
-                             flip);
-    };
+    const auto pack = PackUnsigned;
     const auto byDouble = [&](__m128i v) {
         const __m128d scale = _mm_set1_pd(sc.scale);
         const __m128d most = _mm_set1_pd(65535.0);
@@ -581,20 +713,82 @@ void Mask(const std::uint8_t* mask, Batch& b) {
     }
 }
 
+#if defined(__SSE2__)
+// The divisor-1 limit of eight pixels, skipped where none is over it: the same single-precision
+// steps as InkLimit's, four lanes at a time.
+void LimitPlain8(std::int32_t limit, std::uint16_t* const* kycm, int i) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lim = _mm_set1_epi32(limit);
+    const auto load = [&](std::size_t p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kycm[p] + i));
+    };
+    const __m128i k = load(kK), y = load(kY), c = load(kC), m = load(kM);
+    const __m128i kv[2] = {_mm_unpacklo_epi16(k, zero), _mm_unpackhi_epi16(k, zero)};
+    const __m128i yv[2] = {_mm_unpacklo_epi16(y, zero), _mm_unpackhi_epi16(y, zero)};
+    const __m128i cv[2] = {_mm_unpacklo_epi16(c, zero), _mm_unpackhi_epi16(c, zero)};
+    const __m128i mv[2] = {_mm_unpacklo_epi16(m, zero), _mm_unpackhi_epi16(m, zero)};
+    __m128i s[2], over[2];
+    for (int h = 0; h < 2; ++h) {
+        s[h] = _mm_add_epi32(_mm_add_epi32(yv[h], cv[h]), mv[h]);
+        over[h] = _mm_cmpgt_epi32(_mm_add_epi32(kv[h], s[h]), lim);
+    }
+    if (_mm_movemask_epi8(_mm_or_si128(over[0], over[1])) == 0) {
+        return;
+    }
+    __m128i out[4][2];
+    for (int h = 0; h < 2; ++h) {
+        const __m128i kOver = _mm_cmpgt_epi32(kv[h], lim);
+        const __m128i scaled = _mm_andnot_si128(kOver, over[h]);
+        // Lanes not scaled may divide by 0; their quotients are not used.
+        const __m128 f =
+            _mm_div_ps(_mm_cvtepi32_ps(_mm_sub_epi32(lim, kv[h])), _mm_cvtepi32_ps(s[h]));
+        const auto scale = [&](__m128i v) {
+            const __m128i x = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(v), f));
+            return _mm_andnot_si128(kOver, Choose(scaled, x, v));
+        };
+        out[kK][h] = Choose(kOver, lim, kv[h]);
+        out[kY][h] = scale(yv[h]);
+        out[kC][h] = scale(cv[h]);
+        out[kM][h] = scale(mv[h]);
+    }
+    for (std::size_t p : {kK, kY, kC, kM}) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(kycm[p] + i),
+                         PackUnsigned(out[p][0], out[p][1]));
+    }
+}
+#endif
+
+// The ink limit of n pixels of the planes K, Y, C, M.
 template <LimitForm L>
-void Limit(const InkLimit& limit, Batch& b) {
-    for (int i = 0; i < b.n; ++i) {
+void Limit(const InkLimit& limit, std::uint16_t* const* kycm, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    if constexpr (L == LimitForm::kPlain) {
+        if (detail::WideVectors()) {
+            i = detail::LimitPlainWide(limit.limit(), kycm, n);
+        }
+        for (; i + 8 <= n; i += 8) {
+            LimitPlain8(limit.limit(), kycm, i);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
         if constexpr (L == LimitForm::kPlain) {
-            limit.ApplyPlainPixel(b.v[kK][i], b.v[kY][i], b.v[kC][i], b.v[kM][i]);
+            limit.ApplyPlainPixel(kycm[kK][i], kycm[kY][i], kycm[kC][i], kycm[kM][i]);
         } else {
-            limit.ApplyPixel(b.v[kK][i], b.v[kY][i], b.v[kC][i], b.v[kM][i]);
+            limit.ApplyPixel(kycm[kK][i], kycm[kY][i], kycm[kC][i], kycm[kM][i]);
         }
     }
 }
 
+// Whether the batch is single pixels only, as in noisy content.
+inline bool SinglesOnly(const Batch& b) {
+    return b.n > 0 && b.end[b.n - 1] - b.at[0] == b.n;
+}
+
 template <std::size_t N>
 void Store(const Batch& b, std::uint16_t* const* rows) {
-    if (b.n > 0 && b.end[b.n - 1] - b.at[0] == b.n) {
+    if (SinglesOnly(b)) {
         // Single pixels only, as in noisy content: whole rows of the batch at once.
         for (std::size_t p = 0; p < N; ++p) {
             std::memcpy(rows[p] + b.at[0], b.v[p], static_cast<std::size_t>(b.n) * 2);
@@ -630,13 +824,24 @@ void SeparateRuns(const LineJob& j, const std::uint8_t* rgb, const std::uint8_t*
     Batch b;
     for (std::int32_t x = 0; x < count;) {
         x = Collect(b, rgb, mask, white, x, count);
-        FirstValues<N, F>(j, rgb, b);
+        const bool calibrated = FirstValues<N, F>(j, rgb, b);
         if constexpr (N == 5) {
             if (j.maker != nullptr && j.maker->keyOn) {
                 MakeWhiteAroundKey(j, b);
             }
         }
-        Calibrate(j, b);
+        // Calibrated single pixels without a mask go into the line's colour planes straight
+        // away, the limit taken there.
+        const bool direct = calibrated && mask == nullptr && SinglesOnly(b);
+        std::uint16_t* colours[4];
+        for (std::size_t p : {kK, kY, kC, kM}) {
+            colours[p] = direct ? rows[p] + b.at[0] : b.v[p];
+        }
+        if (calibrated) {
+            Spread(b, colours);
+        } else {
+            Calibrate(j, b);
+        }
         if constexpr (N == 5) {
             WhitePlane(j, b);
             if (j.maker != nullptr && j.maker->keyOn) {
@@ -647,9 +852,13 @@ void SeparateRuns(const LineJob& j, const std::uint8_t* rgb, const std::uint8_t*
             Mask<N>(mask, b);
         }
         if constexpr (F::kLimit != LimitForm::kNone) {
-            Limit<F::kLimit>(*j.limit, b);
+            Limit<F::kLimit>(*j.limit, colours, b.n);
         }
-        Store<N>(b, rows);
+        if (!direct) {
+            Store<N>(b, rows);
+        } else if constexpr (N == 5) {
+            std::memcpy(rows[kW] + b.at[0], b.v[kW], static_cast<std::size_t>(b.n) * 2);
+        }
     }
 }
 

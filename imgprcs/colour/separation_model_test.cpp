@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <random>
+#include <tuple>
 
 #include "colour_files.h"
 #include "colour_stage.h"
@@ -163,12 +164,14 @@ class Model {
 constexpr std::array<std::uint8_t, 3> kKey = {100, 100, 20};
 
 // Runs of 1 to 9 pixels: random colours, the special colours, and colours at and near the key.
-std::vector<std::uint8_t> MakeRow(int n, std::mt19937& rng) {
+// Noisy rows are mostly single random pixels, with a special colour or a run now and then.
+std::vector<std::uint8_t> MakeRow(int n, std::mt19937& rng, bool noisy = false) {
     std::uniform_int_distribution<int> v(0, 255), len(1, 9), kind(0, 9), near(-12, 12);
+    std::uniform_int_distribution<int> rare(0, 39);
     std::vector<std::uint8_t> row;
     while (static_cast<int>(row.size()) < 3 * n) {
         std::array<std::uint8_t, 3> c{};
-        switch (kind(rng)) {
+        switch (noisy && rare(rng) != 0 ? 9 : kind(rng)) {
             case 0:
                 c = {255, 255, 255};
                 break;
@@ -191,8 +194,8 @@ std::vector<std::uint8_t> MakeRow(int n, std::mt19937& rng) {
                      static_cast<std::uint8_t>(v(rng))};
         }
         // Single pixels more often than not, so both paths of the run detection are taken.
-        for (int k = kind(rng) < 5 ? 1 : len(rng); k > 0 && static_cast<int>(row.size()) < 3 * n;
-             --k) {
+        const bool single = noisy ? rare(rng) != 0 : kind(rng) < 5;
+        for (int k = single ? 1 : len(rng); k > 0 && static_cast<int>(row.size()) < 3 * n; --k) {
             row.insert(row.end(), c.begin(), c.end());
         }
     }
@@ -295,46 +298,46 @@ TEST_P(SeparationModelKernels, EveryPixelAsTheModelGivesIt) {
         ASSERT_TRUE(s.converter && s.separator);
         const Model model(c, *s.converter, *s.separator);
         const int planes = st.white ? 5 : 4;
-        for (const bool masked : {false, true}) {
-            for (const bool ownWhiteRow : {false, true}) {
-                const int start = ownWhiteRow ? 9 : 0;
-                const auto row = MakeRow(kCount, rng);
-                // Without a row of its own the white row is the separated row itself, as the
-                // band core gives it.
-                const auto otherRow = MakeRow(kCount, rng);
-                const std::vector<std::uint8_t>& whiteRow = ownWhiteRow ? otherRow : row;
-                std::vector<std::uint8_t> mask(kCount, 255);
-                for (std::size_t x = 0; masked && x < mask.size(); ++x) {
-                    // Held over runs of the row now and then, varied elsewhere.
-                    mask[x] = x % 7 < 3 ? 255 : static_cast<std::uint8_t>(m(rng) | (x % 2));
+        for (const auto& [masked, ownWhiteRow, noisy] :
+             {std::tuple{false, false, false}, std::tuple{false, true, false},
+              std::tuple{true, false, false}, std::tuple{true, true, false},
+              std::tuple{false, false, true}, std::tuple{true, false, true}}) {
+            const int start = ownWhiteRow ? 9 : 0;
+            const auto row = MakeRow(kCount, rng, noisy);
+            // Without a row of its own the white row is the separated row itself, as the
+            // band core gives it.
+            const auto otherRow = MakeRow(kCount, rng);
+            const std::vector<std::uint8_t>& whiteRow = ownWhiteRow ? otherRow : row;
+            std::vector<std::uint8_t> mask(kCount, 255);
+            for (std::size_t x = 0; masked && x < mask.size(); ++x) {
+                // Held over runs of the row now and then, varied elsewhere.
+                mask[x] = x % 7 < 3 ? 255 : static_cast<std::uint8_t>(m(rng) | (x % 2));
+            }
+            auto set = LineSet::Create(1, kWidth, planes, true);
+            LineOrderingData& line = (*set)[0];
+            ASSERT_EQ(SetRow(s.separator.get(), whiteRow.data(), 0), 0);
+            ASSERT_EQ(SeparateLine(s.converter.get(), row.data(), masked ? mask.data() : nullptr,
+                                   kCount, &line, start, st.solid, s.separator.get(), 0),
+                      0);
+            for (int x = 0; x < kCount; ++x) {
+                const std::size_t at = 3 * static_cast<std::size_t>(x);
+                const Ink want = model.Pixel(&row[at], &whiteRow[at],
+                                             masked ? &mask[static_cast<std::size_t>(x)] : nullptr,
+                                             st.solid != 0);
+                for (int p = 0; p < planes; ++p) {
+                    ASSERT_EQ(line.planes16[static_cast<std::size_t>(p)][start + x],
+                              want[static_cast<std::size_t>(p)])
+                        << "white " << st.white << " solid " << st.solid << " ink " << st.inkMode
+                        << " mode " << st.whiteMode << " key " << st.key << " layers " << st.layers
+                        << " scale " << g % std::size(kScales) << " limit " << st.limitPercent
+                        << "/" << st.divisor << " mask " << masked << " own row " << ownWhiteRow
+                        << " noisy " << noisy << " x " << x << " plane " << p;
                 }
-                auto set = LineSet::Create(1, kWidth, planes, true);
-                LineOrderingData& line = (*set)[0];
-                ASSERT_EQ(SetRow(s.separator.get(), whiteRow.data(), 0), 0);
-                ASSERT_EQ(
-                    SeparateLine(s.converter.get(), row.data(), masked ? mask.data() : nullptr,
-                                 kCount, &line, start, st.solid, s.separator.get(), 0),
-                    0);
-                for (int x = 0; x < kCount; ++x) {
-                    const std::size_t at = 3 * static_cast<std::size_t>(x);
-                    const Ink want = model.Pixel(
-                        &row[at], &whiteRow[at],
-                        masked ? &mask[static_cast<std::size_t>(x)] : nullptr, st.solid != 0);
+            }
+            for (int x = 0; x < kWidth; ++x) {
+                if (x < start || x >= start + kCount) {
                     for (int p = 0; p < planes; ++p) {
-                        ASSERT_EQ(line.planes16[static_cast<std::size_t>(p)][start + x],
-                                  want[static_cast<std::size_t>(p)])
-                            << "white " << st.white << " solid " << st.solid << " ink "
-                            << st.inkMode << " mode " << st.whiteMode << " key " << st.key
-                            << " layers " << st.layers << " scale " << g % std::size(kScales)
-                            << " limit " << st.limitPercent << "/" << st.divisor << " mask "
-                            << masked << " own row " << ownWhiteRow << " x " << x << " plane " << p;
-                    }
-                }
-                for (int x = 0; x < kWidth; ++x) {
-                    if (x < start || x >= start + kCount) {
-                        for (int p = 0; p < planes; ++p) {
-                            ASSERT_EQ(line.planes16[static_cast<std::size_t>(p)][x], 0) << x;
-                        }
+                        ASSERT_EQ(line.planes16[static_cast<std::size_t>(p)][x], 0) << x;
                     }
                 }
             }

@@ -70,10 +70,14 @@ HVQ9_AVX2 __m256i Quotient(__m256i a, __m256i d) {
     return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(a), _mm256_cvtepi32_ps(d)));
 }
 
-// a x w / 100 truncated, at most 65280, of 32-bit lanes below 2^24 (exact in single precision).
+// a x w / 100 truncated, at most 65280, of 32-bit lanes below 2^24: as the single-precision
+// quotient gives it (exact there), by the multiplier 2^37 / 100 rounded up, exact for every
+// 32-bit dividend.
 HVQ9_AVX2 __m256i Percent(__m256i aw) {
-    return _mm256_cvttps_epi32(_mm256_min_ps(
-        _mm256_div_ps(_mm256_cvtepi32_ps(aw), _mm256_set1_ps(100.0f)), _mm256_set1_ps(65280.0f)));
+    const __m256i m = _mm256_set1_epi32(0x51EB851F);
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(aw, m), 37);
+    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(aw, 32), m), 5);
+    return _mm256_min_epu32(_mm256_blend_epi32(even, odd, 0xAA), _mm256_set1_epi32(65280));
 }
 
 // Two 128-bit loads as the halves of one register.
@@ -83,15 +87,68 @@ HVQ9_AVX2 __m256i Both(const void* a, const void* b) {
         _mm_loadu_si128(static_cast<const __m128i*>(b)), 1);
 }
 
-template <int K>
+template <int K, std::size_t Stride>
 HVQ9_AVX2 void Corner(const std::uint16_t* ca, const std::uint16_t* cb, const FastWeights& ea,
                       const FastWeights& eb, __m256i pairs, __m256i& lo, __m256i& hi) {
-    constexpr std::size_t kStride = NodeStride(5);
-    const __m256i v =
-        Both(ca + std::size_t{ea.offset[K]} * kStride, cb + std::size_t{eb.offset[K]} * kStride);
+    std::size_t oa = 0, ob = 0;
+    if constexpr (K == 3) {
+        oa = ob = kFarCorner * Stride;
+    } else if constexpr (K != 0 && Stride == 4) {
+        oa = std::size_t{ea.middle[K - 1]} * Stride, ob = std::size_t{eb.middle[K - 1]} * Stride;
+    } else if constexpr (K != 0) {
+        oa = ea.middleFive[K - 1], ob = eb.middleFive[K - 1];
+    }
+    const __m256i v = Both(ca + oa, cb + ob);
     const __m256i w = _mm256_shuffle_epi32(pairs, K * 0x55);
     lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(v, v), w));
-    hi = _mm256_add_epi32(hi, _mm256_madd_epi16(v, w));
+    if constexpr (Stride != 4) {
+        hi = _mm256_add_epi32(hi, _mm256_madd_epi16(v, w));
+    }
+}
+
+// Two pixels' cells side by side, one in each 128-bit half: per corner one multiply-add of the
+// doubled K, Y, C, M with the weight's pair (and, for five outputs, one of the whole node, whose
+// third 32-bit lane is white x weight, the node holding white twice). Gives K, Y, C, M of pixel
+// i in the low 32-bit lanes and of pixel i + 1 in the high ones; the white sums in hi and the
+// divisors' multipliers in m.
+template <std::size_t Stride>
+HVQ9_AVX2 __m256i Interpolate2(const InterpTables& t, const std::uint16_t* nodes,
+                               const std::uint16_t* node, const std::uint16_t* entry, __m256i& m,
+                               __m256i& hi) {
+    const FastWeights& ea = t.fast[entry[0]];
+    const FastWeights& eb = t.fast[entry[1]];
+    const std::uint16_t* ca = nodes + node[0];
+    const std::uint16_t* cb = nodes + node[1];
+    const __m256i pairs = Both(ea.pair.data(), eb.pair.data());
+    __m256i lo = _mm256_setzero_si256();
+    hi = _mm256_setzero_si256();
+    Corner<0, Stride>(ca, cb, ea, eb, pairs, lo, hi);
+    Corner<1, Stride>(ca, cb, ea, eb, pairs, lo, hi);
+    Corner<2, Stride>(ca, cb, ea, eb, pairs, lo, hi);
+    Corner<3, Stride>(ca, cb, ea, eb, pairs, lo, hi);
+    m = Both(&ea.magic, &eb.magic);
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(lo, m), kMagicShift);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(lo, 32), m);
+    // The odd quotients from bit 44 of their products to bit 32 of their lanes.
+    return _mm256_blend_epi32(even, _mm256_srli_epi64(odd, kMagicShift - 32), 0xAA);
+}
+
+// The colour calibration of the values of Interpolate2, 32-bit lanes K, Y, C, M of two pixels,
+// from the four curve tables at `curves` plus 0, 1, 2 and 3 times `stride` entries (each table
+// readable one entry past 4080); K, Y, C, M of both pixels as eight 16-bit values.
+HVQ9_AVX2 __m128i Calibrate2(__m256i q, const std::uint16_t* curves, __m256i planes) {
+    const __m256i at = _mm256_add_epi32(_mm256_min_epu32(q, _mm256_set1_epi32(4080)), planes);
+#if defined(__SANITIZE_ADDRESS__)
+    CheckReach(curves, at);
+#endif
+    const __m256i v =
+        _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(curves), at, 2),
+                         _mm256_set1_epi32(0xFFFF));
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08));
+}
+
+HVQ9_AVX2 __m256i PlaneSteps(std::int32_t stride) {
+    return _mm256_setr_epi32(0, stride, 2 * stride, 3 * stride, 0, stride, 2 * stride, 3 * stride);
 }
 
 }  // namespace
@@ -210,53 +267,227 @@ __attribute__((target("avx2"))) int WhitePlaneWide(const WhiteStepsWide& st,
     return i;
 }
 
-// Both pixels' cells side by side, one in each 128-bit half: per corner one multiply-add of
-// the doubled K, Y, C, M with the weight's pair and one of the whole node, whose third 32-bit
-// lane is white x weight (the node holds white twice).
-__attribute__((target("avx2"))) int InterpolateFiveWide(
-    const InterpTables& t, const std::uint16_t* nodes, const std::uint8_t* rgb,
-    const std::int32_t* at, int n, std::uint16_t (*first)[4], std::uint16_t* white, std::uint8_t* r,
-    std::uint8_t* g, std::uint8_t* b) {
-    constexpr std::size_t kStride = NodeStride(5);
+namespace {
+
+// Shuffle masks taking byte 3j + channel of 48 bytes from the 16-byte part that holds it.
+struct ChannelMasks {
+    alignas(16) std::int8_t m[3][3][16];  // channel, part, byte
+
+    constexpr ChannelMasks() : m{} {
+        for (int channel = 0; channel < 3; ++channel) {
+            for (int j = 0; j < 16; ++j) {
+                const int at = 3 * j + channel;
+                for (int part = 0; part < 3; ++part) {
+                    m[channel][part][j] = static_cast<std::int8_t>(at / 16 == part ? at % 16 : -1);
+                }
+            }
+        }
+    }
+};
+constexpr ChannelMasks kChannelMasks;
+
+HVQ9_AVX2 __m128i Channel(const __m128i* x, int channel) {
+    const auto mask = [channel](int part) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(kChannelMasks.m[channel][part]));
+    };
+    return _mm_or_si128(
+        _mm_or_si128(_mm_shuffle_epi8(x[0], mask(0)), _mm_shuffle_epi8(x[1], mask(1))),
+        _mm_shuffle_epi8(x[2], mask(2)));
+}
+
+// Red, green and blue of sixteen pixels in a row from 48 bytes.
+HVQ9_AVX2 void Deinterleave16(const std::uint8_t* p, __m128i& r, __m128i& g, __m128i& b) {
+    const __m128i x[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))};
+    r = Channel(x, 0), g = Channel(x, 1), b = Channel(x, 2);
+}
+
+// Per channel value v the cell v / 16 and the fraction v % 16, 255 being cell 15 at 16.
+HVQ9_AVX2 void Split(__m128i v8, __m256i& cell, __m256i& f) {
+    const __m256i v = _mm256_cvtepu8_epi16(v8);
+    cell = _mm256_srli_epi16(v, 4);
+    f = _mm256_sub_epi16(_mm256_and_si256(v, _mm256_set1_epi16(15)),
+                         _mm256_cmpeq_epi16(v, _mm256_set1_epi16(255)));
+}
+
+// Index r x 289 + g x 17 + b, times `stride`.
+HVQ9_AVX2 __m256i Index(__m256i r, __m256i g, __m256i b, short stride) {
+    return _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(r, _mm256_set1_epi16(static_cast<short>(289 * stride))),
+                         _mm256_mullo_epi16(g, _mm256_set1_epi16(static_cast<short>(17 * stride)))),
+        _mm256_mullo_epi16(b, _mm256_set1_epi16(stride)));
+}
+
+// Node array position of the first corner and weight entry of sixteen pixels, as the axis
+// tables give them.
+HVQ9_AVX2 void Cells16(__m128i r8, __m128i g8, __m128i b8, short stride, std::uint16_t* node,
+                       std::uint16_t* entry) {
+    __m256i cr, fr, cg, fg, cb, fb;
+    Split(r8, cr, fr);
+    Split(g8, cg, fg);
+    Split(b8, cb, fb);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(node), Index(cr, cg, cb, stride));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(entry), Index(fr, fg, fb, 1));
+}
+
+HVQ9_AVX2 __m128i Bytes(const std::uint8_t* v) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+}
+
+}  // namespace
+
+namespace {
+
+HVQ9_AVX2 __m256i Widen8(const std::uint16_t* p) {
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+HVQ9_AVX2 void Narrow8(__m256i v, std::uint16_t* p) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(_mm256_permute4x64_epi64(
+                                                        _mm256_packus_epi32(v, v), 0x08)));
+}
+
+// A colour plane's value scaled by f where `scaled`, 0 where K alone is over the limit.
+HVQ9_AVX2 __m256i Limited(__m256i v, __m256 f, __m256i scaled, __m256i kOver) {
+    const __m256i x = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(v), f));
+    return _mm256_andnot_si256(kOver, Select(scaled, x, v));
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) int LimitPlainWide(std::int32_t limit, std::uint16_t* const* kycm,
+                                                   int n) {
+    const __m256i lim = _mm256_set1_epi32(limit);
+    std::uint16_t* const pk = kycm[0];
+    std::uint16_t* const py = kycm[1];
+    std::uint16_t* const pc = kycm[2];
+    std::uint16_t* const pm = kycm[3];
     int i = 0;
-    for (; i + 2 <= n; i += 2) {
-        const std::uint8_t* pa = rgb + 3 * static_cast<std::size_t>(at[i]);
-        const std::uint8_t* pb = rgb + 3 * static_cast<std::size_t>(at[i + 1]);
-        // Read once: the stores below may alias the row as far as the compiler knows.
-        const std::uint8_t ra = pa[0], ga = pa[1], ba = pa[2];
-        const std::uint8_t rb = pb[0], gb = pb[1], bb = pb[2];
-        r[i] = ra, g[i] = ga, b[i] = ba;
-        r[i + 1] = rb, g[i + 1] = gb, b[i + 1] = bb;
-        const std::uint32_t ia = t.axis[0][ra] + t.axis[1][ga] + t.axis[2][ba];
-        const std::uint32_t ib = t.axis[0][rb] + t.axis[1][gb] + t.axis[2][bb];
-        const FastWeights& ea = t.fast[ia >> 16];
-        const FastWeights& eb = t.fast[ib >> 16];
-        const std::uint16_t* ca = nodes + static_cast<std::size_t>(ia & 0xFFFFu) * kStride;
-        const std::uint16_t* cb = nodes + static_cast<std::size_t>(ib & 0xFFFFu) * kStride;
-        const __m256i pairs = Both(ea.pair.data(), eb.pair.data());
-        __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
-        Corner<0>(ca, cb, ea, eb, pairs, lo, hi);
-        Corner<1>(ca, cb, ea, eb, pairs, lo, hi);
-        Corner<2>(ca, cb, ea, eb, pairs, lo, hi);
-        Corner<3>(ca, cb, ea, eb, pairs, lo, hi);
-        const __m256i m = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_set1_epi32(static_cast<int>(ea.magic))),
-            _mm_set1_epi32(static_cast<int>(eb.magic)), 1);
-        const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(lo, m), kMagicShift);
-        const __m256i odd =
-            _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(lo, 32), m), kMagicShift);
-        const __m256i q = _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
-        const __m256i values = _mm256_packs_epi32(q, q);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(first[i]), _mm256_castsi256_si128(values));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(first[i + 1]),
-                         _mm256_extracti128_si256(values, 1));
-        const __m256i w =
-            _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_si256(hi, 8), m), kMagicShift);
-        white[i] = static_cast<std::uint16_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(w)));
-        white[i + 1] =
-            static_cast<std::uint16_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(w, 1)));
+    for (; i + 8 <= n; i += 8) {
+        const __m256i k = Widen8(pk + i), y = Widen8(py + i), c = Widen8(pc + i),
+                      m = Widen8(pm + i);
+        const __m256i s = _mm256_add_epi32(_mm256_add_epi32(y, c), m);
+        const __m256i over = _mm256_cmpgt_epi32(_mm256_add_epi32(k, s), lim);
+        if (_mm256_testz_si256(over, over)) {
+            continue;
+        }
+        const __m256i kOver = _mm256_cmpgt_epi32(k, lim);
+        const __m256i scaled = _mm256_andnot_si256(kOver, over);
+        // Lanes not scaled may divide by 0; their quotients are not used.
+        const __m256 f =
+            _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(lim, k)), _mm256_cvtepi32_ps(s));
+        Narrow8(Select(kOver, lim, k), pk + i);
+        Narrow8(Limited(y, f, scaled, kOver), py + i);
+        Narrow8(Limited(c, f, scaled, kOver), pc + i);
+        Narrow8(Limited(m, f, scaled, kOver), pm + i);
     }
     return i;
+}
+
+__attribute__((target("avx2"))) int SpreadWide(const std::uint16_t (*kycm)[4], int n,
+                                               std::uint16_t* const* planes) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        // Pixels 2k and 2k + 1 in the low half, 2k + 8 and 2k + 9 in the high one: the 128-bit
+        // transpose in each half gives pixels 0 to 7 and 8 to 15 of each plane.
+        const __m256i x0 = Both(kycm[i], kycm[i + 8]), x1 = Both(kycm[i + 2], kycm[i + 10]);
+        const __m256i x2 = Both(kycm[i + 4], kycm[i + 12]), x3 = Both(kycm[i + 6], kycm[i + 14]);
+        const __m256i t0 = _mm256_unpacklo_epi16(x0, x1), t1 = _mm256_unpackhi_epi16(x0, x1);
+        const __m256i t2 = _mm256_unpacklo_epi16(x2, x3), t3 = _mm256_unpackhi_epi16(x2, x3);
+        const __m256i u0 = _mm256_unpacklo_epi16(t0, t1), u1 = _mm256_unpackhi_epi16(t0, t1);
+        const __m256i u2 = _mm256_unpacklo_epi16(t2, t3), u3 = _mm256_unpackhi_epi16(t2, t3);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[0] + i),
+                            _mm256_unpacklo_epi64(u0, u2));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[1] + i),
+                            _mm256_unpackhi_epi64(u0, u2));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[2] + i),
+                            _mm256_unpacklo_epi64(u1, u3));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes[3] + i),
+                            _mm256_unpackhi_epi64(u1, u3));
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) void CellsWide(const std::uint8_t* rgb, const std::int32_t* at,
+                                               int n, std::uint8_t* r, std::uint8_t* g,
+                                               std::uint8_t* b, const Cells& cells) {
+    const auto stride = static_cast<short>(cells.stride);
+    int i = 0;
+    if (n > 0 && at[n - 1] - at[0] == n - 1) {
+        // Single pixels in a row, as in noisy content.
+        const std::uint8_t* p = rgb + 3 * static_cast<std::size_t>(at[0]);
+        for (; i + 16 <= n; i += 16) {
+            __m128i vr, vg, vb;
+            Deinterleave16(p + 3 * static_cast<std::size_t>(i), vr, vg, vb);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(r + i), vr);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(g + i), vg);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(b + i), vb);
+            Cells16(vr, vg, vb, stride, cells.node + i, cells.entry + i);
+        }
+    }
+    for (int k = i; k < n; ++k) {
+        const std::uint8_t* p = rgb + 3 * static_cast<std::size_t>(at[k]);
+        r[k] = p[0], g[k] = p[1], b[k] = p[2];
+    }
+    for (; i < n; i += 16) {
+        Cells16(Bytes(r + i), Bytes(g + i), Bytes(b + i), stride, cells.node + i, cells.entry + i);
+    }
+}
+
+namespace {
+
+// The wide interpolation of N outputs from the cells, through the colour curves where
+// `Calibrated`; for five outputs the white to white[i].
+template <int N, bool Calibrated>
+HVQ9_AVX2 int InterpolateCells(const InterpTables& t, const std::uint16_t* nodes,
+                               const CurveSet* curves, const Cells& cells, int n,
+                               std::uint16_t (*first)[4], std::uint16_t* white) {
+    const __m256i planes = PlaneSteps(Calibrated ? curves->stride : 0);
+    const std::uint16_t* const k = Calibrated ? curves->k : nullptr;
+    const std::uint16_t* const node = cells.node;
+    const std::uint16_t* const entry = cells.entry;
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        __m256i m, hi;
+        const __m256i q = Interpolate2<NodeStride(N)>(t, nodes, node + i, entry + i, m, hi);
+        if constexpr (Calibrated) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(first[i]), Calibrate2(q, k, planes));
+        } else {
+            const __m256i values = _mm256_packs_epi32(q, q);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(first[i]),
+                             _mm256_castsi256_si128(_mm256_permute4x64_epi64(values, 0x08)));
+        }
+        if constexpr (N == 5) {
+            // Both whites, from 32-bit lanes 2 and 6, as one 32-bit store.
+            const __m256i w =
+                _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_si256(hi, 8), m), kMagicShift);
+            const __m256i both =
+                _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
+            const int packed = _mm_cvtsi128_si32(
+                _mm_packus_epi32(_mm256_castsi256_si128(both), _mm256_castsi256_si128(both)));
+            std::memcpy(white + i, &packed, sizeof packed);
+        }
+    }
+    return i;
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) int InterpolateFourWide(const InterpTables& t,
+                                                        const std::uint16_t* nodes,
+                                                        const CurveSet& curves, const Cells& cells,
+                                                        int n, std::uint16_t (*out)[4]) {
+    return InterpolateCells<4, true>(t, nodes, &curves, cells, n, out, nullptr);
+}
+
+__attribute__((target("avx2"))) int InterpolateFiveWide(const InterpTables& t,
+                                                        const std::uint16_t* nodes,
+                                                        const CurveSet* curves, const Cells& cells,
+                                                        int n, std::uint16_t (*first)[4],
+                                                        std::uint16_t* white) {
+    return curves != nullptr ? InterpolateCells<5, true>(t, nodes, curves, cells, n, first, white)
+                             : InterpolateCells<5, false>(t, nodes, curves, cells, n, first, white);
 }
 
 #else
@@ -277,9 +508,24 @@ int WhitePlaneWide(const WhiteStepsWide&, const std::uint16_t*, const std::uint8
     return 0;
 }
 
-int InterpolateFiveWide(const InterpTables&, const std::uint16_t*, const std::uint8_t*,
-                        const std::int32_t*, int, std::uint16_t (*)[4], std::uint16_t*,
-                        std::uint8_t*, std::uint8_t*, std::uint8_t*) {
+void CellsWide(const std::uint8_t*, const std::int32_t*, int, std::uint8_t*, std::uint8_t*,
+               std::uint8_t*, const Cells&) {}
+
+int LimitPlainWide(std::int32_t, std::uint16_t* const*, int) {
+    return 0;
+}
+
+int SpreadWide(const std::uint16_t (*)[4], int, std::uint16_t* const*) {
+    return 0;
+}
+
+int InterpolateFourWide(const InterpTables&, const std::uint16_t*, const CurveSet&, const Cells&,
+                        int, std::uint16_t (*)[4]) {
+    return 0;
+}
+
+int InterpolateFiveWide(const InterpTables&, const std::uint16_t*, const CurveSet*, const Cells&,
+                        int, std::uint16_t (*)[4], std::uint16_t*) {
     return 0;
 }
 

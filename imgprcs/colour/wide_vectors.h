@@ -35,11 +35,43 @@ int WhitePlaneWide(const WhiteStepsWide& s, const std::uint16_t* first, const st
 
 struct InterpTables;
 
-// The first values of n pixels of a five-output LUT, two pixels at a time: pixel i is
-// rgb[3 at[i]]; its K, Y, C, M go to first[i], its white to white[i] and its colour to r[i],
-// g[i], b[i]. Values as InterpolatePacked<5> gives them.
-int InterpolateFiveWide(const InterpTables& t, const std::uint16_t* nodes, const std::uint8_t* rgb,
-                        const std::int32_t* at, int n, std::uint16_t (*first)[4],
-                        std::uint16_t* white, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b);
+// The four colour curve tables K, Y, C, M, from k on, `stride` entries apart, each readable one
+// entry past 4080.
+struct CurveSet {
+    const std::uint16_t* k;
+    std::int32_t stride;
+};
+
+// The ink limit of divisor 1 on n pixels of the planes K, Y, C, M, as InkLimit gives it: the same
+// single-precision steps, eight lanes at a time.
+int LimitPlainWide(std::int32_t limit, std::uint16_t* const* kycm, int n);
+
+// K, Y, C, M of n pixels from pixel order into the planes.
+int SpreadWide(const std::uint16_t (*kycm)[4], int n, std::uint16_t* const* planes);
+
+// Per pixel of a batch the position in the node array of its cell's first corner (node index
+// times `stride`) and its weight-table entry, as the axis tables give them; room for n rounded up
+// to 16.
+struct Cells {
+    std::uint16_t* node;
+    std::uint16_t* entry;
+    int stride;
+};
+
+// The colours of n pixels, pixel i at rgb[3 at[i]], into r[i], g[i], b[i] and their cells; the
+// colour arrays have room for n rounded up to 16.
+void CellsWide(const std::uint8_t* rgb, const std::int32_t* at, int n, std::uint8_t* r,
+               std::uint8_t* g, std::uint8_t* b, const Cells& cells);
+
+// The first values of n pixels of a four-output LUT from their cells, two pixels at a time,
+// through the colour curves: pixel i's calibrated K, Y, C, M go to out[i]. Values as
+// InterpolatePacked<4> and the curve tables give them.
+int InterpolateFourWide(const InterpTables& t, const std::uint16_t* nodes, const CurveSet& curves,
+                        const Cells& cells, int n, std::uint16_t (*out)[4]);
+
+// The same for a five-output LUT: K, Y, C, M to first[i], through the colour curves where given,
+// and its white to white[i]. Values as InterpolatePacked<5> gives them.
+int InterpolateFiveWide(const InterpTables& t, const std::uint16_t* nodes, const CurveSet* curves,
+                        const Cells& cells, int n, std::uint16_t (*first)[4], std::uint16_t* white);
 
 }  // namespace imgprcs::colour::detail

@@ -64,6 +64,9 @@ class CalibrationCurves {
     // 0 or -102 to -105.
     static std::int32_t Load(const CalibrationInput& in, std::unique_ptr<CalibrationCurves>& out);
 
+    // Entries from one table to the next: the tables lie side by side.
+    static constexpr std::int32_t kTableStride = kTableEntries + kTablePadding;
+
     const CurveTable& table(int i) const { return tables_[static_cast<std::size_t>(i)]; }
     CurveTable& table(int i) { return tables_[static_cast<std::size_t>(i)]; }
 
@@ -73,6 +76,8 @@ class CalibrationCurves {
 
   private:
     std::array<CurveTable, 6> tables_{};
+    static_assert(sizeof(CurveTable) == kTableStride * sizeof(std::uint16_t) &&
+                  sizeof(tables_) == 6 * sizeof(CurveTable));
 };
 
 // Total ink limit of planes 0 to 3 (K, Y, C, M), in units of 65280 per 100 %.
