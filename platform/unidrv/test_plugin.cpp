@@ -276,11 +276,8 @@ class Control final : public Unknown<TestPluginControl, kIID_TestPluginControl> 
 }  // namespace
 
 extern "C" HRESULT DllGetClassObject(const Guid* clsid, const Guid* iid, void** out) {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = nullptr;
-    if (clsid == nullptr || iid == nullptr)
-        return E_INVALIDARG;
+    if (const HRESULT hr = hv::com::CheckClassRequest(clsid, iid, out); hr != S_OK)
+        return hr;
     if (*clsid == kCLSID_OemRenderPlugin)
         return ServeClass<Plugin, gObjects>(*iid, out);
     if (*clsid == kCLSID_TestPluginControl)

@@ -385,11 +385,8 @@ class IOemUni final : public Unknown<RenderPluginDefaults, kIID_RenderPlugin> {
 }  // namespace
 
 HRESULT GetClassObject(const Guid* clsid, const Guid* iid, void** out) {
-    if (out == nullptr)
-        return E_POINTER;
-    *out = nullptr;
-    if (clsid == nullptr || iid == nullptr)
-        return E_INVALIDARG;
+    if (const HRESULT hr = hv::com::CheckClassRequest(clsid, iid, out); hr != S_OK)
+        return hr;
     if (*clsid != kCLSID_OemRenderPlugin)
         return CLASS_E_CLASSNOTAVAILABLE;
     return ServeClass<IOemUni, gModule>(*iid, out);

@@ -239,6 +239,18 @@ class ClassFactory final : public Unknown<IClassFactory, IID_IClassFactory> {
     ~ClassFactory() override { objects.Decrement(); }
 };
 
+// What a module's DllGetClassObject answers before it looks at the class: E_POINTER with no place
+// for the answer (which is cleared otherwise), E_INVALIDARG with no class or interface named,
+// S_OK when the request may go on.
+inline HRESULT CheckClassRequest(const Guid* clsid, const Guid* iid, void** out) {
+    if (out == nullptr)
+        return E_POINTER;
+    *out = nullptr;
+    if (clsid == nullptr || iid == nullptr)
+        return E_INVALIDARG;
+    return S_OK;
+}
+
 // DllGetClassObject's answer for class T: a new factory asked for `iid`.
 template <class T, ModuleCount& objects>
 HRESULT ServeClass(const Guid& iid, void** out) {
