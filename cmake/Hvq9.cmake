@@ -193,6 +193,28 @@ endfunction()
 
 # hvq9_test_program(target): a test program made by hand (its own main, or a ctest command of its
 # own such as a run under Xvfb) compiles its sources like those of hvq9_test.
+# One run of a window test program under a server of its own (HVQ9_XVFB_RUN): the test `name`,
+# the program `target`, its gtest FILTER (none: every test), TIMEOUT (default 60) and ENV (more
+# of the environment). Leak checks are off, since GTK and glib keep caches for the life of the
+# process; screenshots land in the calling folder's build folder unless NO_SHOTS.
+function(hvq9_window_test name target)
+  cmake_parse_arguments(A "NO_SHOTS" "FILTER;TIMEOUT" "ENV" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 60)
+  endif()
+  set(args)
+  if(A_FILTER)
+    set(args --gtest_filter=${A_FILTER})
+  endif()
+  set(env "ASAN_OPTIONS=detect_leaks=0")
+  if(NOT A_NO_SHOTS)
+    list(APPEND env "HVQ9_UI_SHOTS=${CMAKE_CURRENT_BINARY_DIR}")
+  endif()
+  list(APPEND env ${A_ENV})
+  add_test(NAME ${name} COMMAND ${HVQ9_XVFB_RUN} $<TARGET_FILE:${target}> ${args})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()
+
 function(hvq9_test_program target)
   target_compile_options(${target} PRIVATE ${HVQ9_TEST_OPTIONS} ${_hvq9_test_sanitize})
 endfunction()
