@@ -1,7 +1,15 @@
 // Plane line sets: one zeroed block of plane storage per set, lines pointing into it.
 #include "imgprcs/line_set.h"
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <new>
 
 #include "imgprcs/engine_codes.h"
@@ -9,6 +17,86 @@
 namespace imgprcs {
 
 namespace {
+
+// A kept block is out of bounds to the address checker until it is taken again, as a freed
+// one would be.
+#ifdef __SANITIZE_ADDRESS__
+void Poison(void* block, std::size_t bytes) {
+    ASAN_POISON_MEMORY_REGION(block, bytes);
+}
+void Unpoison(void* block, std::size_t bytes) {
+    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+}
+#else
+void Poison(void*, std::size_t) {}
+void Unpoison(void*, std::size_t) {}
+#endif
+
+// Plane storage of sets that have gone, for the next sets of the process: the band buffers of a
+// page are tens of megabytes, and a fresh block's pages fault in one at a time as the stages
+// first touch them (about a tenth of a second for a page's sets on eight threads, the faults
+// taking turns on the process's page tables), while a kept block is only cleared.
+// Blocks under a megabyte are not worth a place.
+class KeptStorage {
+  public:
+    static KeptStorage& Instance() {
+        static KeptStorage kept;
+        return kept;
+    }
+    ~KeptStorage() {
+        for (std::size_t i = 0; i < count_; ++i) {
+            Unpoison(blocks_[i].block, blocks_[i].bytes);
+            std::free(blocks_[i].block);
+        }
+    }
+
+    // A zeroed block of `bytes`, or null when memory is short.
+    void* Take(std::size_t bytes) {
+        void* block = nullptr;
+        {
+            const std::lock_guard lock(mutex_);
+            for (std::size_t i = 0; i < count_; ++i) {
+                if (blocks_[i].bytes == bytes) {
+                    block = blocks_[i].block;
+                    held_ -= bytes;
+                    blocks_[i] = blocks_[--count_];
+                    break;
+                }
+            }
+        }
+        if (block == nullptr) {
+            return std::calloc(bytes, 1);
+        }
+        Unpoison(block, bytes);
+        std::memset(block, 0, bytes);
+        return block;
+    }
+
+    void Give(void* block, std::size_t bytes) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (bytes >= kSmallest && count_ < kBlocks && bytes <= kKeptStorageBytes - held_) {
+                Poison(block, bytes);
+                blocks_[count_++] = {block, bytes};
+                held_ += bytes;
+                return;
+            }
+        }
+        std::free(block);
+    }
+
+  private:
+    struct Block {
+        void* block;
+        std::size_t bytes;
+    };
+    static constexpr std::size_t kBlocks = 16;
+    static constexpr std::size_t kSmallest = std::size_t{1} << 20;
+    std::mutex mutex_;
+    std::array<Block, kBlocks> blocks_{};
+    std::size_t count_ = 0;
+    std::size_t held_ = 0;
+};
 
 bool ValidPlane(const LineOrderingData& line, int plane) {
     return plane >= 0 && plane < line.planeCount && plane < kMaxPlanes;
@@ -85,17 +173,11 @@ std::unique_ptr<LineSet> LineSet::Create(std::size_t lineCount, std::int32_t wid
     }
     const std::size_t planeUnits = static_cast<std::size_t>(width);
     if (bytes != 0) {
-        if (is16) {
-            set->storage16_.reset(new (std::nothrow) std::uint16_t[bytes / 2]());
-            if (!set->storage16_) {
-                return nullptr;
-            }
-        } else {
-            set->storage8_.reset(new (std::nothrow) std::uint8_t[bytes]());
-            if (!set->storage8_) {
-                return nullptr;
-            }
+        set->storage_.block = KeptStorage::Instance().Take(bytes);
+        if (set->storage_.block == nullptr) {
+            return nullptr;
         }
+        set->storage_.bytes = bytes;
     }
     for (std::size_t i = 0; i < lineCount; ++i) {
         LineOrderingData& line = set->lines_[i];
@@ -108,13 +190,19 @@ std::unique_ptr<LineSet> LineSet::Create(std::size_t lineCount, std::int32_t wid
         for (std::size_t p = 0; p < static_cast<std::size_t>(planeCount); ++p) {
             const std::size_t at = (i * static_cast<std::size_t>(planeCount) + p) * planeUnits;
             if (is16) {
-                line.planes16[p] = set->storage16_.get() + at;
+                line.planes16[p] = static_cast<std::uint16_t*>(set->storage_.block) + at;
             } else {
-                line.planes8[p] = set->storage8_.get() + at;
+                line.planes8[p] = static_cast<std::uint8_t*>(set->storage_.block) + at;
             }
         }
     }
     return set;
+}
+
+LineSet::Storage::~Storage() {
+    if (block != nullptr) {
+        KeptStorage::Instance().Give(block, bytes);
+    }
 }
 
 std::int32_t FreeLineSet(std::unique_ptr<LineSet>& set) {

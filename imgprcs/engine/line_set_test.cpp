@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "imgprcs/engine_codes.h"
 
 namespace {
@@ -31,6 +33,42 @@ TEST(LineSet, CreateZeroesEveryPlaneAndClearsFlags) {
     // Planes of different lines and planes do not overlap.
     (*set)[0].Write16(4)[9] = 7;
     EXPECT_EQ((*set)[1].Read16(0)[0], 0);
+}
+
+// A band-sized set's storage is kept for the next set of the process: the next one of its size
+// must start zeroed all the same, whatever the last one left in it.
+TEST(LineSet, StorageOfAGoneSetComesBackZeroed) {
+    constexpr std::size_t kLines = 128;
+    constexpr std::int32_t kWidth = 4800;  // 128 x 4800 x 5 x 2 bytes: well over a megabyte
+    for (const bool is16 : {true, false}) {
+        auto first = LineSet::Create(kLines, kWidth, 5, is16);
+        ASSERT_TRUE(first);
+        for (auto& line : first->lines()) {
+            for (int p = 0; p < 5; ++p) {
+                if (is16) {
+                    std::fill(line.Write16(p).begin(), line.Write16(p).end(), 0xffff);
+                } else {
+                    std::fill(line.Write8(p).begin(), line.Write8(p).end(), 0xff);
+                }
+            }
+        }
+        first.reset();
+        auto next = LineSet::Create(kLines, kWidth, 5, is16);
+        ASSERT_TRUE(next);
+        std::size_t ink = 0;
+        for (const auto& line : next->lines()) {
+            for (int p = 0; p < 5; ++p) {
+                if (is16) {
+                    ink += static_cast<std::size_t>(std::count_if(
+                        line.Read16(p).begin(), line.Read16(p).end(), [](auto v) { return v; }));
+                } else {
+                    ink += static_cast<std::size_t>(std::count_if(
+                        line.Read8(p).begin(), line.Read8(p).end(), [](auto v) { return v; }));
+                }
+            }
+        }
+        EXPECT_EQ(ink, 0u) << (is16 ? "16-bit" : "8-bit");
+    }
 }
 
 TEST(LineSet, SizesOutsideTheLimitsGiveNoSet) {

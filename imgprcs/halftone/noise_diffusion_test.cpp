@@ -2,6 +2,8 @@
 // seed order, packing at odd widths and repeatability.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "imgprcs/halftone/noise_diffusion.h"
@@ -166,6 +168,130 @@ TEST(NoiseDiffusion, EnginesRepeatAndGroupsKeepTheirOwnGenerators) {
     EXPECT_EQ(run(true), run(true));
     EXPECT_EQ(run(false), run(false));
     EXPECT_NE(run(true), run(false));  // the colour line draws all four from one generator
+}
+
+// Plane-at-a-time diffusion of the colour line (planes 0-3 from one generator) and white (its
+// own), straight from the dot rules: what ColourLine and WhiteLine must reproduce.
+struct ReferenceEngine {
+    NoiseKind kind;
+    int dots;
+    bool doubled;
+    std::vector<NoiseDiffusion::Channel> channels;
+    std::uint32_t colour = 1;
+    std::uint32_t white = 1;
+
+    ReferenceEngine(NoiseKind k, int width, int count, bool twice)
+        : kind(k), dots(twice ? 2 * width : width), doubled(twice) {
+        channels.resize(static_cast<std::size_t>(count));
+        for (auto& c : channels) {
+            c.error.resize(static_cast<std::size_t>(2 * dots + 16));
+            for (std::size_t j = 0; j < c.error.size(); ++j) {
+                c.error[j] = halftone_tables::kErrorSeeds[j & 255] * 65536;
+            }
+        }
+    }
+
+    void Plane(const HalftoneRows& rows, int plane, std::uint32_t& generator) {
+        auto& c = channels[static_cast<std::size_t>(plane)];
+        unsigned noise = NextRandom(generator) >> 3;
+        const bool l2r = plane == 4 ? c.direction == 0 : c.direction == 1;
+        c.direction ^= 1;
+        std::int32_t* row = c.error.data() + c.currentRow;
+        const std::int32_t* above = c.error.data() + c.previousRow;
+        std::int32_t left = l2r ? row[-2] : row[2 * dots];
+        std::fill(rows.out[plane], rows.out[plane] + (dots + 7) / 8, std::uint8_t{0});
+        for (int i = 0; i < dots; ++i) {
+            const int x = l2r ? i : dots - 1 - i;
+            const std::int32_t v =
+                std::min<std::int32_t>(rows.in[plane][doubled ? x / 2 : x], 65280);
+            const NoiseDot d =
+                kind == NoiseKind::kWeighted
+                    ? WeightedNoiseDot(v, left, above[2 * x], halftone_tables::kNoise[noise])
+                    : EvenNoiseDot(v, left, above[2 * x], halftone_tables::kNoise[noise],
+                                   halftone_tables::kErrorSeeds[c.seedCursor]);
+            if (kind == NoiseKind::kEven && v == 0) {
+                c.seedCursor = (c.seedCursor + 1) & 255;
+            }
+            noise = (noise + (d.stepped ? 1u : 0u)) & 4095u;
+            row[2 * x] = left = d.error;
+            if (d.dot) {
+                rows.out[plane][x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            }
+        }
+        std::swap(c.currentRow, c.previousRow);
+    }
+};
+
+// Hostile lines through every group call, against one plane at a time: levels piled on the
+// branch edges, widths around a byte, both kinds, doubled or not, with and without white.
+TEST(NoiseDiffusion, GroupCallsMatchPlaneAtATime) {
+    static constexpr std::uint16_t kEdges[] = {0, 1, 32, 33, 512, 513, 65279, 65280, 65535};
+    std::mt19937 random(7);
+    auto fill = [&](std::vector<std::uint16_t>& in) {
+        for (auto& v : in) {
+            const auto pick = random() % 16;
+            v = pick < 9 ? kEdges[pick] : static_cast<std::uint16_t>(random());
+        }
+    };
+    enum Calls { kHalves, kColourThenWhite };
+    for (NoiseKind kind : {NoiseKind::kEven, NoiseKind::kWeighted}) {
+        for (int width : {1, 7, 8, 9, 15, 16, 17, 1000, 2053}) {
+            for (bool doubled : {false, true}) {
+                for (int count : {4, 5}) {
+                    for (Calls calls : {kHalves, kColourThenWhite}) {
+                        const int dots = doubled ? 2 * width : width;
+                        const int bytes = (dots + 7) / 8;
+                        auto group = NoiseDiffusion::Create(kind, width, count, doubled);
+                        auto planes = NoiseDiffusion::Create(kind, width, count, doubled);
+                        ReferenceEngine reference(kind, width, count, doubled);
+                        ASSERT_TRUE(group && planes);
+                        for (int lineNo = 0; lineNo < 6; ++lineNo) {
+                            Line a(width, 0, bytes);
+                            for (auto& in : a.in) {
+                                fill(in);
+                            }
+                            Line b = a;
+                            for (int p = 0; p < 5; ++p) {
+                                b.rows.in[p] = b.in[p].data();
+                                b.rows.out[p] = b.out[p].data();
+                            }
+                            if (calls == kHalves) {
+                                group->HalfALine(a.rows);
+                                group->HalfBLine(a.rows);
+                                group->WhiteLine(a.rows);
+                                for (int p = 0; p < count; ++p) {
+                                    planes->PlaneLine(b.rows, p);
+                                }
+                            } else {
+                                group->ColourLine(a.rows);
+                                group->WhiteLine(a.rows);
+                                for (int p = 0; p < count; ++p) {
+                                    reference.Plane(b.rows, p,
+                                                    p == 4 ? reference.white : reference.colour);
+                                }
+                            }
+                            for (int p = 0; p < count; ++p) {
+                                const auto& want =
+                                    calls == kHalves
+                                        ? planes->channel(p)
+                                        : reference.channels[static_cast<std::size_t>(p)];
+                                const auto& got = group->channel(p);
+                                SCOPED_TRACE(::testing::Message()
+                                             << "kind " << static_cast<int>(kind) << " width "
+                                             << width << " doubled " << doubled << " channels "
+                                             << count << " calls " << calls << " line " << lineNo
+                                             << " plane " << p);
+                                ASSERT_EQ(a.out[p], b.out[p]);
+                                ASSERT_EQ(got.error, want.error);
+                                ASSERT_EQ(got.seedCursor, want.seedCursor);
+                                ASSERT_EQ(got.direction, want.direction);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(NoiseDiffusion, RefusesBadSizes) {

@@ -82,9 +82,21 @@ class LineSet {
     std::int32_t planeCount_ = 0;
     bool is16_ = false;
     std::unique_ptr<LineOrderingData[]> lines_;
-    std::unique_ptr<std::uint16_t[]> storage16_;
-    std::unique_ptr<std::uint8_t[]> storage8_;
+    // The plane storage: zeroed when the set is made, kept for a later set of the process when
+    // the set goes (KeptStorage in line_set.cpp).
+    struct Storage {
+        void* block = nullptr;
+        std::size_t bytes = 0;
+        Storage() = default;
+        Storage(const Storage&) = delete;
+        Storage& operator=(const Storage&) = delete;
+        ~Storage();
+    };
+    Storage storage_;
 };
+
+// Plane storage kept for later sets of the process, at most, in bytes.
+inline constexpr std::size_t kKeptStorageBytes = std::size_t{64} << 20;
 
 // Plane storage in bytes of a set; nothing when it overflows or exceeds kMaxLineSetBytes.
 bool LineSetBytes(std::size_t lineCount, std::int32_t width, std::int32_t planeCount, bool is16,
