@@ -437,6 +437,9 @@ __attribute__((target("avx2"))) void CellsWide(const std::uint8_t* rgb, const st
 
 namespace {
 
+// How many pixels ahead the interpolation asks for the weight entries.
+constexpr int kAhead = 8;
+
 // The wide interpolation of N outputs from the cells, through the colour curves where
 // `Calibrated`; for five outputs the white to white[i].
 template <int N, bool Calibrated>
@@ -449,6 +452,13 @@ HVQ9_AVX2 int InterpolateCells(const InterpTables& t, const std::uint16_t* nodes
     const std::uint16_t* const entry = cells.entry;
     int i = 0;
     for (; i + 2 <= n; i += 2) {
+        // The weight entries of noisy content are spread over more than the first-level cache
+        // holds: asked for some pixels ahead.
+        if (i + kAhead + 2 <= n) {
+            _mm_prefetch(reinterpret_cast<const char*>(&t.fast[entry[i + kAhead]]), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(&t.fast[entry[i + kAhead + 1]]),
+                         _MM_HINT_T0);
+        }
         __m256i m, hi;
         const __m256i q = Interpolate2<NodeStride(N)>(t, nodes, node + i, entry + i, m, hi);
         if constexpr (Calibrated) {
