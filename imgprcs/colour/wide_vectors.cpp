@@ -228,6 +228,10 @@ __attribute__((target("avx2"))) int WhitePlaneWide(const WhiteStepsWide& st,
     const __m256i cap = _mm256_set1_epi16(static_cast<short>(st.cap));
     const __m256i floor = _mm256_set1_epi16(static_cast<short>(st.floor));
     const __m256i floorOn = _mm256_set1_epi16(st.floorOn ? -1 : 0);
+    // With no floor or one within the cap, any white but 0 is the scaled value clamped between
+    // them: two steps for the five of the general form.
+    const bool clamp = !st.floorOn || st.floor <= st.cap;
+    const __m256i least = _mm256_set1_epi16(static_cast<short>(st.floorOn ? st.floor : 0));
     int i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m256i vr = Bytes16(r + i), vg = Bytes16(g + i), vb = Bytes16(b + i);
@@ -257,12 +261,19 @@ __attribute__((target("avx2"))) int WhitePlaneWide(const WhiteStepsWide& st,
         const __m256i carry =
             _mm256_cmpgt_epi16(_mm256_xor_si256(middle, flip), _mm256_xor_si256(sum, flip));
         const __m256i x = _mm256_sub_epi16(_mm256_mulhi_epu16(w, fracHigh), carry);
-        const __m256i capped = _mm256_min_epu16(x, cap);
-        const __m256i under =
-            _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi16(x, zero),
-                                                _mm256_cmpeq_epi16(_mm256_max_epu16(x, floor), x)),
-                                _mm256_and_si256(floorOn, _mm256_cmpeq_epi16(capped, x)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), Select(under, floor, capped));
+        __m256i v;
+        if (clamp) {
+            v = _mm256_andnot_si256(_mm256_cmpeq_epi16(x, zero),
+                                    _mm256_min_epu16(_mm256_max_epu16(x, least), cap));
+        } else {
+            const __m256i capped = _mm256_min_epu16(x, cap);
+            const __m256i under = _mm256_andnot_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi16(x, zero),
+                                _mm256_cmpeq_epi16(_mm256_max_epu16(x, floor), x)),
+                _mm256_and_si256(floorOn, _mm256_cmpeq_epi16(capped, x)));
+            v = Select(under, floor, capped);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
     }
     return i;
 }
