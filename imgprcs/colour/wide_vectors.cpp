@@ -29,6 +29,7 @@ std::atomic<bool>& Enabled() {
 }
 
 #define HVQ9_AVX2 __attribute__((target("avx2"), always_inline)) inline
+#define HVQ9_AVX2_LAMBDA __attribute__((target("avx2"), always_inline))
 
 HVQ9_AVX2 __m256i Bytes16(const std::uint8_t* p) {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
@@ -136,15 +137,26 @@ HVQ9_AVX2 __m256i Interpolate2(const InterpTables& t, const std::uint16_t* nodes
 // The colour calibration of the values of Interpolate2, 32-bit lanes K, Y, C, M of two pixels,
 // from the four curve tables at `curves` plus 0, 1, 2 and 3 times `stride` entries (each table
 // readable one entry past 4080); K, Y, C, M of both pixels as eight 16-bit values.
-HVQ9_AVX2 __m128i Calibrate2(__m256i q, const std::uint16_t* curves, __m256i planes) {
+HVQ9_AVX2 __m256i CurveWords(__m256i q, const std::uint16_t* curves, __m256i planes) {
     const __m256i at = _mm256_add_epi32(_mm256_min_epu32(q, _mm256_set1_epi32(4080)), planes);
 #if defined(__SANITIZE_ADDRESS__)
     CheckReach(curves, at);
 #endif
-    const __m256i v =
-        _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(curves), at, 2),
-                         _mm256_set1_epi32(0xFFFF));
+    return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(curves), at, 2),
+                            _mm256_set1_epi32(0xFFFF));
+}
+
+HVQ9_AVX2 __m128i Calibrate2(__m256i q, const std::uint16_t* curves, __m256i planes) {
+    const __m256i v = CurveWords(q, curves, planes);
     return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08));
+}
+
+// The same for the values of two calls of Interpolate2, pixels i, i + 1 in a and i + 2, i + 3 in
+// b: K, Y, C, M of the four pixels in order.
+HVQ9_AVX2 __m256i Calibrate4(__m256i a, __m256i b, const std::uint16_t* curves, __m256i planes) {
+    // The pack gives the 64-bit lanes of pixels i, i + 2, i + 1, i + 3.
+    return _mm256_permute4x64_epi64(
+        _mm256_packus_epi32(CurveWords(a, curves, planes), CurveWords(b, curves, planes)), 0xD8);
 }
 
 HVQ9_AVX2 __m256i PlaneSteps(std::int32_t stride) {
@@ -228,6 +240,10 @@ __attribute__((target("avx2"))) int WhitePlaneWide(const WhiteStepsWide& st,
     const __m256i cap = _mm256_set1_epi16(static_cast<short>(st.cap));
     const __m256i floor = _mm256_set1_epi16(static_cast<short>(st.floor));
     const __m256i floorOn = _mm256_set1_epi16(st.floorOn ? -1 : 0);
+    // With no floor or one within the cap, any white but 0 is the scaled value clamped between
+    // them: two steps for the five of the general form.
+    const bool clamp = !st.floorOn || st.floor <= st.cap;
+    const __m256i least = _mm256_set1_epi16(static_cast<short>(st.floorOn ? st.floor : 0));
     int i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m256i vr = Bytes16(r + i), vg = Bytes16(g + i), vb = Bytes16(b + i);
@@ -257,12 +273,19 @@ __attribute__((target("avx2"))) int WhitePlaneWide(const WhiteStepsWide& st,
         const __m256i carry =
             _mm256_cmpgt_epi16(_mm256_xor_si256(middle, flip), _mm256_xor_si256(sum, flip));
         const __m256i x = _mm256_sub_epi16(_mm256_mulhi_epu16(w, fracHigh), carry);
-        const __m256i capped = _mm256_min_epu16(x, cap);
-        const __m256i under =
-            _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi16(x, zero),
-                                                _mm256_cmpeq_epi16(_mm256_max_epu16(x, floor), x)),
-                                _mm256_and_si256(floorOn, _mm256_cmpeq_epi16(capped, x)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), Select(under, floor, capped));
+        __m256i v;
+        if (clamp) {
+            v = _mm256_andnot_si256(_mm256_cmpeq_epi16(x, zero),
+                                    _mm256_min_epu16(_mm256_max_epu16(x, least), cap));
+        } else {
+            const __m256i capped = _mm256_min_epu16(x, cap);
+            const __m256i under = _mm256_andnot_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi16(x, zero),
+                                _mm256_cmpeq_epi16(_mm256_max_epu16(x, floor), x)),
+                _mm256_and_si256(floorOn, _mm256_cmpeq_epi16(capped, x)));
+            v = Select(under, floor, capped);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
     }
     return i;
 }
@@ -437,6 +460,9 @@ __attribute__((target("avx2"))) void CellsWide(const std::uint8_t* rgb, const st
 
 namespace {
 
+// How many pixels ahead the interpolation asks for the weight entries.
+constexpr int kAhead = 8;
+
 // The wide interpolation of N outputs from the cells, through the colour curves where
 // `Calibrated`; for five outputs the white to white[i].
 template <int N, bool Calibrated>
@@ -447,8 +473,46 @@ HVQ9_AVX2 int InterpolateCells(const InterpTables& t, const std::uint16_t* nodes
     const std::uint16_t* const k = Calibrated ? curves->k : nullptr;
     const std::uint16_t* const node = cells.node;
     const std::uint16_t* const entry = cells.entry;
+    // Both whites of pixels i and i + 1, from 32-bit lanes 2 and 6, as one 32-bit store.
+    const auto whites = [white](int i, __m256i m, __m256i hi) HVQ9_AVX2_LAMBDA {
+        const __m256i w =
+            _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_si256(hi, 8), m), kMagicShift);
+        const __m256i both =
+            _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
+        const int packed = _mm_cvtsi128_si32(
+            _mm_packus_epi32(_mm256_castsi256_si128(both), _mm256_castsi256_si128(both)));
+        std::memcpy(white + i, &packed, sizeof packed);
+    };
     int i = 0;
+    if constexpr (Calibrated) {
+        // Four pixels at a time: one pack and one store for both curve reads.
+        for (; i + 4 <= n; i += 4) {
+            // The weight entries of noisy content are spread over more than the first-level
+            // cache holds: asked for some pixels ahead.
+            if (i + kAhead + 4 <= n) {
+                for (int a = 0; a < 4; ++a) {
+                    _mm_prefetch(reinterpret_cast<const char*>(&t.fast[entry[i + kAhead + a]]),
+                                 _MM_HINT_T0);
+                }
+            }
+            __m256i ma, ha, mb, hb;
+            const __m256i qa = Interpolate2<NodeStride(N)>(t, nodes, node + i, entry + i, ma, ha);
+            const __m256i qb =
+                Interpolate2<NodeStride(N)>(t, nodes, node + i + 2, entry + i + 2, mb, hb);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(first[i]),
+                                Calibrate4(qa, qb, k, planes));
+            if constexpr (N == 5) {
+                whites(i, ma, ha);
+                whites(i + 2, mb, hb);
+            }
+        }
+    }
     for (; i + 2 <= n; i += 2) {
+        if (i + kAhead + 2 <= n) {
+            _mm_prefetch(reinterpret_cast<const char*>(&t.fast[entry[i + kAhead]]), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(&t.fast[entry[i + kAhead + 1]]),
+                         _MM_HINT_T0);
+        }
         __m256i m, hi;
         const __m256i q = Interpolate2<NodeStride(N)>(t, nodes, node + i, entry + i, m, hi);
         if constexpr (Calibrated) {
@@ -459,14 +523,7 @@ HVQ9_AVX2 int InterpolateCells(const InterpTables& t, const std::uint16_t* nodes
                              _mm256_castsi256_si128(_mm256_permute4x64_epi64(values, 0x08)));
         }
         if constexpr (N == 5) {
-            // Both whites, from 32-bit lanes 2 and 6, as one 32-bit store.
-            const __m256i w =
-                _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_si256(hi, 8), m), kMagicShift);
-            const __m256i both =
-                _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
-            const int packed = _mm_cvtsi128_si32(
-                _mm_packus_epi32(_mm256_castsi256_si128(both), _mm256_castsi256_si128(both)));
-            std::memcpy(white + i, &packed, sizeof packed);
+            whites(i, m, hi);
         }
     }
     return i;
