@@ -59,7 +59,10 @@ class KeptStorage {
                 if (blocks_[i].bytes == bytes) {
                     block = blocks_[i].block;
                     held_ -= bytes;
-                    blocks_[i] = blocks_[--count_];
+                    std::move(blocks_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                              blocks_.begin() + static_cast<std::ptrdiff_t>(count_),
+                              blocks_.begin() + static_cast<std::ptrdiff_t>(i));
+                    --count_;
                     break;
                 }
             }
@@ -72,17 +75,32 @@ class KeptStorage {
         return block;
     }
 
+    // Keeps `block`, making room by freeing the blocks kept longest: a job whose page size
+    // changes keeps the new size's blocks, not the old ones.
     void Give(void* block, std::size_t bytes) {
+        if (bytes < kSmallest || bytes > kKeptStorageBytes) {
+            std::free(block);
+            return;
+        }
+        std::array<Block, kBlocks> dropped{};
+        std::size_t drops = 0;
         {
             const std::lock_guard lock(mutex_);
-            if (bytes >= kSmallest && count_ < kBlocks && bytes <= kKeptStorageBytes - held_) {
-                Poison(block, bytes);
-                blocks_[count_++] = {block, bytes};
-                held_ += bytes;
-                return;
+            while (count_ == kBlocks || bytes > kKeptStorageBytes - held_) {
+                dropped[drops++] = blocks_[0];
+                held_ -= blocks_[0].bytes;
+                std::move(blocks_.begin() + 1,
+                          blocks_.begin() + static_cast<std::ptrdiff_t>(count_), blocks_.begin());
+                --count_;
             }
+            Poison(block, bytes);
+            blocks_[count_++] = {block, bytes};
+            held_ += bytes;
         }
-        std::free(block);
+        for (std::size_t i = 0; i < drops; ++i) {
+            Unpoison(dropped[i].block, dropped[i].bytes);
+            std::free(dropped[i].block);
+        }
     }
 
   private:
