@@ -57,12 +57,7 @@ class KeptStorage {
             const std::lock_guard lock(mutex_);
             for (std::size_t i = 0; i < count_; ++i) {
                 if (blocks_[i].bytes == bytes) {
-                    block = blocks_[i].block;
-                    held_ -= bytes;
-                    std::move(blocks_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                              blocks_.begin() + static_cast<std::ptrdiff_t>(count_),
-                              blocks_.begin() + static_cast<std::ptrdiff_t>(i));
-                    --count_;
+                    block = RemoveAt(i).block;
                     break;
                 }
             }
@@ -87,11 +82,7 @@ class KeptStorage {
         {
             const std::lock_guard lock(mutex_);
             while (count_ == kBlocks || bytes > kKeptStorageBytes - held_) {
-                dropped[drops++] = blocks_[0];
-                held_ -= blocks_[0].bytes;
-                std::move(blocks_.begin() + 1,
-                          blocks_.begin() + static_cast<std::ptrdiff_t>(count_), blocks_.begin());
-                --count_;
+                dropped[drops++] = RemoveAt(0);
             }
             Poison(block, bytes);
             blocks_[count_++] = {block, bytes};
@@ -108,6 +99,17 @@ class KeptStorage {
         void* block;
         std::size_t bytes;
     };
+    // Takes block i out, keeping the others in the order they came (the lock held).
+    Block RemoveAt(std::size_t i) {
+        const Block b = blocks_[i];
+        std::move(blocks_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                  blocks_.begin() + static_cast<std::ptrdiff_t>(count_),
+                  blocks_.begin() + static_cast<std::ptrdiff_t>(i));
+        --count_;
+        held_ -= b.bytes;
+        return b;
+    }
+
     static constexpr std::size_t kBlocks = 16;
     static constexpr std::size_t kSmallest = std::size_t{1} << 20;
     std::mutex mutex_;
