@@ -67,9 +67,8 @@ TEST(JsonRead, RefusalsSayWhereAndWhat) {
     } rows[] = {
         {"a key twice at the top", R"({"name": "A", "name": "B"})", Problem::kDuplicateKey,
          R"(has the key "name" twice)"},
-        {"twice in an object in an array",
-         "{\"jobs\": [{\"id\": 1}, {\"id\": 2,\n \"id\": 3}]}", Problem::kDuplicateKey,
-         R"(has the key "id" twice)"},
+        {"twice in an object in an array", "{\"jobs\": [{\"id\": 1}, {\"id\": 2,\n \"id\": 3}]}",
+         Problem::kDuplicateKey, R"(has the key "id" twice)"},
         {"twice once escaped", R"({"a": {"name": 1, "n\u0061me": 2}})", Problem::kDuplicateKey,
          R"(has the key "name" twice)"},
         {"a quote and a control character in the key", "{\"a\\\"\\u001b\": 1, \"a\\\"\\u001b\": 2}",

@@ -337,6 +337,23 @@ TEST_F(PrintProgram, ReportsEachFailureWithItsExitCode) {
     }
 }
 
+// A spooler state that cannot be read is the spooler's failure, not an unknown printer: exit 7
+// with the spooler's reason, which names the file and what is wrong with it.
+TEST_F(PrintProgram, AnUnreadableSpoolerStateExitsSevenWithTheReason) {
+    const fs::path good = Picture("good.png", Solid(4, 4, {0, 0, 0}));
+    const fs::path state = hv::folders::SpoolerDir() / "printers.json";
+    std::string text = hvtest::ReadFile(state);
+    const std::string name = "\"name\": \"Net Printer\"";
+    ASSERT_NE(text.find(name), std::string::npos);
+    text.replace(text.find(name), name.size(), name + ", \"name\": \"Other\"");
+    hvtest::WriteFile(state, text);
+    const Outcome r = Print({"--printer", "Net Printer", good.string()});
+    EXPECT_EQ(r.code, 7) << r.err;
+    EXPECT_NE(r.err.find(state.string() + " has the key \"name\" twice"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(raw_.jobs().empty());
+}
+
 // A printer that takes the job into its buffer unread and resets the connection printed
 // nothing: hvq9-print says so and exits 7, and the job stays queued with the reason.
 TEST_F(PrintProgram, JobThePrinterDroppedExitsSevenAndStaysQueued) {
