@@ -2,6 +2,7 @@
 // port, with the pictures fitted and composited as the plug-in's bands show them.
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstring>
 
 #include "hv/folders.h"
@@ -358,6 +360,24 @@ TEST_F(PrintProgram, JobThePrinterDroppedExitsSevenAndStaysQueued) {
     ASSERT_TRUE(jobs);
     ASSERT_EQ(jobs->size(), 1u);
     EXPECT_EQ(jobs.value()[0].status, hv::spooler::kJobError);
+}
+
+// Under a file-size limit below the job's size the write fails, and the job is reported as
+// failed: the program does not die of SIGXFSZ without a word.
+TEST_F(PrintProgram, AWriteOverTheFileSizeLimitIsAFailedJob) {
+    const fs::path pic = Picture("p.png", Solid(4, 4, {1, 2, 3}));
+    // The signal at its default, as a shell leaves it: the program has to ignore it itself.
+    ASSERT_NE(std::signal(SIGXFSZ, SIG_DFL), SIG_ERR);
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit lowered = previous;
+    lowered.rlim_cur = 4096;  // more than the state files, less than the page's spool file
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    const Outcome r = Print({"--printer", "File Printer", pic.string()});
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &previous), 0);
+    EXPECT_EQ(r.code, 7) << r.err;
+    EXPECT_NE(r.err.find("p.png\": the job could not be spooled"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(PrintProgram, WithoutARootFolderUsesTheDefaultOne) {
