@@ -139,7 +139,12 @@ class PrintProgram : public ::testing::Test {
         argv.push_back(nullptr);
         std::vector<std::string> vars;
         for (char** e = environ; *e; ++e) {
-            if (withRoot || std::strncmp(*e, "HVQ9_ROOT=", 10) != 0)
+            const std::string_view var(*e);
+            const std::string_view name = var.substr(0, var.find('=') + 1);
+            const bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& v) {
+                return v.rfind(name, 0) == 0;
+            });
+            if (!replaced && (withRoot || name != "HVQ9_ROOT="))
                 vars.emplace_back(*e);
         }
         vars.insert(vars.end(), env.begin(), env.end());
@@ -430,7 +435,7 @@ TEST_F(PrintProgram, NamesWhatIsNotAPictureAndPrintsTheRest) {
         {folder, "shots\": is a folder, not a picture file"},
         {pipe, "pipe.png\": is a pipe, not a picture file"},
         {"/dev/null", "\"/dev/null\": is a device, not a picture file"},
-        {root_.path() / "cut.png", "cut.png\": the file ends before its image data"},
+        {root_.path() / "cut.png", "cut.png\": chunk \"IDAT\" at byte 33 claims"},
     };
     for (const auto& c : cases) {
         const Outcome r = Print({"--printer", "Net Printer", c.file.string(), good.string()});
@@ -439,6 +444,47 @@ TEST_F(PrintProgram, NamesWhatIsNotAPictureAndPrintsTheRest) {
         EXPECT_NE(r.out.find("printed \"" + good.string()), std::string::npos) << r.out;
     }
     EXPECT_EQ(raw_.jobs().size(), std::size(cases));
+}
+
+// A chunk whose length claims more than the file holds is refused before any chunk is read,
+// whatever its type, with exit 5 and nothing sent. The program runs with a ceiling on one
+// allocation (where the sanitizer keeps one), so a reader that allocated the claim would die.
+TEST_F(PrintProgram, RefusesChunksThatClaimMoreThanTheFileHolds) {
+    const std::string header =
+        std::string(pngtest::kSignature) + pngtest::Chunk("IHDR", pngtest::HeaderData(1, 1));
+    const std::string whole = hvtest::ReadFile(Picture("whole.png", Solid(4, 4, {0, 0, 0})));
+    const std::string claim("\x7f\xff\xff\xff", 4);
+    const char* const claimed =
+        " at byte 33 claims 2147483647 bytes, but the file ends 0 bytes after its header: a "
+        "truncated or damaged PNG";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"tEXt", header + claim + "tEXt", std::string("chunk \"tEXt\"") + claimed},
+        {"zTXt", header + claim + "zTXt", std::string("chunk \"zTXt\"") + claimed},
+        {"iTXt", header + claim + "iTXt", std::string("chunk \"iTXt\"") + claimed},
+        {"sPLT", header + claim + "sPLT", std::string("chunk \"sPLT\"") + claimed},
+        {"unknown", header + claim + "whAt", std::string("chunk \"whAt\"") + claimed},
+        {"IDAT", header + claim + "IDAT", std::string("chunk \"IDAT\"") + claimed},
+        {"not a type", header + claim + std::string("\0\x01\xfe ", 4),
+         std::string("chunk 00 01 FE 20") + claimed},
+        {"no IEND", whole.substr(0, whole.size() - 12),
+         "the file ends before its last chunk (IEND): a truncated PNG"},
+    };
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string ceiling = std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                                (asan && *asan ? ":" : "") + "max_allocation_size_mb=256";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = root_.path() / "claim.png";
+        hvtest::WriteFile(file, c.bytes);
+        const Outcome r = Print({"--printer", "Net Printer", file.string()}, {ceiling});
+        EXPECT_EQ(r.code, 5) << r.err;
+        EXPECT_EQ(r.err, "hvq9-print: \"" + file.string() + "\": " + c.text + "\n");
+    }
+    EXPECT_TRUE(raw_.jobs().empty());
 }
 
 TEST_F(PrintProgram, APageWithoutInkPrintsWithAWarning) {
