@@ -211,6 +211,12 @@ class Walker {
         if (pos_ == s_.size()) {
             return Fail(start, "%zu zero bytes and no start record", zeros);
         }
+        if (opt_.exactLeadingZeros && zeros == 0 && start == 0) {
+            return Fail(start,
+                        "not a print-data file: it starts with %02X, not with the %zu zero bytes "
+                        "of the filler",
+                        s_[0], kLeading);
+        }
         if (opt_.exactLeadingZeros && zeros != kLeading) {
             return Fail(start, "page starts with %zu zero bytes, not %zu", zeros, kLeading);
         }

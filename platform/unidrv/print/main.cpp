@@ -15,7 +15,7 @@
 
 #include "hv/cli.h"
 #include "hv/folders.h"
-#include "hv/hex.h"
+#include "hv/quoted.h"
 #include "hv/spooler.h"
 #include "hv/unidrv/render_host.h"
 #include "hv/utf8.h"
@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace hv::unidrv;
+using hv::Quoted;
 
 enum Exit {
     kExitOk = 0,
@@ -56,26 +57,6 @@ int ExitFor(HostError e) {
             return kExitSpooler;
     }
     return kExitPlugin;
-}
-
-// A name as messages show it: in double quotes, with control characters, quotes and backslashes
-// escaped, so that a strange file name cannot forge or garble a line.
-std::string Quoted(std::string_view name) {
-    std::string s = "\"";
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            s += '\\';
-            s += c;
-        } else if (u < 0x20 || u == 0x7f) {
-            s += "\\x";
-            s += hv::HexDigit(u >> 4u);
-            s += hv::HexDigit(u);
-        } else {
-            s += c;
-        }
-    }
-    return s + '"';
 }
 
 // The job's document name: printable characters only (a control character or a byte of no UTF-8
