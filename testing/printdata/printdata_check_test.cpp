@@ -511,6 +511,48 @@ TEST(PrintDataChecker, BuiltInFramingAndValueRules) {
     EXPECT_NE(r.problems[2].text.find("preview"), std::string::npos);
 }
 
+// A mismatch names the value found and the one expected.
+TEST(PrintDataChecker, MismatchesNameTheValueAndTheExpectedOne) {
+    const Bytes valid = Build(Knobs{});
+    constexpr std::size_t kStart = 2432;
+    const auto record = [&](std::uint8_t code) {
+        for (std::size_t i = kStart; i + 4 <= valid.size(); ++i) {
+            if (valid[i] == 0x23 && valid[i + 1] == 0x23 && valid[i + 2] == 0 &&
+                valid[i + 3] == code) {
+                return i;
+            }
+        }
+        ADD_FAILURE() << "no record " << int{code};
+        return std::size_t{0};
+    };
+    const struct {
+        const char* name;
+        std::size_t at;
+        std::uint8_t value;
+        const char* error;
+    } cases[] = {
+        {"not print data", 0, 0x89,
+         "not a print-data file: it starts with 89, not with the 2432 zero bytes of the filler"},
+        {"ink flags", kStart + 12, 0x05, "ink flags 05, not 04, 10 or 14"},
+        {"channels", kStart + 13, 9, "9 channels, not 1 to 4"},
+        {"arrangement", kStart + 15, 3, "output arrangement 3, not 0 to 2"},
+        {"start record zeros", kStart + 20, 7,
+         "start record: bytes 16-31 must be zero, byte 20 is 07"},
+        {"host system", record(0x71) + 66, 2, "host system byte 66 is 2, not 1"},
+        {"driver settings", record(0x2D) + 9, 8, "driver settings version 8, not 7"},
+        {"platen", record(0x04) + 8, 2, "platen bytes 8-9 are 02 00, not 01 00"},
+        {"head move", record(0x08) + 8, 2, "head move mode 2, not 0 or 1"},
+        {"graphics start", record(0x50) + 13, 1, "channel 0: graphics start byte 13 is 1, not 0"},
+    };
+    for (const auto& c : cases) {
+        Bytes s = valid;
+        s[c.at] = c.value;
+        const auto r = CheckPrintData(s);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.error, c.error) << c.name;
+    }
+}
+
 TEST(PrintDataChecker, NeverReadsPastACutStream) {
     const Bytes s = Build(Knobs{});
     for (std::size_t n = 0; n < s.size(); n += 7) {
