@@ -21,8 +21,8 @@ namespace {
 // Larger files are refused rather than read: the largest page of the largest platen is far less.
 constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{1} << 30;
 
-// Why a path's contents cannot be checked: it names no regular file, or one too large to read.
-// Opened without waiting, so that a pipe or a device given as a file cannot hold the checker.
+// Reads a whole print-data file; false with the reason when the path names no regular file or
+// one too large. Opened without waiting, so that a pipe given as a file cannot hold the checker.
 bool ReadFile(const std::string& path, std::string& out, std::string& why) {
     const hv::ReadOnlyFile file(path);
     const int error = file.error();
