@@ -7,6 +7,7 @@
 
 #include "app.h"
 #include "driverpackage/package_writer.h"
+#include "drvcommon/model_text.h"
 #include "hv/folders.h"
 #include "hv/spooler_double.h"
 #include "hv/ui/headless_windows.h"
@@ -244,7 +245,7 @@ TEST(Installer, FreshMachineGetsTheFileOutputPrinterOnTheFilePort) {
                   (un::kFieldPaperSize | un::kFieldPaperLength | un::kFieldPaperWidth),
               un::kFieldPaperSize);
     EXPECT_TRUE(stored->privatePart.empty());
-    const auto model = un::ParseModelFile(un::DefaultModelText("HVQ9Uni.so"), nullptr);
+    const auto model = un::ParseModelFile(drvcommon::ModelFileText("HVQ9Uni.so"), nullptr);
     ASSERT_TRUE(model);
     const auto start = un::StartingDevMode(printer->devmode, *model);
     EXPECT_EQ(start.publicPart.formIndex, model->defaultForm);
