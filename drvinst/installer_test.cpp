@@ -55,7 +55,7 @@ struct Machine : hv::ui::HeadlessWindows {
         for (const char* f : {"HVQ9Uni.so", "HVQ9Ui.so", "HVQ9ImgPrcs.so", "drivers/HVQ9.znpi"})
             hvtest::WriteFile(build / f, std::string("stand-in ") + f);
         hvtest::WriteFile(build / kModelFile,
-                          hv::unidrv::DefaultModelText("HVQ9Uni.so", "HVQ9Ui.so"));
+                          drvcommon::ModelFileText("HVQ9Uni.so", "HVQ9Ui.so"));
         std::vector<driverpackage::PackageEntry> entries;
         for (const char* f : {"HVQ9Uni.so", "HVQ9Ui.so", "HVQ9ImgPrcs.so", kModelFile})
             entries.push_back({pkg::Role::Driver, f, build / f});

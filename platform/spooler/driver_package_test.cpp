@@ -148,8 +148,15 @@ class PackageTest : public ::testing::Test {
         std::erase_if(manifest.files, [&](const File& f) { return f.path == path; });
         WriteManifest();
     }
+    // The least model file that names both plug-ins.
     static inline const std::string kModelText =
-        hv::unidrv::DefaultModelText("HVQ9Uni.so", "HVQ9Ui.so");
+        "render-plugin HVQ9Uni.so\n"
+        "ui-plugin HVQ9Ui.so\n"
+        "band-height 64\n"
+        "resolution 1 100 1200 1200\n"
+        "default-resolution 1\n"
+        "form 5 4200 4800 7 x 8\n"
+        "default-form 5\n";
     void WriteManifest() { Put(std::string(kManifestName), FormatManifest(manifest)); }
     PrintUiRequest Request(std::string model = "Orvanta HVQ-9") {
         return {std::move(model), ".\\HVQ-9.inf", "x64"};
