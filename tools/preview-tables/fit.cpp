@@ -363,36 +363,51 @@ std::vector<double> FitCube(const std::vector<Observation>& obs, const CurveRow&
             }
         }
     }
-    for (int sweep = 0; sweep < 400; ++sweep) {
-        for (int c = 0; c < kSteps; ++c) {
-            for (int m = 0; m < kSteps; ++m) {
-                for (int y = 0; y < kSteps; ++y) {
-                    const auto at = static_cast<std::size_t>(Index(c, m, y));
-                    if (reach[at] > 0) {
+    // The cells to fill and their neighbours, found once: every sweep visits them in the same
+    // order with the same sums as a walk over the whole cube would.
+    struct Fill {
+        std::size_t at;
+        std::array<std::size_t, 6> nb;
+        int n;
+    };
+    std::vector<Fill> fills;
+    for (int c = 0; c < kSteps; ++c) {
+        for (int m = 0; m < kSteps; ++m) {
+            for (int y = 0; y < kSteps; ++y) {
+                const auto at = static_cast<std::size_t>(Index(c, m, y));
+                if (reach[at] > 0) {
+                    continue;
+                }
+                Fill f{at, {}, 0};
+                const int d[6][3] = {{-1, 0, 0}, {1, 0, 0},  {0, -1, 0},
+                                     {0, 1, 0},  {0, 0, -1}, {0, 0, 1}};
+                for (const auto& e : d) {
+                    const int cc = c + e[0], mm = m + e[1], yy = y + e[2];
+                    if (cc < 0 || mm < 0 || yy < 0 || cc >= kSteps || mm >= kSteps ||
+                        yy >= kSteps) {
                         continue;
                     }
-                    double s[3] = {0, 0, 0};
-                    int n = 0;
-                    const int d[6][3] = {{-1, 0, 0}, {1, 0, 0},  {0, -1, 0},
-                                         {0, 1, 0},  {0, 0, -1}, {0, 0, 1}};
-                    for (const auto& e : d) {
-                        const int cc = c + e[0], mm = m + e[1], yy = y + e[2];
-                        if (cc < 0 || mm < 0 || yy < 0 || cc >= kSteps || mm >= kSteps ||
-                            yy >= kSteps) {
-                            continue;
-                        }
-                        const auto nb = static_cast<std::size_t>(Index(cc, mm, yy));
-                        for (std::size_t ch = 0; ch < 3; ++ch) {
-                            s[ch] += cube[nb * 3 + ch];
-                        }
-                        ++n;
-                    }
-                    for (std::size_t ch = 0; ch < 3; ++ch) {
-                        const double v = s[ch] / n;
-                        cube[at * 3 + ch] += 1.8 * (v - cube[at * 3 + ch]);
-                    }
+                    f.nb[static_cast<std::size_t>(f.n++)] =
+                        static_cast<std::size_t>(Index(cc, mm, yy)) * 3;
                 }
+                fills.push_back(f);
             }
+        }
+    }
+    double* const v = cube.data();
+    for (int sweep = 0; sweep < 400; ++sweep) {
+        for (const Fill& f : fills) {
+            double s0 = 0, s1 = 0, s2 = 0;
+            for (int k = 0; k < f.n; ++k) {
+                const double* nb = v + f.nb[static_cast<std::size_t>(k)];
+                s0 += nb[0];
+                s1 += nb[1];
+                s2 += nb[2];
+            }
+            double* const cell = v + f.at * 3;
+            cell[0] += 1.8 * (s0 / f.n - cell[0]);
+            cell[1] += 1.8 * (s1 / f.n - cell[1]);
+            cell[2] += 1.8 * (s2 / f.n - cell[2]);
         }
     }
     return cube;
