@@ -25,18 +25,16 @@ foreach(run normal small)
   if(NOT out MATCHES "received all ${prn_size} bytes")
     message(FATAL_ERROR "page.prn (${prn_size} bytes) is not what the printer was said to receive")
   endif()
-  execute_process(COMMAND ${CHECKER} ${dir}/page.prn RESULT_VARIABLE rc OUTPUT_VARIABLE checked
-                  ERROR_VARIABLE checked)
-  message("${checked}")
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "page.prn is not consistent print data (hvq9-check-printdata exited with ${rc})")
-  endif()
-  execute_process(COMMAND ${OPEN} ${dir}/page.prn RESULT_VARIABLE rc OUTPUT_VARIABLE opened
-                  ERROR_VARIABLE opened)
-  message("${opened}")
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "the viewer does not open the job of hvq9-demo ${flags}")
-  endif()
+  # The checker reads it record by record; the viewer's reader opens it.
+  foreach(reader ${CHECKER} ${OPEN})
+    execute_process(COMMAND ${reader} ${dir}/page.prn RESULT_VARIABLE rc OUTPUT_VARIABLE said
+                    ERROR_VARIABLE said)
+    message("${said}")
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${reader} refuses the job of hvq9-demo ${flags} (exit ${rc})")
+    endif()
+  endforeach()
+  set(opened "${said}")
   # Both print on a platen of the model: the job's platen name record names "7 x 8".
   file(READ ${dir}/page.prn head LIMIT 4096 HEX)
   string(HEX "7 x 8" platen)
