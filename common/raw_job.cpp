@@ -366,6 +366,14 @@ int Finish(std::unique_ptr<RawJobWriter>& writer, int code) {
     return writer->Close();
 }
 
+// Every sender opens the job before it looks at its source, so the printer sees the job start
+// either way; a failed open, or a source that is not there, closes it again (empty) and the
+// sender returns `code`, whatever the close gives.
+int CloseWith(std::unique_ptr<RawJobWriter>& writer, int code) {
+    writer->Close();
+    return code;
+}
+
 // Sends `size` bytes of the file block by block, each block passed through `shape` first.
 template <typename Shape>
 int SendBlocks(RawJobWriter& writer, const hv::ReadOnlyFile& file, std::uint64_t size,
@@ -390,16 +398,14 @@ int SendBlocks(RawJobWriter& writer, const hv::ReadOnlyFile& file, std::uint64_t
 int SendJobFile(std::string_view printer, const std::filesystem::path& path,
                 std::uint8_t senderValue, bool flag, const RawJobServices& services) {
     static_cast<void>(flag);  // kept for the callers; nothing depends on it yet
+    const std::string text = path.string();
+    auto writer = RawJobWriter::Open(printer, JobDocumentName(text), services);
+    if (const int code = writer->open_result(); code != 0)
+        return CloseWith(writer, code);
     const hv::ReadOnlyFile file(path);
     const auto size = file.RegularSize();
     if (!size)
-        return kRawJobNoSource;
-    const std::string text = path.string();
-    auto writer = RawJobWriter::Open(printer, JobDocumentName(text), services);
-    if (const int code = writer->open_result(); code != 0) {
-        writer->Close();
-        return code;
-    }
+        return CloseWith(writer, kRawJobNoSource);
 
     std::vector<std::uint8_t> carry =
         MakeInsertedRecords(text, senderValue, services.host_system());
@@ -462,15 +468,13 @@ int SendJobFile(std::string_view printer, const std::filesystem::path& path,
 
 int SendJobFileAsIs(std::string_view printer, const std::filesystem::path& path,
                     std::string_view document, const RawJobServices& services) {
+    auto writer = RawJobWriter::Open(printer, document, services);
+    if (const int code = writer->open_result(); code != 0)
+        return CloseWith(writer, code);
     const hv::ReadOnlyFile file(path);
     const auto size = file.RegularSize();
     if (!size)
-        return kRawJobNoSource;
-    auto writer = RawJobWriter::Open(printer, document, services);
-    if (const int code = writer->open_result(); code != 0) {
-        writer->Close();
-        return code;
-    }
+        return CloseWith(writer, kRawJobNoSource);
     if (const int code = writer->ExpectLength(*size); code != 0)
         return Finish(writer, code);
     return Finish(writer,
@@ -479,6 +483,9 @@ int SendJobFileAsIs(std::string_view printer, const std::filesystem::path& path,
 
 int SendBuiltInJob(std::string_view printer, std::span<const hv::resources::BinaryResource> module,
                    std::uint16_t id, const RawJobServices& services) {
+    auto writer = RawJobWriter::Open(printer, "resource", services);
+    if (const int code = writer->open_result(); code != 0)
+        return CloseWith(writer, code);
     const hv::resources::BinaryResource* found = nullptr;
     for (const auto& resource : module) {
         if (resource.id == id && resource.type != nullptr && kBuiltInJobType == resource.type) {
@@ -486,16 +493,10 @@ int SendBuiltInJob(std::string_view printer, std::span<const hv::resources::Bina
             break;
         }
     }
-    // Looked up first: a missing job never reaches the printer as an empty one.
     if (found == nullptr)
-        return kRawJobNoSource;
+        return CloseWith(writer, kRawJobNoSource);
     if (found->data.empty())
-        return kRawJobNoDocument;
-    auto writer = RawJobWriter::Open(printer, "resource", services);
-    if (const int code = writer->open_result(); code != 0) {
-        writer->Close();
-        return code;
-    }
+        return CloseWith(writer, kRawJobNoDocument);
     if (const int code = writer->ExpectLength(found->data.size()); code != 0)
         return Finish(writer, code);
     return Finish(writer, writer->Write(found->data));

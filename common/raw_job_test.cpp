@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <random>
 #include <set>
@@ -570,30 +571,57 @@ TEST_F(RawJobTest, NetworkSpliceIsStreamedInOneFrame) {
     }
 }
 
-TEST_F(RawJobTest, SendersCheckTheirSourceFirst) {
+// Every sender opens the job first and then looks at its source: a source that is not there
+// reaches the printer as an empty job, spooled or framed, and the sender gives -1 (-3 for an
+// empty built-in job). A printer that cannot be opened gives the open's code first.
+TEST_F(RawJobTest, SendersOpenTheJobBeforeTheyLookAtTheirSource) {
     const auto missing = root.path() / "jobs" / "missing.znx9";
-    EXPECT_EQ(SendJobFile("Spool", missing, 0, false, services), kRawJobNoSource);
-    EXPECT_EQ(SendJobFileAsIs("Spool", missing, "doc", services), kRawJobNoSource);
-    EXPECT_EQ(SendJobFile("Spool", root.path(), 0, false, services), kRawJobNoSource);  // a folder
     const auto pipe = root.path() / "pipe.znx9";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_EQ(SendJobFile("Spool", pipe, 0, false, services), kRawJobNoSource);
     const std::uint8_t job[] = {1, 2, 3};
     const hv::resources::BinaryResource module[] = {
         {"ZNP", 167, job},
         {"ZNP", 168, {}},
         {"BITMAP", 169, job},
     };
-    EXPECT_EQ(SendBuiltInJob("Spool", module, 181, services), kRawJobNoSource);
-    EXPECT_EQ(SendBuiltInJob("Spool", module, 169, services), kRawJobNoSource);
-    EXPECT_EQ(SendBuiltInJob("Spool", module, 168, services), kRawJobNoDocument);
-    // Nothing was opened, so no empty job reached the printer.
-    EXPECT_EQ(counting.calls("OpenPrinter"), 0);
-    EXPECT_FALSE(Delivered());
+    struct Case {
+        const char* name;
+        std::function<int(const std::string&)> send;
+        int code;
+    };
+    const Case cases[] = {
+        {"missing job file", [&](auto& p) { return SendJobFile(p, missing, 0, false, services); },
+         kRawJobNoSource},
+        {"a folder", [&](auto& p) { return SendJobFile(p, root.path(), 0, false, services); },
+         kRawJobNoSource},
+        {"a pipe", [&](auto& p) { return SendJobFile(p, pipe, 0, false, services); },
+         kRawJobNoSource},
+        {"missing file as is", [&](auto& p) { return SendJobFileAsIs(p, missing, "d", services); },
+         kRawJobNoSource},
+        {"no such resource", [&](auto& p) { return SendBuiltInJob(p, module, 181, services); },
+         kRawJobNoSource},
+        {"not a job resource", [&](auto& p) { return SendBuiltInJob(p, module, 169, services); },
+         kRawJobNoSource},
+        {"empty resource", [&](auto& p) { return SendBuiltInJob(p, module, 168, services); },
+         kRawJobNoDocument},
+    };
+    for (const Case& c : cases) {
+        const int opened = counting.calls("OpenPrinter");
+        EXPECT_EQ(c.send("Spool"), c.code) << c.name;
+        EXPECT_GT(counting.calls("OpenPrinter"), opened) << c.name;
+        EXPECT_EQ(Delivered(), Bytes{}) << c.name;
+        EXPECT_EQ(JobsListed(), 0u) << c.name;
+        CaptureServer server;
+        ASSERT_TRUE(server.ok());
+        EXPECT_EQ(c.send(server.address()), c.code) << c.name;
+        EXPECT_EQ(server.Received(), Frame({})) << c.name;
+        EXPECT_EQ(c.send("Denied"), kRawJobNoPrinter) << c.name;
+        EXPECT_FALSE(Delivered()) << c.name;
+    }
+    EXPECT_EQ(counting.open_now(), 0);
 
     EXPECT_EQ(SendBuiltInJob("Spool", module, 167, services), 0);
     EXPECT_EQ(Delivered(), Bytes(job, job + 3));
-    EXPECT_EQ(SendBuiltInJob("Denied", module, 167, services), kRawJobNoPrinter);
     CaptureServer server;
     EXPECT_EQ(SendBuiltInJob(server.address(), module, 167, services), 0);
     EXPECT_EQ(server.Received(), Frame(Bytes(job, job + 3)));

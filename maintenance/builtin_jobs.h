@@ -14,7 +14,7 @@ namespace maintenance {
 std::span<const hv::resources::BinaryResource> ToolBinaries();
 
 // Copies job `id` unchanged to the printer as the document "resource": 0 or a negative code
-// (-1 for an id the tool has no job for, before any printer is opened).
+// (-1 for an id the tool has no job for, after the printer got an empty job).
 int SendBuiltInJob(std::u16string_view printer, std::uint16_t id,
                    const hvcommon::RawJobServices& services = {});
 

@@ -58,8 +58,12 @@ class KeptStorage {
             for (std::size_t i = 0; i < count_; ++i) {
                 if (blocks_[i].bytes == bytes) {
                     block = RemoveAt(i).block;
+                    ++counters_.taken;
                     break;
                 }
+            }
+            if (block == nullptr) {
+                ++counters_.fresh;
             }
         }
         if (block == nullptr) {
@@ -73,15 +77,15 @@ class KeptStorage {
     // Keeps `block`, making room by freeing the blocks kept longest: a job whose page size
     // changes keeps the new size's blocks, not the old ones.
     void Give(void* block, std::size_t bytes) {
-        if (bytes < kSmallest || bytes > kKeptStorageBytes) {
+        if (!Keeps(bytes)) {
             std::free(block);
             return;
         }
-        std::array<Block, kBlocks> dropped{};
+        std::array<Block, kKeptStorageBlocks> dropped{};
         std::size_t drops = 0;
         {
             const std::lock_guard lock(mutex_);
-            while (count_ == kBlocks || bytes > kKeptStorageBytes - held_) {
+            while (count_ == kKeptStorageBlocks || bytes > kKeptStorageBytes - held_) {
                 dropped[drops++] = RemoveAt(0);
             }
             Poison(block, bytes);
@@ -94,11 +98,22 @@ class KeptStorage {
         }
     }
 
+    KeptStorageCounters Counters() {
+        const std::lock_guard lock(mutex_);
+        KeptStorageCounters c = counters_;
+        c.bytesKept = held_;
+        c.blocksKept = count_;
+        return c;
+    }
+
   private:
     struct Block {
         void* block;
         std::size_t bytes;
     };
+    static bool Keeps(std::size_t bytes) {
+        return bytes >= kKeptStorageSmallest && bytes <= kKeptStorageBytes;
+    }
     // Takes block i out, keeping the others in the order they came (the lock held).
     Block RemoveAt(std::size_t i) {
         const Block b = blocks_[i];
@@ -110,12 +125,11 @@ class KeptStorage {
         return b;
     }
 
-    static constexpr std::size_t kBlocks = 16;
-    static constexpr std::size_t kSmallest = std::size_t{1} << 20;
     std::mutex mutex_;
-    std::array<Block, kBlocks> blocks_{};
+    std::array<Block, kKeptStorageBlocks> blocks_{};
     std::size_t count_ = 0;
     std::size_t held_ = 0;
+    KeptStorageCounters counters_{};
 };
 
 bool ValidPlane(const LineOrderingData& line, int plane) {
@@ -123,6 +137,10 @@ bool ValidPlane(const LineOrderingData& line, int plane) {
 }
 
 }  // namespace
+
+KeptStorageCounters KeptStorageState() {
+    return KeptStorage::Instance().Counters();
+}
 
 std::span<std::uint16_t> LineOrderingData::Write16(int plane) const {
     if (is16 == 0 || !ValidPlane(*this, plane) ||

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <set>
+#include <vector>
 
 #include "imgprcs/engine_codes.h"
 
@@ -68,6 +71,113 @@ TEST(LineSet, StorageOfAGoneSetComesBackZeroed) {
             }
         }
         EXPECT_EQ(ink, 0u) << (is16 ? "16-bit" : "8-bit");
+    }
+}
+
+// Sets of exactly `bytes` of 8-bit plane storage (one plane of bytes / lines).
+std::vector<std::unique_ptr<LineSet>> Sets(std::size_t count, std::size_t bytes) {
+    std::vector<std::unique_ptr<LineSet>> sets;
+    for (std::size_t i = 0; i < count; ++i) {
+        sets.push_back(LineSet::Create(256, static_cast<std::int32_t>(bytes / 256), 1, false));
+        EXPECT_TRUE(sets.back());
+    }
+    return sets;
+}
+
+const void* StorageOf(const LineSet& set) {
+    return set[0].planes8[0];
+}
+
+// The sets of one page as the engine makes them: the separated lines, two ordered and two
+// halftoned sets, all band-sized.
+std::vector<std::unique_ptr<LineSet>> PageSets(std::int32_t width) {
+    std::vector<std::unique_ptr<LineSet>> sets;
+    sets.push_back(LineSet::Create(256, width, 5, true));
+    for (int i = 0; i < 2; ++i) {
+        sets.push_back(LineSet::Create(256, width, 5, true));
+        sets.push_back(LineSet::Create(256, width, 5, false));
+    }
+    return sets;
+}
+
+TEST(KeptStorage, ASecondPageOfTheSameSizeTakesTheKeptBlocks) {
+    auto page = PageSets(1031);  // 2.6 MB and 1.3 MB sets, a width no other test uses
+    std::set<const void*> blocks;
+    for (const auto& s : page) {
+        blocks.insert(StorageOf(*s));
+    }
+    page.clear();
+    const auto before = imgprcs::KeptStorageState();
+    page = PageSets(1031);
+    const auto after = imgprcs::KeptStorageState();
+    EXPECT_EQ(after.taken - before.taken, 5u);
+    EXPECT_EQ(after.fresh, before.fresh);
+    EXPECT_EQ(before.blocksKept - after.blocksKept, 5u);
+    for (const auto& s : page) {
+        EXPECT_EQ(blocks.count(StorageOf(*s)), 1u);
+    }
+}
+
+TEST(KeptStorage, APageOfAnotherSizeEvictsTheLongestKeptFirst) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    // Sixteen blocks of 4 MB fill the store to its bound: nothing older stays.
+    auto old = Sets(imgprcs::kKeptStorageBlocks, 4 * kMiB);
+    std::vector<const void*> kept;
+    for (const auto& s : old) {
+        kept.push_back(StorageOf(*s));
+    }
+    for (auto& s : old) {
+        s.reset();  // the first is kept longest
+    }
+    auto state = imgprcs::KeptStorageState();
+    EXPECT_EQ(state.bytesKept, imgprcs::kKeptStorageBytes);
+    EXPECT_EQ(state.blocksKept, imgprcs::kKeptStorageBlocks);
+    // Two blocks of 6 MB make room by freeing the three 4 MB blocks kept longest.
+    Sets(2, 6 * kMiB).clear();
+    state = imgprcs::KeptStorageState();
+    EXPECT_EQ(state.bytesKept, 13 * 4 * kMiB + 2 * 6 * kMiB);
+    EXPECT_EQ(state.blocksKept, 15u);
+    // Of the 4 MB blocks, the thirteen kept last come back; a fourteenth is new.
+    const auto before = imgprcs::KeptStorageState();
+    const auto again = Sets(14, 4 * kMiB);
+    const auto after = imgprcs::KeptStorageState();
+    EXPECT_EQ(after.taken - before.taken, 13u);
+    EXPECT_EQ(after.fresh - before.fresh, 1u);
+    std::set<const void*> taken;
+    for (const auto& s : again) {
+        taken.insert(StorageOf(*s));
+    }
+    for (std::size_t i = 3; i < kept.size(); ++i) {
+        EXPECT_EQ(taken.count(kept[i]), 1u) << "block " << i;
+    }
+}
+
+TEST(KeptStorage, TheProcessNeverKeepsMoreThanItsBound) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    struct Case {
+        std::size_t count, bytes, blocksKept, bytesKept;
+    };
+    const Case cases[] = {
+        {20, kMiB, 16, 16 * kMiB},     // more blocks than places
+        {5, 20 * kMiB, 3, 60 * kMiB},  // more bytes than the bound
+        {1, 64 * kMiB, 1, 64 * kMiB},  // one block of the bound
+        {2, 24 * kMiB + 4096, 2, 48 * kMiB + 8192},
+    };
+    for (const Case& c : cases) {
+        Sets(c.count, c.bytes).clear();
+        const auto state = imgprcs::KeptStorageState();
+        EXPECT_EQ(state.blocksKept, c.blocksKept) << c.count << " x " << c.bytes;
+        EXPECT_EQ(state.bytesKept, c.bytesKept) << c.count << " x " << c.bytes;
+    }
+    // A block larger than the bound, or under a megabyte, is freed, not kept.
+    for (const std::size_t bytes : {imgprcs::kKeptStorageBytes + 256, kMiB - 256}) {
+        Sets(1, bytes).clear();
+        const auto before = imgprcs::KeptStorageState();
+        const auto again = Sets(1, bytes);
+        const auto after = imgprcs::KeptStorageState();
+        EXPECT_EQ(after.taken, before.taken) << bytes;
+        EXPECT_EQ(after.fresh - before.fresh, 1u) << bytes;
+        EXPECT_EQ(after.bytesKept, before.bytesKept) << bytes;
     }
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "imgprcs/packbits.h"
+#include "imgprcs/page_writer.h"
 #include "imgprcs/printdata_format.h"
 
 namespace pd = imgprcs::printdata;
@@ -144,9 +146,9 @@ TEST(PrintDataFormat, EveryRecordKindMatchesItsBytes) {
     counts[4] = {0x100, 0, 1};               // W1
     counts[5] = {0x200, 0, 0x100000000ULL};  // W2, saturates
     const Golden cases[] = {
-        {"start", B(pd::MakeStartRecord(0x11223344, 0x14, 2, 3, 1)),
+        {"start", B(*pd::MakeStartRecord(0x11223344, 0x14, 2, 3, 1)),
          "1b 7c 31 30 40 0c 50 00 44 33 22 11 14 02 03 01 z16"},
-        {"end", B(pd::MakeEndRecord(0x11223344, 216)),
+        {"end", B(*pd::MakeEndRecord(0x11223344, 216)),
          "1b 7c 31 30 24 00 00 00 44 33 22 11 00 00 00 d8"},
         {"header layout", B(pd::MakeHeaderLayout(1)), "23 23 00 6f 00 00 00 04 01 00 00 00"},
         {"host versions", B(pd::MakeHostVersions(p)),
@@ -176,12 +178,13 @@ TEST(PrintDataFormat, EveryRecordKindMatchesItsBytes) {
         {"fast mode colour and white", B(pd::MakeFastMode(2, 0)), "23 23 00 90 00 00 00 08 00 z7"},
         {"head move", B(*pd::MakeHeadMove(1)), "23 23 00 08 00 00 00 08 01 z7"},
         {"compress", B(pd::MakeCompress(2)), "23 23 00 0b 00 00 00 08 02 z7"},
-        {"graphics end", B(pd::MakeGraphicsEnd(0x1234)), "23 23 00 51 00 00 00 10 00 00 12 34 z12"},
-        {"line feed", B(pd::MakeLineFeed(258)), "23 23 00 56 00 00 00 08 01 02 z6"},
+        {"graphics end", B(*pd::MakeGraphicsEnd(0x1234)),
+         "23 23 00 51 00 00 00 10 00 00 12 34 z12"},
+        {"line feed", B(*pd::MakeLineFeed(258)), "23 23 00 56 00 00 00 08 01 02 z6"},
         {"checksum", B(pd::MakeChecksumRecord(1, 0xDEADBEEF)),
          "23 23 00 31 00 00 00 08 00 00 00 01 de ad be ef"},
-        {"directory header", B(pd::MakeDirectoryHeader(3)), "23 23 00 54 00 00 00 60"},
-        {"raster row header", B(pd::MakeRasterRowHeader(0x63, 5, 16, 32)),
+        {"directory header", B(*pd::MakeDirectoryHeader(3)), "23 23 00 54 00 00 00 60"},
+        {"raster row header", B(*pd::MakeRasterRowHeader(0x63, 5, 16, 32)),
          "23 23 00 63 00 00 00 09 00 10 00 20"},
         // Second white channel (k = 1) of a colour and white page: w = 3 (two codes), two-layer
         // white interval, 1200 x 900 dpi, multi-pass replaces the code count by... nothing, as
@@ -201,7 +204,7 @@ TEST(PrintDataFormat, EveryRecordKindMatchesItsBytes) {
          B(pd::MakeGraphicsStart(pd::MakeGraphicsPayload(variant4, white1, 0))),
          "23 23 00 50 00 00 00 10 00 01 3b 01 00 00 04 b0 03 84 00 00 00 00 00 00"},
         {"directory entry",
-         B(pd::MakeDirectoryEntry(pd::MakeGraphicsPayload(p, white2, 1), 0x01020304, 0x0506, 7)),
+         B(*pd::MakeDirectoryEntry(pd::MakeGraphicsPayload(p, white2, 1), 0x01020304, 0x0506, 7)),
          "00 03 00 02 00 00 04 b0 03 84 02 01 44 00 00 00 01 02 03 04 00 00 05 06 00 00 00 07 z4"},
         {"dot count first set", B(pd::MakeDotCount(counts, false, {0x0102, 0x0304})),
          "23 23 00 53 00 00 00 88 "
@@ -271,6 +274,59 @@ TEST(PrintDataFormat, JobNameIsCutOnACharacterBoundary) {
         "b");
     ASSERT_TRUE(repaired.has_value());
     EXPECT_EQ(Dump(*repaired), Dump({'a', '?', 'b', 0}));
+}
+
+// Every field the writer fills from a computed value takes the largest value it holds and
+// refuses the next one, which would wrap.
+TEST(PrintDataFormat, ComputedFieldsRefuseAValuePastTheirWidth) {
+    const pd::GraphicsPayload g{};
+    constexpr std::uint64_t k8 = 0xFF, k16 = 0xFFFF, k32 = 0xFFFFFFFF;
+    struct Case {
+        const char* field;
+        std::uint64_t edge;
+        std::function<bool(std::uint64_t)> makes;
+    };
+    const Case cases[] = {
+        {"start channels", k8, [](auto v) { return !!pd::MakeStartRecord(1, 0x14, v, 1, 0); }},
+        {"start layers", k8, [](auto v) { return !!pd::MakeStartRecord(1, 0x14, 1, v, 0); }},
+        {"end trailer length", k16, [](auto v) { return !!pd::MakeEndRecord(1, v); }},
+        {"record length", k32, [](auto v) { return !!pd::MakeRecordHeader(0x65, v); }},
+        {"directory length", k32 / 32, [](auto v) { return !!pd::MakeDirectoryHeader(v); }},
+        {"directory bytes", k32, [&](auto v) { return !!pd::MakeDirectoryEntry(g, v, 0, 0); }},
+        {"directory last line", k16, [&](auto v) { return !!pd::MakeDirectoryEntry(g, 0, v, 0); }},
+        {"directory line feeds", k32, [&](auto v) { return !!pd::MakeDirectoryEntry(g, 0, 0, v); }},
+        {"line feed line", k16, [](auto v) { return !!pd::MakeLineFeed(v); }},
+        {"graphics end line", k16, [](auto v) { return !!pd::MakeGraphicsEnd(v); }},
+        {"raster length", k32 - 4, [](auto v) { return !!pd::MakeRasterRowHeader(0x57, v, 0, 0); }},
+        {"raster skipped", k16, [](auto v) { return !!pd::MakeRasterRowHeader(0x57, 0, v, 0); }},
+        {"raster cut", k16, [](auto v) { return !!pd::MakeRasterRowHeader(0x57, 0, 0, v); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.makes(c.edge)) << c.field;
+        EXPECT_FALSE(c.makes(c.edge + 1)) << c.field;
+        EXPECT_FALSE(c.makes(UINT64_MAX)) << c.field;
+    }
+    // At the edge the value is there in full.
+    EXPECT_EQ(Dump(B(*pd::MakeEndRecord(0, k16))),
+              Dump(Hex("1b 7c 31 30 24 00 00 00 00 00 00 00 00 00 ff ff")));
+    EXPECT_EQ(Dump(B(*pd::MakeRasterRowHeader(0x57, k32 - 4, k16, k16))),
+              Dump(Hex("23 23 00 57 ff ff ff ff ff ff ff ff")));
+    EXPECT_EQ(Dump(B(*pd::MakeDirectoryHeader(k32 / 32))), Dump(Hex("23 23 00 54 ff ff ff e0")));
+}
+
+// A trailing preview goes with the page while the trailer length fits its 16 bits; a picture
+// that would take it past them is left out (n = 0) and the page keeps the rest.
+TEST(PrintDataFormat, TrailingPreviewOnlyWhileTheTrailerLengthFits) {
+    const Bytes png(0xFFFF, 0x55);
+    for (std::size_t channels : {1u, 4u}) {
+        // 152 + 32 x channels + 8 + n, padded, is at most 65532.
+        const std::size_t most = 65532 - 152 - 32 * channels - 8;
+        const std::span<const std::uint8_t> all(png);
+        EXPECT_EQ(pd::TrailingPreview(channels, all.first(most)).size(), most) << channels;
+        EXPECT_TRUE(pd::TrailingPreview(channels, all.first(most + 1)).empty()) << channels;
+        EXPECT_TRUE(pd::TrailingPreview(channels, all).empty()) << channels;
+        EXPECT_EQ(pd::TrailerLength(channels, 8 + most), 65532u);
+    }
 }
 
 TEST(PrintDataFormat, TrailerLengthAndFiller) {

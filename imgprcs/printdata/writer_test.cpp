@@ -1027,6 +1027,74 @@ TEST(PrintDataWriter, ConditionalHeaderRecords) {
     }
 }
 
+// A trailing preview that would take the trailer length past its 16 bits goes as an empty
+// preview record; every other byte of the page is the one an empty picture gives.
+TEST(PrintDataWriter, APreviewTooLargeForTheTrailerGoesEmpty) {
+    const auto lines = MakeLines(12, 3);
+    const auto page = [&](std::size_t pngBytes) {
+        PageRun run;
+        auto setup = BaseSetup(run.rec);
+        setup.page.outputArrangement = 2;
+        Bytes png(kPng);
+        png.resize(pngBytes, 0x5A);
+        RunPage(run, setup, *lines, 0, pngBytes == 0 ? Bytes{} : png);
+        EXPECT_EQ(run.endJob, 0) << pngBytes;
+        return run.rec.streams[0];
+    };
+    // Three channels: 152 + 96 + 8 + n, padded, at most 65532.
+    const std::size_t most = 65532 - 152 - 96 - 8;
+    struct Case {
+        std::size_t png, carried;
+    };
+    for (const Case c : {Case{most, most}, Case{most + 1, 0}, Case{65507, 0}}) {
+        const Bytes stream = page(c.png);
+        const auto report = CheckPrintData(stream);
+        ASSERT_TRUE(report.ok) << c.png << ": " << report.Describe();
+        EXPECT_EQ(report.pages.at(0).previewBytes, c.carried) << c.png;
+        EXPECT_EQ(report.pages.at(0).trailerLength, 152 + 96 + pd::Padded(8 + c.carried));
+        if (c.carried == 0) {
+            EXPECT_TRUE(stream == page(0)) << c.png;
+        }
+    }
+}
+
+// Line numbers are 16-bit fields: line 65535 is the last a page can print; a line with dots
+// after it ends the page with -431 and no end record, never with a line number that wrapped.
+TEST(PrintDataWriter, ALinePastTheLineFieldEndsThePage) {
+    auto set = LineSet::Create(2, kRowBytes, 5, false);
+    (*set)[0].SetBlank(true);
+    (*set)[1].Write8(0)[10] = 0x80;
+    for (const std::size_t blank : {std::size_t{65535}, std::size_t{65536}}) {
+        PageRun run;
+        auto setup = BaseSetup(run.rec);
+        setup.channels = {Channel(1, -1, -1, 0)};
+        setup.totalLayers = 1;
+        ASSERT_EQ(pd::PageWriter::Open(setup, run.writer), 0);
+        for (std::size_t l = 0; l < blank; ++l) {
+            ASSERT_EQ(run.writer->WriteLine((*set)[0], 0), 0);
+        }
+        const std::int32_t r = run.writer->WriteLine((*set)[1], 0);
+        if (blank == 65536) {
+            EXPECT_EQ(r, pd::kErrFieldOverflow);
+            EXPECT_EQ(run.writer->EndPage(0, {}), 0);  // nothing more after a failed line
+            EXPECT_EQ(run.writer->EndJob(), 0);
+            EXPECT_FALSE(CheckPrintData(run.rec.streams[0]).ok);
+            continue;
+        }
+        ASSERT_EQ(r, 0);
+        ASSERT_EQ(run.writer->EndPage(0, {}), 0);
+        ASSERT_EQ(run.writer->EndJob(), 0);
+        const auto report = CheckPrintData(run.rec.streams[0]);
+        ASSERT_TRUE(report.ok) << report.Describe();
+        EXPECT_EQ(report.pages.at(0).channels.at(0).lastLine, 65535);
+    }
+    Recorder rec;
+    pd::StreamWriter writer(&rec, &Recorder::Write, 0, 0, 1);
+    EXPECT_EQ(writer.WriteLineFeed(65535), 0);
+    EXPECT_EQ(writer.WriteLineFeed(65536), pd::kErrFieldOverflow);
+    EXPECT_EQ(rec.calls.size(), 1u);  // the refused record was not written
+}
+
 TEST(PrintDataWriter, AJobFileOfSeveralPagesChecksPageByPage) {
     Bytes job;
     for (int page = 0; page < 3; ++page) {

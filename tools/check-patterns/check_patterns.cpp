@@ -1,5 +1,7 @@
 #include "check_patterns.h"
 
+#include "pattern.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -31,74 +33,11 @@ constexpr PatternJob kJobs[] = {
     {180, "HEAD POSITION ADJUSTMENT_W", 2},
 };
 
-// Ink slots of the raster rows.
-constexpr int kK = znp::kSlotK, kY = znp::kSlotY, kC = znp::kSlotC, kM = znp::kSlotM;
-constexpr int kW1 = znp::kSlotWhite1, kW2 = znp::kSlotWhite2;
-constexpr int kSlots = static_cast<int>(znp::kInkSlots);
 // 600 dots per inch across, 1200 rows per inch down.
 constexpr int kDotsPerInch = 600;
 constexpr int kRowsPerInch = 1200;
 constexpr int kPlatenWidth = 14 * kDotsPerInch;
 constexpr int kPlatenHeight = 16 * kDotsPerInch;
-
-// One graphics block: one bit plane per ink slot.
-class Canvas {
-  public:
-    Canvas(int width, int height)
-        : width_(width),
-          height_(height),
-          rowBytes_((width + 7) / 8),
-          bits_(static_cast<std::size_t>(kSlots) * static_cast<std::size_t>(rowBytes_) *
-                    static_cast<std::size_t>(height),
-                0) {}
-
-    int width() const { return width_; }
-    int height() const { return height_; }
-    int rowBytes() const { return rowBytes_; }
-
-    // Fills [x0, x1) x [y0, y1), clipped to the canvas.
-    void Fill(int slot, int x0, int y0, int x1, int y1) {
-        x0 = std::max(x0, 0), y0 = std::max(y0, 0);
-        x1 = std::min(x1, width_), y1 = std::min(y1, height_);
-        for (int y = y0; y < y1; ++y) {
-            std::uint8_t* row = Row(slot, y);
-            for (int x = x0; x < x1; ++x) {
-                row[x / 8] = static_cast<std::uint8_t>(row[x / 8] | (0x80 >> (x % 8)));
-            }
-        }
-    }
-    // A placement mark: a cross of two 2-dot lines, `arm` dots each way, centred at (x, y).
-    void Cross(int slot, int x, int y, int arm) {
-        Fill(slot, x - arm, y - 2, x + arm, y + 2);
-        Fill(slot, x - 1, y - 2 * arm, x + 1, y + 2 * arm);
-    }
-    std::span<const std::uint8_t> RowSpan(int slot, int y) const {
-        return {Row(slot, y), static_cast<std::size_t>(rowBytes_)};
-    }
-
-  private:
-    std::uint8_t* Row(int slot, int y) {
-        return bits_.data() + (static_cast<std::size_t>(slot) * static_cast<std::size_t>(height_) +
-                               static_cast<std::size_t>(y)) *
-                                  static_cast<std::size_t>(rowBytes_);
-    }
-    const std::uint8_t* Row(int slot, int y) const {
-        return const_cast<Canvas*>(this)->Row(slot, y);
-    }
-
-    int width_, height_, rowBytes_;
-    std::vector<std::uint8_t> bits_;
-};
-
-struct Block {
-    Canvas canvas;
-    std::optional<std::array<std::int8_t, 2>> step;  // the colour-adjustment step record
-};
-
-struct Pattern {
-    bool white = false;  // any white ink
-    std::vector<Block> blocks;
-};
 
 // Corner marks the operator lines the print up with.
 void PlacementMarks(Canvas& c, int slot) {
@@ -391,6 +330,20 @@ std::vector<std::uint8_t> StepRecord(const std::array<std::int8_t, 2>& step) {
     return r;
 }
 
+// Whether a block's two white layers are one picture (or one of them is empty): both are
+// written from the one white plane.
+bool WhiteLayersAlike(const Canvas& c) {
+    bool first = false, second = false, same = true;
+    for (int y = 0; y < c.height(); ++y) {
+        const auto a = c.RowSpan(kW1, y), b = c.RowSpan(kW2, y);
+        const auto inked = [](std::uint8_t v) { return v != 0; };
+        first = first || std::any_of(a.begin(), a.end(), inked);
+        second = second || std::any_of(b.begin(), b.end(), inked);
+        same = same && std::equal(a.begin(), a.end(), b.begin());
+    }
+    return same || !first || !second;
+}
+
 // One block's rows as the engine's lines: the colour planes, and the white plane that both
 // white layers read.
 std::int32_t WriteBlock(pd::PageWriter& w, std::size_t channel, const Canvas& c,
@@ -438,24 +391,33 @@ std::vector<std::uint8_t> BuildJob(std::uint16_t id) {
     if (job == std::end(kJobs) || !pattern) {
         return {};
     }
+    return WritePattern(*job, *pattern);
+}
+
+std::vector<std::uint8_t> WritePattern(const PatternJob& job, const Pattern& pattern) {
+    for (const Block& b : pattern.blocks) {
+        if (!WhiteLayersAlike(b.canvas)) {
+            return {};
+        }
+    }
     ImgJobParams params{};
-    params.inkMode = pattern->white ? 2 : 0;
-    params.whitePrinting = pattern->white ? 1 : 0;
+    params.inkMode = pattern.white ? 2 : 0;
+    params.whitePrinting = pattern.white ? 1 : 0;
     imgprcs::SetText(params.platenName, "14x16");
     params.platenValues[0] = kPlatenWidth;
     params.platenValues[1] = kPlatenHeight;
     params.compressMode = znp::kCompressPackBits;
     params.rleThreshold = 99;
     params.copies = 1;
-    imgprcs::SetText(params.jobName, job->title);
+    imgprcs::SetText(params.jobName, job.title);
     params.blackBackground = 1;
     ImgProcessSettings settings{};
     settings.verticalCode = 3;  // 1200 rows per inch
     settings.outputArrangement = znp::kPreviewLast;
-    settings.printMode.whiteInk = pattern->white ? 1 : 0;
+    settings.printMode.whiteInk = pattern.white ? 1 : 0;
 
     int width = 0;
-    for (const Block& b : pattern->blocks) {
+    for (const Block& b : pattern.blocks) {
         width = std::max(width, b.canvas.width());
     }
     pd::PageWriter::Setup setup;
@@ -467,8 +429,8 @@ std::vector<std::uint8_t> BuildJob(std::uint16_t id) {
     setup.dump = false;
     pd::CheckPatternFraming framing;
     // This job's name field is 12 bytes: the title and zeros.
-    framing.jobNameField = id == 174 ? 12 : 0;
-    for (const Block& b : pattern->blocks) {
+    framing.jobNameField = job.id == 174 ? 12 : 0;
+    for (const Block& b : pattern.blocks) {
         const SlotUse use = SlotsOf(b.canvas);
         setup.channels.push_back(ChannelOf(use));
         framing.secondWhiteLayerOnly.push_back(use.white2 && !use.white1);
@@ -485,11 +447,11 @@ std::vector<std::uint8_t> BuildJob(std::uint16_t id) {
 
     std::unique_ptr<pd::PageWriter> writer;
     std::int32_t r = pd::PageWriter::Open(setup, writer);
-    for (std::size_t i = 0; r >= 0 && i < pattern->blocks.size(); ++i) {
-        r = WriteBlock(*writer, i, pattern->blocks[i].canvas, setup.rowBytes);
+    for (std::size_t i = 0; r >= 0 && i < pattern.blocks.size(); ++i) {
+        r = WriteBlock(*writer, i, pattern.blocks[i].canvas, setup.rowBytes);
     }
     if (r >= 0) {
-        const auto png = PreviewPng(*pattern, params, settings, width);
+        const auto png = PreviewPng(pattern, params, settings, width);
         r = png.empty() ? -1 : writer->EndPage(0, png);
     }
     if (r >= 0) {

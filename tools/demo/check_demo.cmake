@@ -1,48 +1,63 @@
-# Runs hvq9-demo --small into a fresh folder and checks its exit status and every output file;
-# the job it printed is read record by record with hvq9-check-printdata.
+# Runs hvq9-demo and hvq9-demo --small into fresh folders and checks their exit status and every
+# output file; the jobs they printed are read record by record with hvq9-check-printdata and
+# opened with the viewer's reader (hvq9-demo-open).
 file(REMOVE_RECURSE ${OUT})
-execute_process(COMMAND ${DEMO} --small ${OUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out
-                ERROR_VARIABLE err)
-message("${out}${err}")
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "hvq9-demo exited with ${rc}")
-endif()
+foreach(run normal small)
+  set(dir ${OUT}/${run})
+  set(flags)
+  if(run STREQUAL "small")
+    set(flags --small)
+  endif()
+  execute_process(COMMAND ${DEMO} ${flags} ${dir} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  message("${out}${err}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "hvq9-demo ${flags} exited with ${rc}")
+  endif()
 
-foreach(f page.prn preview.png status.json root/system/spool/drivers/x64/3)
-  if(NOT EXISTS ${OUT}/${f})
-    message(FATAL_ERROR "missing ${f}")
+  foreach(f page.prn preview.png status.json root/system/spool/drivers/x64/3)
+    if(NOT EXISTS ${dir}/${f})
+      message(FATAL_ERROR "hvq9-demo ${flags}: missing ${f}")
+    endif()
+  endforeach()
+
+  file(SIZE ${dir}/page.prn prn_size)
+  if(NOT out MATCHES "received all ${prn_size} bytes")
+    message(FATAL_ERROR "page.prn (${prn_size} bytes) is not what the printer was said to receive")
+  endif()
+  # The checker reads it record by record; the viewer's reader opens it.
+  foreach(reader ${CHECKER} ${OPEN})
+    execute_process(COMMAND ${reader} ${dir}/page.prn RESULT_VARIABLE rc OUTPUT_VARIABLE said
+                    ERROR_VARIABLE said)
+    message("${said}")
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${reader} refuses the job of hvq9-demo ${flags} (exit ${rc})")
+    endif()
+  endforeach()
+  set(opened "${said}")
+  # Both print on a platen of the model: the job's platen name record names "7 x 8".
+  file(READ ${dir}/page.prn head LIMIT 4096 HEX)
+  string(HEX "7 x 8" platen)
+  if(NOT head MATCHES "${platen}")
+    message(FATAL_ERROR "page.prn of hvq9-demo ${flags} does not name the platen \"7 x 8\"")
+  endif()
+  file(READ ${dir}/preview.png sig LIMIT 8 HEX)
+  if(NOT sig STREQUAL "89504e470d0a1a0a")
+    message(FATAL_ERROR "preview.png is not a PNG: ${sig}")
+  endif()
+  file(READ ${dir}/status.json status)
+  string(JSON machine ERROR_VARIABLE bad GET "${status}" machine_type)
+  if(bad OR NOT machine EQUAL 1)
+    message(FATAL_ERROR "status.json is not the printer's status: ${status}")
+  endif()
+  if(run STREQUAL "small" AND NOT opened MATCHES "1200 x 600 dpi")
+    message(FATAL_ERROR "hvq9-demo --small did not print at 1200 x 600 dpi")
   endif()
 endforeach()
 
-file(SIZE ${OUT}/page.prn prn_size)
-if(NOT out MATCHES "received all ${prn_size} bytes")
-  message(FATAL_ERROR "page.prn (${prn_size} bytes) is not what the printer was said to receive")
-endif()
-execute_process(COMMAND ${CHECKER} ${OUT}/page.prn RESULT_VARIABLE rc OUTPUT_VARIABLE checked
-                ERROR_VARIABLE checked)
-message("${checked}")
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "page.prn is not consistent print data (hvq9-check-printdata exited with ${rc})")
-endif()
-# The small form prints on its own platen: the job's platen name record names it.
-file(READ ${OUT}/page.prn head LIMIT 4096 HEX)
-string(HEX "demo small" platen)
-if(NOT head MATCHES "${platen}")
-  message(FATAL_ERROR "page.prn does not name the platen \"demo small\"")
-endif()
-file(READ ${OUT}/preview.png sig LIMIT 8 HEX)
-if(NOT sig STREQUAL "89504e470d0a1a0a")
-  message(FATAL_ERROR "preview.png is not a PNG: ${sig}")
-endif()
-file(READ ${OUT}/status.json status)
-string(JSON machine ERROR_VARIABLE bad GET "${status}" machine_type)
-if(bad OR NOT machine EQUAL 1)
-  message(FATAL_ERROR "status.json is not the printer's status: ${status}")
-endif()
-
 # The printer comes from the driver package: its model file names the settings plug-in, which is
 # there, so the printer's preferences open.
-set(drivers ${OUT}/root/system/spool/drivers/x64/3)
+set(drivers ${OUT}/small/root/system/spool/drivers/x64/3)
 file(READ "${drivers}/Orvanta HVQ-9.model" model)
 if(NOT model MATCHES "\nui-plugin HVQ9Ui.so\n" OR NOT EXISTS ${drivers}/HVQ9Ui.so
    OR NOT EXISTS ${drivers}/HVQ9AdUi.so)

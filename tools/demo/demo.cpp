@@ -37,7 +37,6 @@
 #include "hvtest/fake_printer.h"
 #include "hvtest/loopback.h"
 #include "hvtest/printdata_check.h"
-#include "hvuni/install.h"
 
 extern char** environ;
 
@@ -50,18 +49,20 @@ constexpr const char* kDriver = "Orvanta HVQ-9";
 constexpr const char* kPrinter = "HVQ-9 Demo";
 constexpr const char* kDocument = "garment";
 
-// The sample garment artwork (sample.png, drawn by make_sample.py), built in.
+// The sample garment artwork (sample.png, drawn by make_sample.py), built in; and the quick
+// job's picture, the badge small in a strip (sample_small.png, make_sample.py --small).
 constexpr unsigned char kSample[] = {
 #include "sample_png.inc"
 };
+constexpr unsigned char kSmallSample[] = {
+#include "sample_small_png.inc"
+};
 
-// The platen printed on: "7 x 8" of the model file; --small adds a 0.8 x 1 inch one.
+// The platen printed on: "7 x 8" of the model file, at 1200 x 1200 dpi; --small prints on it at
+// the model's lowest resolution, 1200 x 600.
 constexpr std::int32_t kForm = 5;
-constexpr std::int32_t kSmallForm = 8;
-constexpr const char* kSmallFormLine = "form 8 480 600 demo small\n";
-// Its platen in the platen list, in the middle of the 14x16 one (8400 x 9600).
-constexpr const char* kSmallPlaten = "demo small";
-constexpr std::int32_t kSmallWidth = 480, kSmallHeight = 600;
+constexpr std::int32_t kResolution = 1;
+constexpr std::int32_t kSmallResolution = 3;
 
 // What a step gives back: ok, or the code of the failure and what failed.
 struct Outcome {
@@ -85,7 +86,7 @@ bool WriteBytes(const fs::path& file, const Bytes& bytes) {
 
 // The driver from the driver package, as the installer's printer-installation entry puts it in:
 // every file checked against the manifest, then the driver added with its files.
-Outcome InstallDriver(bool small) {
+Outcome InstallDriver() {
     const fs::path package = hv::folders::FindBesideProgram(HVQ9_DRIVER_PACKAGE);
     if (package.empty()) {
         return Failed(
@@ -99,37 +100,19 @@ Outcome InstallDriver(bool small) {
                       "installing from " + package.string() + ": " + hv::spooler::ErrorText(r));
     }
     const fs::path model = hv::folders::DriverDir() / hv::unidrv::ModelFileName(kDriver);
-    if (small) {
-        std::ofstream out(model, std::ios::binary | std::ios::app);
-        out << kSmallFormLine;
-        if (!out) {
-            return Failed(errno, "cannot add the small platen to " + model.string());
-        }
-    }
-    if (small) {
-        std::string why;
-        drvcommon::PlatenEntry platen;
-        std::strncpy(platen.name.data(), kSmallPlaten, platen.name.size() - 1);
-        platen.width = kSmallWidth;
-        platen.height = kSmallHeight;
-        platen.xOffset = (8400 - kSmallWidth) / 2;
-        platen.yOffset = (9600 - kSmallHeight) / 2;
-        if (!hvuni::AddPlatenEntry(hv::folders::DriverDir(), drvcommon::kPlatenIdBase + kSmallForm,
-                                   platen, &why)) {
-            return Failed(1, why);
-        }
-    }
     return Done(hv::folders::DriverDir().string() + " from " + package.string() + " with \"" +
                 model.filename().string() + "\"");
 }
 
 // The printer's settings as the settings dialog leaves them by default: colour with a white
-// under-base at 1200 x 1200, on the demo's platen.
+// under-base, on the demo's platen, at 1200 x 1200 or for --small 1200 x 600.
 Bytes DemoDevMode(bool small) {
     hv::unidrv::PublicDevMode pub;
-    pub.formIndex = small ? kSmallForm : kForm;
+    pub.formIndex = kForm;
+    pub.resolutionOption = small ? kSmallResolution : kResolution;
     auto d = drvcommon::OemPrivateDevMode::Defaults();
     d.SetI32(drvcommon::dm::kFormIndex, pub.formIndex);
+    d.SetI32(drvcommon::dm::kResolution, pub.resolutionOption);
     const auto bytes = d.bytes();
     return hv::unidrv::EncodeDevMode(pub, {bytes.data(), bytes.size()});
 }
@@ -258,9 +241,12 @@ Outcome AddSpoolerPrinter(const std::string& host, bool small) {
 }
 
 // The sample through hvq9-print, the driver and the spooler; what the printer received.
-Outcome PrintSample(const fs::path& outDir, const hvtest::RawPortHandler& raw, Bytes& stream) {
+Outcome PrintSample(const fs::path& outDir, bool small, const hvtest::RawPortHandler& raw,
+                    Bytes& stream) {
     const fs::path picture = outDir / "sample.png";
-    if (!WriteBytes(picture, Bytes(std::begin(kSample), std::end(kSample)))) {
+    const Bytes sample = small ? Bytes(std::begin(kSmallSample), std::end(kSmallSample))
+                               : Bytes(std::begin(kSample), std::end(kSample));
+    if (!WriteBytes(picture, sample)) {
         return Failed(errno, "cannot write " + picture.string());
     }
     if (Outcome o = RunPrint(picture, outDir / "print.log"); !o.ok) {
@@ -346,7 +332,7 @@ int main(int argc, char** argv) {
     hv::cli::Parser args("hvq9-demo",
                          "Prints the built-in sample picture with hvq9-print through the driver, "
                          "the spooler and a fake printer on a loopback address.");
-    args.Flag("small", "a 0.8 x 1 inch platen in place of 7 x 8 inches (quick)")
+    args.Flag("small", "a quick job: the sample small on the 7 x 8 platen at 1200 x 600 dpi")
         .Flag("force", "use OUTPUT_DIR even when it holds files the demo did not make")
         .OptionalPositional("OUTPUT_DIR", "where the outputs go (default demo-out)");
     if (const auto stop = args.Parse(argc, argv)) {
@@ -387,7 +373,7 @@ int main(int argc, char** argv) {
              }
              return Done(root.string());
          }},
-        {"driver folder", [&] { return InstallDriver(small); }},
+        {"driver folder", [&] { return InstallDriver(); }},
         {"fake printer",
          [&] {
              try {
@@ -406,7 +392,7 @@ int main(int argc, char** argv) {
              return Done("listening on " + printer->address() + " (ports 48000, 48001, 9100)");
          }},
         {"spooler printer", [&] { return AddSpoolerPrinter(printer->address(), small); }},
-        {"print", [&] { return PrintSample(outDir, raw, stream); }},
+        {"print", [&] { return PrintSample(outDir, small, raw, stream); }},
         {"check", [&] { return Check(stream); }},
         {"preview", [&] { return SavePreview(outDir, stream); }},
         {"status", [&] { return FetchStatus(outDir / "status.json"); }},

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Draws the demo's sample garment artwork (sample.png): a round badge with a star and a banner
-on a transparent background, with soft edges, as RGBA at 8 bits. Usage: make_sample.py OUT.png"""
+on a transparent background, with soft edges, as RGBA at 8 bits. With --small it draws the
+quick job's picture (sample_small.png): the badge at a quarter of its size in the middle of a
+transparent strip as wide as the badge, which the printer fits across the platen's width and
+a quarter of its height. Usage: make_sample.py OUT.png [--small]"""
 import math
 import struct
 import sys
@@ -63,15 +66,35 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
+def small_pixel(x, y):
+    """The badge at a quarter of its size, each pixel the mean of 4 x 4 samples, centred in the
+    strip."""
+    left = (W - W // 4) / 2
+    if not left <= x < left + W // 4:
+        return (0.0, 0.0, 0.0), 0.0
+    sums, alpha = [0.0, 0.0, 0.0], 0.0
+    for sy in range(4):
+        for sx in range(4):
+            rgb, a = pixel((x - left) * 4 + sx + 0.5 - 2, y * 4 + sy + 0.5 - 2)
+            sums = [t + v * a for t, v in zip(sums, rgb)]
+            alpha += a
+    if alpha == 0:
+        return (0.0, 0.0, 0.0), 0.0
+    return tuple(v / alpha for v in sums), alpha / 16
+
+
 def main():
+    small = "--small" in sys.argv[2:]
+    width, height = (W, H // 4) if small else (W, H)
+    draw = small_pixel if small else pixel
     rows = bytearray()
-    for y in range(H):
+    for y in range(height):
         rows.append(0)
-        for x in range(W):
-            (r, g, b), a = pixel(x + 0.5, y + 0.5)
+        for x in range(width):
+            (r, g, b), a = draw(x + 0.5, y + 0.5)
             rows += bytes(max(0, min(255, round(v))) for v in (r, g, b, a * 255))
     png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0))
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(bytes(rows), 9))
     png += chunk(b"IEND", b"")
     with open(sys.argv[1], "wb") as f:

@@ -10,7 +10,8 @@
 //    then made to fall with every ink (isotonic regression along its lines, the fitted cells
 //    holding).
 // 4. The white row (A8 = B5) is fitted to the white-under-colour patches of both sets from its
-//    residuals, kept rising; steps 3 and 4 alternate.
+//    residuals, kept rising, and its steps evened out where they jump (SmoothWhite); steps 3 and
+//    4 alternate.
 // Not fitted: the tone curve stays near the identity after its fixed start (rows B7-B9 carry the
 // shape), B3 continues its start straight to 255, B4 is 4 x level like A7, B6 is B5.
 // Everything runs in a fixed order in double precision, so every build gives the same tables.
@@ -362,36 +363,51 @@ std::vector<double> FitCube(const std::vector<Observation>& obs, const CurveRow&
             }
         }
     }
-    for (int sweep = 0; sweep < 400; ++sweep) {
-        for (int c = 0; c < kSteps; ++c) {
-            for (int m = 0; m < kSteps; ++m) {
-                for (int y = 0; y < kSteps; ++y) {
-                    const auto at = static_cast<std::size_t>(Index(c, m, y));
-                    if (reach[at] > 0) {
+    // The cells to fill and their neighbours, found once: every sweep visits them in the same
+    // order with the same sums as a walk over the whole cube would.
+    struct Fill {
+        std::size_t at;
+        std::array<std::size_t, 6> nb;
+        int n;
+    };
+    std::vector<Fill> fills;
+    for (int c = 0; c < kSteps; ++c) {
+        for (int m = 0; m < kSteps; ++m) {
+            for (int y = 0; y < kSteps; ++y) {
+                const auto at = static_cast<std::size_t>(Index(c, m, y));
+                if (reach[at] > 0) {
+                    continue;
+                }
+                Fill f{at, {}, 0};
+                const int d[6][3] = {{-1, 0, 0}, {1, 0, 0},  {0, -1, 0},
+                                     {0, 1, 0},  {0, 0, -1}, {0, 0, 1}};
+                for (const auto& e : d) {
+                    const int cc = c + e[0], mm = m + e[1], yy = y + e[2];
+                    if (cc < 0 || mm < 0 || yy < 0 || cc >= kSteps || mm >= kSteps ||
+                        yy >= kSteps) {
                         continue;
                     }
-                    double s[3] = {0, 0, 0};
-                    int n = 0;
-                    const int d[6][3] = {{-1, 0, 0}, {1, 0, 0},  {0, -1, 0},
-                                         {0, 1, 0},  {0, 0, -1}, {0, 0, 1}};
-                    for (const auto& e : d) {
-                        const int cc = c + e[0], mm = m + e[1], yy = y + e[2];
-                        if (cc < 0 || mm < 0 || yy < 0 || cc >= kSteps || mm >= kSteps ||
-                            yy >= kSteps) {
-                            continue;
-                        }
-                        const auto nb = static_cast<std::size_t>(Index(cc, mm, yy));
-                        for (std::size_t ch = 0; ch < 3; ++ch) {
-                            s[ch] += cube[nb * 3 + ch];
-                        }
-                        ++n;
-                    }
-                    for (std::size_t ch = 0; ch < 3; ++ch) {
-                        const double v = s[ch] / n;
-                        cube[at * 3 + ch] += 1.8 * (v - cube[at * 3 + ch]);
-                    }
+                    f.nb[static_cast<std::size_t>(f.n++)] =
+                        static_cast<std::size_t>(Index(cc, mm, yy)) * 3;
                 }
+                fills.push_back(f);
             }
+        }
+    }
+    double* const v = cube.data();
+    for (int sweep = 0; sweep < 400; ++sweep) {
+        for (const Fill& f : fills) {
+            double s0 = 0, s1 = 0, s2 = 0;
+            for (int k = 0; k < f.n; ++k) {
+                const double* nb = v + f.nb[static_cast<std::size_t>(k)];
+                s0 += nb[0];
+                s1 += nb[1];
+                s2 += nb[2];
+            }
+            double* const cell = v + f.at * 3;
+            cell[0] += 1.8 * (s0 / f.n - cell[0]);
+            cell[1] += 1.8 * (s1 / f.n - cell[1]);
+            cell[2] += 1.8 * (s2 / f.n - cell[2]);
         }
     }
     return cube;
@@ -596,6 +612,102 @@ CurveRow ThroughTone(const CurveRow& row, const std::array<int, 256>& tone) {
 
 }  // namespace
 
+namespace {
+
+// The four steps around step i (from level i to i + 1) of a row of `count` steps: two on each
+// side, or the four nearest where the row ends.
+std::array<int, 4> AroundStep(int i, int count) {
+    int from = std::clamp(i - 2, 0, count - 5);
+    std::array<int, 4> around{};
+    for (int k = 0, j = from; k < 4; ++j) {
+        if (j != i) {
+            around[static_cast<std::size_t>(k++)] = j;
+        }
+    }
+    return around;
+}
+
+template <class Steps>
+double MeanAround(const Steps& steps, int i) {
+    double sum = 0;
+    for (const int j : AroundStep(i, kTop)) {
+        sum += steps[static_cast<std::size_t>(j)];
+    }
+    return sum / 4;
+}
+
+}  // namespace
+
+int RoughWhiteStep(const CurveRow& white, int fixedLevels) {
+    std::array<int, kTop> steps{};
+    for (int i = 0; i < kTop; ++i) {
+        steps[static_cast<std::size_t>(i)] =
+            white[static_cast<std::size_t>(i + 1)] - white[static_cast<std::size_t>(i)];
+    }
+    // Steps between two fixed values are the viewer's, not the fit's.
+    for (int i = fixedLevels - 1; i < kTop; ++i) {
+        if (steps[static_cast<std::size_t>(i)] > 2 * MeanAround(steps, i)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+CurveRow SmoothWhite(const CurveRow& white, int fixedLevels) {
+    const int first = fixedLevels - 1;  // the first step the fit owns
+    std::array<double, kTop> steps{};
+    for (int i = 0; i < kTop; ++i) {
+        steps[static_cast<std::size_t>(i)] =
+            white[static_cast<std::size_t>(i + 1)] - white[static_cast<std::size_t>(i)];
+    }
+    // A step above `limit` times its neighbours' mean gives the excess to the free ones among
+    // them; the sum of the steps, and so level 64, stays. A tighter limit leaves room for the
+    // rounding to whole values.
+    CurveRow out = white;
+    for (const double limit : {1.8, 1.6, 1.4, 1.2, 1.0}) {
+        for (int sweep = 0; sweep < 2000; ++sweep) {
+            bool moved = false;
+            for (int i = first; i < kTop; ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                const double excess = steps[at] - limit * MeanAround(steps, i);
+                if (excess <= 1e-9) {
+                    continue;
+                }
+                int free = 0;
+                for (const int j : AroundStep(i, kTop)) {
+                    free += j >= first ? 1 : 0;
+                }
+                if (free == 0) {
+                    continue;
+                }
+                // The neighbours' mean rises by a quarter of what they get.
+                const double give = excess / (1.0 + limit / 4.0);
+                steps[at] -= give;
+                for (const int j : AroundStep(i, kTop)) {
+                    if (j >= first) {
+                        steps[static_cast<std::size_t>(j)] += give / free;
+                    }
+                }
+                moved = true;
+            }
+            if (!moved) {
+                break;
+            }
+        }
+        double level = white[static_cast<std::size_t>(first)];
+        for (int i = first; i < kTop; ++i) {
+            level += steps[static_cast<std::size_t>(i)];
+            out[static_cast<std::size_t>(i + 1)] = std::clamp(
+                static_cast<int>(std::lround(level)), out[static_cast<std::size_t>(i)], 255);
+        }
+        out[kTop] = white[kTop];
+        if (RoughWhiteStep(out, fixedLevels) < 0) {
+            break;
+        }
+    }
+    return out;
+}
+
 Tables FitTables(const SetCharts& setA, const SetCharts& setB) {
     Tables t;
     const auto coA = Weigh(setA.colourOnly), wuA = Weigh(setA.whiteUnder);
@@ -675,6 +787,10 @@ Tables FitTables(const SetCharts& setA, const SetCharts& setB) {
         cubeB = FitCube(obsB, t.a[8], reachB);
         if (round < 2) {
             t.a[8] = FitWhite(t.a[8], {&obsA, &obsB}, {&cubeA, &cubeB}, 6);
+        }
+        if (round == 1) {
+            // Once, before the last cubes: they fit the row as the viewer will have it.
+            t.a[8] = SmoothWhite(t.a[8]);
         }
     }
     t.b[5] = t.a[8];

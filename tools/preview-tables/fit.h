@@ -28,4 +28,16 @@ struct SetCharts {
 
 Tables FitTables(const SetCharts& a, const SetCharts& b);
 
+// The white row's first values are fixed by the viewer (levels 0 to 5); the rest is fitted.
+inline constexpr int kFixedWhiteLevels = 6;
+
+// A smooth white row: no step between neighbouring levels, outside the fixed values, is more
+// than twice the mean of the four steps around it (two on each side, the four nearest at an end
+// of the row), so that white gradients show no band. The first step that breaks it, or -1.
+int RoughWhiteStep(const CurveRow& white, int fixedLevels = kFixedWhiteLevels);
+
+// The row with its steps evened out where they break that rule: a step's excess goes to its
+// neighbours, the fixed values and level 64 stay, the row keeps rising.
+CurveRow SmoothWhite(const CurveRow& white, int fixedLevels = kFixedWhiteLevels);
+
 }  // namespace previewchart

@@ -104,6 +104,13 @@ int main(int argc, char** argv) {
             .push_back(&job);
     }
     const previewchart::Tables t = previewchart::FitTables(a, b);
+    if (const int step = previewchart::RoughWhiteStep(t.a[8]); step >= 0) {
+        std::cerr << "hvq9_preview_tables: the white row jumps from level " << step << " to "
+                  << step + 1 << " (" << t.a[8][static_cast<std::size_t>(step)] << " to "
+                  << t.a[8][static_cast<std::size_t>(step + 1)]
+                  << "), more than twice the steps around it\n";
+        return 1;
+    }
 
     static const char* const kNamesA[9] = {
         "A0 cyan, colour only",

@@ -184,21 +184,21 @@ TEST(PreviewCompose, PinnedPixelOfEveryVariant) {
         {PreviewVariant::kColourOnlyA,
          false,
          0xD0E8F8,
-         {116, 73, 121},
+         {115, 73, 121},
          "k = A3[8]/4 = 8; A0[28] = 130, A1[38] = 154, A2[18] = 72: cube A (16, 19, 9) = "
-         "128, 96, 163; out = bg + cube - 255"},
+         "128, 96, 162; out = bg + cube - 255"},
         {PreviewVariant::kColourOnlyB,
          false,
          0xD0E8F8,
-         {92, 49, 98},
+         {93, 50, 100},
          "k = B3[8]/4 = 11; B0[31] = 130, B1[41] = 172, B2[21] = 90: cube B (16, 21, 11) = "
-         "105, 72, 139"},
+         "107, 73, 140"},
         {PreviewVariant::kNormalA,
          false,
          0x405080,
-         {154, 88, 122},
+         {153, 88, 122},
          "k = A7[8]/4 = 8; A4[28] = 126, A5[38] = 150, A6[18] = 70: cube A (16, 19, 9) = "
-         "128, 96, 163; out = bg + cube + (255 - bg) x 244 / 255 - 255"},
+         "128, 96, 162; out = bg + cube + (255 - bg) x 244 / 255 - 255"},
         {PreviewVariant::kNormalA,
          true,
          0x405080,
@@ -207,36 +207,36 @@ TEST(PreviewCompose, PinnedPixelOfEveryVariant) {
         {PreviewVariant::kNormalB,
          false,
          0x405080,
-         {150, 64, 99},
+         {150, 65, 101},
          "k = B4[8]/4 = 8; TC[(B9[28] + 2 B7[28]) / 3] = TC[126] = 125, the same at 38: "
          "TC[166] = 165, TC[(B8[18] + B7[18]) / 2] = TC[77] = 76: cube B (16, 21, 10) = "
-         "105, 72, 159"},
+         "107, 73, 159"},
         {PreviewVariant::kKnockOutA,
          false,
          0x405080,
-         {155, 71, 113},
+         {155, 71, 112},
          "r, g, b = 126, 150, 70; r', g', b' = 244 - r, ... = 118, 94, 174: cube A (17, 20, 10) "
-         "= 113, 72, 160; out = cube x 244 / 255 + bg x 11 / 255"},
+         "= 112, 72, 160; out = cube x 244 / 255 + bg x 11 / 255"},
         {PreviewVariant::kKnockOutAttenuatedA,
          false,
          0x405080,
-         {157, 96, 113},
+         {157, 95, 112},
          "g, b = int(0.9 x 150), int(0.9 x 70) = 135, 63; r', g', b' = 118, 109, 181: "
-         "cube A (17, 18, 9) = 113, 98, 163"},
+         "cube A (17, 18, 9) = 112, 97, 162"},
         {PreviewVariant::kKnockOutB,
          false,
          0x405080,
-         {135, 59, 104},
-         "r, g, b = 125, 165, 76; r', g', b' = 119, 79, 168: cube B (17, 22, 11) = 104, 59, 139"},
+         {135, 61, 105},
+         "r, g, b = 125, 165, 76; r', g', b' = 119, 79, 168: cube B (17, 22, 11) = 105, 61, 140"},
         {PreviewVariant::kKnockOutWhiteBaseB,
          false,
          0x405080,
-         {111, 74, 89},
+         {111, 75, 90},
          "base = bg + (255 - bg) x ((B6[40] + B5[40]) / 2 = 167) / 255 = 211, 194, 189; "
          "k = B3[8]/4 = 11; c = int(0.9 x ((B8[31] + B9[31]) / 16)) = int(0.9 x 17) = 15, "
          "m = int(0.8 x ((174 + 2 x 170) / 24)) = 16, y = int(0.9 x ((95 + 101) / 16)) = 10: "
-         "cube B (15, 16, 10) = 114, 105, 159; t = bg + (255 - bg) x 244 / 255 + cube - 255 = "
-         "108, 97, 150; out = int(t x base / 255 + 0.5)"},
+         "cube B (15, 16, 10) = 115, 106, 159; t = bg + (255 - bg) x 244 / 255 + cube - 255 = "
+         "109, 98, 150; out = int(t x base / 255 + 0.5)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Pixel(c.v, {20, 30, 10, 8}, 40, c.whiteOnly, c.bg), c.bgr) << c.how;

@@ -110,18 +110,20 @@ std::vector<std::uint8_t> MakeInsertedRecords(std::string_view path, std::uint8_
 std::string JobDocumentName(std::string_view path);
 
 // Resends a job file with the inserted records and a zero tail (see raw_job.cpp). `flag` is kept
-// for callers and changes nothing. The file is checked before any document is started.
+// for callers and changes nothing. The job is opened first: a file that cannot be read closes
+// it empty and gives -1.
 int SendJobFile(std::string_view printer, const std::filesystem::path& path,
                 std::uint8_t senderValue, bool flag, const RawJobServices& services = {});
 
-// Sends a file unchanged.
+// Sends a file unchanged; opened first as SendJobFile.
 int SendJobFileAsIs(std::string_view printer, const std::filesystem::path& path,
                     std::string_view document, const RawJobServices& services = {});
 
 // The type of the built-in jobs among a module's binary resources.
 inline constexpr std::string_view kBuiltInJobType = "ZNP";
-// Sends the built-in job of that id unchanged as the document "resource": -1 when the module
-// has none (nothing is opened then), -3 when it is empty, else the writer's result.
+// Sends the built-in job of that id unchanged as the document "resource". The job is opened
+// before the id is looked up: -1 when the module has none and -3 when it is empty, the empty
+// job closed on the printer either way; else the writer's result.
 int SendBuiltInJob(std::string_view printer, std::span<const hv::resources::BinaryResource> module,
                    std::uint16_t id, const RawJobServices& services = {});
 

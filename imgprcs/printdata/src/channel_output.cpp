@@ -146,7 +146,8 @@ std::int32_t ChannelOutput::Create(const Params& params, StreamWriter* writer,
     // Skipped and cut pixel counts are 16-bit fields: a whole row must fit in them.
     const bool twoBit =
         params.halftoneType == 3 || params.halftoneType == 4 || params.halftoneType == 5;
-    if (params.rowBytes < 0 || std::int64_t{params.rowBytes} * (twoBit ? 4 : 8) > 0xFFFF) {
+    if (params.rowBytes < 0 ||
+        !Fits(raster::kSkipped, static_cast<std::uint64_t>(params.rowBytes) * (twoBit ? 4 : 8))) {
         return kErrChannelOutputMemory;
     }
     std::unique_ptr<ChannelOutput> c(new (std::nothrow) ChannelOutput(params, writer));
@@ -236,7 +237,7 @@ std::int32_t ChannelOutput::WriteRow(const TrimmedRow& row, bool secondSet, bool
         if (writer_ == nullptr) {
             return kErrLineFeedInvalid;
         }
-        const std::int32_t r = writer_->WriteLineFeed(static_cast<std::uint16_t>(lineCounter_));
+        const std::int32_t r = writer_->WriteLineFeed(static_cast<std::uint64_t>(lineCounter_));
         if (r < 0) {
             return r;
         }
@@ -253,10 +254,11 @@ std::int32_t ChannelOutput::WriteRow(const TrimmedRow& row, bool secondSet, bool
         return kErrRasterInvalid;
     }
     const std::size_t ppb = TwoBit(slot) ? 4 : 8;
-    const auto head = MakeRasterRowHeader(*code, static_cast<std::uint32_t>(encoded.size()),
-                                          static_cast<std::uint16_t>(row.skip * ppb),
-                                          static_cast<std::uint16_t>(row.cut * ppb));
-    return writer_->WriteRecord(head, encoded, kErrRasterWrite, kErrRasterWrite);
+    const auto head = MakeRasterRowHeader(*code, encoded.size(), row.skip * ppb, row.cut * ppb);
+    if (!head) {
+        return kErrFieldOverflow;
+    }
+    return writer_->WriteRecord(*head, encoded, kErrRasterWrite, kErrRasterWrite);
 }
 
 std::int32_t ChannelOutput::WriteLine(const LineOrderingData& line, std::int32_t lineOption) {

@@ -12,8 +12,11 @@ std::int32_t WriteTrailer(StreamWriter* header, std::span<StreamWriter* const> c
     if (header == nullptr || estimate == nullptr) {
         return kErrTrailerInvalid;
     }
-    std::int32_t r =
-        header->WritePlain(MakeDirectoryHeader(channelWriters.size()), kErrTrailerWrite);
+    const auto directory = MakeDirectoryHeader(channelWriters.size());
+    if (!directory) {
+        return kErrFieldOverflow;
+    }
+    std::int32_t r = header->WritePlain(*directory, kErrTrailerWrite);
     if (r < 0) {
         return r;
     }
@@ -21,9 +24,12 @@ std::int32_t WriteTrailer(StreamWriter* header, std::span<StreamWriter* const> c
         if (w == nullptr) {
             return kErrHostSystemWrite;
         }
-        r = header->WritePlain(MakeDirectoryEntry(w->graphicsPayload(), w->channelBytes(),
-                                                  w->lastLineFeed(), w->lineFeeds()),
-                               kErrDirectoryEntry);
+        const auto entry = MakeDirectoryEntry(w->graphicsPayload(), w->channelBytes(),
+                                              w->lastLineFeed(), w->lineFeeds());
+        if (!entry) {
+            return kErrFieldOverflow;
+        }
+        r = header->WritePlain(*entry, kErrDirectoryEntry);
         if (r < 0) {
             return r;
         }
@@ -43,12 +49,19 @@ std::int32_t WritePreview(StreamWriter* header, std::span<const std::uint8_t> pn
     if (header == nullptr) {
         return kErrPreviewInvalid;
     }
-    const auto head = RecordHeader(kCodePreview, static_cast<std::uint32_t>(png.size()));
-    const std::int32_t r = header->WriteRecord(head, png, kErrPreviewWrite, kErrPreviewWrite);
+    const std::int32_t r =
+        header->WriteDataRecord(kCodePreview, png, kErrPreviewWrite, kErrPreviewWrite);
     if (r >= 0) {
-        recordBytes = Padded(head.size() + png.size());
+        recordBytes = Padded(kRecordHeaderSize + png.size());
     }
     return r;
+}
+
+std::span<const std::uint8_t> TrailingPreview(std::size_t channels,
+                                              std::span<const std::uint8_t> png) {
+    const bool fits =
+        Fits(end_record::kTrailerLength, TrailerLength(channels, kRecordHeaderSize + png.size()));
+    return fits ? png : std::span<const std::uint8_t>{};
 }
 
 std::int32_t WriteJobEnd(StreamWriter* header, std::span<StreamWriter* const> writers,
@@ -56,9 +69,12 @@ std::int32_t WriteJobEnd(StreamWriter* header, std::span<StreamWriter* const> wr
     if (header == nullptr) {
         return kErrEndRecordInvalid;
     }
-    const auto end = MakeEndRecord(header->jobId(), static_cast<std::uint16_t>(TrailerLength(
-                                                        channelCount, trailingPreviewBytes)));
-    std::int32_t r = header->WritePlain(end, kErrEndRecordWrite);
+    const auto end =
+        MakeEndRecord(header->jobId(), TrailerLength(channelCount, trailingPreviewBytes));
+    if (!end) {
+        return kErrFieldOverflow;
+    }
+    std::int32_t r = header->WritePlain(*end, kErrEndRecordWrite);
     if (r < 0) {
         return r;
     }
@@ -329,7 +345,8 @@ std::int32_t PageWriter::EndPageSteps(std::int32_t lineOption,
     const auto channelWriters = ChannelWriters();
     r = WriteTrailer(HeaderWriter(), channelWriters, &estimate_, lineOption != 0);
     if (r >= 0 && arrangement == 2) {
-        r = WritePreview(HeaderWriter(), previewPng, trailingPreview_);
+        r = WritePreview(HeaderWriter(), TrailingPreview(outputs_.size(), previewPng),
+                         trailingPreview_);
     }
     return r;
 }

@@ -50,9 +50,13 @@ std::uint8_t InkFlags(const PageConfig& page) {
     return page.whiteInk == 0 ? kInkFlagsColour : kInkFlagsColourWhite;
 }
 
-StartRecord MakeStartRecord(std::uint32_t jobId, std::uint8_t inkFlags, std::uint8_t channels,
-                            std::uint8_t layers, std::uint8_t arrangement) {
+std::optional<StartRecord> MakeStartRecord(std::uint32_t jobId, std::uint8_t inkFlags,
+                                           std::uint64_t channels, std::uint64_t layers,
+                                           std::uint8_t arrangement) {
     namespace f = start_record;
+    if (!Fits(f::kChannels, channels) || !Fits(f::kLayers, layers)) {
+        return std::nullopt;
+    }
     StartRecord r{};
     PutBytes(r, f::kPrefix, kJobPrefix.data());
     Put8(r, f::kMark, kStartMark);
@@ -60,20 +64,31 @@ StartRecord MakeStartRecord(std::uint32_t jobId, std::uint8_t inkFlags, std::uin
     Put8(r, f::kKind, kStartKind);
     PutLE32(r, f::kJobId, jobId);
     Put8(r, f::kInkFlags, inkFlags);
-    Put8(r, f::kChannels, channels);
-    Put8(r, f::kLayers, layers);
+    Put8(r, f::kChannels, static_cast<std::uint8_t>(channels));
+    Put8(r, f::kLayers, static_cast<std::uint8_t>(layers));
     Put8(r, f::kArrangement, arrangement);
     return r;
 }
 
-EndRecord MakeEndRecord(std::uint32_t jobId, std::uint16_t trailerLength) {
+std::optional<EndRecord> MakeEndRecord(std::uint32_t jobId, std::uint64_t trailerLength) {
     namespace f = end_record;
+    if (!Fits(f::kTrailerLength, trailerLength)) {
+        return std::nullopt;
+    }
     EndRecord r{};
     PutBytes(r, f::kPrefix, kJobPrefix.data());
     Put8(r, f::kMark, kEndMark);
     PutLE32(r, f::kJobId, jobId);
-    Put16(r, f::kTrailerLength, trailerLength);
+    Put16(r, f::kTrailerLength, static_cast<std::uint16_t>(trailerLength));
     return r;
+}
+
+std::optional<std::array<std::uint8_t, kRecordHeaderSize>> MakeRecordHeader(std::uint16_t code,
+                                                                            std::uint64_t length) {
+    if (!Fits(rec::kLength, length)) {
+        return std::nullopt;
+    }
+    return RecordHeader(code, static_cast<std::uint32_t>(length));
 }
 
 Record<12> MakeHeaderLayout(std::int32_t outputArrangement) {
@@ -223,15 +238,21 @@ Record<16> MakeCompress(std::uint8_t mode) {
     return r;
 }
 
-Record<24> MakeGraphicsEnd(std::uint16_t lastLine) {
+std::optional<Record<24>> MakeGraphicsEnd(std::uint64_t lastLine) {
+    if (!Fits(graphics_end::kLastLine, lastLine)) {
+        return std::nullopt;
+    }
     auto r = Fixed<graphics_end::kSize>(kCodeGraphicsEnd);
-    Put16(r, graphics_end::kLastLine, lastLine);
+    Put16(r, graphics_end::kLastLine, static_cast<std::uint16_t>(lastLine));
     return r;
 }
 
-Record<16> MakeLineFeed(std::uint16_t line) {
+std::optional<Record<16>> MakeLineFeed(std::uint64_t line) {
+    if (!Fits(line_feed::kLine, line)) {
+        return std::nullopt;
+    }
     auto r = Fixed<line_feed::kSize>(kCodeLineFeed);
-    Put16(r, line_feed::kLine, line);
+    Put16(r, line_feed::kLine, static_cast<std::uint16_t>(line));
     return r;
 }
 
@@ -242,11 +263,11 @@ Record<16> MakeChecksumRecord(std::uint32_t number, std::uint32_t sum) {
     return r;
 }
 
-Record<8> MakeDirectoryHeader(std::size_t channels) {
-    Record<8> r{};
-    PutRecordHeader(r.data(), kCodeDirectory,
-                    static_cast<std::uint32_t>(kDirectoryEntrySize * channels));
-    return r;
+std::optional<Record<8>> MakeDirectoryHeader(std::uint64_t channels) {
+    if (channels > MaxValue(rec::kLength) / kDirectoryEntrySize) {
+        return std::nullopt;
+    }
+    return RecordHeader(kCodeDirectory, static_cast<std::uint32_t>(kDirectoryEntrySize * channels));
 }
 
 std::optional<std::vector<std::uint8_t>> JobNamePayload(std::string_view name) {
@@ -334,25 +355,33 @@ Record<24> MakeGraphicsStart(const GraphicsPayload& payload) {
     return r;
 }
 
-Record<32> MakeDirectoryEntry(const GraphicsPayload& payload, std::uint32_t channelBytes,
-                              std::uint16_t lastLine, std::uint32_t lineFeeds) {
+std::optional<Record<32>> MakeDirectoryEntry(const GraphicsPayload& payload,
+                                             std::uint64_t channelBytes, std::uint64_t lastLine,
+                                             std::uint64_t lineFeeds) {
     namespace f = directory_entry;
+    if (!Fits(f::kBytes, channelBytes) || !Fits(f::kLastLine, lastLine) ||
+        !Fits(f::kLineFeeds, lineFeeds)) {
+        return std::nullopt;
+    }
     Record<kDirectoryEntrySize> r{};
     PutBytes(r, f::kGraphics, payload.data());
-    Put32(r, f::kBytes, channelBytes);
-    Put16(r, f::kLastLine, lastLine);
-    Put32(r, f::kLineFeeds, lineFeeds);
+    Put32(r, f::kBytes, static_cast<std::uint32_t>(channelBytes));
+    Put16(r, f::kLastLine, static_cast<std::uint16_t>(lastLine));
+    Put32(r, f::kLineFeeds, static_cast<std::uint32_t>(lineFeeds));
     return r;
 }
 
-Record<12> MakeRasterRowHeader(std::uint16_t code, std::uint32_t dataBytes, std::uint16_t skipped,
-                               std::uint16_t cut) {
+std::optional<Record<12>> MakeRasterRowHeader(std::uint16_t code, std::uint64_t dataBytes,
+                                              std::uint64_t skipped, std::uint64_t cut) {
+    constexpr std::uint64_t kCounts = raster::kHeaderSize - kRecordHeaderSize;
+    if (dataBytes > MaxValue(rec::kLength) - kCounts || !Fits(raster::kSkipped, skipped) ||
+        !Fits(raster::kCut, cut)) {
+        return std::nullopt;
+    }
     Record<raster::kHeaderSize> r{};
-    PutRecordHeader(
-        r.data(), code,
-        static_cast<std::uint32_t>(raster::kHeaderSize - kRecordHeaderSize) + dataBytes);
-    Put16(r, raster::kSkipped, skipped);
-    Put16(r, raster::kCut, cut);
+    PutRecordHeader(r.data(), code, static_cast<std::uint32_t>(kCounts + dataBytes));
+    Put16(r, raster::kSkipped, static_cast<std::uint16_t>(skipped));
+    Put16(r, raster::kCut, static_cast<std::uint16_t>(cut));
     return r;
 }
 

@@ -41,7 +41,7 @@ std::int32_t StreamWriter::Call(const void* data, std::size_t length, std::int32
 void StreamWriter::Count(std::size_t bytes, bool channel) {
     totalBytes_ += bytes;
     if (channel) {
-        channelBytes_ += static_cast<std::uint32_t>(bytes);
+        channelBytes_ += bytes;
     }
 }
 
@@ -166,11 +166,9 @@ std::int32_t StreamWriter::WriteHeader(const PageConfig& p, std::size_t channelC
         if (p.platenName.size() > kMaxPlatenNameBytes) {
             keep(kErrPlatenName);
         } else {
-            const auto head =
-                RecordHeader(kCodePlatenName, static_cast<std::uint32_t>(p.platenName.size()));
             const auto* name = reinterpret_cast<const std::uint8_t*>(p.platenName.data());
-            keep(
-                WriteRecord(head, {name, p.platenName.size()}, kErrPlatenName, kErrPlatenNameData));
+            keep(WriteDataRecord(kCodePlatenName, {name, p.platenName.size()}, kErrPlatenName,
+                                 kErrPlatenNameData));
         }
     }
     if (p.filmMode != 0) {
@@ -201,9 +199,7 @@ std::int32_t StreamWriter::WriteHeader(const PageConfig& p, std::size_t channelC
         if (!payload) {
             keep(kErrJobName);
         } else {
-            const auto head =
-                RecordHeader(kCodeJobName, static_cast<std::uint32_t>(payload->size()));
-            keep(WriteRecord(head, *payload, kErrJobName, kErrJobNameData));
+            keep(WriteDataRecord(kCodeJobName, *payload, kErrJobName, kErrJobNameData));
         }
     }
     if (p.inkMode == 1 || p.inkMode == 2) {
@@ -227,15 +223,19 @@ std::int32_t StreamWriter::BeginPage(const PageConfig& page, const ChannelDescri
             std::error_code ec;
             std::filesystem::remove(dumpPath_, ec);
         }
+        // A negative layer count is no count: it fits no field.
+        const auto start =
+            MakeStartRecord(now, InkFlags(page), channelCount,
+                            totalLayers < 0 ? UINT64_MAX : static_cast<std::uint64_t>(totalLayers),
+                            static_cast<std::uint8_t>(page.outputArrangement));
+        if (!start) {
+            return kErrFieldOverflow;
+        }
         std::int32_t r = WriteZeros(kLeadingZeros);
         if (r < 0) {
             return r;
         }
-        const auto start =
-            MakeStartRecord(now, InkFlags(page), static_cast<std::uint8_t>(channelCount),
-                            static_cast<std::uint8_t>(totalLayers),
-                            static_cast<std::uint8_t>(page.outputArrangement));
-        r = WriteRecord(start, kErrStartWrite);
+        r = WriteRecord(*start, kErrStartWrite);
         if (r < 0) {
             return r;
         }
@@ -266,8 +266,18 @@ std::int32_t StreamWriter::BeginPage(const PageConfig& page, const ChannelDescri
     return first < 0 ? first : r;
 }
 
-std::int32_t StreamWriter::WriteLineFeed(std::uint16_t line) {
-    const std::int32_t r = WriteRecord(MakeLineFeed(line), kErrLineFeedWrite);
+std::int32_t StreamWriter::WriteDataRecord(std::uint16_t code, std::span<const std::uint8_t> data,
+                                           std::int32_t headFail, std::int32_t dataFail) {
+    const auto head = MakeRecordHeader(code, data.size());
+    return head ? WriteRecord(*head, data, headFail, dataFail) : kErrFieldOverflow;
+}
+
+std::int32_t StreamWriter::WriteLineFeed(std::uint64_t line) {
+    const auto record = MakeLineFeed(line);
+    if (!record) {
+        return kErrFieldOverflow;
+    }
+    const std::int32_t r = WriteRecord(*record, kErrLineFeedWrite);
     if (r < 0) {
         return r;
     }
@@ -279,7 +289,8 @@ std::int32_t StreamWriter::WriteLineFeed(std::uint16_t line) {
 }
 
 std::int32_t StreamWriter::WriteGraphicsEnd() {
-    return WriteRecord(MakeGraphicsEnd(lastLineFeed_), kErrGraphicsEndWrite);
+    const auto record = MakeGraphicsEnd(lastLineFeed_);
+    return record ? WriteRecord(*record, kErrGraphicsEndWrite) : kErrFieldOverflow;
 }
 
 // ---- Operations on a writer that may be missing ----

@@ -64,6 +64,15 @@ using hv::record::Field;
 using hv::record::InOrderWithin;
 using hv::record::Tiles;
 
+// The largest number a field holds, and whether a value fits it: a writer checks every value it
+// computes against its field before it puts it, so that no field wraps.
+constexpr std::uint64_t MaxValue(Field f) {
+    return f.size >= 8 ? UINT64_MAX : (std::uint64_t{1} << (8 * f.size)) - 1;
+}
+constexpr bool Fits(Field f, std::uint64_t v) {
+    return v <= MaxValue(f);
+}
+
 // Big-endian access to a field of a record known to hold it (records are sized at compile time
 // by the writers; readers check a record's length before they take its fields).
 inline std::uint8_t Get8(std::span<const std::uint8_t> r, Field f) {
@@ -188,11 +197,11 @@ constexpr std::size_t FillerLength(std::uint64_t total) {
 }
 
 // The directory record, its entries, the dot count and, when it comes last, the padded preview
-// record (header and picture).
-constexpr std::uint32_t TrailerLength(std::size_t channels,
+// record (header and picture); the end record holds it in 16 bits (end_record::kTrailerLength).
+constexpr std::uint64_t TrailerLength(std::size_t channels,
                                       std::size_t trailingPreviewRecordBytes) {
-    return static_cast<std::uint32_t>(kTrailerBase + kDirectoryEntrySize * channels +
-                                      Padded(trailingPreviewRecordBytes));
+    return kTrailerBase + std::uint64_t{kDirectoryEntrySize} * channels +
+           Padded(trailingPreviewRecordBytes);
 }
 
 // ---- Header records (offsets from the record start) ----

@@ -95,8 +95,21 @@ class LineSet {
     Storage storage_;
 };
 
-// Plane storage kept for later sets of the process, at most, in bytes.
+// Plane storage kept for later sets of the process, at most, in bytes (and blocks); blocks
+// under kKeptStorageSmallest are never kept.
 inline constexpr std::size_t kKeptStorageBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kKeptStorageBlocks = 16;
+inline constexpr std::size_t kKeptStorageSmallest = std::size_t{1} << 20;
+
+// What the kept storage holds now and has done since the process began: the blocks new sets
+// took from it, and those that had to be allocated.
+struct KeptStorageCounters {
+    std::size_t bytesKept = 0;
+    std::size_t blocksKept = 0;
+    std::uint64_t taken = 0;
+    std::uint64_t fresh = 0;
+};
+KeptStorageCounters KeptStorageState();
 
 // Plane storage in bytes of a set; nothing when it overflows or exceeds kMaxLineSetBytes.
 bool LineSetBytes(std::size_t lineCount, std::int32_t width, std::int32_t planeCount, bool is16,

@@ -32,6 +32,11 @@ std::int32_t WriteTrailer(StreamWriter* header, std::span<StreamWriter* const> c
 // size.
 std::int32_t WritePreview(StreamWriter* header, std::span<const std::uint8_t> png,
                           std::size_t& recordBytes);
+// The picture a trailing preview record can carry: `png`, or none when the trailer length of a
+// page of `channels` with it would not fit the end record's 16 bits (a picture that hardly
+// compresses on a large platen); the page is otherwise the same.
+std::span<const std::uint8_t> TrailingPreview(std::size_t channels,
+                                              std::span<const std::uint8_t> png);
 // Job end: the end record on stream 0 and the zero filler after the total of all writers.
 std::int32_t WriteJobEnd(StreamWriter* header, std::span<StreamWriter* const> writers,
                          std::size_t channelCount, std::size_t trailingPreviewBytes);

@@ -103,9 +103,16 @@ using Record = std::array<std::uint8_t, N>;
 // Ink flags of the start record.
 std::uint8_t InkFlags(const PageConfig& page);
 
-StartRecord MakeStartRecord(std::uint32_t jobId, std::uint8_t inkFlags, std::uint8_t channels,
-                            std::uint8_t layers, std::uint8_t arrangement);
-EndRecord MakeEndRecord(std::uint32_t jobId, std::uint16_t trailerLength);
+// The records with counts, lengths and line numbers the writer computes give nothing when one
+// of them does not fit its field (znp::Fits): the writer then ends the page with -431.
+std::optional<StartRecord> MakeStartRecord(std::uint32_t jobId, std::uint8_t inkFlags,
+                                           std::uint64_t channels, std::uint64_t layers,
+                                           std::uint8_t arrangement);
+std::optional<EndRecord> MakeEndRecord(std::uint32_t jobId, std::uint64_t trailerLength);
+// The header of a record whose payload of `length` bytes follows it (job name, platen name,
+// preview).
+std::optional<std::array<std::uint8_t, kRecordHeaderSize>> MakeRecordHeader(std::uint16_t code,
+                                                                            std::uint64_t length);
 Record<12> MakeHeaderLayout(std::int32_t outputArrangement);
 Record<24> MakeHostVersions(const PageConfig& page);
 Record<72> MakeHostSystem(const PageConfig& page);
@@ -121,10 +128,10 @@ Record<16> MakeFastMode(std::int32_t inkMode, std::int32_t shortMaskList);
 // Nothing for a head move mode other than 0 or 1.
 std::optional<Record<16>> MakeHeadMove(std::int32_t headMove);
 Record<16> MakeCompress(std::uint8_t mode);
-Record<24> MakeGraphicsEnd(std::uint16_t lastLine);
-Record<16> MakeLineFeed(std::uint16_t line);
+std::optional<Record<24>> MakeGraphicsEnd(std::uint64_t lastLine);
+std::optional<Record<16>> MakeLineFeed(std::uint64_t line);
 Record<16> MakeChecksumRecord(std::uint32_t number, std::uint32_t checksum);
-Record<8> MakeDirectoryHeader(std::size_t channels);
+std::optional<Record<8>> MakeDirectoryHeader(std::uint64_t channels);
 
 // The job-name payload: the name as UTF-8 (a byte that starts no character becomes '?'), cut to
 // 127 bytes on a character boundary, and one zero byte.
@@ -138,12 +145,13 @@ GraphicsPayload MakeGraphicsPayload(const PageConfig& page, const ChannelDescrip
                                     int k);
 Record<24> MakeGraphicsStart(const GraphicsPayload& payload);
 
-Record<32> MakeDirectoryEntry(const GraphicsPayload& payload, std::uint32_t channelBytes,
-                              std::uint16_t lastLine, std::uint32_t lineFeeds);
+std::optional<Record<32>> MakeDirectoryEntry(const GraphicsPayload& payload,
+                                             std::uint64_t channelBytes, std::uint64_t lastLine,
+                                             std::uint64_t lineFeeds);
 
 // Raster-row header: n = 4 + dataBytes, skipped and cut pixel counts.
-Record<12> MakeRasterRowHeader(std::uint16_t code, std::uint32_t dataBytes, std::uint16_t skipped,
-                               std::uint16_t cut);
+std::optional<Record<12>> MakeRasterRowHeader(std::uint16_t code, std::uint64_t dataBytes,
+                                              std::uint64_t skipped, std::uint64_t cut);
 
 // Dot counts per ink slot (8 groups: value-3, value-2, value-1 pixels; slots 6 and 7 unused),
 // accumulated in 64 bits; they saturate into the 32-bit fields.

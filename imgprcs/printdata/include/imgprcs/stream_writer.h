@@ -29,9 +29,9 @@ class StreamWriter {
 
     std::int32_t stream() const { return stream_; }
     std::uint64_t totalBytes() const { return totalBytes_; }
-    std::uint32_t channelBytes() const { return channelBytes_; }
-    std::uint32_t lineFeeds() const { return lineFeeds_; }
-    std::uint16_t lastLineFeed() const { return lastLineFeed_; }
+    std::uint64_t channelBytes() const { return channelBytes_; }
+    std::uint64_t lineFeeds() const { return lineFeeds_; }
+    std::uint64_t lastLineFeed() const { return lastLineFeed_; }
     std::uint32_t recordNumber() const { return recordNumber_; }
     std::uint32_t jobId() const { return jobId_; }
     const GraphicsPayload& graphicsPayload() const { return graphics_; }
@@ -51,6 +51,9 @@ class StreamWriter {
     // row, preview). `headFail` and `dataFail` are the codes of the two calls.
     std::int32_t WriteRecord(std::span<const std::uint8_t> head, std::span<const std::uint8_t> data,
                              std::int32_t headFail, std::int32_t dataFail);
+    // The same with the header made here for `data` of any length (-431 past the length field).
+    std::int32_t WriteDataRecord(std::uint16_t code, std::span<const std::uint8_t> data,
+                                 std::int32_t headFail, std::int32_t dataFail);
     // Bytes that get no checksum record and do not count for the channel (directory, dot count,
     // end record, filler).
     std::int32_t WritePlain(std::span<const std::uint8_t> bytes, std::int32_t failCode);
@@ -61,7 +64,8 @@ class StreamWriter {
     // start of the channel this writer carries (none for the header writer of arrangement 1).
     std::int32_t BeginPage(const PageConfig& page, const ChannelDescriptor* channel,
                            std::size_t channelCount, std::int32_t totalLayers, std::uint32_t now);
-    std::int32_t WriteLineFeed(std::uint16_t line);
+    // -431 for a line past the 16-bit line field.
+    std::int32_t WriteLineFeed(std::uint64_t line);
     std::int32_t WriteGraphicsEnd();
     // Zero bytes from a fixed zero block.
     std::int32_t WriteZeros(std::uint64_t count);
@@ -80,11 +84,12 @@ class StreamWriter {
     std::int32_t checksumMode_;
     std::int32_t writerFlag_;
     std::int32_t stream_;
-    std::uint32_t channelBytes_ = 0;
+    // Counted in 64 bits, so that a value too large for its field is seen, not wrapped.
+    std::uint64_t channelBytes_ = 0;
     std::uint64_t totalBytes_ = 0;
-    std::uint32_t lineFeeds_ = 0;
+    std::uint64_t lineFeeds_ = 0;
     bool graphicsActive_ = false;
-    std::uint16_t lastLineFeed_ = 0;
+    std::uint64_t lastLineFeed_ = 0;
     std::uint32_t jobId_ = 0;
     GraphicsPayload graphics_{};
     std::filesystem::path dumpPath_;

@@ -25,6 +25,9 @@ inline constexpr std::int32_t kErrHeadMoveWrite = -427;
 inline constexpr std::int32_t kErrCompressOnWrite = -428;
 inline constexpr std::int32_t kErrCompressOffWrite = -429;
 inline constexpr std::int32_t kErrTrailerInvalid = -430;
+// A count, length or line number the writer computed does not fit its field: the page ends
+// rather than carry a wrapped value.
+inline constexpr std::int32_t kErrFieldOverflow = -431;
 inline constexpr std::int32_t kErrJobName = -432;
 inline constexpr std::int32_t kErrFastModeWrite = -433;
 inline constexpr std::int32_t kErrGraphicsStartInvalid = -434;
