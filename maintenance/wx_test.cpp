@@ -318,14 +318,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every kind of page in English, German, Japanese and Russian, as reached from the start page:
 // confirmation, selection, check pattern, printing, value entry, reprint, result, and the start
-// page scrolled to a procedure low in its panel.
+// page scrolled to a procedure low in its panel. The kinds whose texts follow a variant are
+// photographed in it too: a white head, the white pair, paper.
 struct KindShot {
     const char* kind;
     int page;
+    void (*set)(WizardState&) = nullptr;  // the variant, before the page is entered
 };
 constexpr KindShot kKindShots[] = {
-    {"confirmation", 103}, {"selection", 104}, {"check_pattern", 105}, {"printing", 106},
-    {"value_entry", 107},  {"reprint", 108},   {"result", 109},        {"start_scrolled", 0},
+    {"confirmation", 103},
+    {"selection", 104},
+    {"check_pattern", 105},
+    {"check_pattern_white_head", 105, [](WizardState& s) { s.firingHead = 2; }},
+    {"check_pattern_paper", 113, [](WizardState& s) { s.alignmentOnPaper = 1; }},
+    {"printing", 106},
+    {"printing_white_head", 106, [](WizardState& s) { s.firingHead = 2; }},
+    {"value_entry", 107},
+    {"reprint", 108},
+    {"reprint_white_pair", 154, [](WizardState& s) { s.positionHead = 2; }},
+    {"result", 109},
+    {"start_scrolled", 0},
 };
 struct KindLanguage {
     const char* name;
@@ -351,6 +363,9 @@ TEST_P(PageKinds, ArePhotographed) {
     PhotographedSheet sheet(f.app, f.caption, page,
                             std::string("maintenance_kind_") + kind.kind + ".png");
     sheet.language = lang.language;
+    if (kind.set != nullptr) {
+        kind.set(sheet.State());
+    }
     if (kind.page == 0) {
         sheet.settle = 3;
         sheet.prepare = [](PhotographedSheet& s) {
