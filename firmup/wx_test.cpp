@@ -120,7 +120,47 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LocalisedPages,
                                             ::testing::ValuesIn(kShotLanguages)),
                          hv::ui::shots::KindInLanguage{});
 
-// The layout check over every page of the updater in every language it ships.
+// The finish page's texts: the success text when none was set, and each end the update
+// reports (with whether it is a failure, which offers Next instead of Finish).
+struct FinishVisit {
+    const char* name;
+    std::uint32_t text;  // 0: none set
+    int failure;
+};
+constexpr FinishVisit kFinishVisits[] = {
+    {"updated", 0, 0},
+    {"check the connection", msg::kCheckConnection, 1},
+    {"update failed", msg::kUpdateFailed, 1},
+    {"printer failed", msg::kPrinterFailed, 1},
+    {"setting failed", msg::kSettingFailed, 1},
+    {"unexpected error", msg::kUnexpectedError, 1},
+};
+
+// Every page, the finish page with each of its texts.
+void VisitPages(hv::ui::Dialog& window, const std::function<void(std::string_view)>& check) {
+    auto& sheet = static_cast<CFirmUpSheet&>(window);
+    for (std::size_t i = 0; i < sheet.pages().size(); ++i) {
+        const int id = sheet.pages()[i]->templateId();
+        if (id != kFinishPage) {
+            sheet.SetActivePage(static_cast<int>(i));
+            check(std::to_string(id));
+            continue;
+        }
+        for (const FinishVisit& finish : kFinishVisits) {
+            sheet.SetActivePage(0);  // away, so that the finish page is entered again
+            if (finish.text == 0) {
+                sheet.ResetFinishState();
+            } else {
+                sheet.SetFinishMessage(finish.text, finish.failure);
+            }
+            sheet.SetActivePage(static_cast<int>(i));
+            check(std::to_string(id) + ", " + finish.name);
+        }
+        sheet.ResetFinishState();
+    }
+}
+
+// The layout check over every page of the updater in every variant and every language it ships.
 TEST_F(FirmUpWindows, LayoutOfEveryPageInEveryLanguage) {
     ASSERT_TRUE(started_) << "no display: run under xvfb-run";
     WindowEnvironment env;
@@ -132,23 +172,14 @@ TEST_F(FirmUpWindows, LayoutOfEveryPageInEveryLanguage) {
         CHVFirmUpApp app;
         std::unique_ptr<CFirmUpSheet> sheet;
     };
-    const hv::ui::layout::Case wizard{
-        "wizard",
-        [](hv::resources::LangId language) {
-            auto w = std::make_shared<Wizard>(language);
-            return std::shared_ptr<hv::ui::Dialog>(w, w->sheet.get());
-        },
-        [](hv::ui::Dialog& window, const std::function<void(std::string_view)>& check) {
-            auto& sheet = static_cast<CFirmUpSheet&>(window);
-            for (std::size_t i = 0; i < sheet.pages().size(); ++i) {
-                sheet.SetActivePage(static_cast<int>(i));
-                check(std::to_string(sheet.activePage()->templateId()));
-            }
-        }};
+    const hv::ui::layout::Case wizard{"wizard",
+                                      [](hv::resources::LangId language) {
+                                          auto w = std::make_shared<Wizard>(language);
+                                          return std::shared_ptr<hv::ui::Dialog>(w, w->sheet.get());
+                                      },
+                                      VisitPages};
     hv::ui::layout::Checker checker("HVQ9FirmwareUpdate");
-    for (const hv::resources::LangId language : hv::ui::layout::kShippedLanguages) {
-        checker.Run(wizard, language);
-    }
+    checker.RunAll(std::span(&wizard, 1));
     EXPECT_TRUE(checker.findings().empty()) << checker.Report();
 }
 

@@ -107,8 +107,8 @@ const ExampleTable kFireExam1{110, {T(1139, 333)}, {ExamplePic(1022, {195})}, {}
 const ExampleTable kFireExam2{
     111,
     {},
-    {ExamplePic(1023, {196}, {T(1142, kGood, 1, Look::Bold), T(1140, 334, 4)}),
-     ExamplePic(1024, {197}, {T(1143, kBad, 1, Look::Bold), T(1141, 335, 4)})},
+    {ExamplePic(1023, {196}, {T(1142, kGood, 1, Look::Bold), T(1140, 334, 5)}),
+     ExamplePic(1024, {197}, {T(1143, kBad, 1, Look::Bold), T(1141, 335, 5)})},
     {}};
 const ExampleTable kPosExam1{
     118, {T(1105, 369, 2)}, {ExamplePic(1022, {184, 186})}, BackgroundVariant};
@@ -131,9 +131,9 @@ const ExampleTable kImpactExam2{
      ExamplePic(1024, {209}, {T(1235, kBad, 1, Look::Bold), T(1234, 432, 3)}, 90),
      ExamplePic(1025, {210}, {}, 90)},
     {}};
-const ExampleTable kImpactExam3{134, {T(1236, 433)}, {ExamplePic(1022, {207})}, {}};
+const ExampleTable kImpactExam3{134, {T(1236, 433, 2)}, {ExamplePic(1022, {207})}, {}};
 // The print example's caption and what it shows, one under the other.
-const ExampleTable kSameExam1{157, {T(1105, 508), T(1104, 399)}, {ExamplePic(1022, {192})}, {}};
+const ExampleTable kSameExam1{157, {T(1105, 508, 2), T(1104, 399)}, {ExamplePic(1022, {192})}, {}};
 
 // ---- Colour adjustment between the two colour heads (159 to 164) ----
 

@@ -36,7 +36,9 @@ class CYuktSheet : public hv::ui::PropertySheet {
 
     // The owners the pages work with.
     PrinterOperations& printer() { return printer_; }
+    PrinterOperations& Printer() { return printer_; }
     const WizardState& state() const { return state_; }
+    WizardState& State() { return state_; }
     CYuktToolApp& app() const { return app_; }
 
     // The printer operations (0 or the error code), forwarded.

@@ -8,19 +8,26 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "adjustment_pages.h"
 #include "app.h"
 #include "check_pattern_page.h"
+#include "example_dialog.h"
 #include "hv/ui/prompts.h"
 #include "hv/ui/wx_host.h"
 #include "hv/ui/wx_layout.h"
 #include "hv/ui/wx_shots.h"
 #include "hvtest/temp_root.h"
 #include "hvtest/tool_double.h"
+#include "log_pages.h"
 #include "main_page.h"
 #include "maintenance_sheet.h"
+#include "page_kind.h"
 #include "pages.h"
 #include "wizard/wizard_program.h"
 
@@ -311,14 +318,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every kind of page in English, German, Japanese and Russian, as reached from the start page:
 // confirmation, selection, check pattern, printing, value entry, reprint, result, and the start
-// page scrolled to a procedure low in its panel.
+// page scrolled to a procedure low in its panel. The kinds whose texts follow a variant are
+// photographed in it too: a white head, the white pair, paper.
 struct KindShot {
     const char* kind;
     int page;
+    void (*set)(WizardState&) = nullptr;  // the variant, before the page is entered
 };
 constexpr KindShot kKindShots[] = {
-    {"confirmation", 103}, {"selection", 104}, {"check_pattern", 105}, {"printing", 106},
-    {"value_entry", 107},  {"reprint", 108},   {"result", 109},        {"start_scrolled", 0},
+    {"confirmation", 103},
+    {"selection", 104},
+    {"check_pattern", 105},
+    {"check_pattern_white_head", 105, [](WizardState& s) { s.firingHead = 2; }},
+    {"check_pattern_paper", 113, [](WizardState& s) { s.alignmentOnPaper = 1; }},
+    {"printing", 106},
+    {"printing_white_head", 106, [](WizardState& s) { s.firingHead = 2; }},
+    {"value_entry", 107},
+    {"reprint", 108},
+    {"reprint_white_pair", 154, [](WizardState& s) { s.positionHead = 2; }},
+    {"result", 109},
+    {"start_scrolled", 0},
 };
 struct KindLanguage {
     const char* name;
@@ -344,6 +363,9 @@ TEST_P(PageKinds, ArePhotographed) {
     PhotographedSheet sheet(f.app, f.caption, page,
                             std::string("maintenance_kind_") + kind.kind + ".png");
     sheet.language = lang.language;
+    if (kind.set != nullptr) {
+        kind.set(sheet.State());
+    }
     if (kind.page == 0) {
         sheet.settle = 3;
         sheet.prepare = [](PhotographedSheet& s) {
@@ -372,9 +394,11 @@ std::string ProgramIn(hv::resources::LangId language) {
 
 // The wizard of one language, its application beside it.
 struct Wizard {
-    explicit Wizard(hv::resources::LangId language) {
+    explicit Wizard(hv::resources::LangId language, bool demo = true) {
         app.Configure(ProgramIn(language).c_str(), u"");
-        app.EnableDemoMode();
+        if (demo) {
+            app.EnableDemoMode();
+        }
         LoadLangString(258, caption);
         sheet = std::make_unique<CYuktSheet>(app, caption);
     }
@@ -388,15 +412,124 @@ std::shared_ptr<hv::ui::Dialog> MakeWizard(hv::resources::LangId language) {
     return std::shared_ptr<hv::ui::Dialog>(wizard, wizard->sheet.get());
 }
 
-// Every page in turn, reached as from the start page.
+// The states whose texts a page follows: the head a procedure works on (colour, white and
+// special heads, A and B; the pair of the same-colour procedure follows it), the background of
+// the alignment, the heads' progress. Each visit starts from the first row (colour head A on a
+// T-shirt, nothing done) and changes one thing.
+struct VariantVisit {
+    const char* name;
+    void (*set)(WizardState& state);
+};
+void OnHead(WizardState& s, int head) {
+    s.firingHead = head;
+    s.positionHead = head;
+    s.replacementHead = head;
+}
+constexpr VariantVisit kVariantVisits[] = {
+    {"colour head A", [](WizardState&) {}},
+    {"colour head B", [](WizardState& s) { OnHead(s, 1); }},
+    {"white head A", [](WizardState& s) { OnHead(s, 2); }},
+    {"white head B", [](WizardState& s) { OnHead(s, 3); }},
+    {"special head A", [](WizardState& s) { OnHead(s, 4); }},
+    {"special head B", [](WizardState& s) { OnHead(s, 5); }},
+    {"on paper", [](WizardState& s) { s.alignmentOnPaper = 1; }},
+    {"every head done",
+     [](WizardState& s) {
+         s.firingDone.fill(1);
+         s.positionDone.fill(1);
+         s.replacementDone.fill(1);
+     }},
+};
+
+constexpr int kLogFetchPage = 121;
+
+// The variants a kind page's tables hold: the longest list by variant.
+int VariantsOf(const PageContent& content) {
+    std::size_t n = content.picture.bitmaps.size();
+    for (const auto* texts : {&content.texts, &content.below}) {
+        for (const PageText& t : *texts) {
+            n = std::max({n, t.texts.size(), t.literals.size()});
+        }
+    }
+    return static_cast<int>(std::max<std::size_t>(n, 1));
+}
+
+// Every page in every variant, reached as from the start page; a kind page whose tables hold a
+// variant no visit shows fails the test.
 void VisitPages(hv::ui::Dialog& window, const std::function<void(std::string_view)>& check) {
     auto& sheet = static_cast<CYuktSheet&>(window);
-    for (const PageEntry& entry : PageTable()) {
-        sheet.SetPreviousPage(kStartPage);
-        sheet.JumpToPage(entry.dialogId);
-        EXPECT_EQ(sheet.activePage()->templateId(), entry.dialogId) << entry.className;
-        check(std::string(entry.className) + " " + std::to_string(entry.dialogId));
+    const WizardState first = sheet.State();
+    std::map<int, std::set<int>> shown;  // variants shown, by page
+    for (const VariantVisit& visit : kVariantVisits) {
+        for (const PageEntry& entry : PageTable()) {
+            // Its demonstration fetch posts 42001 progress messages: VisitLogFetch shows it.
+            if (entry.dialogId == kLogFetchPage) {
+                continue;
+            }
+            sheet.State() = first;
+            visit.set(sheet.State());
+            sheet.State().previousPage = kStartPage;
+            sheet.JumpToPage(entry.dialogId);
+            ASSERT_EQ(sheet.activePage()->templateId(), entry.dialogId) << entry.className;
+            const std::string name =
+                std::string(entry.className) + " " + std::to_string(entry.dialogId);
+            if (const auto* page = dynamic_cast<const CKindPage*>(sheet.activePage())) {
+                shown[entry.dialogId].insert(page->variant());
+            }
+            check(name + ", " + visit.name);
+        }
+        // Away from the last page, so that the first one is entered again.
+        sheet.JumpToPage(kStartPage);
     }
+    sheet.State() = first;
+    for (const PageEntry& entry : PageTable()) {
+        const auto* page = dynamic_cast<const CKindPage*>(
+            sheet.pages()[static_cast<std::size_t>(sheet.IndexOfTemplate(entry.dialogId))]);
+        if (page == nullptr) {
+            continue;
+        }
+        for (int v = 0; v < VariantsOf(page->content()); ++v) {
+            EXPECT_TRUE(shown[entry.dialogId].contains(v))
+                << entry.className << " shows variant " << v << " that no visit reaches";
+        }
+    }
+}
+
+// The texts the log page shows in its status line, each reached by the code the fetch ends with.
+struct StatusVisit {
+    const char* name;
+    int result;
+};
+constexpr StatusVisit kLogStatusVisits[] = {{"log saved", 0}, {"log failed", 1}};
+
+// The log page with a file to write (out of demonstration mode): a fetch that ends at once with
+// each code.
+std::shared_ptr<hv::ui::Dialog> MakeLogWizard(hv::resources::LangId language) {
+    auto wizard = std::make_shared<Wizard>(language, false);
+    return std::shared_ptr<hv::ui::Dialog>(wizard, wizard->sheet.get());
+}
+
+void VisitLogFetch(hv::ui::Dialog& window, const std::function<void(std::string_view)>& check) {
+    auto& sheet = static_cast<CYuktSheet&>(window);
+    auto* page = dynamic_cast<CLog2Page*>(
+        sheet.pages()[static_cast<std::size_t>(sheet.IndexOfTemplate(kLogFetchPage))]);
+    ASSERT_NE(page, nullptr);
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / "HVQ-9_6CA1234_20261216_101500.log";
+    sheet.State().logFilePath = hv::ui::FromUtf8(file.string());
+    for (const StatusVisit& status : kLogStatusVisits) {
+        page->SetLogSource([code = status.result](hvbidi_data_callback, void*) { return code; });
+        sheet.JumpToPage(kStartPage);
+        sheet.JumpToPage(kLogFetchPage);
+        ASSERT_EQ(sheet.activePage(), page);
+        // The fetch's end arrives as a posted message.
+        for (int i = 0; i < 100 && page->running(); ++i) {
+            hv::ui::layout::Settle();
+        }
+        check(std::string("CLog2Page 121, ") + status.name);
+    }
+    sheet.JumpToPage(kStartPage);
+    std::filesystem::remove(file);
 }
 
 std::shared_ptr<hv::ui::Dialog> MakeAbout(hv::resources::LangId language) {
@@ -409,28 +542,65 @@ std::shared_ptr<hv::ui::Dialog> MakeAbout(hv::resources::LangId language) {
     return std::shared_ptr<hv::ui::Dialog>(about, &about->dialog);
 }
 
-// The layout check over every page of the wizard and its About box, in each language the tool
-// ships: one run per language.
-class MaintenanceLayout : public MaintenanceWindows,
-                          public ::testing::WithParamInterface<hv::resources::LangId> {};
+// The example dialogs, each in every variant of the wizard state it follows.
+constexpr std::uint16_t kExampleDialogs[] = {165, 110, 111, 118, 119, 128, 129, 134, 157};
 
-TEST_P(MaintenanceLayout, EveryPageFitsItsTexts) {
-    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
-    WindowFixture f;  // the root, the library's double, the host; each case has its own app
-    const hv::ui::layout::Case cases[] = {{"wizard", MakeWizard, VisitPages},
-                                          {"About", MakeAbout, {}}};
-    hv::ui::layout::Checker checker("HVQ9Maintenance");
-    for (const hv::ui::layout::Case& c : cases) {
-        checker.Run(c, GetParam());
+std::vector<hv::ui::layout::Case> ExampleCases() {
+    std::vector<hv::ui::layout::Case> cases;
+    Wizard probe(1033);  // tells which visits give a table another variant
+    const WizardState first = probe.sheet->State();
+    for (const std::uint16_t id : kExampleDialogs) {
+        const ExampleTable* table = AdjustmentExample(id);
+        EXPECT_NE(table, nullptr) << id;
+        if (table == nullptr) {
+            continue;
+        }
+        std::set<int> variants;
+        for (const VariantVisit& visit : kVariantVisits) {
+            probe.sheet->State() = first;
+            visit.set(probe.sheet->State());
+            if (!variants.insert(table->variant ? table->variant(*probe.sheet) : 0).second) {
+                continue;
+            }
+            cases.push_back({"example " + std::to_string(id) + ", " + visit.name,
+                             [table, set = visit.set](hv::resources::LangId language) {
+                                 struct Example {
+                                     Example(hv::resources::LangId lang, const ExampleTable& t,
+                                             void (*set)(WizardState&))
+                                         : wizard(lang) {
+                                         set(wizard.sheet->State());
+                                         dialog =
+                                             std::make_unique<CExampleDlg>(t, wizard.sheet.get());
+                                     }
+                                     Wizard wizard;
+                                     std::unique_ptr<CExampleDlg> dialog;
+                                 };
+                                 auto e = std::make_shared<Example>(language, *table, set);
+                                 return std::shared_ptr<hv::ui::Dialog>(e, e->dialog.get());
+                             },
+                             {}});
+        }
     }
-    EXPECT_TRUE(checker.findings().empty()) << checker.Report();
+    return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, MaintenanceLayout,
-                         ::testing::ValuesIn(hv::ui::layout::kShippedLanguages),
-                         [](const ::testing::TestParamInfo<hv::resources::LangId>& language) {
-                             return std::to_string(language.param);
-                         });
+// The layout check over every page of the wizard in every variant, its example dialogs and its
+// About box, in each language the tool ships, in one run.
+class MaintenanceLayout : public MaintenanceWindows {};
+
+TEST_F(MaintenanceLayout, EveryPageFitsItsTextsInEveryVariantAndLanguage) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    WindowFixture f;  // the root, the library's double, the host; each case has its own app
+    std::vector<hv::ui::layout::Case> cases = {{"wizard", MakeWizard, VisitPages},
+                                               {"log", MakeLogWizard, VisitLogFetch},
+                                               {"About", MakeAbout, {}}};
+    for (hv::ui::layout::Case& c : ExampleCases()) {
+        cases.push_back(std::move(c));
+    }
+    hv::ui::layout::Checker checker("HVQ9Maintenance");
+    checker.RunAll(cases);
+    EXPECT_TRUE(checker.findings().empty()) << checker.Report();
+}
 
 }  // namespace
 }  // namespace maintenance

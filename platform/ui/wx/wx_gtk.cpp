@@ -31,6 +31,34 @@ MinimumSize ToolkitMinimum(const wxWindow& widget, int width) {
     return out;
 }
 
+int ToolkitOwnMinimumWidth(const wxWindow& widget) {
+    GtkWidget* g = Native(widget);
+    if (g == nullptr) {
+        return 0;
+    }
+    int askedWidth = -1;
+    int askedHeight = -1;
+    gtk_widget_get_size_request(g, &askedWidth, &askedHeight);
+    gtk_widget_set_size_request(g, -1, askedHeight);
+    int least = 0;
+    int natural = 0;
+    gtk_widget_get_preferred_width(g, &least, &natural);
+    gtk_widget_set_size_request(g, askedWidth, askedHeight);
+    return least;
+}
+
+int ToolkitTextWidth(const wxWindow& widget, const std::string& text) {
+    GtkWidget* g = Native(widget);
+    if (g == nullptr) {
+        return 0;
+    }
+    PangoLayout* layout = gtk_widget_create_pango_layout(g, text.c_str());
+    int width = 0;
+    pango_layout_get_pixel_size(layout, &width, nullptr);
+    g_object_unref(layout);
+    return width;
+}
+
 GtkLabel* ButtonLabel(const wxWindow& widget) {
     GtkWidget* g = Native(widget);
     if (g == nullptr || !GTK_IS_BIN(g)) {

@@ -20,6 +20,12 @@ struct MinimumSize {
 // The toolkit's minimum for `widget` allocated `width` pixels wide.
 MinimumSize ToolkitMinimum(const wxWindow& widget, int width);
 
+// The least width the toolkit itself would give the widget, whatever size it was asked to take.
+int ToolkitOwnMinimumWidth(const wxWindow& widget);
+
+// The width of one line of `text` in the widget's font, in pixels.
+int ToolkitTextWidth(const wxWindow& widget, const std::string& text);
+
 // The label inside a button kind's widget, or null when it has none.
 GtkLabel* ButtonLabel(const wxWindow& widget);
 

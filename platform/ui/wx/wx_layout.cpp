@@ -8,9 +8,12 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
 
 #include "hv/ui/app.h"
@@ -92,9 +95,13 @@ std::u16string ShownText(const Control& c) {
     }
 }
 
-// Kinds measured against the toolkit's minimum: everything that draws a text or a frame of
-// fixed parts; lists, edits and panels scroll what they hold.
-bool Measured(ControlKind kind) {
+// How a kind is measured against the toolkit's minimum. A text kind's text must fit, wrapped
+// where the control wraps. A box kind has fixed parts the theme draws at least so large: an
+// entry's frame and line, a list's frame and scroll bar, a bar's trough, a slider's knob along
+// its row. Pictures, swatches, scroll bars and panels draw whatever room they get.
+enum class Fit { None, Text, Box };
+
+Fit FitOf(ControlKind kind) {
     switch (kind) {
         case ControlKind::Static:
         case ControlKind::GroupBox:
@@ -103,10 +110,21 @@ bool Measured(ControlKind kind) {
         case ControlKind::RadioButton:
         case ControlKind::ComboDropList:
         case ControlKind::ComboDropDown:
-            return true;
-        default:
-            return false;
+            return Fit::Text;
+        case ControlKind::Edit:
+        case ControlKind::IpAddress:
+        case ControlKind::ListBox:
+        case ControlKind::ListView:
+        case ControlKind::Progress:
+        case ControlKind::Slider:
+            return Fit::Box;
+        case ControlKind::Picture:
+        case ControlKind::ScrollBar:
+        case ControlKind::Panel:
+        case ControlKind::ColorSwatch:
+            return Fit::None;
     }
+    return Fit::None;
 }
 
 std::string Size(int w, int h) {
@@ -145,6 +163,87 @@ wxRect Drawn(const Control& c, const wxRect& widget) {
     return {r.left, r.top, std::max(1, r.Width()), std::max(1, r.Height())};
 }
 
+// What keeps a control from showing as the toolkit draws it, if anything.
+std::optional<std::string> FitProblem(const Shown& s) {
+    const Control& c = *s.control;
+    const Fit fit = FitOf(c.kind());
+    // A static without text draws a rule or a frame: it has nothing to fit.
+    if (fit == Fit::None || (c.kind() == ControlKind::Static && c.text().empty())) {
+        return std::nullopt;
+    }
+    MinimumSize least = ToolkitMinimum(*s.widget, s.rect.width);
+    if (c.kind() == ControlKind::ComboDropList || c.kind() == ControlKind::ComboDropDown) {
+        // The toolkit measures the item shown (all of them while none is); any item may be
+        // chosen, so the widest counts.
+        const int sel = c.curSel();
+        const std::u16string shown = sel >= 0 && sel < static_cast<int>(c.items().size())
+                                         ? c.items()[static_cast<std::size_t>(sel)].text
+                                         : c.text();
+        if (!shown.empty()) {
+            int widest = ToolkitTextWidth(*s.widget, ToUtf8(c.text()));
+            for (const ListItem& item : c.items()) {
+                widest = std::max(widest, ToolkitTextWidth(*s.widget, ToUtf8(item.text)));
+            }
+            const int own = ToolkitOwnMinimumWidth(*s.widget) +
+                            std::max(0, widest - ToolkitTextWidth(*s.widget, ToUtf8(shown)));
+            least.width = std::max(least.width, own);
+        }
+    }
+    if (c.kind() == ControlKind::Slider) {
+        // Across its row a slider is drawn as broad as the binding makes it; along the row its
+        // knob and trough must fit.
+        if (c.HasStyle(style::kVertical)) {
+            least.width = 0;
+        } else {
+            least.height = 0;
+        }
+    }
+    if (least.width <= s.rect.width && least.height <= s.rect.height) {
+        return std::nullopt;
+    }
+    const std::string sizes =
+        Size(least.width, least.height) + ", has " + Size(s.rect.width, s.rect.height);
+    return fit == Fit::Text ? "text needs " + sizes
+                            : "drawn smaller than the toolkit draws it: needs " + sizes;
+}
+
+// What a window shows, as far as the measures depend on it: each control's place, text, items
+// and font, the active page of a sheet and the content of a panel. Two states that show the
+// same are measured once.
+void AppendShown(const Dialog& dialog, std::u16string& out) {
+    const auto number = [&](int n) {
+        const std::string digits = std::to_string(n);
+        out.append(digits.begin(), digits.end());
+        out += u',';
+    };
+    number(dialog.templateId());
+    for (const auto& c : dialog.controls()) {
+        if (!c->visible()) {
+            continue;
+        }
+        const Rect& r = c->rect();
+        const Font font = c->font();
+        for (const int n : {c->id(), r.left, r.top, r.right, r.bottom, font.height, font.weight}) {
+            number(n);
+        }
+        out += c->text();
+        out += u'\n';
+        for (const ListItem& item : c->items()) {
+            out += item.text;
+            out += u'\n';
+        }
+        if (c->kind() == ControlKind::Panel && c->child() != nullptr) {
+            AppendShown(*c->child(), out);
+        }
+    }
+    if (const auto* sheet = dynamic_cast<const PropertySheet*>(&dialog)) {
+        if (const PropertyPage* page = sheet->activePage()) {
+            AppendShown(*page, out);
+        }
+    }
+    out += u'\x1f';
+}
+
 }  // namespace
 
 std::string Describe(const Finding& f) {
@@ -158,16 +257,24 @@ std::string Describe(const Finding& f) {
     return out + ": " + f.problem;
 }
 
-void Settle() {
+bool Settle(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto due = [&] { return std::chrono::steady_clock::now() >= deadline; };
+    // A few rounds with a pause between them: the server's answers to what one round sent
+    // (sizes, exposures) arrive in the next.
     for (int round = 0; round < 6; ++round) {
         if (wxTheApp != nullptr) {
             wxTheApp->ProcessPendingEvents();
         }
         while (gtk_events_pending()) {
+            if (due()) {
+                return false;
+            }
             gtk_main_iteration_do(FALSE);
         }
         wxMilliSleep(5);
     }
+    return true;
 }
 
 void Checker::Add(std::string_view name, resources::LangId language, int control,
@@ -187,8 +294,18 @@ void Checker::Run(const Case& c, resources::LangId language) {
         Add(c.name, language, 0, u"", "the window did not open");
         return;
     }
+    std::set<std::u16string> measured;
     const auto check = [&](std::string_view name) {
-        Settle();
+        std::u16string shows;
+        AppendShown(*window, shows);
+        if (!measured.insert(std::move(shows)).second) {
+            return;  // an earlier state showed the same
+        }
+        if (!Settle(settleLimit)) {
+            Add(name, language, 0, u"",
+                "did not settle: its events kept coming for " +
+                    std::to_string(settleLimit.count()) + " ms");
+        }
         Measure(*window, name, language);
     };
     if (c.visit) {
@@ -197,7 +314,9 @@ void Checker::Run(const Case& c, resources::LangId language) {
         check(c.name);
     }
     window->DestroyWindow();
-    Settle();
+    if (!Settle(settleLimit)) {
+        Add(c.name, language, 0, u"", "did not settle after it closed");
+    }
     std::istringstream lines(errors.Stop());
     for (std::string line; std::getline(lines, line);) {
         if (IsToolkitWarning(line)) {
@@ -215,18 +334,21 @@ void Checker::RunAll(std::span<const Case> cases, std::span<const resources::Lan
 }
 
 void Checker::Measure(const Dialog& dialog, std::string_view name, resources::LangId language) {
-    MeasureDialog(dialog, name, language);
+    MeasureDialog(dialog, name, language, {});
 }
 
-void Checker::MeasureDialog(const Dialog& dialog, std::string_view name,
-                            resources::LangId language) {
+void Checker::MeasureDialog(const Dialog& dialog, std::string_view name, resources::LangId language,
+                            Visible seen) {
     auto* host = dynamic_cast<WxHost*>(&CurrentHost());
     wxWindow* root = host != nullptr ? host->WindowOf(dialog) : nullptr;
     if (root == nullptr) {
         Add(name, language, 0, u"", "no window to measure");
         return;
     }
-    const wxSize area = root->IsTopLevel() ? root->GetClientSize() : root->GetSize();
+    // What the user can see of it: a window's inside, a panel's content as far as it shows.
+    const wxSize area = seen.width > 0       ? wxSize(seen.width, seen.height)
+                        : root->IsTopLevel() ? root->GetClientSize()
+                                             : root->GetSize();
     std::vector<Shown> shown;
     for (const auto& c : dialog.controls()) {
         wxWindow* w = host->WidgetOf(dialog, c->id());
@@ -242,15 +364,9 @@ void Checker::MeasureDialog(const Dialog& dialog, std::string_view name,
             Add(name, language, c.id(), c.text(),
                 "lies outside its window: " + Box(s.rect) + " in " + Size(area.x, area.y));
         }
-        // A static without text draws a rule or a frame: it has nothing to fit.
-        const bool rule = c.kind() == ControlKind::Static && c.text().empty();
-        if (Measured(c.kind()) && !rule) {
-            const MinimumSize least = ToolkitMinimum(*s.widget, s.rect.width);
-            if (least.width > s.rect.width || least.height > s.rect.height) {
-                Add(name, language, c.id(), ShownText(c),
-                    "text needs " + Size(least.width, least.height) + ", has " +
-                        Size(s.rect.width, s.rect.height));
-            }
+        if (const auto problem = FitProblem(s)) {
+            Add(name, language, c.id(), FitOf(c.kind()) == Fit::Text ? ShownText(c) : c.text(),
+                *problem);
         }
     }
     for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -278,28 +394,45 @@ void Checker::MeasureDialog(const Dialog& dialog, std::string_view name,
                 Add(name, language, 0, u"",
                     "the page lies outside the sheet: " + Box(w->GetRect()));
             }
-            MeasureDialog(*page, name, language);
+            MeasureDialog(*page, name, language, {});
         }
     }
     for (const Shown& s : shown) {
-        const Dialog* child =
-            s.control->kind() == ControlKind::Panel ? s.control->child() : nullptr;
-        wxWindow* content = child != nullptr ? host->WindowOf(*child) : nullptr;
-        if (content == nullptr) {
-            continue;
-        }
-        const wxSize virtualSize = static_cast<wxScrolledWindow*>(s.widget)->GetVirtualSize();
-        const wxRect placed(
-            content->GetPosition() +
-                static_cast<wxScrolledWindow*>(s.widget)->CalcUnscrolledPosition({0, 0}),
-            content->GetSize());
-        if (!wxRect(virtualSize).Contains(placed)) {
-            Add(name, language, s.control->id(), u"",
-                "the panel's content lies outside its scrolled area: " + Box(placed) + " in " +
-                    Size(virtualSize.x, virtualSize.y));
-        }
-        MeasureDialog(*child, std::string(name) + "/panel", language);
+        MeasurePanel(*s.control, *s.widget, name, language);
     }
+}
+
+void Checker::MeasurePanel(const Control& control, wxWindow& widget, std::string_view name,
+                           resources::LangId language) {
+    const Dialog* child = control.kind() == ControlKind::Panel ? control.child() : nullptr;
+    auto* host = dynamic_cast<WxHost*>(&CurrentHost());
+    wxWindow* content = child != nullptr ? host->WindowOf(*child) : nullptr;
+    if (content == nullptr) {
+        return;
+    }
+    auto* panel = static_cast<wxScrolledWindow*>(&widget);
+    const wxSize virtualSize = panel->GetVirtualSize();
+    const wxSize visible = panel->GetClientSize();
+    const wxRect placed(content->GetPosition() + panel->CalcUnscrolledPosition({0, 0}),
+                        content->GetSize());
+    if (!wxRect(virtualSize).Contains(placed)) {
+        Add(name, language, control.id(), u"",
+            "the panel's content lies outside its scrolled area: " + Box(placed) + " in " +
+                Size(virtualSize.x, virtualSize.y));
+    }
+    // Across, the user sees the panel's width alone unless its template lets it scroll
+    // sideways (a panel not marked vertical): a wider content is cut on the right behind a
+    // horizontal bar.
+    const bool sideways = !control.HasStyle(style::kVertical);
+    const int wide = std::max(virtualSize.x, placed.GetRight() + 1);
+    if (!sideways && wide > visible.x) {
+        Add(name, language, control.id(), u"",
+            "scrolls sideways: content " + std::to_string(wide) + " wide, " +
+                std::to_string(visible.x) + " shown");
+    }
+    const Visible seen{sideways ? content->GetSize().x : std::max(1, visible.x - placed.x),
+                       content->GetSize().y};
+    MeasureDialog(*child, std::string(name) + "/panel", language, seen);
 }
 
 std::string Checker::Report() const {

@@ -340,24 +340,54 @@ TEST_F(WxWindows, ScreenshotsShowTheWindowsOwnCurrentPicture) {
 }
 
 // The layout check finds what an operator would see: a one-line check box whose text runs off,
-// two controls on top of each other, a control outside its window. A multi-line check box
-// wraps its text and fits; hidden controls and a group box's contents are no finding.
+// two controls on top of each other, a control outside its window, an entry and an address
+// field lower than the theme draws them, a combo narrower than its widest item, and a scrolled
+// panel whose content is wider than the panel shows. A multi-line check box wraps its text and
+// fits; hidden controls, a group box's contents and entries, lists and bars of their full size
+// are no finding.
+class Wide : public Dialog {
+  public:
+    bool OnInitDialog() override {
+        MoveWindow({0, 0, 400, 40});
+        AddControl(1, ControlKind::Static, {4, 4, 390, 20}, 0, u"Wider than the panel shows");
+        return true;
+    }
+};
+
 class Crowded : public Dialog {
   public:
     bool OnInitDialog() override {
-        MoveWindow({0, 0, 300, 200});
+        MoveWindow({0, 0, 300, 340});
         constexpr std::u16string_view kLong =
             u"The initial settings after head replacement have been completed.";
         AddControl(1, ControlKind::CheckBox, {10, 10, 160, 26}, 0, kLong);
         AddControl(2, ControlKind::CheckBox, {10, 30, 160, 110}, style::kMultiline, kLong);
         AddControl(3, ControlKind::PushButton, {180, 120, 260, 143}, 0, u"OK");
         AddControl(4, ControlKind::Static, {240, 125, 290, 138}, 0, u"Over");
-        AddControl(5, ControlKind::Static, {250, 180, 330, 193}, 0, u"Outside");
+        AddControl(5, ControlKind::Static, {250, 320, 330, 333}, 0, u"Outside");
         AddControl(6, ControlKind::PushButton, {10, 150, 20, 160}, style::kHidden, kLong);
         AddControl(7, ControlKind::GroupBox, {170, 5, 295, 100}, 0, u"Group");
         AddControl(8, ControlKind::RadioButton, {180, 30, 280, 46}, style::kGroup, u"Inside");
+        AddControl(9, ControlKind::Edit, {10, 150, 110, 158}, 0, u"Low");
+        AddControl(10, ControlKind::IpAddress, {120, 150, 220, 158});
+        Control& combo = AddControl(11, ControlKind::ComboDropList, {10, 170, 70, 194});
+        combo.AddString(u"A");
+        combo.AddString(u"The widest item of the list");
+        combo.SetCurSel(0);
+        AddControl(12, ControlKind::Edit, {10, 200, 110, 224}, 0, u"Tall enough");
+        AddControl(13, ControlKind::IpAddress, {120, 200, 220, 224});
+        Control& fits = AddControl(14, ControlKind::ComboDropList, {120, 170, 290, 194});
+        fits.AddString(u"The widest item of the list");
+        AddControl(15, ControlKind::ListBox, {10, 230, 110, 280});
+        AddControl(16, ControlKind::Progress, {120, 230, 290, 244});
+        Control& panel = AddControl(17, ControlKind::Panel, {10, 285, 210, 305}, style::kVertical);
+        panel.AttachChild(wide_);
+        wide_.Show(true);
         return true;
     }
+
+  private:
+    Wide wide_;
 };
 
 TEST_F(WxWindows, LayoutCheckNamesTextsThatRunOffOverlapsAndStrays) {
@@ -370,16 +400,49 @@ TEST_F(WxWindows, LayoutCheckNamesTextsThatRunOffOverlapsAndStrays) {
     std::set<std::pair<int, std::string>> found;
     for (const layout::Finding& f : checker.findings()) {
         EXPECT_EQ(f.module, "test");
-        EXPECT_EQ(f.dialog, "crowded");
+        EXPECT_EQ(f.dialog.substr(0, 7), "crowded");
         EXPECT_EQ(f.language, 1031);
         found.insert({f.control, f.problem.substr(0, f.problem.find(' '))});
     }
-    // The check box cut short also makes the toolkit complain.
+    // The check box cut short also makes the toolkit complain; the wide content lies outside
+    // what the panel shows.
     const std::set<std::pair<int, std::string>> expected = {
-        {0, "toolkit"}, {1, "text"}, {3, "overlaps"}, {5, "lies"}};
+        {0, "toolkit"}, {1, "text"},  {3, "overlaps"}, {5, "lies"}, {9, "drawn"},
+        {10, "drawn"},  {11, "text"}, {17, "scrolls"}, {1, "lies"}};
     EXPECT_EQ(found, expected) << checker.Report();
     EXPECT_NE(checker.Report().find("test crowded (1031) control 1 \"The initial settings"),
               std::string::npos)
+        << checker.Report();
+    EXPECT_NE(checker.Report().find("test crowded/panel (1031) control 1 \"Wider"),
+              std::string::npos)
+        << checker.Report();
+}
+
+// A window whose events never stop (a timer that takes longer than its period, so that it is
+// always due again) is named, and the check goes on after the bounded wait.
+class Restless : public Dialog {
+  public:
+    bool OnInitDialog() override {
+        MoveWindow({0, 0, 120, 60});
+        AddControl(1, ControlKind::Static, {4, 4, 110, 20}, 0, u"Restless");
+        On(Msg::Timer, 1,
+           [](const Message&) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+        SetTimer(1, 1);
+        return true;
+    }
+};
+
+TEST_F(WxWindows, LayoutCheckNamesAWindowThatDoesNotSettle) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    shots::Windows windows;
+    const layout::Case restless{
+        "restless", [](resources::LangId) { return std::make_shared<Restless>(); }, {}};
+    layout::Checker checker("test");
+    checker.settleLimit = std::chrono::milliseconds(200);
+    checker.Run(restless, 1033);
+    ASSERT_FALSE(checker.findings().empty());
+    EXPECT_EQ(checker.findings().front().dialog, "restless");
+    EXPECT_EQ(checker.findings().front().problem.substr(0, 15), "did not settle:")
         << checker.Report();
 }
 

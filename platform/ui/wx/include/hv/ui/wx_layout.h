@@ -1,10 +1,13 @@
 // The layout check of the window tests: a module's dialogs and pages, opened as real windows in
 // every language it ships, measured as the toolkit lays them out. Every visible control's text
 // fits it (wrapped where the control wraps), no two visible controls overlap (a group box and
-// what it holds aside), nothing lies outside its dialog or its scrolled panel's content, and
-// the toolkit prints no warning meanwhile.
+// what it holds aside), entries, lists and bars are no smaller than the toolkit draws them,
+// nothing lies outside its dialog or the part of its scrolled panel the user sees (a panel
+// scrolls sideways only where its template says so), every state settles in a bounded time,
+// and the toolkit prints no warning meanwhile.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <span>
@@ -14,9 +17,12 @@
 
 #include "hv/resources.h"
 
+class wxWindow;
+
 namespace hv::ui {
+class Control;
 class Dialog;
-}
+}  // namespace hv::ui
 
 namespace hv::ui::layout {
 
@@ -46,6 +52,9 @@ struct Case {
         visit;
 };
 
+// How long a window may keep making events before a check gives up on it.
+inline constexpr std::chrono::milliseconds kSettleLimit{3000};
+
 class Checker {
   public:
     explicit Checker(std::string module) : module_(std::move(module)) {}
@@ -62,19 +71,30 @@ class Checker {
     void Measure(const Dialog& dialog, std::string_view name, resources::LangId language);
 
     const std::vector<Finding>& findings() const { return findings_; }
+    // How long each state may take to settle.
+    std::chrono::milliseconds settleLimit = kSettleLimit;
     // One line per finding.
     std::string Report() const;
 
   private:
     void Add(std::string_view name, resources::LangId language, int control,
              std::u16string_view text, std::string problem);
-    void MeasureDialog(const Dialog& dialog, std::string_view name, resources::LangId language);
+    // The part of a window the user sees; 0 wide: the window's own inside.
+    struct Visible {
+        int width = 0;
+        int height = 0;
+    };
+    void MeasureDialog(const Dialog& dialog, std::string_view name, resources::LangId language,
+                       Visible seen);
+    void MeasurePanel(const Control& control, wxWindow& widget, std::string_view name,
+                      resources::LangId language);
 
     std::string module_;
     std::vector<Finding> findings_;
 };
 
-// Lets the window system lay out and draw what is pending.
-void Settle();
+// Lets the window system lay out and draw what is pending, for at most `limit`: false when the
+// events kept coming.
+bool Settle(std::chrono::milliseconds limit = kSettleLimit);
 
 }  // namespace hv::ui::layout
