@@ -40,11 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* name = kNames[data[0] % 4];
     const std::string file(reinterpret_cast<const char*>(data + 1), size - 1);
     hvfuzz::WriteFile(hv::folders::RegistryFile(), data + 1, size - 1);
-    const hv::json::Document doc = hv::json::Parse(file);
+    const hv::json::Document doc = hv::json::ParseUniqueKeys(file);
     const bool taken = doc.ok() && doc.value.is_object();
     (void)hv::registry::GetValue(kKey, name);
     (void)hv::registry::KeyExists(kKey);
-    const bool written = hv::registry::SetValue(kKey, name, hv::registry::Value::Dword(7));
+    const bool written =
+        static_cast<bool>(hv::registry::SetValue(kKey, name, hv::registry::Value::Dword(7)));
     if (!taken) {
         Check(!written && Contents() == file);
         return 0;
@@ -52,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (written) {
         const auto back = hv::registry::GetValue(kKey, name);
         Check(back.has_value() && back->AsDword() == 7);
-        Check(hv::json::Parse(Contents()).ok());
-        Check(hv::registry::DeleteValue(kKey, name));
+        Check(hv::json::ParseUniqueKeys(Contents()).ok());
+        Check(static_cast<bool>(hv::registry::DeleteValue(kKey, name)));
     }
     return 0;
 }

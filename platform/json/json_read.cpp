@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace hv::json {
 
@@ -39,7 +42,20 @@ std::size_t NestingDepth(std::string_view text, std::size_t stop) {
     return deepest;
 }
 
-Document Parse(std::string_view text, const Limits& limits) {
+namespace {
+
+// "at line L, column C" of the character at a parser's 1-based byte count.
+std::string Position(std::string_view text, std::size_t byte) {
+    const std::size_t at = std::min(byte == 0 ? 0 : byte - 1, text.size());
+    const std::string_view before = text.substr(0, at);
+    const std::size_t line =
+        1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t newline = before.rfind('\n');
+    const std::size_t column = newline == std::string_view::npos ? at + 1 : at - newline;
+    return "at line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+Document ParseText(std::string_view text, const Limits& limits, bool uniqueKeys) {
     Document d;
     if (text.size() > limits.bytes) {
         d.problem = Problem::kTooLarge;
@@ -50,12 +66,53 @@ Document Parse(std::string_view text, const Limits& limits) {
         d.problem = Problem::kTooDeep;
         return d;
     }
-    d.value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (d.value.is_discarded()) {
-        d.value = nullptr;
+    // The keys seen in each open object; an array is an entry without keys.
+    std::vector<std::set<std::string>> open;
+    std::optional<std::string> twice;
+    const nlohmann::json::parser_callback_t track = [&](int, nlohmann::json::parse_event_t event,
+                                                        nlohmann::json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        if (event == Event::object_start || event == Event::array_start) {
+            open.emplace_back();
+        } else if ((event == Event::object_end || event == Event::array_end) && !open.empty()) {
+            open.pop_back();
+        } else if (event == Event::key && !open.empty() && !twice) {
+            std::string key = parsed.get<std::string>();
+            if (!open.back().insert(key).second) {
+                twice = std::move(key);
+            }
+        }
+        return true;
+    };
+    try {
+        d.value =
+            nlohmann::json::parse(text.begin(), text.end(), uniqueKeys ? track : nullptr, true);
+    } catch (const nlohmann::json::parse_error& e) {
         d.problem = Problem::kNotJson;
+        d.detail = Position(text, e.byte);
+    } catch (const nlohmann::json::exception&) {
+        d.problem = Problem::kNotJson;  // a number out of range: the parser keeps no position
+    }
+    if (d.problem == Problem::kNone && twice) {
+        d.problem = Problem::kDuplicateKey;
+        // Quoted and escaped as JSON, so that no control character reaches a terminal.
+        d.detail =
+            nlohmann::json(*twice).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    if (!d.ok()) {
+        d.value = nullptr;
     }
     return d;
+}
+
+}  // namespace
+
+Document Parse(std::string_view text, const Limits& limits) {
+    return ParseText(text, limits, false);
+}
+
+Document ParseUniqueKeys(std::string_view text, const Limits& limits) {
+    return ParseText(text, limits, true);
 }
 
 Document ReadFile(const std::filesystem::path& file, const Limits& limits) {
@@ -109,8 +166,31 @@ const char* Describe(Problem problem) {
             return "nested too deeply";
         case Problem::kNotJson:
             return "not JSON";
+        case Problem::kDuplicateKey:
+            return "a key given twice";
     }
     return "unknown problem";
+}
+
+std::string Fault(const Document& document) {
+    switch (document.problem) {
+        case Problem::kNone:
+            return "can be read";
+        case Problem::kMissing:
+            return "does not exist";
+        case Problem::kUnreadable:
+            return "cannot be read";
+        case Problem::kTooLarge:
+            return "is too large";
+        case Problem::kTooDeep:
+            return "is nested too deeply";
+        case Problem::kNotJson:
+            return document.detail.empty() ? "is not valid JSON"
+                                           : "is not valid JSON " + document.detail;
+        case Problem::kDuplicateKey:
+            return "has the key " + document.detail + " twice";
+    }
+    return "cannot be read";
 }
 
 }  // namespace hv::json

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
 
 namespace hv::json {
@@ -25,11 +26,15 @@ enum class Problem {
     kTooLarge,
     kTooDeep,
     kNotJson,
+    kDuplicateKey,  // an object holds one key twice (only ParseUniqueKeys refuses it)
 };
 
 struct Document {
     nlohmann::json value;  // null unless problem is kNone
     Problem problem = Problem::kNone;
+    // Where the text stops being JSON ("at line 3, column 7"), or the key given twice, quoted
+    // as JSON ("\"name\"").
+    std::string detail;
 
     bool ok() const { return problem == Problem::kNone; }
 };
@@ -42,10 +47,18 @@ std::size_t NestingDepth(std::string_view text, std::size_t stop);
 // limits.depth arrays and objects, or is not JSON.
 Document Parse(std::string_view text, const Limits& limits = {});
 
+// As Parse, and also refused when any object of the document holds a key twice: a reader that
+// took the last of them would lose what the first one held.
+Document ParseUniqueKeys(std::string_view text, const Limits& limits = {});
+
 // The document of a whole file, reading at most limits.bytes + 1 bytes of it.
 Document ReadFile(const std::filesystem::path& file, const Limits& limits = {});
 
 // A short English text for a problem, for messages.
 const char* Describe(Problem problem);
+
+// What is wrong with a refused document, said of its file: "is not valid JSON at line 3,
+// column 7", "has the key "name" twice", "is nested too deeply".
+std::string Fault(const Document& document);
 
 }  // namespace hv::json
