@@ -560,3 +560,29 @@ function(hvq9_beside target macro)
   set(built "$<PATH:RELATIVE_PATH,${A_BUILT},${CMAKE_CURRENT_BINARY_DIR}>")
   target_compile_definitions(${target} PRIVATE ${macro}="${installed}:${built}")
 endfunction()
+
+# With HVQ9_TESTS off the default target builds only what is installed and what that needs: the
+# tests, fuzz targets, benchmarks and the development tools that regenerate committed data are
+# left out of it (each can still be built by name), and so is every static library, which is
+# built when a program needs it. Run once every folder has been read.
+function(_hvq9_leave_out_of_all dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY"
+       OR (NOT type STREQUAL "INTERFACE_LIBRARY" AND t MATCHES "(^|_)test(_|$)")
+       OR (type STREQUAL "EXECUTABLE"
+           AND t MATCHES "(_tests?|_tests_with_.*|_probe)$|^(fuzz|bench)_|^hvq9-firmware-package$|^hvq9_(preview|halftone)_tables$"))
+      set_target_properties(${t} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(s ${subdirs})
+    _hvq9_leave_out_of_all(${s})
+  endforeach()
+endfunction()
+function(hvq9_leave_out_tests)
+  if(NOT HVQ9_TESTS)
+    _hvq9_leave_out_of_all(${PROJECT_SOURCE_DIR})
+  endif()
+endfunction()

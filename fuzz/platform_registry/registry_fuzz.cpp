@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool taken = doc.ok() && doc.value.is_object();
     (void)hv::registry::GetValue(kKey, name);
     (void)hv::registry::KeyExists(kKey);
-    const bool written = hv::registry::SetValue(kKey, name, hv::registry::Value::Dword(7));
+    const bool written =
+        static_cast<bool>(hv::registry::SetValue(kKey, name, hv::registry::Value::Dword(7)));
     if (!taken) {
         Check(!written && Contents() == file);
         return 0;
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto back = hv::registry::GetValue(kKey, name);
         Check(back.has_value() && back->AsDword() == 7);
         Check(hv::json::Parse(Contents()).ok());
-        Check(hv::registry::DeleteValue(kKey, name));
+        Check(static_cast<bool>(hv::registry::DeleteValue(kKey, name)));
     }
     return 0;
 }

@@ -111,4 +111,36 @@ TEST(JsonRead, ReadFileReadsNoMoreThanTheLimit) {
     EXPECT_STREQ(hv::json::Describe(Problem::kTooDeep), "nested too deeply");
 }
 
+// A refusal says where the text breaks, or which key an object holds twice, so that the file can
+// be mended.
+TEST(JsonRead, ExplainSaysWhereTheTextBreaksAndWhichKeyIsGivenTwice) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string fault;  // Explain of Parse
+    } rows[] = {
+        {"fine", R"({"a": {"k": 1}, "b": {"k": 2}, "k": [{"k": 3}, {"k": 4}]})", "can be read"},
+        {"a bad token on line 3", "{\n \"a\": {\n  \"b\" x}}",
+         "is not valid JSON at line 3, column 7"},
+        {"cut", "{\"a\": [1,", "is not valid JSON at line 1, column 10"},
+        {"empty", "", "is not valid JSON at line 1, column 1"},
+        {"a number out of range", "[1e400]", "is not valid JSON"},
+        {"a key twice", R"({"name": "HVQ-9 Demo", "name": "Other"})", R"(has the key "name" twice)"},
+        {"a key twice deep inside", R"({"p": [{"q": {"k": 1, "j": 2, "k": 3}}]})",
+         R"(has the key "k" twice)"},
+        {"a control character in it", "{\"\\u001b[2J\": 1, \"\\u001b[2J\": 2}",
+         R"(has the key "\u001b[2J" twice)"},
+        {"too deep", Nested(65), "nests arrays and objects deeper than 64 levels"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const hv::json::Document d = hv::json::Parse(r.text);
+        EXPECT_EQ(hv::json::Explain(d), r.fault);
+        if (!d.ok()) {
+            EXPECT_TRUE(d.value.is_null());
+        }
+    }
+    EXPECT_EQ(hv::json::Parse(R"({"a": {"k": [1, 2]}})").value["a"]["k"][1], 2);
+}
+
 }  // namespace

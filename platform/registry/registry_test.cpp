@@ -75,26 +75,43 @@ TEST(Registry, UntrustedOrUnreadableFileReadsEmptyAndRefusesWrites) {
     struct Case {
         const char* what;
         std::function<void(const fs::path& file)> make;
+        const char* fault;
     };
     const Case cases[] = {
         {"a pipe",
          [](const fs::path& f) {
              fs::remove(f);
              ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
-         }},
+         },
+         "is a FIFO"},
         {"a folder",
          [](const fs::path& f) {
              fs::remove(f);
              fs::create_directories(f / "x");
-         }},
+         },
+         "is a folder"},
         {"a link to a good file",
          [](const fs::path& f) {
              const fs::path other = f.parent_path() / "elsewhere.json";
              fs::rename(f, other);
              fs::create_symlink(other, f);
-         }},
-        {"writable by the group", [](const fs::path& f) { ::chmod(f.c_str(), 0664); }},
-        {"writable by others", [](const fs::path& f) { ::chmod(f.c_str(), 0646); }},
+         },
+         "is a link"},
+        {"writable by the group", [](const fs::path& f) { ::chmod(f.c_str(), 0664); },
+         "is writable by its group"},
+        {"writable by others", [](const fs::path& f) { ::chmod(f.c_str(), 0646); },
+         "is writable by others"},
+        {"a key given twice",
+         [](const fs::path& f) {
+             const std::string text = hvtest::ReadFile(f);
+             hvtest::WriteFile(f, text.substr(0, text.rfind('}')) + ", \"hklm\\\\x\": {}, " +
+                                      "\"hklm\\\\x\": {\"path\": \"HKLM\\\\X\"}}");
+         },
+         "has the key \"hklm\\\\x\" twice"},
+        {"cut short", [](const fs::path& f) { hvtest::WriteFile(f, "{\n \"a\": {\n  \"b\" 1}}"); },
+         "is not valid JSON at line 3, column 7"},
+        {"an array", [](const fs::path& f) { hvtest::WriteFile(f, "[]"); },
+         "does not hold a JSON object"},
     };
     for (const Case& c : cases) {
         hvtest::TempRoot root;
@@ -104,12 +121,64 @@ TEST(Registry, UntrustedOrUnreadableFileReadsEmptyAndRefusesWrites) {
         const auto before = fs::symlink_status(file);
         EXPECT_FALSE(hv::registry::GetValue(kKey, "Kept").has_value()) << c.what;
         EXPECT_FALSE(hv::registry::KeyExists(kKey)) << c.what;
-        EXPECT_FALSE(hv::registry::SetValue(kKey, "New", Value::Dword(2))) << c.what;
-        EXPECT_FALSE(hv::registry::DeleteValue(kKey, "Kept")) << c.what;
+        const std::string fault = file.string() + " " + c.fault;
+        EXPECT_EQ(hv::registry::FileProblem(), fault) << c.what;
+        // Every refusal names the file and its fault.
+        const std::string refused = fault + "; nothing is written to it until it is mended";
+        EXPECT_EQ(hv::registry::SetValue(kKey, "New", Value::Dword(2)).error, refused) << c.what;
+        EXPECT_EQ(hv::registry::DeleteValue(kKey, "Kept").error, refused) << c.what;
+        EXPECT_EQ(hv::registry::DeleteKey(kKey).error, refused) << c.what;
+        EXPECT_FALSE(hv::registry::ListValues(kKey).has_value()) << c.what;
         const auto after = fs::symlink_status(file);
         EXPECT_EQ(after.type(), before.type()) << c.what;
         EXPECT_EQ(after.permissions(), before.permissions()) << c.what;
     }
+}
+
+// A reader goes on with its defaults; the program says once why, not at every read.
+TEST(Registry, ReaderOfAFileItCannotUseSaysSoOnce) {
+    hvtest::TempRoot root;
+    hvtest::WriteFile(hv::folders::RegistryFile(), "{\"a\": 1, \"a\": 2}");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(hv::registry::GetValue(kKey, "SetupLangID").has_value());
+    EXPECT_FALSE(hv::registry::KeyExists(kKey));
+    EXPECT_FALSE(hv::registry::GetValue(kKey, "SetupMode").has_value());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, std::string(program_invocation_short_name) + ": " +
+                        hv::folders::RegistryFile().string() +
+                        " has the key \"a\" twice; its settings are not used\n");
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(hv::registry::SetValue(kKey, "Other", Value::Dword(1)).error.find("twice") !=
+                std::string::npos);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // a writer's caller says it
+}
+
+TEST(Registry, ListsAKeysValuesAndDeletesAKeyWithTheKeysBelowIt) {
+    hvtest::TempRoot root;
+    const std::string below = std::string(kKey) + "\\Sub";
+    const std::string beside = std::string(kKey) + " Other";
+    ASSERT_TRUE(hv::registry::SetValue(kKey, "SetupMode", Value::Dword(4)));
+    ASSERT_TRUE(hv::registry::SetValue(kKey, "InstallPath", Value::String("/opt")));
+    ASSERT_TRUE(hv::registry::SetValue(below, "X", Value::Qword(5)));
+    ASSERT_TRUE(hv::registry::SetValue(beside, "Y", Value::Dword(6)));
+
+    const auto listed = hv::registry::ListValues("hklm\\software\\orvanta\\hvq-9 tools");
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(listed->path, kKey);
+    ASSERT_EQ(listed->values.size(), 2u);
+    EXPECT_EQ(listed->values[0].name, "InstallPath");
+    EXPECT_EQ(listed->values[0].value.AsString(), "/opt");
+    EXPECT_EQ(listed->values[1].name, "SetupMode");
+    EXPECT_EQ(listed->values[1].value.AsDword(), 4u);
+    EXPECT_FALSE(hv::registry::ListValues("HKLM\\None").has_value());
+
+    EXPECT_EQ(hv::registry::DeleteValue(kKey, "None").error,
+              std::string("no value \"None\" under ") + kKey);
+    ASSERT_TRUE(hv::registry::DeleteKey(kKey));
+    EXPECT_FALSE(hv::registry::KeyExists(kKey));
+    EXPECT_FALSE(hv::registry::KeyExists(below));
+    EXPECT_EQ(hv::registry::GetValue(beside, "Y")->AsDword(), 6u);  // a name that only begins so
+    EXPECT_EQ(hv::registry::DeleteKey(kKey).error, std::string("no key ") + kKey);
 }
 
 TEST(Registry, ConcurrentWritersLoseNothing) {

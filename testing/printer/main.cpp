@@ -1,7 +1,8 @@
 // hvq9-fake-printer ADDRESS [SCRIPT]: serves the fake printer on ADDRESS until SIGINT or
-// SIGTERM. Without a script every request tag is answered with result code 0, every control
-// request with its code + 256 and four zero bytes. Raw print jobs (port 9100, or --raw-port) are
-// kept as files, one per job, for whoever sent them to read.
+// SIGTERM. It starts as a healthy HVQ-9 at rest (hvtest::LoadPrinterState); a script's entries
+// take the place of its answers. Any other request tag is answered with result code 0, every
+// control request with its code + 256 and four zero bytes. Raw print jobs (port 9100, or
+// --raw-port) are kept as files, one per job, for whoever sent them to read.
 //
 // The script's form is that of hvtest::LoadScriptJson.
 #include "hv/cli.h"
@@ -17,7 +18,8 @@
 
 int main(int argc, char** argv) {
     hv::cli::Parser args("hvq9-fake-printer",
-                         "Serves a fake HVQ-9 printer on a loopback address until interrupted: "
+                         "Serves a fake HVQ-9 printer on a loopback address until interrupted, a "
+                         "healthy printer at rest unless a script says otherwise: "
                          "the command port 48000, the control port 48001 and the raw print port "
                          "9100, which keeps every job it receives as a file raw-job-N.prn in the "
                          "jobs folder (N counts from 1 and never overwrites a file) and says so "
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     try {
         hvtest::FakePrinter printer{args.Arg("ADDRESS")};
+        hvtest::LoadPrinterState(printer.script());
         if (const std::string script = args.Arg("SCRIPT"); !script.empty()) {
             hvtest::LoadScriptFile(printer.script(), printer.control_script(), script);
         }

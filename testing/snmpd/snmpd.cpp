@@ -367,9 +367,10 @@ void FakeSnmpAgent::Run() {
 
 NoDeviceIdAgent::NoDeviceIdAgent(const std::string& printer_address)
     : agent_(FakeSnmpAgent::Answer::kNoSuchObject, "", printer_address) {
-    if (!hv::registry::SetValue(hv::snmp::kSettingsKey, hv::snmp::kPortValue,
-                                hv::registry::Value::Dword(agent_.port()))) {
-        throw std::runtime_error("fake SNMP agent: cannot set the SNMP port");
+    if (const auto set = hv::registry::SetValue(hv::snmp::kSettingsKey, hv::snmp::kPortValue,
+                                                hv::registry::Value::Dword(agent_.port()));
+        !set) {
+        throw std::runtime_error("fake SNMP agent: cannot set the SNMP port: " + set.error);
     }
 }
 

@@ -117,8 +117,8 @@ Bytes DemoDevMode(bool small) {
     return hv::unidrv::EncodeDevMode(pub, {bytes.data(), bytes.size()});
 }
 
-// Runs hvq9-print as a user would; its exit status, and what it said on standard error.
-Outcome RunPrint(const fs::path& picture, const fs::path& errFile) {
+// Runs hvq9-print as a user would; its exit status, and what it said on either output.
+Outcome RunPrint(const fs::path& picture, const fs::path& logFile) {
     const fs::path print = hv::folders::FindBesideProgram(HVQ9_PRINT);
     if (print.empty()) {
         return Failed(2, "no hvq9-print beside the program (" + std::string(HVQ9_PRINT) + ")");
@@ -132,8 +132,10 @@ Outcome RunPrint(const fs::path& picture, const fs::path& errFile) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+    // Its standard output (the line saying what was printed) and its errors, in one log.
+    posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, print.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -144,7 +146,7 @@ Outcome RunPrint(const fs::path& picture, const fs::path& errFile) {
     ::waitpid(pid, &status, 0);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (code != 0) {
-        std::ifstream in(errFile);
+        std::ifstream in(logFile);
         std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         while (!said.empty() && said.back() == '\n') {
             said.pop_back();
@@ -200,20 +202,6 @@ Outcome Check(const Bytes& stream) {
                 std::to_string(p.previewBytes) + "-byte preview";
     }
     return Done(text);
-}
-
-// The printer's answer to the status request: a healthy machine, nothing to report.
-hvtest::Reply StatusReply() {
-    hvtest::Reply reply;
-    reply.records = {hvtest::RecordBuilder(0)
-                         .Result(0)
-                         .U8(1)  // machine type
-                         .Zeros(11)
-                         .BE32(0)
-                         .BE32(0)
-                         .BE32(0)
-                         .BE32(0)};
-    return reply;
 }
 
 Outcome AddSpoolerPrinter(const std::string& host, bool small) {
@@ -381,7 +369,7 @@ int main(int argc, char** argv) {
              } catch (const std::exception& e) {
                  return Failed(1, e.what());
              }
-             printer->On(27, StatusReply());
+             hvtest::LoadPrinterState(printer->script());
              int error = 0;
              hv::UniqueFd fd = hvtest::ListenTcp(printer->address(),
                                                  hv::spooler::kDefaultRawPortNumber, error, 4);

@@ -301,6 +301,12 @@ void LoadScriptJson(Script& script, ControlScript& control, const std::string& j
 // The same for a script file.
 void LoadScriptFile(Script& script, ControlScript& control, const std::filesystem::path& file);
 
+// Makes the script play a healthy HVQ-9 at rest, as hvq9-fake-printer starts: identifiers,
+// status and firmware versions, the EEPROM block the tools read (network settings, alignment,
+// the heads' V ratings), the circulation and humidification schedules, a log that fits one
+// reply packet, and every setting the tools write taken with result 0.
+void LoadPrinterState(Script& script);
+
 // Parses one request packet (the payload of a network frame); the error text when malformed.
 std::optional<Request> ParseRequest(const Bytes& payload, std::string& error);
 // A reply packet: header with the id, the records, the trailer with the id.
