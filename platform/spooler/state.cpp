@@ -364,9 +364,17 @@ std::filesystem::path StateFile() {
     return hv::folders::SpoolerDir() / "printers.json";
 }
 
+std::filesystem::path LockFile() {
+    return hv::folders::SpoolerDir() / "state.lock";
+}
+
+std::filesystem::path JobFolder() {
+    return hv::folders::SpoolerDir() / "jobs";
+}
+
 // Job data files are named by job id only, never by a printer or document name.
 std::filesystem::path JobDataFile(std::uint32_t id) {
-    return hv::folders::SpoolerDir() / "jobs" / (std::to_string(id) + ".spl");
+    return JobFolder() / (std::to_string(id) + ".spl");
 }
 
 std::string Serialise(const State& state) {
@@ -483,7 +491,7 @@ Status ModifyState(const std::function<Status(State&)>& change) {
     if (!hv::folders::EnsureDir(dir))
         return Fail(kErrorWriteFault);
     std::error_code ec;
-    auto lock = hv::kernel::FileLock::TryLockFor(dir / "state.lock", kLockWait, ec);
+    auto lock = hv::kernel::FileLock::TryLockFor(LockFile(), kLockWait, ec);
     if (!lock)
         return Fail(ec == std::errc::timed_out ? kErrorTimeout : kErrorWriteFault);
     auto state = LoadState();
