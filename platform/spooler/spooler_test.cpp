@@ -112,6 +112,16 @@ class SpoolerTest : public ::testing::Test {
         return job.value();
     }
 
+    // Edits the state file by hand: the file port "OUT:" names `file` instead of "out.prn".
+    void EditFilePortFile(const std::string& file) {
+        const fs::path state = detail::StateFile();
+        std::string edited = hvtest::ReadFile(state);
+        const std::string from = "\"file\": \"out.prn\"";
+        ASSERT_NE(edited.find(from), std::string::npos) << edited;
+        edited.replace(edited.find(from), from.size(), "\"file\": \"" + file + "\"");
+        hvtest::WriteFile(state, edited);
+    }
+
     std::vector<JobInfo> Jobs(const std::string& printer) {
         Handle h = Open(printer);
         auto jobs = api.EnumJobs(h);
@@ -651,12 +661,7 @@ TEST_F(SpoolerTest, FilePortReplacesALinkAndStaysInsideTheSpoolerFolder) {
     EXPECT_EQ(rc, 1);
     EXPECT_NE(text.find("leaves the spooler folder"), std::string::npos) << text;
     // ...and again at delivery, after the state was edited by hand.
-    const fs::path state = detail::StateFile();
-    std::string edited = hvtest::ReadFile(state);
-    const std::string from = "\"file\": \"out.prn\"";
-    ASSERT_NE(edited.find(from), std::string::npos) << edited;
-    edited.replace(edited.find(from), from.size(), "\"file\": \"../escaped.prn\"");
-    hvtest::WriteFile(state, edited);
+    EditFilePortFile("../escaped.prn");
     const std::uint32_t id = Print("File", "job bytes");
     ASSERT_NE(id, 0u);
     EXPECT_FALSE(fs::exists(root.path() / "escaped.prn"));
@@ -722,12 +727,7 @@ TEST_F(SpoolerTest, FilePortNeverNamesWhatTheSpoolerKeeps) {
         << text;
 
     // A state edited by hand to name the spooler's own file.
-    const fs::path state = detail::StateFile();
-    std::string edited = hvtest::ReadFile(state);
-    const std::string from = "\"file\": \"out.prn\"";
-    ASSERT_NE(edited.find(from), std::string::npos) << edited;
-    edited.replace(edited.find(from), from.size(), "\"file\": \"printers.json\"");
-    hvtest::WriteFile(state, edited);
+    EditFilePortFile("printers.json");
     ASSERT_NE(Print("File", "job bytes"), 0u);
     ASSERT_EQ(Jobs("File").size(), 1u);
     EXPECT_NE(Jobs("File")[0].error.find("is the spooler's state file"), std::string::npos)
