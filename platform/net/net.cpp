@@ -2,17 +2,17 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <linux/sockios.h>
+#include <linux/tcp.h>
 #include <netdb.h>
 #include <netinet/ip.h>
 #include <netinet/ip_icmp.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 namespace hv::net {
@@ -301,39 +301,22 @@ int SendAll(int fd, const void* data, std::size_t size) {
     return 0;
 }
 
-int SendAll(int fd, const void* data, std::size_t size, Milliseconds stall) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                return errno;
-            }
-            pollfd w{fd, POLLOUT, 0};
-            const int r = PollUntil(w, Clock::now() + stall);
-            if (r < 0) {
-                return errno;
-            }
-            if (r == 0) {
-                return ETIMEDOUT;
-            }
-            continue;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
-std::optional<std::size_t> UnacknowledgedBytes(int fd) {
-    int queued = 0;
-    if (::ioctl(fd, SIOCOUTQ, &queued) != 0 || queued < 0) {
+std::optional<TcpProgress> ReadTcpProgress(int fd) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) {
         return std::nullopt;
     }
-    return static_cast<std::size_t>(queued);
+    // Older kernels fill less of the record; one without the acknowledged count cannot say.
+    if (length < offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked) {
+        return std::nullopt;
+    }
+    TcpProgress progress;
+    progress.acknowledged = info.tcpi_bytes_acked;
+    if (length >= offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd) {
+        progress.window = info.tcpi_snd_wnd;
+    }
+    return progress;
 }
 
 WaitStatus WaitReadable(int fd, Milliseconds timeout) {

@@ -1,23 +1,28 @@
 #include "delivery.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "hv/fd.h"
 #include "hv/folders.h"
 #include "hv/net.h"
 #include "hv/usb.h"
+#include "state.h"
 
 namespace hv::spooler::detail {
 
@@ -25,6 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
 std::string ErrnoText(int error) {
     return std::strerror(error);
@@ -35,61 +41,162 @@ std::string Seconds(std::chrono::milliseconds wait) {
     return s > 0 ? std::to_string(s) + " s" : std::to_string(wait.count()) + " ms";
 }
 
-// After the last byte and our end of the stream, the job counts as delivered only when the
-// printer has acknowledged every byte and closed the connection in order. A reset means that
-// it dropped what it had not read. The wait ends only when nothing moves for the stall time, so
-// that a printer working through a long buffered tail at print speed is never cut off.
-std::string AwaitOrderlyClose(int socket, const std::string& where,
-                              std::chrono::milliseconds stall) {
-    constexpr auto kTick = 200ms;  // how often the printer's progress is looked at
-    std::optional<std::size_t> unacknowledged = hv::net::UnacknowledgedBytes(socket);
-    auto progress = Clock::now();
-    bool closed = false;
-    std::array<char, 4096> sink;
-    for (;;) {
-        if (closed && unacknowledged.value_or(0) == 0)
-            return {};
-        const auto idle = Clock::now() - progress;
-        if (idle >= stall) {
-            return closed ? "the printer at " + where + " closed before taking the whole job"
-                          : "the printer at " + where + " took the job but did not finish it (" +
-                                "nothing for " + Seconds(stall) + ")";
+// The job's data from its start, through the descriptor it was spooled to: never reopened by
+// name, so nothing put in its place since can be sent instead.
+class SpoolData {
+  public:
+    explicit SpoolData(int fd) : fd_(fd) {}
+    // Up to `size` bytes, 0 at the end, -1 with errno on failure.
+    ssize_t Next(void* buffer, std::size_t size) {
+        for (;;) {
+            const ssize_t n = ::pread(fd_, buffer, size, offset_);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n > 0)
+                offset_ += n;
+            return n;
         }
-        const auto wait = std::min<std::chrono::milliseconds>(
-            kTick, std::chrono::duration_cast<std::chrono::milliseconds>(stall - idle));
-        if (!closed) {
-            const auto r = hv::net::Receive(socket, sink.data(), sink.size(), wait);
-            if (r.status == hv::net::ReceiveResult::kFailed) {
-                if (r.error == ECONNRESET)
-                    return "the printer at " + where +
-                           " reset the connection before taking "
-                           "the whole job";
-                return "receiving from " + where + " failed: " + ErrnoText(r.error);
-            }
-            if (r.status == hv::net::ReceiveResult::kData) {
-                if (r.count == 0)
-                    closed = true;
-                else
-                    progress = Clock::now();  // a status answer: the printer is at work
-            }
-        } else {
-            std::this_thread::sleep_for(wait);
-            int error = 0;
-            socklen_t length = sizeof error;
-            if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error != 0)
-                return "the printer at " + where +
-                       " reset the connection before taking "
-                       "the whole job";
-        }
-        const auto now_unacknowledged = hv::net::UnacknowledgedBytes(socket);
-        if (now_unacknowledged && unacknowledged && *now_unacknowledged < *unacknowledged)
-            progress = Clock::now();
-        unacknowledged = now_unacknowledged;
     }
-}
 
-std::string DeliverTcp(const TcpPortConfig& tcp, const std::filesystem::path& data,
-                       const DeliveryLimits& limits) {
+  private:
+    int fd_;
+    off_t offset_ = 0;
+};
+
+constexpr const char* kUnreadable = "the job's data cannot be read";
+
+// --- TCP ------------------------------------------------------------------------------------
+
+// Progress is the printer taking bytes, as its own acknowledgements and advertised window show
+// it; a send() call returning says only that our socket buffer took them, and what the printer
+// sends us says only that it is alive. After the last byte and our end of the stream, the job
+// is delivered when every byte is acknowledged and the printer closed in order; a reset fails
+// it; so does the stall time without progress, however long the job has been going.
+class TcpSend {
+  public:
+    TcpSend(int socket, std::string where, std::chrono::milliseconds stall)
+        : socket_(socket), where_(std::move(where)), stall_(stall) {}
+
+    std::string Run(int data) {
+        constexpr auto kTick = 200ms;  // how often the printer's progress is looked at
+        SpoolData in(data);
+        std::array<char, 64 * 1024> buffer;
+        std::size_t have = 0;
+        std::size_t at = 0;
+        bool end = false;
+        auto progress = Clock::now();
+        std::optional<hv::net::TcpProgress> seen;
+        for (;;) {
+            if (at == have && !end) {
+                const ssize_t n = in.Next(buffer.data(), buffer.size());
+                if (n < 0)
+                    return kUnreadable;
+                at = 0;
+                have = static_cast<std::size_t>(n);
+                end = n == 0;
+            }
+            if (end && !shut_) {
+                ::shutdown(socket_, SHUT_WR);
+                shut_ = true;
+            }
+            const std::optional<hv::net::TcpProgress> now = hv::net::ReadTcpProgress(socket_);
+            if (!now)
+                return "the progress of the printer at " + where_ +
+                       " cannot be followed: " + ErrnoText(errno);
+            if (!seen || now->acknowledged > seen->acknowledged || now->window > seen->window)
+                progress = Clock::now();
+            seen = now;
+            all_acknowledged_ = shut_ && now->acknowledged >= sent_;
+            if (closed_ && all_acknowledged_)
+                return {};
+            if (Clock::now() - progress >= stall_)
+                return Stalled();
+
+            const short events =
+                static_cast<short>((closed_ ? 0 : POLLIN) | (at < have ? POLLOUT : 0));
+            if (events == 0) {
+                // Only its acknowledgements are awaited now, or a reset.
+                std::this_thread::sleep_for(kTick);
+                int error = 0;
+                socklen_t length = sizeof error;
+                if (::getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error != 0)
+                    return Failed(error, "receiving from");
+                continue;
+            }
+            pollfd p{socket_, events, 0};
+            if (::poll(&p, 1, static_cast<int>(kTick.count())) < 0 && errno != EINTR)
+                return "waiting for " + where_ + " failed: " + ErrnoText(errno);
+            if (!closed_ && (p.revents & (POLLIN | POLLERR | POLLHUP))) {
+                if (std::string failure = Drain(); !failure.empty())
+                    return failure;
+            }
+            if (at < have && (p.revents & (POLLOUT | POLLERR))) {
+                const ssize_t n =
+                    ::send(socket_, buffer.data() + at, have - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0) {
+                    at += static_cast<std::size_t>(n);
+                    sent_ += static_cast<std::uint64_t>(n);
+                } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                    return Failed(errno, "sending to");
+                }
+            }
+        }
+    }
+
+  private:
+    // What the printer sends is read and dropped, so that it never blocks on us; a bounded
+    // number of reads a turn, so that a flood of it holds up no send.
+    std::string Drain() {
+        std::array<char, 4096> sink;
+        for (int i = 0; i < 16; ++i) {
+            const ssize_t n = ::recv(socket_, sink.data(), sink.size(), MSG_DONTWAIT);
+            if (n > 0)
+                continue;
+            if (n == 0) {
+                closed_ = true;
+                return {};
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return {};
+            return Failed(errno, "receiving from");
+        }
+        return {};
+    }
+
+    std::string Failed(int error, const char* doing) const {
+        if (error == ECONNRESET || error == EPIPE)
+            return "the printer at " + where_ +
+                   (shut_ ? " reset the connection before taking the whole job"
+                          : " closed the connection before taking the job");
+        return std::string(doing) + " " + where_ + " failed: " + ErrnoText(error);
+    }
+
+    std::string Stalled() const {
+        const std::string printer = "the printer at " + where_;
+        if (closed_)
+            return printer + " closed before taking the whole job";
+        if (!shut_)
+            return printer + " took nothing for " + Seconds(stall_);
+        if (all_acknowledged_)
+            return printer + " took every byte but did not close the connection within " +
+                   Seconds(stall_) +
+                   "; it may have printed the job: look at the printer before you resend it";
+        return printer + " took the job but did not finish it (nothing for " + Seconds(stall_) +
+               ")";
+    }
+
+    int socket_;
+    std::string where_;
+    std::chrono::milliseconds stall_;
+    std::uint64_t sent_ = 0;  // bytes our socket took
+    bool shut_ = false;       // our end of the stream is sent
+    bool closed_ = false;     // the printer ended its stream
+    bool all_acknowledged_ = false;
+};
+
+std::string DeliverTcp(const TcpPortConfig& tcp, int data, const DeliveryLimits& limits) {
     const std::string where = tcp.host + ":" + std::to_string(tcp.port_number);
     if (tcp.protocol != PortProtocol::Raw)
         return where + ": the LPR protocol is not supported";
@@ -111,36 +218,15 @@ std::string DeliverTcp(const TcpPortConfig& tcp, const std::filesystem::path& da
         }
         return "cannot connect to " + where + ": " + ErrnoText(connection.error);
     }
-
-    std::ifstream in(data, std::ios::binary);
-    if (!in)
-        return "the job's data cannot be read";
-    std::array<char, 64 * 1024> buffer;
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto count = static_cast<std::size_t>(in.gcount());
-        if (count == 0)
-            break;
-        const int e = hv::net::SendAll(connection.socket.get(), buffer.data(), count, limits.stall);
-        if (e == ETIMEDOUT)
-            return "the printer at " + where + " took nothing for " + Seconds(limits.stall);
-        if (e == ECONNRESET || e == EPIPE)
-            return "the printer at " + where + " closed the connection before taking the job";
-        if (e != 0)
-            return "sending to " + where + " failed: " + ErrnoText(e);
-    }
-    if (in.bad())
-        return "the job's data cannot be read";
-
-    ::shutdown(connection.socket.get(), SHUT_WR);
-    return AwaitOrderlyClose(connection.socket.get(), where, limits.stall);
+    return TcpSend(connection.socket.get(), where, limits.stall).Run(data);
 }
 
-std::string DeliverUsb(const std::string& instance, const std::filesystem::path& data,
-                       const DeliveryLimits& limits) {
+// --- USB ------------------------------------------------------------------------------------
+
+std::string DeliverUsb(const std::string& instance, int data, const DeliveryLimits& limits) {
     const std::optional<hv::usb::Printer> device = hv::usb::FindPrinter(instance);
     std::error_code ec;
-    if (!device || !std::filesystem::exists(device->node, ec))
+    if (!device || !fs::exists(device->node, ec))
         return "the USB device " + instance + " is not connected";
     int error = 0;
     hv::usb::DeviceFile file = hv::usb::DeviceFile::Open(device->node, error);
@@ -149,18 +235,18 @@ std::string DeliverUsb(const std::string& instance, const std::filesystem::path&
             return "the USB device is in use";
         return "cannot open " + device->node.string() + ": " + ErrnoText(error);
     }
-    std::ifstream in(data, std::ios::binary);
-    if (!in)
-        return "the job's data cannot be read";
-    std::array<char, 64 * 1024> buffer;
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto count = static_cast<std::size_t>(in.gcount());
+    SpoolData in(data);
+    std::array<std::uint8_t, 64 * 1024> buffer;
+    for (;;) {
+        const ssize_t n = in.Next(buffer.data(), buffer.size());
+        if (n < 0)
+            return kUnreadable;
+        if (n == 0)
+            return {};
+        const auto count = static_cast<std::size_t>(n);
         std::size_t done = 0;
         while (done < count) {
-            const auto r =
-                file.WriteSome(reinterpret_cast<const std::uint8_t*>(buffer.data()) + done,
-                               count - done, limits.stall);
+            const auto r = file.WriteSome(buffer.data() + done, count - done, limits.stall);
             if (r.status == hv::usb::DeviceFile::Status::kFailed)
                 return "writing to the USB device failed: " + ErrnoText(r.error);
             if (r.status == hv::usb::DeviceFile::Status::kTimedOut)
@@ -168,91 +254,282 @@ std::string DeliverUsb(const std::string& instance, const std::filesystem::path&
             done += r.count;
         }
     }
-    if (in.bad())
-        return "the job's data cannot be read";
+}
+
+// --- File -----------------------------------------------------------------------------------
+
+struct Identity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const Identity&) const = default;
+};
+
+Identity IdentityOf(const struct stat& s) {
+    return {s.st_dev, s.st_ino};
+}
+
+// Something the spooler or the driver keeps under the root: a file port may not name it, nor,
+// for a folder, write inside it. Compared by device and inode, so that no second name for it
+// (a link, a bind mount, another spelling of the path) gets past.
+struct Kept {
+    const char* what;
+    fs::path path;
+    bool folder;
+};
+
+std::vector<Kept> KeptUnderRoot() {
+    return {{"the spooler's state file", StateFile(), false},
+            {"the spooler's lock file", LockFile(), false},
+            {"the spooler's job folder", JobFolder(), true},
+            {"the driver folder", hv::folders::DriverDir(), true},
+            {"the folder of installed INF files", hv::folders::WindowsDir() / "inf", true},
+            {"the system folder", hv::folders::SystemDir(), true}};  // after the driver's, in it
+}
+
+std::optional<Identity> IdentityAt(int folder, const char* name, int flags) {
+    struct stat s {};
+    if (::fstatat(folder, name, &s, flags) != 0)
+        return std::nullopt;
+    return IdentityOf(s);
+}
+
+// `folder` and every folder above it, up to the file system's root.
+std::optional<std::vector<Identity>> FoldersUp(int folder) {
+    std::vector<Identity> out;
+    hv::UniqueFd current(::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // Deeper than any path can name: a loop would end here.
+    for (int depth = 0; current && depth < 4096; ++depth) {
+        const auto here = IdentityAt(current.get(), "", AT_EMPTY_PATH);
+        if (!here)
+            return std::nullopt;
+        if (!out.empty() && out.back() == *here)
+            return out;  // the root is its own parent
+        out.push_back(*here);
+        current.Reset(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+    return std::nullopt;
+}
+
+// Why `name` in `folder` is no file for a port to write, empty when it is one; `on_the_way`:
+// the name is a folder on the way to the file, not made yet.
+std::string KeptReason(int folder, const std::string& name, bool on_the_way) {
+    const auto up = FoldersUp(folder);
+    if (!up)
+        return "cannot be checked: " + ErrnoText(errno);
+    const std::optional<Identity> existing = IdentityAt(folder, name.c_str(), AT_SYMLINK_NOFOLLOW);
+    for (const Kept& kept : KeptUnderRoot()) {
+        const std::string is = on_the_way ? "lies inside " : "is ";
+        // By name in its folder too, for what is not made yet.
+        const auto parent = IdentityAt(AT_FDCWD, kept.path.parent_path().c_str(), 0);
+        if (parent && *parent == up->front() && kept.path.filename() == name)
+            return is + kept.what;
+        const auto identity = IdentityAt(AT_FDCWD, kept.path.c_str(), 0);
+        if (!identity)
+            continue;
+        if (existing && *existing == *identity)
+            return is + kept.what;
+        if (kept.folder && std::find(up->begin(), up->end(), *identity) != up->end())
+            return std::string("lies inside ") + kept.what;
+    }
     return {};
 }
 
-std::string DeliverFile(const std::string& target, const std::filesystem::path& data) {
-    std::string why;
-    const std::optional<std::filesystem::path> out = FilePortTarget(target, &why);
-    if (!out)
-        return why;
-    std::ifstream in(data, std::ios::binary);
-    if (!in)
-        return "the job's data cannot be read";
-    // A fresh file beside the target, renamed over it at the end: a link at the target is
-    // replaced, never followed, and a reader never sees half a job.
-    std::string temporary = out->string() + ".XXXXXX";
-    hv::UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!file)
-        return "cannot write " + out->string() + ": " + ErrnoText(errno);
-    std::array<char, 64 * 1024> buffer;
-    bool ok = ::fchmod(file.get(), 0644) == 0;
-    int error = ok ? 0 : errno;
-    while (ok && in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto count = static_cast<std::size_t>(in.gcount());
-        ok = hv::WriteAll(file.get(), buffer.data(), count);
-        error = ok ? 0 : errno;
-    }
-    if (ok && in.bad()) {
-        ::unlink(temporary.c_str());
-        return "the job's data cannot be read";
-    }
-    if (ok && !(ok = ::fsync(file.get()) == 0))
-        error = errno;
-    if (!file.Close() && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), out->c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return "cannot write " + out->string() + ": " + ErrnoText(error);
-    }
-    return {};
+std::string Refusal(const std::string& target, const std::string& reason) {
+    return "the file port's file \"" + target + "\" " + reason;
 }
 
-}  // namespace
+// A folder opened beneath `start` by a relative path without following a link at any step;
+// invalid where the kernel cannot (the component walk then does it) or the path fails.
+hv::UniqueFd OpenBeneath(int start, const fs::path& relative) {
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return hv::UniqueFd(
+        static_cast<int>(::syscall(SYS_openat2, start, relative.c_str(), &how, sizeof how)));
+}
 
-std::optional<std::filesystem::path> FilePortTarget(const std::string& target, std::string* why) {
-    namespace fs = std::filesystem;
-    const auto refuse = [&](const std::string& reason) -> std::optional<fs::path> {
+// The folder of a file port's file, opened once: every later step is made inside it, so that
+// no folder swapped in meanwhile can lead the write elsewhere.
+struct Target {
+    hv::UniqueFd folder;  // the file's folder, or the last one on the way that exists
+    std::string missing;  // the first folder on the way that does not exist yet
+    std::string name;     // the file's name in its folder
+    fs::path shown;       // the path, for messages
+};
+
+// The administrator named an absolute path, links and all; a relative one lies in the
+// spooler's folder, where no link is followed.
+std::optional<Target> OpenTarget(const std::string& target, std::string* why) {
+    const auto refuse = [&](const std::string& reason) -> std::optional<Target> {
         if (why)
-            *why = "the file port's file \"" + target + "\" " + reason;
+            *why = Refusal(target, reason);
         return std::nullopt;
     };
     const fs::path given(target);
     if (target.empty() || given.filename().empty() || given.filename() == "." ||
         given.filename() == "..")
         return refuse("names no file");
-    if (given.is_absolute())
-        return given.lexically_normal();
-    // A relative path stays under the spooler folder: neither ".." nor a link among its folders
-    // leads out of it.
-    const fs::path spool = hv::folders::SpoolerDir();
-    const fs::path inside = given.lexically_normal();
-    if (inside.empty() || *inside.begin() == "..")
-        return refuse("leaves the spooler folder");
-    const fs::path out = spool / inside;
-    std::error_code ec;
-    const fs::path real_spool = fs::weakly_canonical(spool, ec);
-    const fs::path real_folder = ec ? fs::path() : fs::weakly_canonical(out.parent_path(), ec);
-    if (ec)
-        return refuse("cannot be checked: " + ec.message());
-    const auto mismatch =
-        std::mismatch(real_spool.begin(), real_spool.end(), real_folder.begin(), real_folder.end());
-    if (mismatch.first != real_spool.end() && !mismatch.first->empty())
-        return refuse("leaves the spooler folder");
+    const fs::path normal = given.lexically_normal();
+    const bool absolute = given.is_absolute();
+    fs::path start = "/";
+    if (!absolute) {
+        if (normal.empty() || *normal.begin() == "..")
+            return refuse("leaves the spooler folder");
+        start = hv::folders::SpoolerDir();
+        hv::folders::EnsureDir(start);
+    }
+    Target out;
+    out.name = normal.filename().string();
+    out.shown = absolute ? normal : start / normal;
+    hv::UniqueFd current(::open(start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!current)
+        return refuse("cannot be reached: " + ErrnoText(errno));
+    const fs::path folders = normal.relative_path().parent_path();
+    hv::UniqueFd beneath;
+    if (!absolute && !folders.empty())
+        beneath = OpenBeneath(current.get(), folders);
+    if (beneath) {
+        current = std::move(beneath);
+    } else {
+        for (const fs::path& part : folders) {
+            const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC | (absolute ? 0 : O_NOFOLLOW);
+            if (hv::UniqueFd next(::openat(current.get(), part.c_str(), flags)); next) {
+                current = std::move(next);
+                continue;
+            }
+            const int error = errno;
+            struct stat s {};
+            if (::fstatat(current.get(), part.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT)
+                    return refuse("cannot be reached: " + ErrnoText(errno));
+                out.missing = part.string();
+                break;
+            }
+            const std::string quoted = "\"" + part.string() + "\"";
+            if (S_ISLNK(s.st_mode) && !absolute)
+                return refuse("goes through a link (" + quoted + ")");
+            if (S_ISDIR(s.st_mode) && (error == ENOTDIR || error == ELOOP))
+                return refuse("cannot be reached: " + quoted + " changed while it was opened");
+            if (!S_ISLNK(s.st_mode) && !S_ISDIR(s.st_mode))
+                return refuse("cannot be reached: " + quoted + " is not a folder");
+            return refuse("cannot be reached: " + ErrnoText(error));
+        }
+    }
+    out.folder = std::move(current);
     return out;
 }
 
-std::string Deliver(const std::string& port_name, const std::optional<PortInfo>& port,
-                    const std::filesystem::path& data, const DeliveryLimits& limits) {
+// A fresh name "<name>.XXXXXX" in the folder that `make` takes; false with errno set when none
+// could be made, `temporary` then empty.
+template <class Make>
+bool TakeTemporaryName(const std::string& name, std::string& temporary, Make make) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::array<unsigned char, 6> random{};
+        if (::getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size())) {
+            const auto tick = static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
+            for (std::size_t i = 0; i < random.size(); ++i)
+                random[i] = static_cast<unsigned char>((tick >> (8 * i)) + attempt);
+        }
+        temporary = name + ".";
+        for (const unsigned char r : random)
+            temporary += kLetters[r % (sizeof kLetters - 1)];
+        if (make(temporary.c_str()))
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    const int error = errno;
+    temporary.clear();
+    errno = error;
+    return false;
+}
+
+// The job is written as an unnamed file in the target's folder and named only when whole, then
+// renamed over the target: a link there is replaced, never followed, a reader never sees half a
+// job, and a killed delivery leaves nothing a user could take for the job. Where the file
+// system has no unnamed files, a temporary name stands in, removed on every failure.
+std::string DeliverFile(const std::string& port_file, int data) {
+    std::string why;
+    const std::optional<Target> target = OpenTarget(port_file, &why);
+    if (!target)
+        return why;
+    const std::string cannot = "cannot write " + target->shown.string() + ": ";
+    if (!target->missing.empty())
+        return cannot + ErrnoText(ENOENT);
+    if (const std::string reason = KeptReason(target->folder.get(), target->name, false);
+        !reason.empty())
+        return Refusal(port_file, reason);
+    const int folder = target->folder.get();
+    std::string temporary;  // our name in the folder while there is one
+    const auto fail = [&](const std::string& reason) {
+        if (!temporary.empty())
+            ::unlinkat(folder, temporary.c_str(), 0);
+        return reason;
+    };
+    hv::UniqueFd file(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+    const bool unnamed = file.valid();
+    if (!unnamed) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return cannot + ErrnoText(errno);
+        TakeTemporaryName(target->name, temporary, [&](const char* name) {
+            file.Reset(
+                ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+            return file.valid();
+        });
+        if (!file)
+            return cannot + ErrnoText(errno);
+    }
+    if (::fchmod(file.get(), 0644) != 0)
+        return fail(cannot + ErrnoText(errno));
+    SpoolData in(data);
+    std::array<char, 64 * 1024> buffer;
+    for (;;) {
+        const ssize_t n = in.Next(buffer.data(), buffer.size());
+        if (n < 0)
+            return fail(kUnreadable);
+        if (n == 0)
+            break;
+        if (!hv::WriteAll(file.get(), buffer.data(), static_cast<std::size_t>(n)))
+            return fail(cannot + ErrnoText(errno));
+    }
+    if (::fsync(file.get()) != 0)
+        return fail(cannot + ErrnoText(errno));
+    if (unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(file.get());
+        const bool linked = TakeTemporaryName(target->name, temporary, [&](const char* name) {
+            return ::linkat(AT_FDCWD, self.c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0 ||
+                   (errno == ENOENT && ::linkat(file.get(), "", folder, name, AT_EMPTY_PATH) == 0);
+        });
+        if (!linked)
+            return cannot + ErrnoText(errno);
+    }
+    if (!file.Close())
+        return fail(cannot + ErrnoText(errno));
+    if (::renameat(folder, temporary.c_str(), folder, target->name.c_str()) != 0)
+        return fail(cannot + ErrnoText(errno));
+    return {};
+}
+
+}  // namespace
+
+bool FilePortTarget(const std::string& target, std::string* why) {
+    const std::optional<Target> opened = OpenTarget(target, why);
+    if (!opened)
+        return false;
+    const bool on_the_way = !opened->missing.empty();
+    const std::string reason =
+        KeptReason(opened->folder.get(), on_the_way ? opened->missing : opened->name, on_the_way);
+    if (reason.empty())
+        return true;
+    if (why)
+        *why = Refusal(target, reason);
+    return false;
+}
+
+std::string Deliver(const std::string& port_name, const std::optional<PortInfo>& port, int data,
+                    const DeliveryLimits& limits) {
     if (!port)
         return "port \"" + port_name + "\" does not exist";
     if (port->tcp)

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -20,13 +19,16 @@ struct DeliveryLimits {
     std::chrono::milliseconds stall = kDeliveryStallWait;
 };
 
-// Where a file port writes: an absolute path as given; a relative one under the spooler folder,
-// refused when ".." or a link among its folders leads out of it. Checked when the port is added
-// and again at every delivery, since the state file may have been edited by hand.
-std::optional<std::filesystem::path> FilePortTarget(const std::string& target, std::string* why);
+// Whether a file port may write its target: an absolute path as given; a relative one under the
+// spooler folder, refused when ".." leads out of it or a link lies on the way; neither may be,
+// or lie inside, anything the spooler or the driver keeps under the root. A folder that does
+// not exist yet is checked as far as it does. Checked when the port is added and again at every
+// delivery, since the state file may have been edited by hand.
+bool FilePortTarget(const std::string& target, std::string* why);
 
-// Sends the job's data file; empty on success, else why it failed (kept in the job record).
-std::string Deliver(const std::string& port_name, const std::optional<PortInfo>& port,
-                    const std::filesystem::path& data, const DeliveryLimits& limits = {});
+// Sends the job's data, read from its start through `data`, the descriptor the job was spooled
+// to; empty on success, else why it failed (kept in the job record).
+std::string Deliver(const std::string& port_name, const std::optional<PortInfo>& port, int data,
+                    const DeliveryLimits& limits = {});
 
 }  // namespace hv::spooler::detail

@@ -1,16 +1,23 @@
 #include "delivery.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "hv/fd.h"
 #include "hv/folders.h"
 #include "hvtest/raw_peer.h"
 #include "hvtest/temp_root.h"
@@ -43,6 +50,13 @@ PortInfo TcpPort(std::uint16_t number) {
 
 class Delivery : public ::testing::Test {
   protected:
+    // The job as the spooler holds it: an open descriptor, positioned anywhere.
+    hv::UniqueFd SpoolData(const std::string& job) {
+        const fs::path data = root.path() / "job.spl";
+        hvtest::WriteFile(data, job);
+        return hv::UniqueFd(::open(data.c_str(), O_RDONLY | O_CLOEXEC));
+    }
+
     struct Outcome {
         std::string failure;  // "" when delivered
         std::string received;
@@ -52,13 +66,12 @@ class Delivery : public ::testing::Test {
     // Delivers `job` to a peer behaving as told, with a short stall time. A delivery that hangs
     // is reported, and the peer's reset then ends it.
     Outcome Send(const RawPeer::Options& behaviour, const std::string& job) {
-        const fs::path data = root.path() / "job.spl";
-        hvtest::WriteFile(data, job);
+        const hv::UniqueFd data = SpoolData(job);
         auto peer = std::make_unique<RawPeer>(behaviour);
         const PortInfo port = TcpPort(peer->port());
         const auto start = std::chrono::steady_clock::now();
-        auto delivered =
-            std::async(std::launch::async, [&] { return Deliver(port.name, port, data, limits); });
+        auto delivered = std::async(std::launch::async,
+                                    [&] { return Deliver(port.name, port, data.get(), limits); });
         Outcome out;
         if (delivered.wait_for(limits.stall * 40) != std::future_status::ready) {
             ADD_FAILURE() << "the delivery did not end";
@@ -76,31 +89,51 @@ class Delivery : public ::testing::Test {
 };
 
 TEST_F(Delivery, CountsOnlyAJobThePrinterTookWholeAndClosedInOrder) {
+    // What a printer that kept the connection is told, whatever it said meanwhile.
+    const char* kKept =
+        "took every byte but did not close the connection within 1 s; it may have printed the "
+        "job: look at the printer before you resend it";
     struct Case {
         const char* what;
         RawPeer::Options peer;
         std::size_t size;
         const char* failure;  // a part of the reason, nullptr when delivered
+        bool read_whole;      // the printer read the whole job all the same
     };
     const Case cases[] = {
-        {"a sound printer", {Behaviour::kReadAllThenClose}, 3 << 20, nullptr},
-        {"a reset with the job unread", {Behaviour::kResetUnread}, 2000, "reset"},
-        {"a printer that never accepts", {Behaviour::kNeverAccept}, 2000, "did not finish"},
+        {"a sound printer", {Behaviour::kReadAllThenClose}, 3 << 20, nullptr, true},
+        {"a reset with the job unread", {Behaviour::kResetUnread}, 2000, "reset", false},
+        {"a printer that never accepts", {Behaviour::kNeverAccept}, 2000, kKept, false},
+        {"a printer that never accepts a large job",
+         {Behaviour::kNeverAccept},
+         8 << 20,
+         "took nothing",
+         false},
         {"a printer that reads but never closes",
          {Behaviour::kReadAllNeverClose},
          2000,
-         "did not finish"},
+         kKept,
+         true},
         {"a printer that stops reading",
          {Behaviour::kStopReading, 4096, 10ms, 32 << 10},
-         64 << 20,
-         "took nothing"},
+         8 << 20,
+         "took nothing",
+         false},
+        // Its status bytes come far more often than the stall time, before and after the job.
+        {"a printer that keeps talking",
+         {Behaviour::kTalker, 16 << 10, 100ms},
+         1 << 20,
+         kKept,
+         true},
     };
     for (const Case& c : cases) {
         const std::string job = Job(c.size);
         const Outcome out = Send(c.peer, job);
+        if (c.read_whole) {
+            EXPECT_TRUE(out.received == job) << c.what << ": " << out.received.size();
+        }
         if (c.failure == nullptr) {
             EXPECT_EQ(out.failure, "") << c.what;
-            EXPECT_TRUE(out.received == job) << c.what << ": " << out.received.size();
         } else {
             EXPECT_NE(out.failure.find(c.failure), std::string::npos)
                 << c.what << ": " << out.failure;
@@ -110,13 +143,109 @@ TEST_F(Delivery, CountsOnlyAJobThePrinterTookWholeAndClosedInOrder) {
     }
 }
 
+// A printer reading at print speed is delivered however long it takes: its acknowledgements
+// are the progress, not our send() calls, which may wait for a third of a large socket buffer to
+// drain.
 TEST_F(Delivery, SlowPrinterOutlastsTheStallTime) {
-    const std::string job = Job(3 << 20);  // 192 reads of 16 KiB, 20 ms apart: about 4 s
-    const Outcome out = Send({Behaviour::kReadSlowly, 16 << 10, 20ms, 32 << 10}, job);
-    EXPECT_EQ(out.failure, "");
-    EXPECT_TRUE(out.received == job) << out.received.size();
-    // The whole delivery took several stall times: the stall is not a deadline.
-    EXPECT_GT(out.took, limits.stall * 2);
+    struct Case {
+        const char* what;
+        RawPeer::Options peer;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        // 192 reads of 16 KiB, 20 ms apart: about 4 s
+        {"a small receive buffer", {Behaviour::kReadSlowly, 16 << 10, 20ms, 32 << 10}, 3 << 20},
+        // The sending socket's buffer grows to megabytes: about 5 s
+        {"the kernel's own buffers", {Behaviour::kReadSlowly, 16 << 10, 20ms}, 4 << 20},
+    };
+    for (const Case& c : cases) {
+        const std::string job = Job(c.size);
+        const Outcome out = Send(c.peer, job);
+        EXPECT_EQ(out.failure, "") << c.what;
+        EXPECT_TRUE(out.received == job) << c.what << ": " << out.received.size();
+        // The whole delivery took several stall times: the stall is not a deadline.
+        EXPECT_GT(out.took, limits.stall * 2) << c.what;
+    }
+}
+
+PortInfo FilePort(const std::string& file) {
+    PortInfo port;
+    port.name = "FILE_PEER:";
+    port.monitor = "Local Port";
+    port.file = file;
+    return port;
+}
+
+// Every name in a folder.
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder))
+        out.insert(entry.path().filename().string());
+    return out;
+}
+
+// A relative file port's folder swapped for a link that leads out, again and again while jobs
+// are delivered: each job lands in the folder itself or is refused, never outside.
+TEST_F(Delivery, FolderSwappedForALinkNeverLeadsTheFileOut) {
+    const fs::path spool = hv::folders::SpoolerDir();
+    const fs::path outside = root.path() / "outside";
+    ASSERT_TRUE(hv::folders::EnsureDir(spool / "sub"));
+    ASSERT_TRUE(hv::folders::EnsureDir(outside));
+    fs::create_directory_symlink(outside, spool / "link");
+    const hv::UniqueFd folder(::open(spool.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop)
+            ::renameat2(folder.get(), "sub", folder.get(), "link", RENAME_EXCHANGE);
+    });
+    const std::string job = Job(4096);
+    const hv::UniqueFd data = SpoolData(job);
+    const PortInfo port = FilePort("sub/x.prn");
+    int delivered = 0;
+    for (int i = 0; i < 300; ++i) {
+        const std::string failure = Deliver(port.name, port, data.get(), limits);
+        if (failure.empty())
+            ++delivered;
+        else
+            EXPECT_TRUE(failure.find("goes through a link (\"sub\")") != std::string::npos ||
+                        failure.find("\"sub\" changed while it was opened") != std::string::npos)
+                << failure;
+    }
+    stop = true;
+    swapper.join();
+
+    EXPECT_TRUE(Names(outside).empty()) << *Names(outside).begin();
+    EXPECT_GT(delivered, 0);
+    const fs::path inside = fs::is_symlink(spool / "sub") ? spool / "link" : spool / "sub";
+    EXPECT_EQ(Names(inside), std::set<std::string>{"x.prn"});
+    EXPECT_TRUE(hvtest::ReadFile(inside / "x.prn") == job);
+}
+
+// A delivery killed while it writes leaves nothing beside the target that a user could take for
+// a job: the file has no name until it is whole.
+TEST_F(Delivery, KilledFileDeliveryLeavesNoPartialFile) {
+    const fs::path spool = hv::folders::SpoolerDir();
+    ASSERT_TRUE(hv::folders::EnsureDir(spool));
+    const hv::UniqueFd data = SpoolData(Job(16 << 20));
+    const PortInfo port = FilePort("out.prn");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (;;)
+            Deliver(port.name, port, data.get(), limits);
+    }
+    // Killed as soon as anything but the target shows, or after some deliveries.
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < until &&
+           Names(spool).size() <= Names(spool).count("out.prn"))
+        std::this_thread::sleep_for(1ms);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    for (const std::string& name : Names(spool))
+        EXPECT_EQ(name, "out.prn");
 }
 
 }  // namespace

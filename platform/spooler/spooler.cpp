@@ -1,11 +1,12 @@
 #include "hv/spooler.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "hv/fd.h"
 #include "hv/folders.h"
 #include "hv/utf8.h"
+#include "spool_file.h"
 #include "state.h"
 
 namespace hv::spooler {
@@ -74,8 +76,23 @@ bool EraseFirst(std::vector<T>& items, Pred pred) {
 }
 
 void RemoveJobData(std::uint32_t id) {
-    std::error_code ec;
-    std::filesystem::remove(detail::JobDataFile(id), ec);
+    detail::RemoveSpoolFile(id);
+}
+
+// The spooler runs inside the program that prints, so what it reports goes to that program's
+// standard error under the program's name.
+void ReportToUser(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
+}
+
+// The spool file's write error as the system's callers see it.
+std::uint32_t SpoolWriteError(int error) {
+    if (error == EFBIG)
+        return kErrorFileTooLarge;
+    if (error == ENOSPC || error == EDQUOT)
+        return kErrorDiskFull;
+    return kErrorWriteFault;
 }
 
 class LocalSpooler final : public Api {
@@ -237,21 +254,16 @@ class LocalSpooler final : public Api {
         }
         std::uint32_t job_id = 0;
         hv::UniqueFd file;
+        std::vector<std::string> skipped;
         const Status added = ModifyState([&](State& state) -> Status {
             PrinterRecord* record = state.FindPrinter(*target);
             if (!record)
                 return Fail(kErrorInvalidPrinterName);
-            do {
-                job_id = state.next_job_id;
-                state.next_job_id = job_id == 0xffffffffu ? 1 : job_id + 1;
-            } while (job_id == 0 || state.FindJob(job_id));
-            if (!hv::folders::EnsureDir(detail::JobDataFile(job_id).parent_path())) {
+            std::optional<detail::SpoolFile> spool = detail::CreateSpoolFile(state, skipped);
+            if (!spool)
                 return Fail(kErrorWriteFault);
-            }
-            file.Reset(::open(detail::JobDataFile(job_id).c_str(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-            if (!file)
-                return Fail(kErrorWriteFault);
+            job_id = spool->id;
+            file = std::move(spool->file);
             JobRecord job;
             job.info.id = job_id;
             job.info.printer = record->info.name;
@@ -262,6 +274,7 @@ class LocalSpooler final : public Api {
             state.jobs.push_back(std::move(job));
             return Ok();
         });
+        ReportToUser(skipped);
         if (!added) {
             if (file) {
                 file.Reset();
@@ -303,12 +316,19 @@ class LocalSpooler final : public Api {
         }
         // The write may block for long; only this document waits for it, not the spooler.
         std::lock_guard io(doc->io);
+        if (doc->write_error != 0)
+            return Fail<std::uint32_t>(SpoolWriteError(doc->write_error));
         if (!doc->file)
             return Fail<std::uint32_t>(kErrorSplNoStartDoc);  // ended meanwhile
         // One call hands over at most what a 32-bit count can say.
         const std::size_t want = std::min<std::size_t>(bytes.size(), 0xffffffffu);
-        if (!hv::WriteAll(doc->file.get(), bytes.data(), want))
-            return Fail<std::uint32_t>(kErrorWriteFault);
+        if (!hv::WriteAll(doc->file.get(), bytes.data(), want)) {
+            // Half a job is of no use to anyone: it goes at once, whatever the caller does next.
+            doc->write_error = errno;
+            doc->file.Reset();
+            RemoveJobData(doc->job);
+            return Fail<std::uint32_t>(SpoolWriteError(doc->write_error));
+        }
         doc->size += want;
         return static_cast<std::uint32_t>(want);
     }
@@ -332,8 +352,13 @@ class LocalSpooler final : public Api {
             entries_.find(printer.id())->second.doc.reset();
         }
         std::lock_guard io(doc->io);  // the last write first
-        const bool written = doc->file.Close();
-        return Deliver(doc->job, doc->size, written);
+        std::string failure;
+        if (doc->write_error != 0)
+            failure = std::string("the job's data could not be stored: ") +
+                      std::strerror(doc->write_error);
+        const Status delivered = Deliver(doc->job, doc->size, doc->file.get(), failure);
+        doc->file.Reset();
+        return delivered;
     }
 
     Result<std::vector<JobInfo>> EnumJobs(const Handle& printer) override {
@@ -550,9 +575,10 @@ class LocalSpooler final : public Api {
     struct OpenDoc {
         OpenDoc(std::uint32_t id, hv::UniqueFd data) : job(id), file(std::move(data)) {}
         const std::uint32_t job;
-        std::mutex io;  // guards file and size, one write at a time
+        std::mutex io;  // guards file, size and write_error, one write at a time
         hv::UniqueFd file;
         std::uint64_t size = 0;
+        int write_error = 0;     // the errno of a failed write: the spool file is gone
         bool page_open = false;  // guarded by the spooler's mutex
     };
     struct Entry {
@@ -646,9 +672,11 @@ class LocalSpooler final : public Api {
         RemoveJobData(job);
     }
 
-    // The job stays listed, printing, while it is delivered; then it leaves the queue, or stays
-    // in error with the reason. It never shows as printed unless it was.
-    Status Deliver(std::uint32_t job_id, std::uint64_t size, bool written) {
+    // The job stays listed, printing, while it is delivered from its spool file's descriptor;
+    // then it leaves the queue, or stays in error with the reason (`stored_failure` when its data
+    // could not be stored). It never shows as printed unless it was.
+    Status Deliver(std::uint32_t job_id, std::uint64_t size, int data,
+                   const std::string& stored_failure) {
         std::string port_name;
         std::optional<PortInfo> port;
         bool present = false;
@@ -674,8 +702,7 @@ class LocalSpooler final : public Api {
             return Ok();
         }
         const std::string failure =
-            written ? detail::Deliver(port_name, port, detail::JobDataFile(job_id))
-                    : std::string("the job's data could not be stored");
+            stored_failure.empty() ? detail::Deliver(port_name, port, data) : stored_failure;
         bool finished = false;
         const Status ended = ModifyState([&](State& state) -> Status {
             JobRecord* job = state.FindJob(job_id);
@@ -752,6 +779,12 @@ std::string ErrorText(std::uint32_t error) {
             break;
         case kErrorWriteFault:
             text = "the spooler state cannot be written";
+            break;
+        case kErrorDiskFull:
+            text = "there is not enough space on the disk for the job";
+            break;
+        case kErrorFileTooLarge:
+            text = "the job is larger than the file size limit";
             break;
         case kErrorNotSupported:
             text = "not supported";

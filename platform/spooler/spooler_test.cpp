@@ -3,11 +3,13 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "delivery.h"
 #include "hv/folders.h"
 #include "hv/net.h"
 #include "hv/spooler_double.h"
@@ -106,6 +109,16 @@ class SpoolerTest : public ::testing::Test {
         EXPECT_TRUE(api.EndPagePrinter(h));
         EXPECT_TRUE(api.EndDocPrinter(h));
         return job.value();
+    }
+
+    // Edits the state file by hand: the file port "OUT:" names `file` instead of "out.prn".
+    void EditFilePortFile(const std::string& file) {
+        const fs::path state = detail::StateFile();
+        std::string edited = hvtest::ReadFile(state);
+        const std::string from = "\"file\": \"out.prn\"";
+        ASSERT_NE(edited.find(from), std::string::npos) << edited;
+        edited.replace(edited.find(from), from.size(), "\"file\": \"" + file + "\"");
+        hvtest::WriteFile(state, edited);
     }
 
     std::vector<JobInfo> Jobs(const std::string& printer) {
@@ -495,10 +508,12 @@ TEST_F(SpoolerTest, CorruptStateIsReportedAndKept) {
     EXPECT_EQ(hvtest::ReadFile(file), "{\"printers\": [ {\"name\": 5} ]}");
 }
 
-std::pair<int, std::string> ToolSays(const std::string& args) {
+// What the command line printed, standard output and error together, and its exit status;
+// `before` goes ahead of the program (a time limit).
+std::pair<int, std::string> ToolSays(const std::string& args, const std::string& before = {}) {
     const fs::path out = fs::path(std::getenv("HVQ9_ROOT")) / "tool.txt";
     const int rc = std::system(
-        (std::string(HVQ9_SPOOLER_TOOL) + " " + args + " >'" + out.string() + "' 2>&1").c_str());
+        (before + HVQ9_SPOOLER_TOOL + " " + args + " >'" + out.string() + "' 2>&1").c_str());
     std::string text = hvtest::ReadFile(out);
     fs::remove(out);
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, text};
@@ -675,19 +690,32 @@ TEST_F(SpoolerTest, CommandLineAdministersTheSamePrinters) {
     EXPECT_EQ(api.OpenPrinter("Local", Access::Use).error(), 1801u);
 }
 
-// A document whose data cannot be taken (a job file that is a pipe nobody drains) blocks only
-// its own write: the spooler's other calls go on meanwhile.
+// The descriptor this process holds open on `file`, -1 when none.
+int DescriptorOf(const fs::path& file) {
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(entry.path(), ec) == file)
+            return std::stoi(entry.path().filename().string());
+    }
+    return -1;
+}
+
+// A document whose data cannot be taken (its spool file's descriptor made a pipe nobody drains)
+// blocks only its own write: the spooler's other calls go on meanwhile.
 TEST_F(SpoolerTest, BlockedWriteStallsNoOtherCall) {
-    const fs::path data = detail::JobDataFile(1);
-    ASSERT_TRUE(hv::folders::EnsureDir(data.parent_path()));
-    ASSERT_EQ(::mkfifo(data.c_str(), 0600), 0);
-    const int drain = ::open(data.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(drain, 0);
+    Handle h = Open("File");
+    ASSERT_EQ(api.StartDocPrinter(h, {"slow", "RAW"}).value(), 1u);
+    const int spool = DescriptorOf(detail::JobDataFile(1));
+    ASSERT_GE(spool, 0);
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
+    ASSERT_GE(::dup3(pipe_ends[1], spool, O_CLOEXEC), 0);
+    ::close(pipe_ends[1]);
+    const int drain = pipe_ends[0];
+    ASSERT_EQ(::fcntl(drain, F_SETFL, O_NONBLOCK), 0);
     const int capacity = ::fcntl(drain, F_SETPIPE_SZ, 4096);
     ASSERT_GT(capacity, 0);
 
-    Handle h = Open("File");
-    ASSERT_EQ(api.StartDocPrinter(h, {"slow", "RAW"}).value(), 1u);
     const std::string bytes(static_cast<std::size_t>(capacity) * 8, 'x');
     auto writing = std::async(std::launch::async, [&] {
         return api.WritePrinter(
@@ -718,7 +746,6 @@ TEST_F(SpoolerTest, BlockedWriteStallsNoOtherCall) {
     EXPECT_EQ(got, bytes);
 }
 
-// What the command line printed, standard output and error together, and its exit status.
 
 TEST_F(SpoolerTest, JobResetByThePrinterStaysQueuedWithItsError) {
     hvtest::RawPeer peer({hvtest::RawPeer::Behaviour::kResetUnread});
@@ -781,12 +808,7 @@ TEST_F(SpoolerTest, FilePortReplacesALinkAndStaysInsideTheSpoolerFolder) {
     EXPECT_EQ(rc, 1);
     EXPECT_NE(text.find("leaves the spooler folder"), std::string::npos) << text;
     // ...and again at delivery, after the state was edited by hand.
-    const fs::path state = detail::StateFile();
-    std::string edited = hvtest::ReadFile(state);
-    const std::string from = "\"file\": \"out.prn\"";
-    ASSERT_NE(edited.find(from), std::string::npos) << edited;
-    edited.replace(edited.find(from), from.size(), "\"file\": \"../escaped.prn\"");
-    hvtest::WriteFile(state, edited);
+    EditFilePortFile("../escaped.prn");
     const std::uint32_t id = Print("File", "job bytes");
     ASSERT_NE(id, 0u);
     EXPECT_FALSE(fs::exists(root.path() / "escaped.prn"));
@@ -799,6 +821,167 @@ TEST_F(SpoolerTest, FilePortReplacesALinkAndStaysInsideTheSpoolerFolder) {
     PortInfo absolute = Port("ABS:", "Local Port");
     absolute.file = (root.path() / "abs.prn").string();
     EXPECT_TRUE(api.AddPort(absolute));
+}
+
+// What the spooler and the driver keep under the root is no port's file, by any name: a port
+// naming it is refused when it is added, and a state edited by hand to name it fails the job
+// at delivery with nothing of it written.
+TEST_F(SpoolerTest, FilePortNeverNamesWhatTheSpoolerKeeps) {
+    const fs::path spool = hv::folders::SpoolerDir();
+    const fs::path system = hv::folders::SystemDir();
+    const fs::path inf = hv::folders::WindowsDir() / "inf";
+    ASSERT_TRUE(hv::folders::EnsureDir(hv::folders::DriverDir()));
+    ASSERT_TRUE(hv::folders::EnsureDir(inf));
+    hvtest::WriteFile(inf / "oem0.inf", "; HVQ-9.inf");
+    fs::create_directory_symlink(system, root.path() / "sys");
+    struct Case {
+        std::string file;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"printers.json", "is the spooler's state file"},
+        {"state.lock", "is the spooler's lock file"},
+        {"./jobs/../jobs/2.spl", "lies inside the spooler's job folder"},  // not made yet
+        {"jobs", "is the spooler's job folder"},
+        {system.string(), "is the system folder"},
+        {(hv::folders::DriverDir() / "HVQ9.gpd").string(), "lies inside the driver folder"},
+        {(inf / "oem0.inf").string(), "lies inside the folder of installed INF files"},
+        {(root.path() / "sys" / "x.prn").string(), "lies inside the system folder"},
+    };
+    const auto refused = [&](const char* when) {
+        for (const Case& c : cases) {
+            PortInfo port = Port("KEPT:", "Local Port");
+            port.file = c.file;
+            EXPECT_EQ(api.AddPort(port).error(), 87u) << when << ": " << c.file;
+            std::string why;
+            EXPECT_FALSE(detail::FilePortTarget(c.file, &why)) << when << ": " << c.file;
+            EXPECT_NE(why.find(c.reason), std::string::npos) << when << ": " << why;
+        }
+        // Another name for the state file as it is now (every change replaces it).
+        fs::remove(spool / "alias.prn");
+        fs::create_hard_link(detail::StateFile(), spool / "alias.prn");
+        PortInfo port = Port("KEPT:", "Local Port");
+        port.file = "alias.prn";
+        EXPECT_EQ(api.AddPort(port).error(), 87u) << when;
+    };
+    refused("before the first job");
+    ASSERT_NE(Print("File", "first job"), 0u);  // the job folder exists from now on
+    refused("after a job");
+    const auto [rc, text] = ToolSays("add-port KEPT: --monitor 'Local Port' --file jobs/2.spl");
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(text.find("the file port's file \"jobs/2.spl\" lies inside the spooler's job folder"),
+              std::string::npos)
+        << text;
+
+    // A state edited by hand to name the spooler's own file.
+    EditFilePortFile("printers.json");
+    ASSERT_NE(Print("File", "job bytes"), 0u);
+    ASSERT_EQ(Jobs("File").size(), 1u);
+    EXPECT_NE(Jobs("File")[0].error.find("is the spooler's state file"), std::string::npos)
+        << Jobs("File")[0].error;
+    EXPECT_EQ(api.EnumPrinters()->size(), 4u);
+}
+
+// The command line's output, standard output and error together, and its exit status; a run
+// that hangs is ended after 30 s.
+std::pair<int, std::string> ToolSaysWithin(const std::string& args) {
+    return ToolSays(args, "timeout -s KILL 30 ");
+}
+
+// A job's spool file is made new, never opened where something else took its name: a FIFO, a
+// link and a file left behind are each skipped to the next free id, reported by the program
+// that printed, and left as they are; the spooler is never blocked by them.
+TEST_F(SpoolerTest, TakenSpoolNamesAreSkippedAndNeverOpened) {
+    const fs::path jobs = detail::JobDataFile(1).parent_path();
+    ASSERT_TRUE(hv::folders::EnsureDir(jobs));
+    const fs::path victim = root.path() / "victim.txt";
+    hvtest::WriteFile(victim, "keep me");
+    ASSERT_EQ(::mkfifo(detail::JobDataFile(1).c_str(), 0600), 0);
+    fs::create_symlink(victim, detail::JobDataFile(2));
+    hvtest::WriteFile(detail::JobDataFile(3), "stale");
+    const fs::path job = root.path() / "job.prn";
+    hvtest::WriteFile(job, "job bytes");
+
+    const auto [rc, text] = ToolSaysWithin("print File '" + job.string() + "'");
+    ASSERT_EQ(rc, 0) << text;
+    for (const char* said : {"job id 1 skipped", "(a FIFO)", "job id 2 skipped", "(a link)",
+                             "job id 3 skipped", "(a file left behind)", "hvq9-spooler: "}) {
+        EXPECT_NE(text.find(said), std::string::npos) << said << " in " << text;
+    }
+    EXPECT_NE(text.find("4\n"), std::string::npos) << text;
+    EXPECT_EQ(hvtest::ReadFile(hv::folders::SpoolerDir() / "out.prn"), "job bytes");
+    EXPECT_EQ(hvtest::ReadFile(victim), "keep me");
+    EXPECT_EQ(hvtest::ReadFile(detail::JobDataFile(3)), "stale");
+    EXPECT_TRUE(fs::is_fifo(detail::JobDataFile(1)));
+    EXPECT_TRUE(fs::is_symlink(detail::JobDataFile(2)));
+    // The ids move on: the next job skips nothing.
+    EXPECT_EQ(Print("File", "next"), 5u);
+    EXPECT_TRUE(api.AddPort(Port("LPT9:", "Local Port")));
+}
+
+// The job is delivered from the descriptor it was spooled to: a FIFO or a link put in place of
+// its spool file afterwards neither blocks the delivery nor sends another file.
+TEST_F(SpoolerTest, DeliveryNeverReopensTheSpoolFile) {
+    const fs::path victim = root.path() / "victim.txt";
+    hvtest::WriteFile(victim, "another file");
+    for (const bool fifo : {false, true}) {
+        Handle h = Open("File");
+        const auto id = api.StartDocPrinter(h, {"doc", "RAW"});
+        ASSERT_TRUE(id);
+        const std::string bytes = fifo ? "job before a FIFO" : "job before a link";
+        ASSERT_TRUE(api.WritePrinter(
+            h, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
+        const fs::path data = detail::JobDataFile(id.value());
+        fs::remove(data);
+        if (fifo)
+            ASSERT_EQ(::mkfifo(data.c_str(), 0600), 0);
+        else
+            fs::create_symlink(victim, data);
+        auto ended = std::async(std::launch::async, [&] { return api.EndDocPrinter(h); });
+        if (ended.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the delivery waits on the FIFO";
+            ::close(::open(data.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));  // lets it go on
+        }
+        EXPECT_TRUE(ended.get());
+        EXPECT_EQ(hvtest::ReadFile(hv::folders::SpoolerDir() / "out.prn"), bytes);
+        fs::remove(data);
+    }
+}
+
+// A spool write that fails (here the file size limit, with SIGXFSZ ignored as the programs do)
+// fails the job with the reason, and the partial spool file goes at once.
+TEST_F(SpoolerTest, FailedSpoolWriteRemovesThePartialFile) {
+    Handle h = Open("File");
+    const auto id = api.StartDocPrinter(h, {"doc", "RAW"});
+    ASSERT_TRUE(id);
+    const std::string bytes(256 << 10, 'x');
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             bytes.size());
+    std::uint32_t first = 0;
+    std::uint32_t again = 0;
+    {
+        const auto previous_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+        rlimit small = previous;
+        small.rlim_cur = 64 << 10;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        first = api.WritePrinter(h, data).error();
+        again = api.WritePrinter(h, data).error();
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previous_signal);
+    }
+    EXPECT_EQ(first, kErrorFileTooLarge);
+    EXPECT_EQ(again, kErrorFileTooLarge);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(detail::JobDataFile(id.value()))));
+    EXPECT_TRUE(api.EndDocPrinter(h));
+    const auto jobs = Jobs("File");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].status, kJobError);
+    EXPECT_NE(jobs[0].error.find("could not be stored: File too large"), std::string::npos)
+        << jobs[0].error;
+    EXPECT_FALSE(fs::exists(hv::folders::SpoolerDir() / "out.prn"));
+    EXPECT_EQ(ErrorText(kErrorFileTooLarge), "the job is larger than the file size limit (223)");
 }
 
 TEST_F(SpoolerTest, HandEditedStateIsReportedAndNeverRewrittenUntilMended) {

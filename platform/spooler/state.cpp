@@ -437,9 +437,17 @@ std::filesystem::path StateFile() {
     return hv::folders::SpoolerDir() / "printers.json";
 }
 
+std::filesystem::path LockFile() {
+    return hv::folders::SpoolerDir() / "state.lock";
+}
+
+std::filesystem::path JobFolder() {
+    return hv::folders::SpoolerDir() / "jobs";
+}
+
 // Job data files are named by job id only, never by a printer or document name.
 std::filesystem::path JobDataFile(std::uint32_t id) {
-    return hv::folders::SpoolerDir() / "jobs" / (std::to_string(id) + ".spl");
+    return JobFolder() / (std::to_string(id) + ".spl");
 }
 
 std::string Serialise(const State& state) {
@@ -607,7 +615,7 @@ Status ModifyState(const std::function<Status(State&)>& change) {
     if (!hv::folders::EnsureDir(dir))
         return Fail(kErrorWriteFault, "cannot make the spooler folder " + dir.string());
     std::error_code ec;
-    const auto lock_file = dir / "state.lock";
+    const auto lock_file = LockFile();
     auto lock = hv::kernel::FileLock::TryLockFor(lock_file, kLockWait, ec);
     if (!lock) {
         if (ec == std::errc::timed_out)

@@ -59,6 +59,8 @@ std::vector<std::string> UnlistedPorts(const State& state);
 std::string Quoted(std::string_view name);
 
 std::filesystem::path StateFile();
+std::filesystem::path LockFile();
+std::filesystem::path JobFolder();
 std::filesystem::path JobDataFile(std::uint32_t id);
 
 // Reads the state without taking the lock (the file is replaced whole, never rewritten in place),

@@ -66,6 +66,33 @@ bool RawPeer::Wait(int fd, std::chrono::milliseconds timeout) {
     return !(r > 0 && (p[0].revents & POLLIN));
 }
 
+void RawPeer::Talk(int fd) {
+    std::string buffer(options_.chunk, '\0');
+    bool ended = false;  // the sender's end has come
+    auto next = std::chrono::steady_clock::now();
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= next) {
+            const char status = 0x10;
+            ::send(fd, &status, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            next = now + options_.pause;
+        }
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now) +
+                          std::chrono::milliseconds(1);
+        if (!Wait(ended ? -1 : fd, wait))
+            return;
+        if (ended)
+            continue;
+        const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+            ended = true;
+        if (n > 0) {
+            std::lock_guard lock(mutex_);
+            received_.append(buffer, 0, static_cast<std::size_t>(n));
+        }
+    }
+}
+
 void RawPeer::Run() {
     constexpr std::chrono::milliseconds kForever{-1};
     if (options_.behaviour == Behaviour::kNeverAccept) {
@@ -92,6 +119,9 @@ void RawPeer::Run() {
             Wait(-1, kForever);
             break;
         case Behaviour::kNeverAccept:
+            break;
+        case Behaviour::kTalker:
+            Talk(peer.get());
             break;
         case Behaviour::kReadAllThenClose:
         case Behaviour::kReadSlowly:

@@ -81,13 +81,16 @@ HostConnectResult ConnectHost(const std::string& host, std::uint16_t port, Milli
 
 // Sends every byte (MSG_NOSIGNAL, EINTR retried). 0 when all went out, else the errno.
 int SendAll(int fd, const void* data, std::size_t size);
-// The same, but a peer that takes nothing for `stall` fails the send with ETIMEDOUT; any byte
-// taken starts the wait again, so a slow reader is never cut off while it keeps reading.
-int SendAll(int fd, const void* data, std::size_t size, Milliseconds stall);
 
-// Bytes written to a TCP socket that the peer has not acknowledged yet (unsent ones included,
-// and the FIN after a shutdown); nothing when the socket cannot say.
-std::optional<std::size_t> UnacknowledgedBytes(int fd);
+// What the peer of a TCP socket has done with our bytes: how many it acknowledged (our FIN
+// counts one once acknowledged) and the receive window it advertises now. Either growing means
+// it is taking the data, whatever our send() calls did meanwhile.
+struct TcpProgress {
+    std::uint64_t acknowledged = 0;
+    std::uint32_t window = 0;
+};
+// Nothing when the socket cannot say.
+std::optional<TcpProgress> ReadTcpProgress(int fd);
 
 enum class WaitStatus { kReady, kTimedOut, kFailed };
 // Waits until fd is readable (or hung up / in error, which the next receive reports).

@@ -22,8 +22,10 @@ enum Win32Error : std::uint32_t {
     kErrorInvalidData = 13,  // a driver package whose manifest or file contents are wrong
     kErrorWriteFault = 29,   // the state could not be written
     kErrorNotSupported = 50,
+    kErrorDiskFull = 112,         // a job's spool file found the disk full
     kErrorInvalidParameter = 87,  // also an unknown job id
     kErrorAlreadyExists = 183,    // a port of that name exists
+    kErrorFileTooLarge = 223,     // a job's spool file reached the file size limit
     kErrorFileCorrupt = 1392,     // the state file cannot be read
     kErrorTimeout = 1460,         // the state lock was not free in time
     kErrorUnknownPort = 1796,

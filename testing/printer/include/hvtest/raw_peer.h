@@ -1,5 +1,6 @@
 // A raw-job printer (the port-9100 kind) that misbehaves as a test tells it: it resets with the
-// job unread, never accepts, stops reading, reads slowly or never closes. For delivery tests.
+// job unread, never accepts, stops reading, reads slowly, never closes or keeps talking. For
+// delivery tests.
 #pragma once
 
 #include <chrono>
@@ -22,6 +23,8 @@ class RawPeer {
         kStopReading,        // accepts and never reads, holding the connection open
         kReadSlowly,         // reads `chunk` bytes every `pause`, then closes in order
         kReadAllNeverClose,  // reads to the sender's end but keeps the connection open
+        kTalker,             // reads to the sender's end, sends a status byte every `pause` from
+                             // the start and never closes
     };
     struct Options {
         Behaviour behaviour = Behaviour::kReadAllThenClose;
@@ -43,6 +46,7 @@ class RawPeer {
 
   private:
     void Run();
+    void Talk(int fd);
     bool Wait(int fd, std::chrono::milliseconds timeout);  // false when told to stop
 
     Options options_;

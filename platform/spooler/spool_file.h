@@ -1,0 +1,28 @@
+// A job's spool file: made by the spooler alone, never through a link, never over a name that is
+// already taken.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hv/fd.h"
+#include "state.h"
+
+namespace hv::spooler::detail {
+
+struct SpoolFile {
+    std::uint32_t id = 0;
+    hv::UniqueFd file;  // read and write, kept from the document's start to its delivery
+};
+
+// Takes the state's next free job id whose spool file can be made new. A name already taken (a
+// FIFO, a link, a file left behind) is skipped, never opened nor waited on, and named in
+// `skipped`; nothing with errno set when no file can be made.
+std::optional<SpoolFile> CreateSpoolFile(State& state, std::vector<std::string>& skipped);
+
+// Removes a job's spool file by its name in the job folder, never through a link.
+void RemoveSpoolFile(std::uint32_t id);
+
+}  // namespace hv::spooler::detail
