@@ -51,16 +51,8 @@ std::string NotRegularFault(const hv::ReadOnlyFile& file) {
                    ? "is a link"
                    : std::string("cannot be read: ") + std::strerror(file.error());
     }
-    const mode_t mode = file.status().st_mode;
-    if (S_ISFIFO(mode))
-        return "is a FIFO";
-    if (S_ISDIR(mode))
-        return "is a folder";
-    if (S_ISSOCK(mode))
-        return "is a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "is a device";
-    return "is not a regular file";
+    const char* kind = hv::FileKind(file.status().st_mode);
+    return kind ? std::string("is ") + kind : "is not a regular file";
 }
 
 // The file as it was read, or why it cannot be used.

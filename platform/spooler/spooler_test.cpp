@@ -560,7 +560,7 @@ TEST_F(SpoolerTest, UnreadableStatesNameTheFileAndTheFault) {
          "is larger than 64 MiB"},
         {"a FIFO", replace([&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }), "is a FIFO"},
         {"a link", replace([&] { fs::create_symlink(saved, file); }), "is a link"},
-        {"a directory", replace([&] { fs::create_directory(file); }), "is a directory"},
+        {"a directory", replace([&] { fs::create_directory(file); }), "is a folder"},
         {"writable by others",
          [&] {
              hvtest::WriteFile(file, good);

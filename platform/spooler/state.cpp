@@ -559,16 +559,10 @@ std::optional<std::string> UnreadableFile(const hv::ReadOnlyFile& file) {
         return std::string("cannot be opened: ") + std::strerror(file.error());
     }
     const mode_t mode = file.status().st_mode;
-    if (S_ISDIR(mode))
-        return "is a directory";
-    if (S_ISFIFO(mode))
-        return "is a FIFO";
-    if (S_ISSOCK(mode))
-        return "is a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "is a device";
-    if (!S_ISREG(mode))
-        return "is not a regular file";
+    if (!S_ISREG(mode)) {
+        const char* kind = hv::FileKind(mode);
+        return kind ? std::string("is ") + kind : "is not a regular file";
+    }
     if ((mode & (S_IWGRP | S_IWOTH)) != 0) {
         char octal[8];
         std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode & 07777));

@@ -33,12 +33,8 @@ bool ReadFile(const std::string& path, std::string& out, std::string& why) {
             why = "no such file";
             return false;
         case hv::FileProblem::kNotRegular: {
-            const mode_t mode = file.ok() ? file.status().st_mode : 0;
-            why = S_ISDIR(mode)                    ? "a folder, not a print-data file"
-                  : S_ISFIFO(mode)                 ? "a pipe (FIFO), not a print-data file"
-                  : S_ISCHR(mode) || S_ISBLK(mode) ? "a device, not a print-data file"
-                  : S_ISSOCK(mode)                 ? "a socket, not a print-data file"
-                                                   : "not a regular file";
+            const char* kind = file.ok() ? hv::FileKind(file.status().st_mode) : nullptr;
+            why = kind ? std::string(kind) + ", not a print-data file" : "not a regular file";
             return false;
         }
         default:

@@ -613,7 +613,7 @@ TEST(CheckPrintDataProgram, NamesWhatItWasGivenAndEscapesNames) {
         {dir / "jobs", 1,
          "\"" + dir.string() + "/jobs\": problems\n  a folder, not a print-data file\n"},
         {dir / "pipe.prn", 1,
-         "\"" + dir.string() + "/pipe.prn\": problems\n  a pipe (FIFO), not a print-data file\n"},
+         "\"" + dir.string() + "/pipe.prn\": problems\n  a FIFO, not a print-data file\n"},
         {"/dev/null", 1, "\"/dev/null\": problems\n  a device, not a print-data file\n"},
         {dir / "missing.prn", 1,
          "\"" + dir.string() + "/missing.prn\": problems\n  no such file\n"},

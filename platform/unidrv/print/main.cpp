@@ -16,6 +16,7 @@
 #include "hv/cli.h"
 #include "hv/folders.h"
 #include "hv/quoted.h"
+#include "hv/read_only_file.h"
 #include "hv/spooler.h"
 #include "hv/unidrv/render_host.h"
 #include "hv/utf8.h"
@@ -79,13 +80,8 @@ std::optional<std::string> NotAPictureFile(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
         return std::nullopt;
-    if (S_ISDIR(st.st_mode))
-        return "is a folder, not a picture file";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return "is a device, not a picture file";
-    if (S_ISFIFO(st.st_mode))
-        return "is a pipe, not a picture file";
-    return "is not a regular file";
+    const char* kind = hv::FileKind(st.st_mode);
+    return kind ? std::string("is ") + kind + ", not a picture file" : "is not a regular file";
 }
 
 // Whether a picture (composited over white) leaves any ink on the garment: pure white and

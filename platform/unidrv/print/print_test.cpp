@@ -450,7 +450,7 @@ TEST_F(PrintProgram, NamesWhatIsNotAPictureAndPrintsTheRest) {
         const char* text;
     } cases[] = {
         {folder, "shots\": is a folder, not a picture file"},
-        {pipe, "pipe.png\": is a pipe, not a picture file"},
+        {pipe, "pipe.png\": is a FIFO, not a picture file"},
         {"/dev/null", "\"/dev/null\": is a device, not a picture file"},
         {root_.path() / "cut.png", "cut.png\": chunk \"IDAT\" at byte 33 claims"},
     };

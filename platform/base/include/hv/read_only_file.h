@@ -47,6 +47,20 @@ inline const char* Describe(FileProblem problem) {
     return "cannot be read";
 }
 
+// What a file that is not a regular one is, for messages ("a FIFO"); null for a regular file and
+// for kinds without a common name.
+inline const char* FileKind(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return nullptr;
+}
+
 // A file opened for positioned reads, closed with its owner; reads are exact or fail.
 class ReadOnlyFile {
   public:
