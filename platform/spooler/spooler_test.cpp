@@ -746,7 +746,6 @@ TEST_F(SpoolerTest, BlockedWriteStallsNoOtherCall) {
     EXPECT_EQ(got, bytes);
 }
 
-
 TEST_F(SpoolerTest, JobResetByThePrinterStaysQueuedWithItsError) {
     hvtest::RawPeer peer({hvtest::RawPeer::Behaviour::kResetUnread});
     ASSERT_TRUE(api.AddPort(TcpPort("IP_RESET", "127.0.0.1", peer.port())));
