@@ -54,8 +54,7 @@ struct Machine : hv::ui::HeadlessWindows {
         const fs::path build = root.path() / "build";
         for (const char* f : {"HVQ9Uni.so", "HVQ9Ui.so", "HVQ9ImgPrcs.so", "drivers/HVQ9.znpi"})
             hvtest::WriteFile(build / f, std::string("stand-in ") + f);
-        hvtest::WriteFile(build / kModelFile,
-                          drvcommon::ModelFileText("HVQ9Uni.so", "HVQ9Ui.so"));
+        hvtest::WriteFile(build / kModelFile, drvcommon::ModelFileText("HVQ9Uni.so", "HVQ9Ui.so"));
         std::vector<driverpackage::PackageEntry> entries;
         for (const char* f : {"HVQ9Uni.so", "HVQ9Ui.so", "HVQ9ImgPrcs.so", kModelFile})
             entries.push_back({pkg::Role::Driver, f, build / f});
