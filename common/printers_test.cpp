@@ -52,7 +52,6 @@ class PrintersTest : public ::testing::Test {
         ASSERT_TRUE(api.AddPort(Tcp("IP_DOWN", "127.1.2.4")));
         ASSERT_TRUE(api.AddPort(Tcp("IP_NAMED", "printer.example")));
         ASSERT_TRUE(api.AddPort(Tcp("IP_EMPTY", "")));
-        ASSERT_TRUE(api.AddPort({"FILE:", "Local Port", "", {}, {}, std::string("file.prn")}));
         ASSERT_TRUE(api.AddPort({"HVQ9FPort:", "Local Port", "", {}, {}, std::string("f.prn")}));
 
         Add("Usb OK", "USB001", kHvq9, DataValue::Dword(0));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driverpackage/package_writer.h"
+#include "hv/driver_package.h"
 #include "hv/folders.h"
 #include "hv/spooler.h"
 #include "hvtest/temp_root.h"
@@ -25,8 +26,8 @@ struct Outcome {
     std::string out;
 };
 
-Outcome RunProgram(std::vector<std::string> args) {
-    args.insert(args.begin(), DRVINST9);
+Outcome RunProgram(std::vector<std::string> args, const char* program = DRVINST9) {
+    args.insert(args.begin(), program);
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -39,7 +40,7 @@ Outcome RunProgram(std::vector<std::string> args) {
     posix_spawn_file_actions_adddup2(&actions, pipe[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipe[0]);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, DRVINST9, &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe[1]);
     Outcome o;
@@ -70,8 +71,13 @@ TEST(InstallerProgram, InstallsThePackageOfTheCurrentFolder) {
     hvtest::TempRoot root;
     namespace pkg = hv::spooler::package;
     hvtest::WriteFile(root.path() / "build/HVQ9.znpi", "platens");
+    hvtest::WriteFile(root.path() / "build/HVQ9Uni.so", "render plug-in");
+    hvtest::WriteFile(root.path() / "build/model",
+                      "render-plugin HVQ9Uni.so\nresolution 1 100 1200 1200\nform 0 60 40 small\n");
     const std::vector<driverpackage::PackageEntry> entries{
         {pkg::Role::Driver, "HVQ9.znpi", root.path() / "build/HVQ9.znpi"},
+        {pkg::Role::Driver, "HVQ9Uni.so", root.path() / "build/HVQ9Uni.so"},
+        {pkg::Role::Driver, "Orvanta HVQ-9.model", root.path() / "build/model"},
         {pkg::Role::Monitor, "FPort/HVQ9Fportmon.so", HVQ9_STAND_IN_MONITOR},
         {pkg::Role::Monitor, "FPort/HVQ9Fportui.so", HVQ9_STAND_IN_MONITOR}};
     const std::vector<std::string> models{"Orvanta HVQ-9"};
@@ -120,6 +126,44 @@ TEST(InstallerProgram, InstallsTheBuiltPackageWithEverythingItsPrinterNeeds) {
     for (const auto& f : files)
         EXPECT_EQ(f.find("debug"), std::string::npos) << f;
 }
+
+#ifdef HVQ9_PRINT
+// Run again on the root it installed, the installer ends as the first run did, and the printer
+// it made prints.
+TEST(InstallerProgram, InstallsTheBuiltPackageTwiceAndThePrinterPrints) {
+    hvtest::TempRoot root;
+    namespace pkg = hv::spooler::package;
+    hv::spooler::Api& api = hv::spooler::System();
+    const auto installed = [&] {
+        std::string out;
+        for (const auto& p : api.EnumPrinters().value())
+            out += p.name + " on " + p.port + "\n";
+        for (const auto& d : api.EnumDrivers().value()) {
+            out += d.name + " from " + d.inf + "\n";
+            EXPECT_TRUE(fs::is_regular_file(pkg::InfDir() / d.inf)) << d.inf;
+            for (const auto& f : d.files)
+                EXPECT_TRUE(fs::is_regular_file(hv::folders::DriverDir() / f)) << f;
+        }
+        return out;
+    };
+    std::string first;
+    for (int run = 1; run <= 2; ++run) {
+        {
+            hvtest::CurrentFolder here(HVQ9_BUILT_PACKAGE);
+            ASSERT_EQ(RunProgram({}).code, 0) << "run " << run;
+        }
+        if (run == 1)
+            first = installed();
+        EXPECT_EQ(installed(), first) << "run " << run;
+    }
+    EXPECT_EQ(first, "Orvanta HVQ-9 FileOutput on HVQ9FPort\nOrvanta HVQ-9 from oem0.inf\n");
+    const Outcome printed =
+        RunProgram({"--printer", "Orvanta HVQ-9 FileOutput", HVQ9_PICTURE}, HVQ9_PRINT);
+    EXPECT_EQ(printed.code, 0) << printed.out;
+    std::error_code ec;
+    EXPECT_GT(fs::file_size(hv::folders::SpoolerDir() / "HVQ9FPort.prn", ec), 0u);
+}
+#endif
 #endif
 
 }  // namespace

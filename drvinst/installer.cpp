@@ -176,10 +176,19 @@ void CloseCopyingDlg(DriverSetup& setup) {
     }
 }
 
+// A copy an installed driver still names stays: should the run fail after this step, the driver
+// would name a file that is gone. The install replaces it, and removes it once no driver names it.
 void UninstallOldPackages(DriverSetup& setup) {
+    Api& api = setup.services.Spooler();
+    const auto drivers = api.EnumDrivers();
+    if (!drivers)
+        return;  // which copies are in use is not known: none is old
     for (const fs::path& inf : pkg::InstalledInfFiles()) {
-        if (IsOwnInfFile(inf))
-            pkg::UninstallInf(setup.services.Spooler(), inf);  // a failure does not stop the run
+        const std::string name = inf.filename().string();
+        const bool named = std::any_of(drivers->begin(), drivers->end(),
+                                       [&](const auto& d) { return SameText(d.inf, name); });
+        if (!named && IsOwnInfFile(inf))
+            pkg::UninstallInf(api, inf);  // a failure does not stop the run
     }
 }
 

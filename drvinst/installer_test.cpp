@@ -7,6 +7,7 @@
 
 #include "app.h"
 #include "driverpackage/package_writer.h"
+#include "drvcommon/model_text.h"
 #include "hv/folders.h"
 #include "hv/spooler_double.h"
 #include "hv/ui/headless_windows.h"
@@ -23,6 +24,17 @@ namespace pkg = hv::spooler::package;
 using namespace drvinst;
 using hv::spooler::PortInfo;
 using hv::spooler::PrinterInfo;
+
+constexpr const char* kModelFile = "Orvanta HVQ-9.model";
+
+// The file-output port's monitor, when it is installed.
+std::optional<hv::spooler::MonitorInfo> Monitor() {
+    for (const auto& m : hv::spooler::System().EnumMonitors().value()) {
+        if (m.name == "HVQ9FPort")
+            return m;
+    }
+    return std::nullopt;
+}
 
 std::uint64_t Inode(const fs::path& file) {
     struct stat st {};
@@ -42,8 +54,10 @@ struct Machine : hv::ui::HeadlessWindows {
         const fs::path build = root.path() / "build";
         for (const char* f : {"HVQ9Uni.so", "HVQ9Ui.so", "HVQ9ImgPrcs.so", "drivers/HVQ9.znpi"})
             hvtest::WriteFile(build / f, std::string("stand-in ") + f);
+        hvtest::WriteFile(build / kModelFile,
+                          hv::unidrv::DefaultModelText("HVQ9Uni.so", "HVQ9Ui.so"));
         std::vector<driverpackage::PackageEntry> entries;
-        for (const char* f : {"HVQ9Uni.so", "HVQ9Ui.so", "HVQ9ImgPrcs.so"})
+        for (const char* f : {"HVQ9Uni.so", "HVQ9Ui.so", "HVQ9ImgPrcs.so", kModelFile})
             entries.push_back({pkg::Role::Driver, f, build / f});
         std::string error;
         EXPECT_TRUE(driverpackage::DriverFolderEntries(build / "drivers", entries, &error));
@@ -55,7 +69,6 @@ struct Machine : hv::ui::HeadlessWindows {
         services.spooler = &spooler;
         services.waitStep = std::chrono::milliseconds(5);
         hv::spooler::Api& api = hv::spooler::System();
-        EXPECT_TRUE(api.AddPort({"LPT1:", "Local Port", "", {}, {}, std::string("lpt1.prn")}));
         for (const char* d : {"Orvanta HVQ-2", "Other Vendor Laser"})
             EXPECT_TRUE(api.AddDriver({d}));
     }
@@ -126,16 +139,16 @@ TEST(Installer, FirstRunInstallsEverythingAndASecondRunCopiesNoLibrary) {
     const std::string library = hvtest::ReadFile(HVQ9_STAND_IN_MONITOR);
     EXPECT_EQ(hvtest::ReadFile(system / "HVQ9Fportmon.so"), library);
     EXPECT_EQ(hvtest::ReadFile(system / "HVQ9Fportui.so"), library);
-    const auto monitors = hv::spooler::System().EnumMonitors().value();
-    ASSERT_EQ(monitors.size(), 1u);
-    EXPECT_EQ(monitors[0].library, "HVQ9Fportmon.so");
+    const auto monitor = Monitor();
+    ASSERT_TRUE(monitor);
+    EXPECT_EQ(monitor->library, "HVQ9Fportmon.so");
     EXPECT_EQ(hvtest::ReadFile(hv::folders::DriverDir() / "HVQ9.znpi"),
               "stand-in drivers/HVQ9.znpi");
     const auto drivers = hv::spooler::System().EnumDrivers().value();
     const auto hvq9 = std::find_if(drivers.begin(), drivers.end(),
                                    [](const auto& d) { return d.name == "Orvanta HVQ-9"; });
     ASSERT_NE(hvq9, drivers.end());
-    EXPECT_EQ(hvq9->files.size(), 4u);
+    EXPECT_EQ(hvq9->files.size(), 5u);
     // The old own manifest went, the foreign one stayed, the new one is kept.
     EXPECT_EQ(pkg::InstalledInfFiles(),
               (std::vector<fs::path>{pkg::InfDir() / hvq9->inf, pkg::InfDir() / "oem3.inf"}));
@@ -163,6 +176,55 @@ TEST(Installer, FirstRunInstallsEverythingAndASecondRunCopiesNoLibrary) {
     EXPECT_FALSE(m.Find("Orvanta HVQ-9 FileOutput"));
 }
 
+// What an install leaves: printers and their ports, the monitor, the driver with its files and
+// the copy of its manifest; every file the driver's record names is there.
+std::string Installation() {
+    hv::spooler::Api& api = hv::spooler::System();
+    std::string out;
+    for (const PrinterInfo& p : api.EnumPrinters().value())
+        out += "printer " + p.name + " on " + p.port + "\n";
+    for (const PortInfo& p : api.EnumPorts().value())
+        out += "port " + p.name + " of " + p.monitor + "\n";
+    for (const auto& m : api.EnumMonitors().value())
+        out += "monitor " + m.name + " " + m.library + "\n";
+    for (const auto& d : api.EnumDrivers().value()) {
+        out += "driver " + d.name + " from " + d.inf + "\n";
+        if (!d.inf.empty() && !fs::is_regular_file(pkg::InfDir() / d.inf))
+            out += "  missing " + d.inf + "\n";
+        for (const std::string& f : d.files) {
+            if (!fs::is_regular_file(hv::folders::DriverDir() / f))
+                out += "  missing " + f + "\n";
+        }
+    }
+    for (const fs::path& inf : pkg::InstalledInfFiles())
+        out += "inf " + inf.filename().string() + "\n";
+    return out;
+}
+
+// Run again on what it installed, the installer ends as the first run did: the file-output
+// printer goes to the built-in "LPT1:" while the monitor is replaced, and back.
+TEST(Installer, ASecondRunOnAFreshInstallEndsAsTheFirst) {
+    Machine m;
+    ASSERT_EQ(m.Run(), 0);
+    const std::string first = Installation();
+    EXPECT_NE(first.find("printer Orvanta HVQ-9 FileOutput on HVQ9FPort\n"), std::string::npos)
+        << first;
+    EXPECT_NE(first.find("driver Orvanta HVQ-9 from oem0.inf\n"), std::string::npos) << first;
+    EXPECT_EQ(first.find("missing"), std::string::npos) << first;
+    ASSERT_EQ(m.Run(), 0);
+    EXPECT_TRUE(m.prompts.boxes().empty());
+    EXPECT_EQ(Installation(), first);
+    EXPECT_EQ(m.spooler.calls("AddPrinter"), 1);
+
+    // A third run that fails after the old packages are out (the monitor cannot be added, so
+    // the printer cannot go back to its port) leaves the driver with the copy it names.
+    m.spooler.FailNext("AddMonitor", 5);
+    EXPECT_EQ(m.Run(), kMoveBackFailed);
+    const std::string failed = Installation();
+    EXPECT_EQ(failed.find("missing"), std::string::npos) << failed;
+    EXPECT_NE(failed.find("driver Orvanta HVQ-9 from oem0.inf\n"), std::string::npos) << failed;
+}
+
 TEST(Installer, FreshMachineGetsTheFileOutputPrinterOnTheFilePort) {
     Machine m;
     ASSERT_EQ(m.Run(), 0);
@@ -183,7 +245,7 @@ TEST(Installer, FreshMachineGetsTheFileOutputPrinterOnTheFilePort) {
                   (un::kFieldPaperSize | un::kFieldPaperLength | un::kFieldPaperWidth),
               un::kFieldPaperSize);
     EXPECT_TRUE(stored->privatePart.empty());
-    const auto model = un::ParseModelFile(un::DefaultModelText("HVQ9Uni.so"), nullptr);
+    const auto model = un::ParseModelFile(drvcommon::ModelFileText("HVQ9Uni.so"), nullptr);
     ASSERT_TRUE(model);
     const auto start = un::StartingDevMode(printer->devmode, *model);
     EXPECT_EQ(start.publicPart.formIndex, model->defaultForm);
@@ -201,6 +263,7 @@ TEST(Installer, AnExistingFileOutputPrinterOnlyGetsItsPortBack) {
     Machine m;
     hv::spooler::Api& api = hv::spooler::System();
     ASSERT_TRUE(api.AddDriver({"Orvanta HVQ-9"}));
+    ASSERT_TRUE(api.AddMonitor({"HVQ9FPort", "HVQ9Fportmon.so"}));
     ASSERT_TRUE(api.AddPort({"HVQ9FPort", "HVQ9FPort", "", {}, {}, std::string("f.prn")}));
     m.Printer("Orvanta HVQ-9 FileOutput", "LPT1:", "Orvanta HVQ-9");
     DriverSetup setup(m.services);
@@ -329,7 +392,7 @@ TEST(Installer, FailuresEndWithTheirCodeAndBoxes) {
         }
         if (c.code == -1) {
             // Refused before anything was touched.
-            EXPECT_TRUE(hv::spooler::System().EnumMonitors()->empty()) << c.what;
+            EXPECT_FALSE(Monitor()) << c.what;
             EXPECT_FALSE(fs::exists(hv::folders::DriverDir())) << c.what;
         }
     }

@@ -89,16 +89,13 @@ class IdentityExports : public ::testing::Test {
         lan.name = "IP_127.0.0.1";
         lan.monitor = "TCPMON.DLL";
         lan.tcp = hv::spooler::TcpPortConfig{"127.0.0.1"};
-        hv::spooler::PortInfo local;
-        local.name = "LPT1:";
-        local.monitor = "Local Port";
-        for (const auto* port : {&usb, &lan, &local}) {
+        for (const auto* port : {&usb, &lan}) {
             ASSERT_TRUE(spooler.AddPort(*port));
         }
         AddPrinter(kUsbPrinter, usb.name, "Orvanta HVQ-9");
         AddPrinter("Text Printer", usb.name, "Generic Text");
         AddPrinter(kLanPrinter, lan.name, "Orvanta HVQ-9r");
-        AddPrinter("Local Printer", local.name, "Orvanta HVQ-9");
+        AddPrinter("Local Printer", "LPT1:", "Orvanta HVQ-9");
 
         hvtest::FakeSysfs::Entry entry;  // the instance id above
         entry.ieee1284_id = kUsbDeviceId;

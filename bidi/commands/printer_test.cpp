@@ -48,7 +48,6 @@ class PrinterObjects : public ::testing::Test {
         tcp.tcp = TcpPortConfig{"127.0.0.10", 9100, PortProtocol::Raw};
         ASSERT_TRUE(spooler.AddPort(tcp));
         ASSERT_TRUE(spooler.AddPort(Port("TCP_NOCONFIG", "TCPMON.DLL")));
-        ASSERT_TRUE(spooler.AddPort(Port("LPT1:", "Local Port")));
         ASSERT_TRUE(spooler.AddPort(Port("USB002", "dynamic print monitor")));
         ASSERT_TRUE(spooler.AddPort(Port("GONE", "Dynamic Print Monitor")));
         Add("Usb Printer", "USB001");

@@ -71,7 +71,6 @@ class UsbTest : public testing::Test {
         hv::usb::SetRoots({sysfs_.sysfs_root(), sysfs_.dev_root()});
         Attach(device_, kInstance);
         auto& api = hv::spooler::System();
-        ASSERT_TRUE(api.AddMonitor({"Dynamic Print Monitor", "usbmon.dll"}));
         ASSERT_TRUE(api.AddDriver({"HVQ-9"}));
         AddUsbPrinter("HVQ-9 USB", "USB001", kInstance);
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "hv/read_only_file.h"
+#include "hvcommon/setup.h"
 
 namespace adui {
 
@@ -155,7 +156,7 @@ std::optional<ColorRef> AdvancedDialogModel::EntryColour(int p) const {
 }
 
 Range AdvancedDialogModel::WhitenessRange() const {
-    return {(setupMode_ & 2u) != 0 ? 0 : 1, special ? 6 : 2};
+    return {(setupMode_ & hvcommon::kSetupModeWhitenessZero) != 0 ? 0 : 1, special ? 6 : 2};
 }
 
 void AdvancedDialogModel::SetSpecial(bool on) {

@@ -11,9 +11,6 @@
 
 namespace {
 
-// The model bit of this printer's tools key.
-constexpr std::uint32_t kModelBit = 8;
-
 void RunAdvancedDialog(std::int32_t* record, std::uint16_t lang) {
     hvcommon::SetStringModule(&adui::AdUiStrings());
     hvcommon::SetUiLanguage(lang);
@@ -21,7 +18,7 @@ void RunAdvancedDialog(std::int32_t* record, std::uint16_t lang) {
     adui::AdvancedDialogRecord r{};
     std::copy(record, record + r.size(), r.begin());
     const auto folder = drvcommon::ModuleFolder(reinterpret_cast<const void*>(&RunAdvancedDialog));
-    adui::CAdvancedDlg dialog(r, hvcommon::ReadSetupMode(kModelBit), folder);
+    adui::CAdvancedDlg dialog(r, hvcommon::ReadSetupMode(hvcommon::kHvq9ModelBit), folder);
     // This module keeps its own dialog layer: inside a window program it shows its own windows.
     std::unique_ptr<hv::ui::WxHost> host;
     std::unique_ptr<hv::ui::ScopedHost> scoped;

@@ -2,10 +2,14 @@
 
 #include <dlfcn.h>
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <system_error>
+#include <type_traits>
 
+#include "drvcommon/platens.h"
+#include "drvcommon/printer_settings.h"
 #include "drvcommon/resolution.h"
 #include "hv/folders.h"
 #include "hvcommon/sysinfo.h"
@@ -20,25 +24,61 @@ constexpr std::string_view kCalibrationHighRes = "HVQ9C_HR_SP.znc";
 constexpr std::string_view kCalibration = "HVQ9C_SP.znc";
 constexpr std::string_view kLut = "HVQ9N_WCMYK.znl";
 
-constexpr PlatenEntry Platen(const char (&name)[6], std::int32_t w, std::int32_t h, std::int32_t x,
-                             std::int32_t y) {
-    PlatenEntry e;
-    for (std::size_t i = 0; i < 5; ++i) {
-        e.name[i] = name[i];
+// The built-in table: the platen rows by their built-in index.
+constexpr std::array<PlatenEntry, kBuiltInPlatenCount> BuiltInTable() {
+    std::array<PlatenEntry, kBuiltInPlatenCount> t{};
+    for (const PlatenRow& row : kPlatens) {
+        PlatenEntry& e = t[row.builtIn];
+        for (std::size_t i = 0; i < row.name.size(); ++i) {
+            e.name[i] = row.name[i];
+        }
+        e.width = row.width;
+        e.height = row.height;
+        e.xOffset = row.xOffset;
+        e.yOffset = row.yOffset;
     }
-    e.width = w;
-    e.height = h;
-    e.xOffset = x;
-    e.yOffset = y;
-    return e;
+    return t;
 }
+constexpr std::array<PlatenEntry, kBuiltInPlatenCount> kBuiltInPlatens = BuiltInTable();
+static_assert(kPlatenCount == kBuiltInPlatenCount);
 
-constexpr PlatenEntry kBuiltInPlatens[kBuiltInPlatenCount] = {
-    Platen("16x21", 9600, 12600, -600, -591),   Platen("16x18", 9600, 10800, -600, -600),
-    Platen("14x16", 8400, 9600, 0, 0),          Platen("10x12", 6000, 7200, 1200, 1200),
-    Platen("7 x 8", 4200, 4800, 2100, 1800),    Platen("24x24", 14400, 14400, -3000, -1169),
-    Platen("18x22", 10800, 13200, -1200, -694), Platen("24x34", 14400, 20400, -3000, -1169),
+// A setting's engine members: each of `fields` that lies in `Rec` takes the value (a colour
+// member takes its bytes, red first).
+template <class>
+struct MemberOf;
+template <class M, class C>
+struct MemberOf<M C::*> {
+    using Class = C;
+    using Type = M;
 };
+template <class Rec, class... Fields>
+void PutSetting(Rec& out, std::int64_t value, Fields... fields) {
+    const auto put = [&out, value](auto field) {
+        using F = MemberOf<decltype(field)>;
+        if constexpr (std::is_same_v<typename F::Class, Rec>) {
+            if constexpr (std::is_array_v<typename F::Type>) {
+                hv::bytes::StoreLE32(out.*field, static_cast<std::uint32_t>(value));
+            } else {
+                out.*field = static_cast<typename F::Type>(value);
+            }
+        }
+    };
+    (put(fields), ...);
+}
+// Every setting's engine members in `Rec`, in the DEVMODE's form of the record's value.
+template <class Rec>
+void PutSettings(const ImageSettingsRecord& r, Rec& out) {
+#define HVQ9_TO_ENGINE(name, devmode, def, low, high, check, kind, control, record, form, engine, \
+                       ...)                                                                       \
+    PutSetting(out, ToDevModeForm(SettingForm::form, r.record), HVQ9_COLUMN engine);
+#define HVQ9_ADVANCED_TO_ENGINE(name, devmode, def, low, high, index, reset, record, form, engine, \
+                                ...)                                                               \
+    PutSetting(out, ToDevModeForm(SettingForm::form, r.record), HVQ9_COLUMN engine);
+    HVQ9_PAGE_SETTINGS(HVQ9_TO_ENGINE)
+    HVQ9_ADVANCED_SETTINGS(HVQ9_ADVANCED_TO_ENGINE)
+#undef HVQ9_TO_ENGINE
+#undef HVQ9_ADVANCED_TO_ENGINE
+}
 
 bool WhiteInkUsed(const ImageSettingsRecord& r) {
     return r.inkMode == kWhiteInkOnly || r.inkMode == kColourWhiteInk;
@@ -73,11 +113,8 @@ ImgJobParams BuildJobParams(const ImageSettingsRecord& r) {
     job.copies = r.copies;
     std::memcpy(job.jobName, r.documentName.data(), sizeof job.jobName);
     job.headMove = 1;
-    job.uniDirectional = r.uniDirectional;
     job.whitePrinting = 1;
-    job.blackBackground = r.blackBackground;
-    job.colourMultiPass = r.multiPass;
-    job.doublePrinting = r.doublePrinting;
+    PutSettings(r, job);
     job.filmMode = r.film != 0 ? 2 : 0;
     return job;
 }
@@ -86,26 +123,20 @@ PrintModeRecord BuildPrintModeRecord(const ImageSettingsRecord& r) {
     PrintModeRecord m{};
     const bool white = WhiteInkUsed(r);
     m.whiteInk = white ? 1 : 0;
-    m.whiteInkVersion = r.whiteInkVersion;
+    PutSettings(r, m);
     if (r.inkMode == kColourWhiteInk) {
         m.whiteMode = r.blackBackground != 0 ? 1 : 2;
     } else {
         m.whiteMode = 3;
     }
-    m.outlineRadius1 = r.chokeWidth;
-    m.outlineRadius2 = r.chokeWidth;
     m.modeValue48 = 1;
     m.whiteBlendLevel = MaskPercent(r.maskLevel);
-    m.maskIndex = r.maskLevel;
     m.headerValue60 = PrintTimeFactor(r);
-    m.highlightLevel = r.highlight;
     m.whiteness = WhitenessPercent(r);
-    m.maskCeilingIndex = r.minWhiteness;
     const bool fullVariant =
         r.multiPass == 0 || r.pause != 0 || (r.twoLayerWhite != 0 && HighResolution(r.resolution));
     m.whiteVariant = white && fullVariant ? 4 : 2;
     m.whiteReduction = 1;
-    m.ecoMode = r.eco;
     m.shortMaskList = r.film != 0 ? 1 : 0;
     return m;
 }
@@ -130,21 +161,7 @@ ImgProcessSettings BuildProcessSettings(const ImageSettingsRecord& r, bool fileP
     s.outputArrangement = r.transferMode == 1 ? 0 : (filePort ? 1 : 2);
     s.applyAutoSetting = 1;
     s.printMode = BuildPrintModeRecord(r);
-    s.keyColourOn = r.transparentOn;
-    hv::bytes::StoreLE32(s.keyColour, r.transparentColour);
-    s.keyTolerance = r.tolerance + 1;
-    s.chromaLevel = r.saturation;
-    s.toneLevel = r.brightness;
-    s.improveLevel = r.contrast;
-    s.whiteColourPause = r.pause;
-    s.headerValue136 = r.pauseInterval;
-    s.twoLayerWhite = r.twoLayerWhite;
-    s.headerValue144 = r.twoLayerInterval;
-    s.balanceC = r.balance[0];
-    s.balanceM = r.balance[1];
-    s.balanceY = r.balance[2];
-    s.balanceK = r.balance[3];
-    s.inkVolumeComplement = 10 - r.inkVolume;
+    PutSettings(r, s);
     s.inkLimitPercent = 180;
     s.reserved968 = 1;
     s.transferMode = r.transferMode;

@@ -9,6 +9,7 @@
 
 #include "hv/folders.h"
 #include "hvtest/temp_root.h"
+#include "imgprcs/printdata_writer.h"
 #include "imgprcs/records.h"
 
 namespace {
@@ -280,6 +281,53 @@ TEST_F(Prepare, PlatenHeightAndAdvancedBlockAndListErrors) {
     EXPECT_EQ(PrepareEngineRecords(d, "", 200, out), -5);
     std::filesystem::remove(hv::folders::DriverDir() / "HVQ9.znpi");
     EXPECT_EQ(PrepareEngineRecords(d, "", 200, out), -5);
+}
+
+// Every setting reaches the print-data field its row names, in the DEVMODE's form: each is set
+// away from its default in the DEVMODE, the records are built as the first band builds them and
+// the engine makes its page configuration. Normalisation clears some settings for one ink, so a
+// setting passes when it arrives with Color+White or with Color Ink Only.
+std::int64_t PrintDataValue(const imgprcs::printdata::PageConfig& p,
+                            std::int32_t imgprcs::printdata::PageConfig::*f) {
+    return p.*f;
+}
+std::int64_t PrintDataValue(const imgprcs::printdata::PageConfig& p,
+                            std::array<std::uint8_t, 3> imgprcs::printdata::PageConfig::*f) {
+    const auto& c = p.*f;
+    return c[0] | c[1] << 8 | c[2] << 16;
+}
+
+TEST(EngineRecords, EverySettingReachesItsPrintDataField) {
+    using imgprcs::printdata::PageConfig;
+    const auto reaches = [](Field field, SettingForm form, std::int32_t value, auto printData) {
+        for (const bool colourOnly : {false, true}) {
+            OemPrivateDevMode d = OemPrivateDevMode::Defaults();
+            d.SetI32(dm::kColourOrBlackOnly, colourOnly ? 1 : 0);
+            d.SetValue(field, ToDevModeForm(form, value));
+            const ImageSettingsRecord r = BuildImageSettingsRecordFromDevMode("doc", d);
+            const PageConfig p = imgprcs::printdata::MakePageConfig(
+                BuildJobParams(r), BuildProcessSettings(r, false), 0);
+            if (PrintDataValue(p, printData) == ToDevModeForm(form, value)) {
+                return true;
+            }
+        }
+        return false;
+    };
+#define HVQ9_REACHES(name, devmode, def, low, high, ...)                                      \
+    EXPECT_TRUE(reaches(dm::devmode, SettingForm::HVQ9_FORM(__VA_ARGS__),                     \
+                        def == high ? low : high, &PageConfig::HVQ9_PRINT_DATA(__VA_ARGS__))) \
+        << #name;
+#define HVQ9_FORM(check, kind, control, record, form, engine, printData) form
+#define HVQ9_PRINT_DATA(check, kind, control, record, form, engine, printData) HVQ9_COLUMN printData
+    HVQ9_PAGE_SETTINGS(HVQ9_REACHES)
+#undef HVQ9_FORM
+#undef HVQ9_PRINT_DATA
+#define HVQ9_FORM(index, reset, record, form, engine, printData) form
+#define HVQ9_PRINT_DATA(index, reset, record, form, engine, printData) HVQ9_COLUMN printData
+    HVQ9_ADVANCED_SETTINGS(HVQ9_REACHES)
+#undef HVQ9_FORM
+#undef HVQ9_PRINT_DATA
+#undef HVQ9_REACHES
 }
 
 }  // namespace

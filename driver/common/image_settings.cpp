@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+
+#include "drvcommon/platens.h"
 
 namespace drvcommon {
 
 namespace {
 
-constexpr std::int32_t kDefaultResolution = 1;
+constexpr std::int32_t kDefaultResolution = kDefaultResolutionCode;
 constexpr std::int32_t kDefaultHighlight = 5;
 constexpr std::int32_t kDefaultMaskLevel = 3;
 constexpr std::size_t kResolutionRows = 6;
@@ -42,9 +45,19 @@ bool Film(const ImageSettingsRecord& r) {
 std::uint8_t Byte(std::int32_t v) {
     return static_cast<std::uint8_t>(v);
 }
-// The low byte of a - b, taken without overflow for DEVMODE values at the ends of their range.
-std::uint8_t ByteOfDifference(std::int32_t a, std::int32_t b) {
-    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+
+template <class Member>
+std::remove_cvref_t<Member> Narrow(std::int64_t v) {
+    return static_cast<std::remove_cvref_t<Member>>(v);
+}
+
+// A setting as the record takes it from the DEVMODE.
+std::int64_t FromStored(std::int32_t stored, SettingForm form, SettingCheck check, std::int32_t def,
+                        std::int32_t high) {
+    if (check != SettingCheck::kClamp && (stored < 0 || stored > high)) {
+        return def;
+    }
+    return FromDevModeForm(form, stored);
 }
 
 void FillFromDevMode(ImageSettingsRecord& r, std::string_view documentName,
@@ -53,30 +66,17 @@ void FillFromDevMode(ImageSettingsRecord& r, std::string_view documentName,
     r.inkMode = d.I32(dm::kColourOrBlackOnly) != 0
                     ? (d.I32(dm::kBlackOnly) != 0 ? kBlackInkOnly : kColourInkOnly)
                     : (d.I32(dm::kWhiteOnly) != 0 ? kWhiteInkOnly : kColourWhiteInk);
-    r.whiteInkVersion = d.U8(dm::kWhiteInkVersion);
     r.resolution = Byte(InRange(d.I32(dm::kResolution), 0, 5, kDefaultResolution));
-    r.eco = d.I32(dm::kEco);
-    r.highlight = Byte(InRange(d.I32(dm::kHighlight), 0, 13, kDefaultHighlight));
-    r.maskLevel = Byte(InRange(d.I32(dm::kMaskLevel), 0, 5, kDefaultMaskLevel));
-    r.inkVolume = ByteOfDifference(10, d.I32(dm::kInkVolumeInverted));
-    r.doublePrinting = Byte(d.I32(dm::kDoublePrinting));
-    r.twoLayerWhite = d.I32(dm::kTwoLayerWhite);
-    r.twoLayerInterval = Byte(d.I32(dm::kTwoLayerInterval));
-    r.pause = d.I32(dm::kPause);
-    r.pauseInterval = Byte(d.I32(dm::kPauseInterval));
-    r.blackBackground = d.I32(dm::kBlackBackground);
-    r.multiPass = d.I32(dm::kMultiPass);
-    r.transparentOn = d.I32(dm::kTransparentOn);
-    r.transparentColour = d.U32(dm::kTransparentColour);
-    r.tolerance = ByteOfDifference(d.I32(dm::kTolerancePlusOne), 1);
-    r.minWhiteness = Byte(d.I32(dm::kMinWhiteness));
-    r.chokeWidth = Byte(d.I32(dm::kChokeWidth));
-    r.saturation = Byte(d.I32(dm::kSaturation));
-    r.brightness = Byte(d.I32(dm::kBrightness));
-    r.contrast = Byte(d.I32(dm::kContrast));
-    r.balance = {d.I32(dm::kBalanceC), d.I32(dm::kBalanceM), d.I32(dm::kBalanceY),
-                 d.I32(dm::kBalanceK)};
-    r.uniDirectional = d.I32(dm::kUniDirectional);
+#define HVQ9_FROM_DEVMODE(name, devmode, def, low, high, check, kind, control, record, form, ...) \
+    r.record = Narrow<decltype(r.record)>(                                                        \
+        FromStored(d.Value(dm::devmode), SettingForm::form, SettingCheck::check, def, high));
+#define HVQ9_ADVANCED_FROM_DEVMODE(name, devmode, def, low, high, index, reset, record, form, ...) \
+    r.record = Narrow<decltype(r.record)>(                                                         \
+        FromStored(d.Value(dm::devmode), SettingForm::form, SettingCheck::kClamp, def, high));
+    HVQ9_PAGE_SETTINGS(HVQ9_FROM_DEVMODE)
+    HVQ9_ADVANCED_SETTINGS(HVQ9_ADVANCED_FROM_DEVMODE)
+#undef HVQ9_FROM_DEVMODE
+#undef HVQ9_ADVANCED_FROM_DEVMODE
     // The DEVMODE's transfer settings reach the engine; without them a transfer job could
     // never be made or used.
     const std::int32_t transfer = d.I32(dm::kTransferMode);
@@ -87,52 +87,21 @@ void FillFromDevMode(ImageSettingsRecord& r, std::string_view documentName,
 }
 
 void FillFromPage(ImageSettingsRecord& r, const PageSelections& p) {
-    static constexpr std::uint8_t kPlatenByPosition[] = {5, 6, 1, 2, 3, 4};
     static constexpr std::uint8_t kInkByPosition[] = {kColourWhiteInk, kWhiteInkOnly,
                                                       kColourInkOnly, kBlackInkOnly};
-    r.platenIndex = p.platenPosition >= 0 && p.platenPosition < 6
-                        ? kPlatenByPosition[p.platenPosition]
-                        : std::uint8_t{0};
+    r.platenIndex = PlatenIndexOfPosition(p.platenPosition);
     r.platenHeightSet = p.heightPosition > 0 ? 1 : 0;
     r.platenHeightIndex = p.heightPosition > 0 ? Byte(p.heightPosition - 1) : std::uint8_t{0};
     r.inkMode = kInkByPosition[RowOf(p.inkPosition, 4, 0)];
-    r.whiteInkVersion = Byte(p.inkVersionPosition);
-    switch (p.resolutionRadio) {
-        case kRadio1200Hq:
-            r.resolution = 4;
-            break;
-        case kRadio900:
-            r.resolution = 2;
-            break;
-        case kRadio600:
-            r.resolution = 3;
-            break;
-        default:
-            r.resolution = 1;
-            break;
-    }
-    r.eco = p.eco ? 1 : 0;
-    r.highlight = Byte(p.highlight);
-    r.maskLevel = Byte(p.maskLevel);
-    r.inkVolume = Byte(p.inkVolume);
-    r.doublePrinting = Byte(p.doublePrinting);
-    r.twoLayerWhite = p.twoLayerWhite ? 1 : 0;
-    r.twoLayerInterval = Byte(p.twoLayerInterval);
-    r.pause = p.pause ? 1 : 0;
-    r.pauseInterval = Byte(p.pauseInterval);
-    r.blackBackground = p.blackBackground ? 1 : 0;
-    r.multiPass = p.multiPass ? 1 : 0;
-    const auto& a = p.advanced;
-    r.transparentOn = a[5];
-    r.transparentColour = static_cast<std::uint32_t>(a[7]);
-    r.tolerance = Byte(a[11]);
-    r.minWhiteness = Byte(a[13]);
-    r.chokeWidth = Byte(a[12]);
-    r.saturation = Byte(a[14]);
-    r.brightness = Byte(a[15]);
-    r.contrast = Byte(a[16]);
-    r.balance = {a[17], a[18], a[19], a[20]};
-    r.uniDirectional = a[21];
+    r.resolution = Byte(ResolutionCodeOfRadio(p.resolutionRadio, NoRadio::kDefaultCode));
+#define HVQ9_FROM_PAGE(name, devmode, def, low, high, check, kind, control, record, ...) \
+    r.record = Narrow<decltype(r.record)>(p.name);
+#define HVQ9_ADVANCED_FROM_PAGE(name, devmode, def, low, high, index, reset, record, ...) \
+    r.record = Narrow<decltype(r.record)>(p.advanced[index]);
+    HVQ9_PAGE_SETTINGS(HVQ9_FROM_PAGE)
+    HVQ9_ADVANCED_SETTINGS(HVQ9_ADVANCED_FROM_PAGE)
+#undef HVQ9_FROM_PAGE
+#undef HVQ9_ADVANCED_FROM_PAGE
 }
 
 }  // namespace
@@ -150,42 +119,49 @@ void ImageSettingsRecord::SetTransferPath(std::string_view path) {
     SetArrayText(transferPath, path, transferPath.size() - 1);
 }
 
+// The record's number fields and their places in the byte form; the document name and the
+// transfer path are taken apart.
+#define HVQ9_RECORD_NUMBERS(X)               \
+    X(kCopies, copies)                       \
+    X(kFilm, film)                           \
+    X(kPlatenIndex, platenIndex)             \
+    X(kPlatenHeightSet, platenHeightSet)     \
+    X(kPlatenHeightIndex, platenHeightIndex) \
+    X(kInkMode, inkMode)                     \
+    X(kWhiteInkVersion, whiteInkVersion)     \
+    X(kResolution, resolution)               \
+    X(kEco, eco)                             \
+    X(kHighlight, highlight)                 \
+    X(kMaskLevel, maskLevel)                 \
+    X(kInkVolume, inkVolume)                 \
+    X(kDoublePrinting, doublePrinting)       \
+    X(kTwoLayerWhite, twoLayerWhite)         \
+    X(kTwoLayerInterval, twoLayerInterval)   \
+    X(kPause, pause)                         \
+    X(kPauseInterval, pauseInterval)         \
+    X(kBlackBackground, blackBackground)     \
+    X(kMultiPass, multiPass)                 \
+    X(kTransparentOn, transparentOn)         \
+    X(kTransparentColour, transparentColour) \
+    X(kTolerance, tolerance)                 \
+    X(kMinWhiteness, minWhiteness)           \
+    X(kChokeWidth, chokeWidth)               \
+    X(kSaturation, saturation)               \
+    X(kBrightness, brightness)               \
+    X(kContrast, contrast)                   \
+    X(kBalanceC, balance[0])                 \
+    X(kBalanceM, balance[1])                 \
+    X(kBalanceY, balance[2])                 \
+    X(kBalanceK, balance[3])                 \
+    X(kUniDirectional, uniDirectional)       \
+    X(kTransferMode, transferMode)
+
 ImageSettingsBytes EncodeImageSettings(const ImageSettingsRecord& r) {
     ImageSettingsBytes b{};
-    StoreI32(b, isr::kCopies, r.copies);
+#define HVQ9_ENCODE(field, member) StoreValue(b, isr::field, r.member);
+    HVQ9_RECORD_NUMBERS(HVQ9_ENCODE)
+#undef HVQ9_ENCODE
     std::memcpy(&b[isr::kDocumentName.offset], r.documentName.data(), isr::kDocumentName.size);
-    StoreU8(b, isr::kFilm, r.film);
-    StoreU8(b, isr::kPlatenIndex, r.platenIndex);
-    StoreI32(b, isr::kPlatenHeightSet, r.platenHeightSet);
-    StoreU8(b, isr::kPlatenHeightIndex, r.platenHeightIndex);
-    StoreU8(b, isr::kInkMode, r.inkMode);
-    StoreU8(b, isr::kWhiteInkVersion, r.whiteInkVersion);
-    StoreU8(b, isr::kResolution, r.resolution);
-    StoreI32(b, isr::kEco, r.eco);
-    StoreU8(b, isr::kHighlight, r.highlight);
-    StoreU8(b, isr::kMaskLevel, r.maskLevel);
-    StoreU8(b, isr::kInkVolume, r.inkVolume);
-    StoreU8(b, isr::kDoublePrinting, r.doublePrinting);
-    StoreI32(b, isr::kTwoLayerWhite, r.twoLayerWhite);
-    StoreU8(b, isr::kTwoLayerInterval, r.twoLayerInterval);
-    StoreI32(b, isr::kPause, r.pause);
-    StoreU8(b, isr::kPauseInterval, r.pauseInterval);
-    StoreI32(b, isr::kBlackBackground, r.blackBackground);
-    StoreI32(b, isr::kMultiPass, r.multiPass);
-    StoreI32(b, isr::kTransparentOn, r.transparentOn);
-    StoreU32(b, isr::kTransparentColour, r.transparentColour);
-    StoreU8(b, isr::kTolerance, r.tolerance);
-    StoreU8(b, isr::kMinWhiteness, r.minWhiteness);
-    StoreU8(b, isr::kChokeWidth, r.chokeWidth);
-    StoreU8(b, isr::kSaturation, r.saturation);
-    StoreU8(b, isr::kBrightness, r.brightness);
-    StoreU8(b, isr::kContrast, r.contrast);
-    StoreI32(b, isr::kBalanceC, r.balance[0]);
-    StoreI32(b, isr::kBalanceM, r.balance[1]);
-    StoreI32(b, isr::kBalanceY, r.balance[2]);
-    StoreI32(b, isr::kBalanceK, r.balance[3]);
-    StoreI32(b, isr::kUniDirectional, r.uniDirectional);
-    StoreU8(b, isr::kTransferMode, r.transferMode);
     StoreText(b, isr::kTransferPath, r.TransferPath());
     return b;
 }
@@ -195,38 +171,10 @@ std::optional<ImageSettingsRecord> DecodeImageSettings(std::span<const std::uint
         return std::nullopt;
     }
     ImageSettingsRecord r;
-    r.copies = LoadI32(b, isr::kCopies);
+#define HVQ9_DECODE(field, member) r.member = Narrow<decltype(r.member)>(LoadValue(b, isr::field));
+    HVQ9_RECORD_NUMBERS(HVQ9_DECODE)
+#undef HVQ9_DECODE
     std::memcpy(r.documentName.data(), &b[isr::kDocumentName.offset], isr::kDocumentName.size);
-    r.film = LoadU8(b, isr::kFilm);
-    r.platenIndex = LoadU8(b, isr::kPlatenIndex);
-    r.platenHeightSet = LoadI32(b, isr::kPlatenHeightSet);
-    r.platenHeightIndex = LoadU8(b, isr::kPlatenHeightIndex);
-    r.inkMode = LoadU8(b, isr::kInkMode);
-    r.whiteInkVersion = LoadU8(b, isr::kWhiteInkVersion);
-    r.resolution = LoadU8(b, isr::kResolution);
-    r.eco = LoadI32(b, isr::kEco);
-    r.highlight = LoadU8(b, isr::kHighlight);
-    r.maskLevel = LoadU8(b, isr::kMaskLevel);
-    r.inkVolume = LoadU8(b, isr::kInkVolume);
-    r.doublePrinting = LoadU8(b, isr::kDoublePrinting);
-    r.twoLayerWhite = LoadI32(b, isr::kTwoLayerWhite);
-    r.twoLayerInterval = LoadU8(b, isr::kTwoLayerInterval);
-    r.pause = LoadI32(b, isr::kPause);
-    r.pauseInterval = LoadU8(b, isr::kPauseInterval);
-    r.blackBackground = LoadI32(b, isr::kBlackBackground);
-    r.multiPass = LoadI32(b, isr::kMultiPass);
-    r.transparentOn = LoadI32(b, isr::kTransparentOn);
-    r.transparentColour = LoadU32(b, isr::kTransparentColour);
-    r.tolerance = LoadU8(b, isr::kTolerance);
-    r.minWhiteness = LoadU8(b, isr::kMinWhiteness);
-    r.chokeWidth = LoadU8(b, isr::kChokeWidth);
-    r.saturation = LoadU8(b, isr::kSaturation);
-    r.brightness = LoadU8(b, isr::kBrightness);
-    r.contrast = LoadU8(b, isr::kContrast);
-    r.balance = {LoadI32(b, isr::kBalanceC), LoadI32(b, isr::kBalanceM), LoadI32(b, isr::kBalanceY),
-                 LoadI32(b, isr::kBalanceK)};
-    r.uniDirectional = LoadI32(b, isr::kUniDirectional);
-    r.transferMode = LoadU8(b, isr::kTransferMode);
     r.SetTransferPath(LoadText(b, isr::kTransferPath));
     return r;
 }

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "drvcommon/engine_records.h"
+#include "drvcommon/platens.h"
 #include "hv/folders.h"
 #include "hv/read_only_file.h"
 
@@ -150,6 +151,18 @@ std::int32_t ReadPlatenList(PlatenList& out) {
         return kPlatenListNoMemory;
     }
     return ParsePlatenList(text, out);
+}
+
+std::string PlatenListText() {
+    std::string t = "HVQ-9 platen list\n";
+    t += "Num:" + std::to_string(kPlatenCount) + "\n";
+    for (std::size_t i = 0; i < kPlatenCount; ++i) {
+        const PlatenRow& p = kPlatens[i];
+        t += std::to_string(kPlatenIdBase + static_cast<std::int32_t>(i)) + "," +
+             std::string(p.name) + "," + std::to_string(p.width) + "," + std::to_string(p.height) +
+             "," + std::to_string(p.xOffset) + "," + std::to_string(p.yOffset) + "\n";
+    }
+    return t;
 }
 
 }  // namespace drvcommon

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "drvcommon/platens.h"
+#include "drvcommon/printer_settings.h"
+#include "drvcommon/resolution.h"
 #include "hv/spooler.h"
 
 namespace drvcommon {
@@ -87,33 +90,30 @@ void WriteDevModeDefaults(std::span<std::uint8_t, kDevModeSize> out) {
         Field field;
         std::int32_t value;
     };
+    // What the settings do not cover.
     static constexpr Default kDefaults[] = {
-        {dm::kContrast, 5},
-        {dm::kSaturation, 5},
-        {dm::kBrightness, 5},
-        {dm::kTolerancePlusOne, 31},
-        {dm::kChokeWidth, 2},
-        {dm::kMaskLevel, 3},
-        {dm::kHighlight, 5},
         {dm::kPrintTimeFactor, 4},
         {dm::kWhitenessPercent, 400},
         {dm::kReserved348, 1},
-        {dm::kDoublePrinting, 1},
-        {dm::kPauseInterval, 20},
-        {dm::kTwoLayerInterval, 20},
         {dm::kStored388, 1},
-        {dm::kMinWhiteness, 1},
         {dm::kStored676, 1},
         {dm::kRememberedHighlight, 5},
         {dm::kReserved712, 1},
-        {dm::kResolution, 1},
-        {dm::kFormIndex, 3},
+        {dm::kResolution, kDefaultResolutionCode},
+        {dm::kFormIndex, kDefaultFormIndex},
         {dm::kAdvancedSize, static_cast<std::int32_t>(kAdvancedBlockSize)},
     };
     for (const Default& d : kDefaults) {
         StoreI32(out, d.field, d.value);
     }
-    StoreU8(out, dm::kWhiteInkVersion, 1);
+#define HVQ9_DEFAULT(name, devmode, def, low, high, check, kind, control, record, form, ...) \
+    StoreValue(out, dm::devmode, ToDevModeForm(SettingForm::form, def));
+#define HVQ9_ADVANCED_DEFAULT(name, devmode, def, low, high, index, reset, record, form, ...) \
+    StoreValue(out, dm::devmode, ToDevModeForm(SettingForm::form, def));
+    HVQ9_PAGE_SETTINGS(HVQ9_DEFAULT)
+    HVQ9_ADVANCED_SETTINGS(HVQ9_ADVANCED_DEFAULT)
+#undef HVQ9_DEFAULT
+#undef HVQ9_ADVANCED_DEFAULT
 }
 
 bool AdvancedBlockValid(const OemPrivateDevMode& devmode) {

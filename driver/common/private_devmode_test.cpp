@@ -47,7 +47,6 @@ class DevMode : public ::testing::Test {
         ASSERT_TRUE(api.AddDriver({kDriver}));
         hv::spooler::PortInfo file{"HVQ9FPort", "Local Port", "", {}, {}, "out.znx9"};
         ASSERT_TRUE(api.AddPort(file));
-        ASSERT_TRUE(api.AddPort({"LPT1:", "Local Port", "", {}, {}, {}}));
         for (auto [name, port] : {std::pair{"File", "HVQ9FPort"}, std::pair{"Local", "LPT1:"}}) {
             hv::spooler::PrinterInfo p;
             p.name = name;

@@ -25,6 +25,20 @@ ResolutionPair CommandPairOf(std::int32_t code) {
     return r ? r->command : ResolutionPair{};
 }
 
+std::int32_t ResolutionCodeOfRadio(std::int32_t radio, NoRadio none) {
+    for (const ResolutionRow& r : kResolutions)
+        if (r.radio != 0 && r.radio == radio)
+            return r.code;
+    return none == NoRadio::kHq ? kResolutionHq : kDefaultResolutionCode;
+}
+
+std::int32_t RadioOfResolutionCode(std::int32_t code) {
+    if (code == 0)
+        return 0;
+    const ResolutionRow* r = Find(code);
+    return r != nullptr && r->radio != 0 ? r->radio : Find(kDefaultResolutionCode)->radio;
+}
+
 bool IsBandGridCommand(std::uint32_t id) {
     return id != 0 && std::any_of(std::begin(kResolutions), std::end(kResolutions),
                                   [id](const ResolutionRow& r) { return r.bandGridCommand == id; });

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "drvcommon/engine_records.h"
+#include "drvcommon/model_text.h"
+#include "drvcommon/platens.h"
 #include "hv/unidrv/model_file.h"
 
 namespace {
@@ -12,8 +14,7 @@ using namespace drvcommon;
 // The model file the installer writes and the table name the same band-grid commands and
 // resolutions, code for code.
 TEST(Resolution, TheModelFileAndTheTableAgree) {
-    const auto model =
-        hv::unidrv::ParseModelFile(hv::unidrv::DefaultModelText("HVQ9Uni.so"), nullptr);
+    const auto model = hv::unidrv::ParseModelFile(ModelFileText("HVQ9Uni.so"), nullptr);
     ASSERT_TRUE(model);
     const auto lines = hv::unidrv::ParseModelFile(
         "render-plugin HVQ9Uni.so\nform 0 8 8 x\n" + ModelResolutionLines(), nullptr);
@@ -38,6 +39,60 @@ TEST(Resolution, TheModelFileAndTheTableAgree) {
     }
     for (const std::uint32_t id : {0u, 99u, 101u, 150u, 200u})
         EXPECT_FALSE(IsBandGridCommand(id)) << id;
+}
+
+// The model file's forms, the platen list and the built-in table are the platen rows: the list
+// and the forms in row order (form index = position, id 200 + position), the built-in table by
+// each row's built-in index, the page's six combo positions onto their built-in platens.
+TEST(ModelText, FormsListAndBuiltInTableAreThePlatenRows) {
+    std::string why;
+    const auto model = hv::unidrv::ParseModelFile(ModelFileText("HVQ9Uni.so", "HVQ9Ui.so"), &why);
+    ASSERT_TRUE(model) << why;
+    EXPECT_EQ(model->renderPlugin, "HVQ9Uni.so");
+    EXPECT_EQ(model->uiPlugin, "HVQ9Ui.so");
+    EXPECT_TRUE(hv::unidrv::ParseModelFile(ModelFileText("HVQ9Uni.so"), nullptr)->uiPlugin.empty());
+    EXPECT_EQ(model->bandHeight, 128);
+    PlatenList list;
+    ASSERT_EQ(ParsePlatenList(PlatenListText(), list), 0);
+    ASSERT_EQ(model->forms.size(), kPlatenCount);
+    ASSERT_EQ(list.entries.size(), kPlatenCount);
+    for (std::size_t i = 0; i < kPlatenCount; ++i) {
+        const PlatenRow& row = kPlatens[i];
+        const auto* form = model->Form(static_cast<std::int32_t>(i));
+        ASSERT_TRUE(form) << i;
+        EXPECT_EQ(form->name, row.name) << i;
+        EXPECT_EQ(form->width, row.width) << i;
+        EXPECT_EQ(form->height, row.height) << i;
+        EXPECT_EQ(list.ids[i], kPlatenIdBase + static_cast<std::int32_t>(i)) << i;
+        EXPECT_EQ(list.entries[i], BuiltInPlaten(row.builtIn)) << i;
+        EXPECT_EQ(PlatenIndexOfPosition(static_cast<std::int32_t>(i)),
+                  i < kPagePlatens ? row.builtIn : 0)
+            << i;
+    }
+    EXPECT_EQ(model->defaultForm, kDefaultFormIndex);
+    EXPECT_EQ(model->Form(model->defaultForm)->name, "14x16");
+    // The installer's paper size prints on the default form.
+    ASSERT_TRUE(model->FormOfPaper(hv::unidrv::kInstallerPaperSize));
+    EXPECT_EQ(model->FormOfPaper(hv::unidrv::kInstallerPaperSize)->index, kDefaultFormIndex);
+    EXPECT_EQ(BuiltInPlaten(0).Name(), "16x21");  // the render side's platen index 0
+}
+
+// The page's radios and the codes: each offered code has one radio and back; with none checked
+// the record takes the default code and the sheet takes HQ.
+TEST(Resolution, RadiosAndCodes) {
+    for (const ResolutionRow& row : kResolutions) {
+        if (row.radio == 0)
+            continue;
+        EXPECT_EQ(ResolutionCodeOfRadio(row.radio, NoRadio::kDefaultCode), row.code);
+        EXPECT_EQ(ResolutionCodeOfRadio(row.radio, NoRadio::kHq), row.code);
+        EXPECT_EQ(RadioOfResolutionCode(row.code), row.radio);
+    }
+    EXPECT_EQ(ResolutionCodeOfRadio(0, NoRadio::kDefaultCode), 1);
+    EXPECT_EQ(ResolutionCodeOfRadio(0, NoRadio::kHq), 4);
+    EXPECT_EQ(ResolutionCodeOfRadio(1071, NoRadio::kHq), 4);  // not a resolution radio
+    EXPECT_EQ(RadioOfResolutionCode(0), 0);
+    EXPECT_EQ(RadioOfResolutionCode(5), kRadio1200);
+    EXPECT_EQ(RadioOfResolutionCode(-7), kRadio1200);
 }
 
 // The engine records carry the table's engine pair; the output lines per inch follow from the

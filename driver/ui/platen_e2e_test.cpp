@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "drvcommon/model_text.h"
 #include "drvcommon/private_devmode.h"
 #include "hv/bytes.h"
 #include "hv/folders.h"
@@ -72,11 +73,11 @@ class PlatenEndToEnd : public ::testing::Test {
         std::string why;
         ASSERT_TRUE(
             hvuni::InstallRenderDriver(dir, kDriver, HVQ9_UNI_PLUGIN, &why,
-                                       un::DefaultModelText(hvuni::kPluginFile, "HVQ9Ui.so")))
+                                       drvcommon::ModelFileText(hvuni::kPluginFile, "HVQ9Ui.so")))
             << why;
         fs::copy_file(HVQ9_UI_PLUGIN, dir / "HVQ9Ui.so");
         ASSERT_TRUE(hvq9ui_test::AddFilePrinter(kPrinter, kDriver, job_));
-        model_ = *un::ParseModelFile(un::DefaultModelText(hvuni::kPluginFile), nullptr);
+        model_ = *un::ParseModelFile(drvcommon::ModelFileText(hvuni::kPluginFile), nullptr);
     }
 
     void StoreDevMode(const Bytes& devmode) {

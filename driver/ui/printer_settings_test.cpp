@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "drvcommon/model_text.h"
 #include "hv/folders.h"
 #include "hv/spooler.h"
 #include "hv/ui/host.h"
@@ -30,7 +31,7 @@ class PrinterSettings : public ::testing::Test {
         fs::copy_file(HVQ9_UI_PLUGIN, dir / "HVQ9Ui.so");
         fs::copy_file(HVQ9_TEST_PLUGIN, dir / "TestRender.so");
         hvtest::WriteFile(dir / (std::string(kDriver) + ".model"),
-                          un::DefaultModelText("TestRender.so", "HVQ9Ui.so"));
+                          drvcommon::ModelFileText("TestRender.so", "HVQ9Ui.so"));
         hvtest::WriteFile(dir / "HVQ9.znpi",
                           "list\nNum:4\n200,10 x 12,1,2,3,4\n201,14 x 16,1,2,3,4\n"
                           "202,16 x 18,1,2,3,4\n203,14 x 16,1,2,3,4\n");
@@ -133,7 +134,7 @@ TEST_F(PrinterSettings, PrinterPropertiesOkWritesThePrinterValue) {
 
 TEST_F(PrinterSettings, ADriverWithoutAUiPlugInIsNamed) {
     hvtest::WriteFile(hv::folders::DriverDir() / (std::string(kDriver) + ".model"),
-                      un::DefaultModelText("TestRender.so"));
+                      drvcommon::ModelFileText("TestRender.so"));
     un::SheetStatus status;
     EXPECT_FALSE(
         un::SheetHost::Open(hv::spooler::System(), kPrinter, un::SheetKind::Device, &status));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "drvcommon/model_text.h"
 #include "hv/folders.h"
 #include "hv/registry.h"
 #include "hv/spooler.h"
@@ -30,7 +31,7 @@ void PreparePrinter(const hvtest::TempRoot& root, hv::resources::LangId language
     fs::create_directories(dir);
     fs::copy_file(HVQ9_UI_PLUGIN, dir / "HVQ9Ui.so", fs::copy_options::overwrite_existing);
     hvtest::WriteFile(dir / "HVQ9 Driver.model",
-                      hv::unidrv::DefaultModelText("HVQ9Uni.so", "HVQ9Ui.so"));
+                      drvcommon::ModelFileText("HVQ9Uni.so", "HVQ9Ui.so"));
     hvtest::WriteFile(dir / "HVQ9.znpi",
                       "list\nNum:4\n200,10 x 12,1,2,3,4\n201,14 x 16,1,2,3,4\n"
                       "202,16 x 18,1,2,3,4\n203,16 x 21,1,2,3,4\n");

@@ -31,7 +31,6 @@ using hv::com::S_OK;
 
 namespace {
 
-constexpr std::uint32_t kModelBit = 8;
 constexpr const char16_t* kHeaderTitle = u"OEM UI Page";
 constexpr const char16_t* kCallerName = u"Orvanta HVQ-9 Printer Driver";
 constexpr const char16_t* kItemName = u"HVQ-9 Printer setting";
@@ -121,20 +120,6 @@ int IndexOf(hv::ui::PropertySheet& sheet, const hv::ui::PropertyPage* page) {
     return it == pages.end() ? -1 : static_cast<int>(it - pages.begin());
 }
 
-// The resolution code of the checked radio button.
-std::int32_t CheckedResolution(const hv::ui::Dialog& page) {
-    switch (page.CheckedRadioButton(sp::kRes1200, sp::kRes600)) {
-        case sp::kRes600:
-            return 3;
-        case sp::kRes900:
-            return 2;
-        case sp::kRes1200:
-            return 1;
-        default:
-            return 4;
-    }
-}
-
 void SettingsPageActivated(SheetState& s, hv::ui::PropertyPage& page) {
     auto& d = s.devmode;
     std::uint32_t flags = d.U32(dm::kUiFlags);
@@ -163,7 +148,9 @@ void SettingsPageDeactivated(SheetState& s, hv::ui::PropertyPage& page) {
         if (pos >= 0 && static_cast<std::size_t>(pos) < ids.size())
             s.devmode.SetI32(dm::kFormIndex, ids[static_cast<std::size_t>(pos)] - 200);
     }
-    s.devmode.SetI32(dm::kResolution, CheckedResolution(page));
+    s.devmode.SetI32(dm::kResolution, drvcommon::ResolutionCodeOfRadio(
+                                          page.CheckedRadioButton(sp::kRes1200, sp::kRes600),
+                                          drvcommon::NoRadio::kHq));
 }
 
 void BuildVersionView(hv::ui::PropertyPage& page) {
@@ -390,7 +377,7 @@ void AddSettingsPage(un::PropSheetInfo& info, un::IPrintOemDriverUI* helper) {
     ZeroField(d, dm::kDriverUiPointer);
     d.SetU32(dm::kUiFlags, 0);
     d.SetI32(dm::kStartPage, 0);
-    d.SetU32(dm::kUiLanguage, hvcommon::ReadSetupLangId(kModelBit));
+    d.SetU32(dm::kUiLanguage, hvcommon::ReadSetupLangId(hvcommon::kHvq9ModelBit));
     std::uint32_t edits = d.U32(dm::kEditsDefaults) & ~1u;
     const std::uint32_t userDefault = info.params ? info.params->flags & un::kUserDefault : 0;
     if (userDefault != 0)

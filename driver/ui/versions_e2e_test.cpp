@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "drvcommon/model_text.h"
 #include "hv/folders.h"
 #include "hv/spooler.h"
 #include "hv/ui/host.h"
@@ -39,7 +40,7 @@ TEST(InstalledModules, EveryModuleOfTheSystemShowsItsVersion) {
     };
     for (const auto& m : modules)
         fs::copy_file(m.built, dir / hvq9ui::kVersionFiles[m.line]);
-    hvtest::WriteFile(dir / "Drv.model", un::DefaultModelText("HVQ9Uni.so", "HVQ9Ui.so"));
+    hvtest::WriteFile(dir / "Drv.model", drvcommon::ModelFileText("HVQ9Uni.so", "HVQ9Ui.so"));
     ASSERT_TRUE(hvq9ui_test::AddFilePrinter("HVQ-9", "Drv", root.path() / "job.bin"));
 
     un::SheetStatus status;

@@ -1,5 +1,7 @@
 #include "hv/utf8.h"
 
+#include "hv/quoted.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -80,4 +82,21 @@ TEST(Utf8, AppendUtf16StrictAndLossy) {
     std::u16string lossy;
     EXPECT_TRUE(hv::AppendUtf16("ok\xFFno", lossy, true));
     EXPECT_EQ(lossy, u"ok\uFFFDno");
+}
+
+// A name in a message cannot end the quotes, start a terminal's escape sequence or break the
+// line; whole UTF-8 characters stay as they are.
+TEST(Quoted, EscapesWhatCouldForgeOrGarbleALine) {
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"plain name.png", "\"plain name.png\""},
+        {"tab\tand\nline", "\"tab\\x09and\\x0aline\""},
+        {"\x1b[31mred\x7f", "\"\\x1b[31mred\\x7f\""},
+        {"say \"hi\" \\ bye", "\"say \\\"hi\\\" \\\\ bye\""},
+        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+        {"caf\xe9 \xc3", "\"caf\\xe9 \\xc3\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hv::Quoted(c.name), c.shown) << c.shown;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 
 #ifndef HVQ9_VERSION
@@ -13,6 +14,12 @@ namespace hv::cli {
 namespace {
 
 constexpr int kHelpColumn = 30;
+
+// Every program starts here: a write past the file-size limit then fails with EFBIG, which the
+// program reports as the failure it is, instead of the process dying without a word.
+void StartProgram() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 std::string Join(const std::vector<std::string>& items, const char* separator) {
     std::string out;
@@ -159,6 +166,7 @@ std::optional<int> Parser::Take(const OptionSpec& spec, const std::string& shown
 }
 
 std::optional<int> Parser::Parse(int argc, const char* const* argv, int first) {
+    StartProgram();
     values_.clear();
     positionals_.clear();
     bool optionsEnded = false;
@@ -377,6 +385,7 @@ std::string CommandSet::Usage() const {
 }
 
 CommandSet::Choice CommandSet::Parse(int argc, const char* const* argv) {
+    StartProgram();
     Choice choice;
     const std::string first = argc > 1 && argv[1] != nullptr ? argv[1] : "";
     const auto hint = [&](const std::string& message) {

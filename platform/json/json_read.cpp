@@ -2,10 +2,41 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <string>
 #include <system_error>
+#include <vector>
+
+#include "hv/utf8.h"
 
 namespace hv::json {
+
+namespace {
+
+// "line L, column C" of the byte at `offset` (0-based), both counted from 1.
+std::string Position(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    const std::string_view before = text.substr(0, offset);
+    const std::size_t line =
+        1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t start = before.rfind('\n');
+    const std::size_t column = offset - (start == std::string_view::npos ? 0 : start + 1) + 1;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// The offset of the first byte that is no part of a UTF-8 character, or none.
+std::optional<std::size_t> FirstNonUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = hv::Utf8SequenceLength(text, i);
+        if (n == 0)
+            return i;
+        i += n;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 std::size_t NestingDepth(std::string_view text, std::size_t stop) {
     std::size_t depth = 0;
@@ -50,11 +81,42 @@ Document Parse(std::string_view text, const Limits& limits) {
         d.problem = Problem::kTooDeep;
         return d;
     }
-    d.value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (d.value.is_discarded()) {
-        d.value = nullptr;
+    if (const auto bad = FirstNonUtf8(text)) {
+        d.problem = Problem::kNotUtf8;
+        d.detail = Position(text, *bad);
+        return d;
+    }
+    // The keys of every object still open, so that a key given twice is seen: the parser itself
+    // would keep the last value only, and an entry could vanish without a word.
+    std::vector<std::set<std::string>> open;
+    std::optional<std::string> twice;
+    const auto check = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        if (event == Event::object_start) {
+            open.emplace_back();
+        } else if (event == Event::object_end && !open.empty()) {
+            open.pop_back();
+        } else if (event == Event::key && !open.empty() && !twice &&
+                   !open.back().insert(parsed.get<std::string>()).second) {
+            twice = parsed.get<std::string>();
+        }
+        return true;
+    };
+    try {
+        d.value = nlohmann::json::parse(text.begin(), text.end(), check, true);
+    } catch (const nlohmann::json::parse_error& e) {
+        // The error's byte counts from 1 and names the byte where reading stopped.
+        d.problem = Problem::kNotJson;
+        d.detail = Position(text, e.byte > 0 ? e.byte - 1 : 0);
+    } catch (const nlohmann::json::exception&) {
         d.problem = Problem::kNotJson;
     }
+    if (d.problem == Problem::kNone && twice) {
+        d.problem = Problem::kDuplicateKey;
+        d.detail = *twice;
+    }
+    if (d.problem != Problem::kNone)
+        d.value = nullptr;
     return d;
 }
 
@@ -109,8 +171,41 @@ const char* Describe(Problem problem) {
             return "nested too deeply";
         case Problem::kNotJson:
             return "not JSON";
+        case Problem::kNotUtf8:
+            return "not UTF-8";
+        case Problem::kDuplicateKey:
+            return "a key twice in one object";
     }
     return "unknown problem";
+}
+
+std::string Explain(const Document& document, const Limits& limits) {
+    const std::string at = document.detail.empty() ? "" : " at " + document.detail;
+    switch (document.problem) {
+        case Problem::kNone:
+            return "can be read";
+        case Problem::kMissing:
+            return "does not exist";
+        case Problem::kUnreadable:
+            return "cannot be read";
+        case Problem::kTooLarge:
+            return "is larger than " + std::to_string(limits.bytes) + " bytes";
+        case Problem::kTooDeep:
+            return "nests arrays and objects deeper than " + std::to_string(limits.depth) +
+                   " levels";
+        case Problem::kNotJson:
+            return "is not valid JSON" + at;
+        case Problem::kNotUtf8:
+            return "is not UTF-8 text" + at;
+        case Problem::kDuplicateKey: {
+            // Quoted and escaped as JSON writes it, and cut short, so that a strange key cannot
+            // garble the message.
+            const std::string key = nlohmann::json(std::string(hv::Utf8Prefix(document.detail, 80)))
+                                        .dump(-1, ' ', false);
+            return "has the key " + key + " twice";
+        }
+    }
+    return "cannot be read";
 }
 
 }  // namespace hv::json

@@ -56,6 +56,45 @@ TEST(JsonRead, ParseRefusesWhatIsTooLargeTooDeepOrNotJson) {
     EXPECT_EQ(hv::json::Parse(R"({"a": [1, 2]})").value["a"][1], 2);
 }
 
+// A key given twice would read as its last value only: refused wherever the object sits, and
+// every refusal says where or what.
+TEST(JsonRead, RefusalsSayWhereAndWhat) {
+    struct Row {
+        const char* name;
+        std::string text;
+        Problem problem;
+        std::string explained;
+    } rows[] = {
+        {"a key twice at the top", R"({"name": "A", "name": "B"})", Problem::kDuplicateKey,
+         R"(has the key "name" twice)"},
+        {"twice in an object in an array", "{\"jobs\": [{\"id\": 1}, {\"id\": 2,\n \"id\": 3}]}",
+         Problem::kDuplicateKey, R"(has the key "id" twice)"},
+        {"twice once escaped", R"({"a": {"name": 1, "n\u0061me": 2}})", Problem::kDuplicateKey,
+         R"(has the key "name" twice)"},
+        {"a quote and a control character in the key", "{\"a\\\"\\u001b\": 1, \"a\\\"\\u001b\": 2}",
+         Problem::kDuplicateKey, R"(has the key "a\"\u001b" twice)"},
+        {"the same key in sibling objects", R"([{"a": 1}, {"a": 2}, {"b": {"a": 3}}])",
+         Problem::kNone, "can be read"},
+        {"cut on the third line", "{\n  \"a\": 1,\n  \"b\": tru", Problem::kNotJson,
+         "is not valid JSON at line 3, column 11"},
+        {"a stray character", "{\"a\": 1,\n x}", Problem::kNotJson,
+         "is not valid JSON at line 2, column 2"},
+        {"a byte of no UTF-8 character", "{\"a\":\n \"\xff\"}", Problem::kNotUtf8,
+         "is not UTF-8 text at line 2, column 3"},
+        {"too deep", Nested(65), Problem::kTooDeep,
+         "nests arrays and objects deeper than 64 levels"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const hv::json::Document d = hv::json::Parse(r.text);
+        EXPECT_EQ(d.problem, r.problem);
+        EXPECT_EQ(hv::json::Explain(d), r.explained);
+        EXPECT_EQ(d.ok(), !d.value.is_null());
+    }
+    EXPECT_EQ(hv::json::Explain(hv::json::Parse("[1,2] ", {64, 5}), {64, 5}),
+              "is larger than 5 bytes");
+}
+
 TEST(JsonRead, ReadFileReadsNoMoreThanTheLimit) {
     hvtest::TempRoot root;
     const auto file = root.path() / "doc.json";

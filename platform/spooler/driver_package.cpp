@@ -13,6 +13,7 @@
 #include "hv/folders.h"
 #include "hv/hex.h"
 #include "hv/read_only_file.h"
+#include "hv/unidrv/model_file.h"
 #include "state.h"
 
 namespace hv::spooler::package {
@@ -166,9 +167,10 @@ namespace {
 // A regular file's bytes, at most `limit`; 0, 3 (missing, or not a regular file: a pipe or a
 // device is never waited for) or 13 (too large, or changed while read).
 std::uint32_t ReadBounded(const fs::path& file, std::uint64_t limit, std::vector<std::uint8_t>& out,
-                          hv::FileProblem* problem = nullptr) {
+                          hv::FileProblem* problem = nullptr,
+                          hv::ReadOnlyFile::Links links = hv::ReadOnlyFile::Links::kFollow) {
     out.clear();
-    const hv::ReadOnlyFile in(file);
+    const hv::ReadOnlyFile in(file, links);
     const hv::FileProblem p = in.problem();
     if (problem)
         *problem = p;
@@ -207,7 +209,10 @@ bool InsidePackage(const fs::path& folder, const std::string& path) {
 std::optional<std::string> ReadManifestText(const fs::path& file, ManifestError* error) {
     std::vector<std::uint8_t> bytes;
     hv::FileProblem problem = hv::FileProblem::kNone;
-    if (ReadBounded(file, kMaxManifestBytes, bytes, &problem) != 0) {
+    // Never through a link: the package is the folder the manifest lies in, and a link would
+    // make it another.
+    if (ReadBounded(file, kMaxManifestBytes, bytes, &problem, hv::ReadOnlyFile::Links::kRefuse) !=
+        0) {
         // The one failure left without a problem of its own is a file changed while read.
         const std::string why =
             problem == hv::FileProblem::kNone ? "changed while it was read" : hv::Describe(problem);
@@ -375,25 +380,75 @@ std::string FormatPrintUiArguments(const PrintUiRequest& request) {
            request.environment + "\"";
 }
 
-std::uint32_t InstallDriverPackage(Api& api, const PrintUiRequest& request, const fs::path& base) {
+namespace {
+
+const File* Listed(const Manifest& manifest, std::string_view path, Role role) {
+    const File* f = manifest.Find(path);
+    return f != nullptr && f->role == role ? f : nullptr;
+}
+
+// What the driver needs that the package does not hold, whatever its manifest lists: the model
+// file, the plug-ins it names and the port monitor modules. Driver files are already checked
+// against their hashes; a monitor module only needs to be there (its bytes are the installer's
+// to check). 0, or 3 or 13 with the reason.
+Status CheckDriverNeeds(const Manifest& manifest, const fs::path& folder,
+                        const std::string& model) {
+    const std::string model_file = hv::unidrv::ModelFileName(model);
+    if (model_file.empty())
+        return Fail(kErrorInvalidParameter, "the model name \"" + model + "\" names no model file");
+    if (!Listed(manifest, model_file, Role::Driver))
+        return Fail(kErrorPathNotFound,
+                    "the driver package lacks the model file \"" + model_file + "\"");
+    std::vector<std::uint8_t> bytes;
+    if (ReadVerified(folder / model_file, manifest.Find(model_file)->hash, bytes) != 0)
+        return Fail(kErrorInvalidData, "the model file \"" + model_file + "\" changed");
+    std::string why;
+    const auto parsed = hv::unidrv::ParseModelFile(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &why);
+    if (!parsed)
+        return Fail(kErrorInvalidData, "the model file \"" + model_file + "\": " + why);
+    for (const std::string* plugin : {&parsed->renderPlugin, &parsed->uiPlugin}) {
+        if (!plugin->empty() && !Listed(manifest, *plugin, Role::Driver))
+            return Fail(kErrorPathNotFound,
+                        "the driver package lacks \"" + *plugin + "\", which its model file names");
+    }
+    for (std::string_view module : kMonitorModules) {
+        const hv::ReadOnlyFile in(folder / module);
+        if (!Listed(manifest, module, Role::Monitor) ||
+            !InsidePackage(folder, std::string(module)) || in.problem() != hv::FileProblem::kNone)
+            return Fail(kErrorPathNotFound, "the driver package lacks the port monitor module \"" +
+                                                std::string(module) + "\"");
+    }
+    return Ok();
+}
+
+}  // namespace
+
+Status InstallDriverPackage(Api& api, const PrintUiRequest& request, const fs::path& base) {
     if (request.environment != "x64" && request.environment != "Windows x64")
-        return kErrorInvalidEnvironment;
+        return Fail(kErrorInvalidEnvironment);
     std::string inf = request.inf;
     std::replace(inf.begin(), inf.end(), '\\', '/');
     const fs::path manifestFile = fs::path(inf).is_absolute() ? fs::path(inf) : base / inf;
     ManifestError error;
     const auto text = ReadManifestText(manifestFile, &error);
     if (!text)
-        return kErrorPathNotFound;
+        return Fail(kErrorPathNotFound, manifestFile.string() + ": " + error.what);
     const auto manifest = ParseManifest(*text, &error);
-    if (!manifest)
-        return kErrorInvalidData;
+    if (!manifest) {
+        const std::string line = error.line ? ", line " + std::to_string(error.line) : "";
+        return Fail(kErrorInvalidData, manifestFile.string() + line + ": " + error.what);
+    }
     if (!manifest->HasModel(request.model))
-        return kErrorUnknownPrinterDriver;
+        return Fail(kErrorUnknownPrinterDriver,
+                    "the driver package has no model \"" + request.model + "\"");
     const fs::path folder = manifestFile.parent_path();
     // Nothing reaches the driver folder unless every file of it matches.
-    if (FirstMismatch(*manifest, folder, Role::Driver))
-        return kErrorInvalidData;
+    if (const File* bad = FirstMismatch(*manifest, folder, Role::Driver))
+        return Fail(kErrorInvalidData, "the driver package's file \"" + bad->path +
+                                           "\" is missing or is not the file its manifest lists");
+    if (Status needs = CheckDriverNeeds(*manifest, folder, request.model); !needs)
+        return needs;
     DriverInfo driver;
     driver.name = request.model;
     for (const File& f : manifest->files) {
@@ -401,20 +456,40 @@ std::uint32_t InstallDriverPackage(Api& api, const PrintUiRequest& request, cons
             continue;
         if (const std::uint32_t r =
                 CopyVerified(folder / f.path, hv::folders::DriverDir() / f.path, f.hash))
-            return r;
+            return Fail(r, "cannot install the driver file \"" + f.path + "\"");
         driver.files.push_back(f.path);
     }
     auto stored = StoreInf(*text);
     if (!stored)
-        return stored.error();
+        return Fail(stored);
     driver.inf = stored.value();
-    return api.AddDriver(driver).error();
+    // The copy the driver was installed from before goes once the driver names its new one, and
+    // not before: a driver never names a copy that is not there.
+    std::string superseded;
+    if (auto drivers = api.EnumDrivers()) {
+        for (const DriverInfo& d : drivers.value()) {
+            if (detail::SameName(d.name, driver.name) && !detail::SameName(d.inf, driver.inf))
+                superseded = d.inf;
+        }
+    }
+    if (Status added = api.AddDriver(driver); !added)
+        return added;
+    if (!superseded.empty()) {
+        const auto drivers = api.EnumDrivers();
+        const bool named =
+            !drivers || std::any_of(drivers->begin(), drivers->end(), [&](const DriverInfo& d) {
+                return detail::SameName(d.inf, superseded);
+            });
+        if (!named)
+            UninstallInf(api, InfDir() / superseded);  // a copy left behind costs nothing
+    }
+    return Ok();
 }
 
-std::uint32_t RunPrintUi(Api& api, std::string_view arguments, const fs::path& base) {
+Status RunPrintUi(Api& api, std::string_view arguments, const fs::path& base) {
     const auto request = ParsePrintUiArguments(arguments);
     if (!request)
-        return kErrorInvalidParameter;
+        return Fail(kErrorInvalidParameter, "the arguments are not /ia /m MODEL /f INF [/h x64]");
     return InstallDriverPackage(api, *request, base);
 }
 

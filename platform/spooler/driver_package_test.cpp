@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "hv/folders.h"
+#include "hv/unidrv/model_file.h"
 #include "hvtest/temp_root.h"
 #include "state.h"
 
@@ -117,23 +118,38 @@ TEST(PrintUiArguments, StringAndTokenForms) {
     EXPECT_FALSE(ParsePrintUiArguments("/ia /m M /f " + std::string(kMaxPrintUiArguments, 'F')));
 }
 
-// A package folder with two driver files (one in a subfolder) and a monitor library.
+// A package folder with the driver's model file, the two plug-ins it names, a data file in a
+// subfolder and the two monitor modules.
 class PackageTest : public ::testing::Test {
   public:
     void SetUp() override {
         package = root.path() / "package";
-        Put("HVQ9Uni.so", "render plug-in");
-        Put("data/HVQ9.znpi", "platens");
-        Put("FPort/HVQ9Fportmon.so", "monitor");
+        manifest = {};
         manifest.models = {"Orvanta HVQ-9"};
-        manifest.files = {{Role::Driver, "HVQ9Uni.so", HashOf("render plug-in")},
-                          {Role::Driver, "data/HVQ9.znpi", HashOf("platens")},
-                          {Role::Monitor, "FPort/HVQ9Fportmon.so", HashOf("monitor")}};
+        Put("HVQ9Uni.so", "render plug-in", Role::Driver);
+        Put("Orvanta HVQ-9.model", kModelText, Role::Driver);
+        Put("HVQ9Ui.so", "ui plug-in", Role::Driver);
+        Put("data/HVQ9.znpi", "platens", Role::Driver);
+        Put("FPort/HVQ9Fportmon.so", "monitor", Role::Monitor);
+        Put("FPort/HVQ9Fportui.so", "monitor ui", Role::Monitor);
         WriteManifest();
     }
     void Put(const std::string& path, std::string_view bytes) {
         hvtest::WriteFile(package / path, bytes);
     }
+    // A file of the package, listed in the manifest.
+    void Put(const std::string& path, std::string_view bytes, Role role) {
+        Put(path, bytes);
+        manifest.files.push_back({role, path, HashOf(bytes)});
+    }
+    // A file left out of the package and of its manifest.
+    void Drop(const std::string& path) {
+        fs::remove(package / path);
+        std::erase_if(manifest.files, [&](const File& f) { return f.path == path; });
+        WriteManifest();
+    }
+    static inline const std::string kModelText =
+        hv::unidrv::DefaultModelText("HVQ9Uni.so", "HVQ9Ui.so");
     void WriteManifest() { Put(std::string(kManifestName), FormatManifest(manifest)); }
     PrintUiRequest Request(std::string model = "Orvanta HVQ-9") {
         return {std::move(model), ".\\HVQ-9.inf", "x64"};
@@ -146,7 +162,7 @@ class PackageTest : public ::testing::Test {
 };
 
 TEST_F(PackageTest, InstallCopiesDriverFilesKeepsTheManifestAndAddsTheDriver) {
-    ASSERT_EQ(InstallDriverPackage(api, Request(), package), 0u);
+    ASSERT_EQ(InstallDriverPackage(api, Request(), package).error(), 0u);
     const fs::path drivers = hv::folders::DriverDir();
     EXPECT_EQ(hvtest::ReadFile(drivers / "HVQ9Uni.so"), "render plug-in");
     EXPECT_EQ(hvtest::ReadFile(drivers / "data/HVQ9.znpi"), "platens");
@@ -156,16 +172,18 @@ TEST_F(PackageTest, InstallCopiesDriverFilesKeepsTheManifestAndAddsTheDriver) {
     ASSERT_EQ(list->size(), 1u);
     EXPECT_EQ(list.value()[0].name, "Orvanta HVQ-9");
     EXPECT_EQ(list.value()[0].environment, "Windows x64");
-    EXPECT_EQ(list.value()[0].files, (std::vector<std::string>{"HVQ9Uni.so", "data/HVQ9.znpi"}));
+    EXPECT_EQ(list.value()[0].files, (std::vector<std::string>{"HVQ9Uni.so", "Orvanta HVQ-9.model",
+                                                               "HVQ9Ui.so", "data/HVQ9.znpi"}));
     EXPECT_EQ(list.value()[0].inf, "oem0.inf");
     EXPECT_EQ(hvtest::ReadFile(InfDir() / "oem0.inf"), FormatManifest(manifest));
 
     // The same package again keeps its one copy; another package takes the next free name.
-    ASSERT_EQ(InstallDriverPackage(api, Request(), package), 0u);
+    ASSERT_EQ(InstallDriverPackage(api, Request(), package).error(), 0u);
     EXPECT_EQ(InstalledInfFiles().size(), 1u);
     manifest.models.push_back("Orvanta HVQ-9 Vivid Plus");
+    Put("Orvanta HVQ-9 Vivid Plus.model", kModelText, Role::Driver);
     WriteManifest();
-    ASSERT_EQ(InstallDriverPackage(api, Request("Orvanta HVQ-9 Vivid Plus"), package), 0u);
+    ASSERT_EQ(InstallDriverPackage(api, Request("Orvanta HVQ-9 Vivid Plus"), package).error(), 0u);
     EXPECT_EQ(InstalledInfFiles(),
               (std::vector<fs::path>{InfDir() / "oem0.inf", InfDir() / "oem1.inf"}));
 }
@@ -213,24 +231,58 @@ TEST_F(PackageTest, RefusedPackagesLeaveNothingBehind) {
          [](PackageTest&) {},
          {"Orvanta HVQ-9", "HVQ-9.inf", "arm64"},
          kErrorInvalidEnvironment},
+        // What the driver needs is needed whatever the manifest lists.
+        {"render plug-in left out, manifest line too", [](PackageTest& t) { t.Drop("HVQ9Uni.so"); },
+         Request(), kErrorPathNotFound},
+        {"ui plug-in left out, manifest line too", [](PackageTest& t) { t.Drop("HVQ9Ui.so"); },
+         Request(), kErrorPathNotFound},
+        {"model file left out, manifest line too",
+         [](PackageTest& t) { t.Drop("Orvanta HVQ-9.model"); }, Request(), kErrorPathNotFound},
+        {"a monitor module left out, manifest line too",
+         [](PackageTest& t) { t.Drop("FPort/HVQ9Fportui.so"); }, Request(), kErrorPathNotFound},
+        {"a listed monitor module missing",
+         [](PackageTest& t) { fs::remove(t.package / "FPort/HVQ9Fportmon.so"); }, Request(),
+         kErrorPathNotFound},
+        {"a model file that does not parse",
+         [](PackageTest& t) {
+             std::erase_if(t.manifest.files,
+                           [](const File& f) { return f.path == "Orvanta HVQ-9.model"; });
+             t.Put("Orvanta HVQ-9.model", "render-plugin\n", Role::Driver);
+             t.WriteManifest();
+         },
+         Request(), kErrorInvalidData},
+        // The package is the folder of the manifest as given, never of a file a link leads to.
+        {"manifest is a link",
+         [](PackageTest& t) {
+             fs::rename(t.package / kManifestName, t.root.path() / "real.inf");
+             fs::create_symlink(t.root.path() / "real.inf", t.package / kManifestName);
+         },
+         Request(), kErrorPathNotFound},
     };
     for (const Case& c : cases) {
         fs::remove_all(package);  // the last case's pipe or link with it
         SetUp();
         c.spoil(*this);
-        EXPECT_EQ(InstallDriverPackage(api, c.request, package), c.error) << c.what;
+        EXPECT_EQ(InstallDriverPackage(api, c.request, package).error(), c.error) << c.what;
         EXPECT_FALSE(fs::exists(hv::folders::DriverDir() / "HVQ9Uni.so")) << c.what;
         EXPECT_TRUE(InstalledInfFiles().empty()) << c.what;
         EXPECT_TRUE(api.EnumDrivers()->empty()) << c.what;
     }
+    // The reason says what the package lacks.
+    fs::remove_all(package);
+    SetUp();
+    Drop("HVQ9Uni.so");
+    EXPECT_EQ(InstallDriverPackage(api, Request(), package).detail(),
+              "the driver package lacks \"HVQ9Uni.so\", which its model file names");
     // The reason names what the manifest is.
     ManifestError error;
     EXPECT_FALSE(ReadManifestText(package, &error));
     EXPECT_EQ(error.what, "the manifest is not a regular file");
     // A tampered monitor library is not the driver-install entry's business.
+    fs::remove_all(package);
     SetUp();
     Put("FPort/HVQ9Fportmon.so", "tampered");
-    EXPECT_EQ(InstallDriverPackage(api, Request(), package), 0u);
+    EXPECT_EQ(InstallDriverPackage(api, Request(), package).error(), 0u);
     EXPECT_EQ(FirstMismatch(manifest, package)->path, "FPort/HVQ9Fportmon.so");
     EXPECT_EQ(FirstMismatch(manifest, package, Role::Driver), nullptr);
 }
@@ -248,7 +300,7 @@ TEST_F(PackageTest, CopyVerifiedWritesOnlyWhatMatches) {
 }
 
 TEST_F(PackageTest, UninstallRemovesOnlyStoreCopiesAndForgetsThem) {
-    ASSERT_EQ(InstallDriverPackage(api, Request(), package), 0u);
+    ASSERT_EQ(InstallDriverPackage(api, Request(), package).error(), 0u);
     hvtest::WriteFile(InfDir() / "other.inf", "; HVQ-9.inf\n");
     EXPECT_EQ(UninstallInf(api, InfDir() / "other.inf").error(), kErrorInvalidParameter);
     EXPECT_EQ(UninstallInf(api, package / kManifestName).error(), kErrorInvalidParameter);
@@ -260,7 +312,7 @@ TEST_F(PackageTest, UninstallRemovesOnlyStoreCopiesAndForgetsThem) {
     EXPECT_TRUE(fs::exists(InfDir() / "other.inf"));
     ASSERT_EQ(api.EnumDrivers()->size(), 1u);
     EXPECT_EQ(api.EnumDrivers()->front().inf, "");
-    EXPECT_EQ(api.EnumDrivers()->front().files.size(), 2u);
+    EXPECT_EQ(api.EnumDrivers()->front().files.size(), 4u);
 }
 
 // Drivers and monitors written before they had files, an inf or an environment still read.

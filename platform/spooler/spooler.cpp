@@ -83,7 +83,7 @@ class LocalSpooler final : public Api {
     Result<Handle> OpenPrinter(std::string_view name, Access access) override {
         auto state = detail::LoadState();
         if (!state)
-            return Fail<Handle>(state.error());
+            return Fail<Handle>(state);
         Entry entry;
         if (name.substr(0, kPortConfigPrefix.size()) == kPortConfigPrefix) {
             const auto port_name = name.substr(kPortConfigPrefix.size());
@@ -136,7 +136,7 @@ class LocalSpooler final : public Api {
     Result<std::vector<PrinterInfo>> EnumPrinters() override {
         auto state = detail::LoadState();
         if (!state)
-            return Fail<std::vector<PrinterInfo>>(state.error());
+            return Fail<std::vector<PrinterInfo>>(state);
         std::vector<PrinterInfo> out;
         for (const PrinterRecord& r : state.value().printers)
             out.push_back(r.info);
@@ -197,7 +197,7 @@ class LocalSpooler final : public Api {
     Result<std::string> PortHostAddress(const Handle& port_config) override {
         auto config = PortConfig(port_config);
         if (!config)
-            return Fail<std::string>(config.error());
+            return Fail<std::string>(config);
         return config.value().host;
     }
 
@@ -213,7 +213,7 @@ class LocalSpooler final : public Api {
         }
         auto state = detail::LoadState();
         if (!state)
-            return Fail<TcpPortConfig>(state.error());
+            return Fail<TcpPortConfig>(state);
         const PortInfo* port = state.value().FindPort(port_name);
         if (!port)
             return Fail<TcpPortConfig>(kErrorUnknownPort);
@@ -267,7 +267,7 @@ class LocalSpooler final : public Api {
                 file.Reset();
                 RemoveJobData(job_id);
             }
-            return Fail<std::uint32_t>(added.error());
+            return Fail<std::uint32_t>(added);
         }
         {
             std::lock_guard guard(mutex_);
@@ -433,12 +433,23 @@ class LocalSpooler final : public Api {
         return ModifyState([&](State& state) -> Status {
             if (state.FindPort(port.name))
                 return Fail(kErrorAlreadyExists);
+            if (!state.FindMonitor(port.monitor)) {
+                std::string known;
+                for (const MonitorInfo& m : state.monitors)
+                    known += (known.empty() ? "" : ", ") + detail::Quoted(m.name);
+                return Fail(kErrorUnknownPrintMonitor, "no port monitor " +
+                                                           detail::Quoted(port.monitor) +
+                                                           "; the monitors are " + known);
+            }
             state.ports.push_back(port);
             return Ok();
         });
     }
 
     Status DeletePort(std::string_view name) override {
+        if (detail::IsBuiltInPort(name))
+            return Fail(kErrorAccessDenied, "port " + detail::Quoted(name) +
+                                                " is one of the spooler's own local ports");
         return ModifyState([&](State& state) -> Status {
             if (!EraseFirst(state.ports,
                             [&](const PortInfo& p) { return SameName(p.name, name); })) {
@@ -462,6 +473,9 @@ class LocalSpooler final : public Api {
     }
 
     Status DeleteMonitor(std::string_view name) override {
+        if (detail::IsBuiltInMonitor(name))
+            return Fail(kErrorAccessDenied,
+                        "port monitor " + detail::Quoted(name) + " is built into the spooler");
         return ModifyState([&](State& state) -> Status {
             if (!state.FindMonitor(name))
                 return Fail(kErrorUnknownPrintMonitor);
@@ -570,7 +584,7 @@ class LocalSpooler final : public Api {
             return Fail<T>(target.error());
         auto state = detail::LoadState();
         if (!state)
-            return Fail<T>(state.error());
+            return Fail<T>(state);
         return read(state.value(), *target);
     }
 
@@ -605,7 +619,7 @@ class LocalSpooler final : public Api {
     static Result<std::vector<T>> List(std::vector<T> State::*list) {
         auto state = detail::LoadState();
         if (!state)
-            return Fail<std::vector<T>>(state.error());
+            return Fail<std::vector<T>>(state);
         return state.value().*list;
     }
 
@@ -697,15 +711,22 @@ Api& System() {
 Result<std::string> PrinterPortName(Api& api, const Handle& printer) {
     auto info = api.GetPrinter(printer);
     if (!info)
-        return Fail<std::string>(info.error());
+        return Fail<std::string>(info);
     return info.value().port;
 }
 
 Result<std::string> PrinterDriverName(Api& api, const Handle& printer) {
     auto info = api.GetPrinter(printer);
     if (!info)
-        return Fail<std::string>(info.error());
+        return Fail<std::string>(info);
     return info.value().driver;
+}
+
+std::string ErrorText(std::uint32_t error, std::string_view detail) {
+    std::string text = ErrorText(error);
+    if (!detail.empty())
+        text.append(": ").append(detail);
+    return text;
 }
 
 std::string ErrorText(std::uint32_t error) {

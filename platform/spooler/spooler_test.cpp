@@ -60,17 +60,16 @@ PrinterChanges ToPort(std::string port) {
     return c;
 }
 
-// A root with a driver, a USB, a TCP/IP, a local and a file port, and printers on each.
+// A root with a driver, a USB, a TCP/IP and a file port, and printers on each and on the
+// built-in local port.
 class SpoolerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(api.AddDriver({kDriver}));
-        ASSERT_TRUE(api.AddMonitor({"Dynamic Print Monitor", "usbmon.dll"}));
         PortInfo usb = Port("USB001", "Dynamic Print Monitor");
         usb.usb_instance = "USB\\VID_1234&PID_5678\\SN1";
         ASSERT_TRUE(api.AddPort(usb));
         ASSERT_TRUE(api.AddPort(TcpPort("IP_127.0.0.9", "127.0.0.9", 9100)));
-        ASSERT_TRUE(api.AddPort(Port("LPT1:", "Local Port")));
         PortInfo file = Port("OUT:", "Local Port");
         file.file = "out.prn";
         ASSERT_TRUE(api.AddPort(file));
@@ -159,9 +158,20 @@ TEST_F(SpoolerTest, OperationsReportTheirWindowsErrorNumbers) {
         {"add existing port", [&] { return api.AddPort(Port("lpt1:", "Local Port")).error(); },
          183},
         {"delete unknown port", [&] { return api.DeletePort("COM9:").error(); }, 1796},
+        {"add port through an unknown monitor",
+         [&] { return api.AddPort(Port("COM9:", "Nope")).error(); }, 3000},
+        {"delete a built-in port", [&] { return api.DeletePort("com1:").error(); }, 5},
         {"delete unknown monitor", [&] { return api.DeleteMonitor("HVQ9FPort").error(); }, 3000},
         {"delete monitor in use",
-         [&] { return api.DeleteMonitor("Dynamic Print Monitor").error(); }, 3008},
+         [&] {
+             EXPECT_TRUE(api.AddMonitor({"HVQ9FPort", "HVQ9Fportmon.so"}));
+             EXPECT_TRUE(api.AddPort(Port("HVQ9FPort", "HVQ9FPort")));
+             EXPECT_TRUE(api.AddPrinter(Printer("On the file port", "HVQ9FPort")));
+             return api.DeleteMonitor("HVQ9FPort").error();
+         },
+         3008},
+        {"delete a built-in monitor",
+         [&] { return api.DeleteMonitor("Dynamic Print Monitor").error(); }, 5},
         {"add installed monitor",
          [&] {
              return api.AddMonitor({"Dynamic Print Monitor", "x.dll"}).error();
@@ -216,9 +226,15 @@ TEST_F(SpoolerTest, PrinterAndPortRecordsAreKeptAsGiven) {
 
     auto ports = api.EnumPorts();
     ASSERT_TRUE(ports);
-    ASSERT_EQ(ports->size(), 4u);
-    EXPECT_EQ(ports->at(0).monitor, "Dynamic Print Monitor");
-    EXPECT_EQ(ports->at(0).usb_instance.value(), "USB\\VID_1234&PID_5678\\SN1");
+    std::vector<std::string> names;
+    for (const PortInfo& p : ports.value())
+        names.push_back(p.name);
+    // The built-in local ports first, then those added, in their order.
+    EXPECT_EQ(names, (std::vector<std::string>{"LPT1:", "COM1:", "FILE:", "USB001", "IP_127.0.0.9",
+                                               "OUT:"}));
+    EXPECT_EQ(ports->at(3).monitor, "Dynamic Print Monitor");
+    EXPECT_EQ(ports->at(3).usb_instance.value(), "USB\\VID_1234&PID_5678\\SN1");
+    EXPECT_EQ(ports->at(0).monitor, "Local Port");
 
     // HostAddress and GetConfigInfo answer from the same stored record.
     auto xcv = api.OpenPrinter(",XcvPort IP_127.0.0.9", Access::Use);
@@ -249,12 +265,13 @@ TEST_F(SpoolerTest, DeletingAPortLeavesItsPrintersOnAnUnlistedPort) {
     ASSERT_TRUE(api.DeletePort("USB001"));
     EXPECT_EQ(PrinterPortName(api, Open("Usb")).value(), "USB001");
     // A monitor goes only when no printer uses its ports, and takes its ports with it.
-    ASSERT_TRUE(api.AddPort(Port("USB002", "Dynamic Print Monitor")));
+    ASSERT_TRUE(api.AddMonitor({"Vendor USB", "vendorusb.so"}));
+    ASSERT_TRUE(api.AddPort(Port("USB002", "Vendor USB")));
     Handle usb = Open("Usb", Access::Administer);
     ASSERT_TRUE(api.SetPrinter(usb, ToPort("USB002")));
-    EXPECT_EQ(api.DeleteMonitor("Dynamic Print Monitor").error(), 3008u);
+    EXPECT_EQ(api.DeleteMonitor("Vendor USB").error(), 3008u);
     ASSERT_TRUE(api.SetPrinter(usb, ToPort("LPT1:")));
-    ASSERT_TRUE(api.DeleteMonitor("Dynamic Print Monitor"));
+    ASSERT_TRUE(api.DeleteMonitor("Vendor USB"));
     for (const PortInfo& p : api.EnumPorts().value())
         EXPECT_NE(p.name, "USB002");
 }
@@ -478,6 +495,144 @@ TEST_F(SpoolerTest, CorruptStateIsReportedAndKept) {
     EXPECT_EQ(hvtest::ReadFile(file), "{\"printers\": [ {\"name\": 5} ]}");
 }
 
+std::pair<int, std::string> ToolSays(const std::string& args) {
+    const fs::path out = fs::path(std::getenv("HVQ9_ROOT")) / "tool.txt";
+    const int rc = std::system(
+        (std::string(HVQ9_SPOOLER_TOOL) + " " + args + " >'" + out.string() + "' 2>&1").c_str());
+    std::string text = hvtest::ReadFile(out);
+    fs::remove(out);
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, text};
+}
+
+// A state file that cannot be taken as it is keeps every operation away, and each says which
+// file and what is wrong with it; the file is never replaced.
+TEST_F(SpoolerTest, UnreadableStatesNameTheFileAndTheFault) {
+    const fs::path file = detail::StateFile();
+    const std::string good = hvtest::ReadFile(file);
+    const fs::path saved = root.path() / "saved.json";
+    fs::copy_file(file, saved);
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        std::string fault;  // after the file's name
+    };
+    const auto write = [&](std::string text) {
+        return [&, text] { hvtest::WriteFile(file, text); };
+    };
+    const auto replace = [&](std::function<void()> make) {
+        return [&, make] {
+            fs::remove(file);
+            make();
+        };
+    };
+    std::string twice = good;
+    twice.replace(twice.find("\"name\": \"Net\""), 13, "\"name\": \"Net\", \"name\": \"Other\"");
+    const Case cases[] = {
+        {"cut short", write(good.substr(0, 40)), "is not valid JSON at line "},
+        {"a stray word on line 3", write("{\n \"printers\": [],\n \"ports\" x\n}"),
+         "is not valid JSON at line 3, column 10"},
+        {"not UTF-8", write("{\n \"printers\": [{\"name\": \"\xff\"}]}"),
+         "is not UTF-8 text at line 2, column 25"},
+        {"a key twice", write(twice), "has the key \"name\" twice"},
+        {"a wrong entry", write("{\"printers\": [{\"name\": \"a\"}, {\"name\": 5}]}"),
+         "has a wrong entry: printer 2: \"name\" is not a text"},
+        {"not an object", write("[]"), "does not hold a JSON object"},
+        {"too large",
+         [&] {
+             hvtest::WriteFile(file, good);
+             fs::resize_file(file, 70u << 20);  // sparse: nothing of it is ever read
+         },
+         "is larger than 64 MiB"},
+        {"a FIFO", replace([&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }), "is a FIFO"},
+        {"a link", replace([&] { fs::create_symlink(saved, file); }), "is a link"},
+        {"a directory", replace([&] { fs::create_directory(file); }), "is a directory"},
+        {"writable by others",
+         [&] {
+             hvtest::WriteFile(file, good);
+             ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+         },
+         "is writable by others (mode 0666)"},
+    };
+    for (const Case& c : cases) {
+        c.spoil();
+        const std::string expected = file.string() + " " + c.fault;
+        const auto list = api.EnumPrinters();
+        EXPECT_EQ(list.error(), 1392u) << c.what;
+        EXPECT_EQ(list.detail().substr(0, expected.size()), expected) << c.what;
+        const Status added = api.AddDriver({"Other"});
+        EXPECT_EQ(added.error(), 1392u) << c.what;
+        EXPECT_EQ(added.detail().substr(0, expected.size()), expected) << c.what;
+        EXPECT_EQ(api.OpenPrinter("Net", Access::Use).detail(), list.detail()) << c.what;
+        const auto [rc, text] = ToolSays("jobs");
+        EXPECT_EQ(rc, 1) << c.what;
+        EXPECT_NE(text.find(": " + expected), std::string::npos) << c.what << ": " << text;
+        // Nothing replaced it.
+        std::error_code ec;
+        if (fs::is_regular_file(fs::symlink_status(file)) && fs::file_size(file) < 1000) {
+            EXPECT_NE(hvtest::ReadFile(file), good) << c.what;
+        }
+        EXPECT_FALSE(fs::exists(file.string() + ".tmp", ec)) << c.what;
+        fs::remove_all(file);
+    }
+    hvtest::WriteFile(file, good);
+    EXPECT_TRUE(api.AddDriver({"Other"}));
+}
+
+// Every spooler of the platform has its local ports and monitors, whatever its state file
+// holds; a port needs a monitor the spooler has, and the built-in ones stay.
+TEST_F(SpoolerTest, BuiltInPortsAndMonitorsAreAlwaysThere) {
+    // A root made before they were listed: one TCP/IP port, no local port, no monitor.
+    hvtest::WriteFile(
+        detail::StateFile(),
+        R"({"ports": [{"name": "IP_1", "monitor": "TCPMON.DLL",)"
+        R"( "tcp": {"host": "127.0.0.9"}}], "drivers": [{"name": "Orvanta HVQ-9"}]})");
+    std::vector<std::string> ports;
+    for (const PortInfo& p : api.EnumPorts().value())
+        ports.push_back(p.name + " " + p.monitor);
+    EXPECT_EQ(ports, (std::vector<std::string>{"LPT1: Local Port", "COM1: Local Port",
+                                               "FILE: Local Port", "IP_1 TCPMON.DLL"}));
+    ASSERT_TRUE(api.AddMonitor({"HVQ9FPort", "HVQ9Fportmon.so"}));
+    std::vector<std::string> monitors;
+    for (const MonitorInfo& m : api.EnumMonitors().value())
+        monitors.push_back(m.name);
+    EXPECT_EQ(monitors, (std::vector<std::string>{"Local Port", "TCPMON.DLL",
+                                                  "Dynamic Print Monitor", "HVQ9FPort"}));
+    // Each local port takes a printer, and a job sent to it, with no device behind it, stays
+    // queued with the reason.
+    for (const char* port : {"LPT1:", "COM1:", "FILE:"}) {
+        const std::string name = std::string("On ") + port;
+        Add(name, port);
+        const std::uint32_t id = Print(name, "bytes");
+        ASSERT_NE(id, 0u) << port;
+        const auto jobs = Jobs(name);
+        ASSERT_EQ(jobs.size(), 1u) << port;
+        EXPECT_EQ(jobs[0].status, kJobError) << port;
+        EXPECT_EQ(jobs[0].error, "port \"" + std::string(port) + "\" has no device to deliver to");
+    }
+    EXPECT_EQ(api.DeletePort("LPT1:").error(), 5u);
+    EXPECT_EQ(api.DeleteMonitor("local port").error(), 5u);
+    const Status unknown = api.AddPort(Port("X:", "Nope"));
+    EXPECT_EQ(unknown.error(), 3000u);
+    EXPECT_EQ(unknown.detail(),
+              "no port monitor \"Nope\"; the monitors are \"Local Port\", "
+              "\"TCPMON.DLL\", \"Dynamic Print Monitor\", \"HVQ9FPort\"");
+
+    // The tool lists both kinds and names the known monitors when one is unknown.
+    auto [rc, text] = ToolSays("monitors");
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(text.find("Local Port\tlocalspl.dll\tbuilt-in"), std::string::npos) << text;
+    EXPECT_NE(text.find("HVQ9FPort\tHVQ9Fportmon.so\tinstalled"), std::string::npos) << text;
+    std::tie(rc, text) = ToolSays("add-port X: --monitor Nope --file x.prn");
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(text.find("unknown port monitor (3000): no port monitor \"Nope\"; the monitors are "
+                        "\"Local Port\""),
+              std::string::npos)
+        << text;
+    std::tie(rc, text) = ToolSays("remove-monitor 'Dynamic Print Monitor'");
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(text.find("is built into the spooler"), std::string::npos) << text;
+}
+
 int Tool(const std::string& args) {
     const int rc =
         std::system((std::string(HVQ9_SPOOLER_TOOL) + " " + args + " >/dev/null 2>&1").c_str());
@@ -564,14 +719,6 @@ TEST_F(SpoolerTest, BlockedWriteStallsNoOtherCall) {
 }
 
 // What the command line printed, standard output and error together, and its exit status.
-std::pair<int, std::string> ToolSays(const std::string& args) {
-    const fs::path out = fs::path(std::getenv("HVQ9_ROOT")) / "tool.txt";
-    const int rc = std::system(
-        (std::string(HVQ9_SPOOLER_TOOL) + " " + args + " >'" + out.string() + "' 2>&1").c_str());
-    std::string text = hvtest::ReadFile(out);
-    fs::remove(out);
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, text};
-}
 
 TEST_F(SpoolerTest, JobResetByThePrinterStaysQueuedWithItsError) {
     hvtest::RawPeer peer({hvtest::RawPeer::Behaviour::kResetUnread});

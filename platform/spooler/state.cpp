@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "hv/folders.h"
 #include "hv/hex.h"
@@ -38,12 +42,28 @@ const char* AccessName(PrinterAccess a) {
     return "full";
 }
 
-// Reads fields of one object; the first wrong type or value marks the whole document corrupt.
+// The first fault of a document, naming the entry and the field: the whole document is then
+// refused, and the fault is what its error says.
+class Faults {
+  public:
+    bool any() const { return !first_.empty(); }
+    const std::string& first() const { return first_; }
+    void Add(const std::string& where, const std::string& what) {
+        if (first_.empty())
+            first_ = where + ": " + what;
+    }
+
+  private:
+    std::string first_;
+};
+
+// Reads fields of one object; `where` names it in faults ("printer 2", "port 1's tcp").
 class Fields {
   public:
-    Fields(const json& object, bool& bad) : object_(object), bad_(bad) {
+    Fields(const json& object, Faults& faults, std::string where)
+        : object_(object), faults_(faults), where_(std::move(where)) {
         if (!object_.is_object())
-            bad_ = true;
+            faults_.Add(where_, "is not an object");
     }
 
     std::string Text(const char* key, std::string fallback = {}) {
@@ -51,7 +71,7 @@ class Fields {
         if (!v)
             return fallback;
         if (!v->is_string()) {
-            bad_ = true;
+            Fault(key, "is not a text");
             return {};
         }
         return v->get<std::string>();
@@ -68,7 +88,7 @@ class Fields {
         if (!v)
             return fallback;
         if (!v->is_number_unsigned() || v->get<std::uint64_t>() > max) {
-            bad_ = true;
+            Fault(key, "is not a whole number from 0 to " + std::to_string(max));
             return 0;
         }
         return v->get<std::uint64_t>();
@@ -77,7 +97,7 @@ class Fields {
     std::vector<std::uint8_t> Bytes(const char* key) {
         auto bytes = hv::FromHex(Text(key));
         if (!bytes) {
-            bad_ = true;
+            Fault(key, "is not pairs of hex digits");
             return {};
         }
         return std::move(*bytes);
@@ -95,7 +115,7 @@ class Fields {
         std::vector<std::string> out;
         for (const json& v : List(key)) {
             if (!v.is_string()) {
-                bad_ = true;
+                Fault(key, "holds something that is not a text");
                 return {};
             }
             out.push_back(v.get<std::string>());
@@ -103,26 +123,36 @@ class Fields {
         return out;
     }
 
-    // The array under `key`, or an empty one; anything else is corrupt.
+    // The array under `key`, or an empty one; anything else is a fault.
     const json& List(const char* key) {
         static const json kEmpty = json::array();
         const json* v = Find(key);
         if (!v)
             return kEmpty;
         if (!v->is_array()) {
-            bad_ = true;
+            Fault(key, "is not a list");
             return kEmpty;
         }
         return *v;
     }
 
+    void Fault(const char* key, const std::string& what) {
+        faults_.Add(where_, "\"" + std::string(key) + "\" " + what);
+    }
+    const std::string& where() const { return where_; }
+
   private:
     const json& object_;
-    bool& bad_;
+    Faults& faults_;
+    std::string where_;
 };
 
-PrinterRecord ReadPrinter(const json& j, bool& bad) {
-    Fields f(j, bad);
+std::string Entry(const char* kind, std::size_t index) {
+    return std::string(kind) + " " + std::to_string(index + 1);
+}
+
+PrinterRecord ReadPrinter(const json& j, Faults& faults, std::string where) {
+    Fields f(j, faults, std::move(where));
     PrinterRecord r;
     r.info.name = f.Text("name");
     r.info.port = f.Text("port");
@@ -138,10 +168,11 @@ PrinterRecord ReadPrinter(const json& j, bool& bad) {
     } else if (access == "none") {
         r.info.access = PrinterAccess::None;
     } else {
-        bad = true;
+        f.Fault("access", "is not \"full\", \"use\" or \"none\"");
     }
-    for (const json& v : f.List("data")) {
-        Fields d(v, bad);
+    const json& data = f.List("data");
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        Fields d(data[i], faults, f.where() + "'s " + Entry("value", i));
         DataValue value;
         std::string name = d.Text("name");
         value.type = static_cast<std::uint32_t>(d.Number("type", 0xffffffffu));
@@ -149,18 +180,18 @@ PrinterRecord ReadPrinter(const json& j, bool& bad) {
         r.data.emplace_back(std::move(name), std::move(value));
     }
     if (r.info.name.empty())
-        bad = true;
+        f.Fault("name", "is missing or empty");
     return r;
 }
 
-PortInfo ReadPort(const json& j, bool& bad) {
-    Fields f(j, bad);
+PortInfo ReadPort(const json& j, Faults& faults, std::string where) {
+    Fields f(j, faults, std::move(where));
     PortInfo p;
     p.name = f.Text("name");
     p.monitor = f.Text("monitor");
     p.description = f.Text("description");
     if (const json* tcp = f.Find("tcp")) {
-        Fields t(*tcp, bad);
+        Fields t(*tcp, faults, f.where() + "'s tcp");
         TcpPortConfig c;
         c.host = t.Text("host");
         c.port_number =
@@ -171,31 +202,31 @@ PortInfo ReadPort(const json& j, bool& bad) {
         } else if (protocol == "lpr") {
             c.protocol = PortProtocol::Lpr;
         } else {
-            bad = true;
+            t.Fault("protocol", "is not \"raw\" or \"lpr\"");
         }
         p.tcp = c;
     }
     p.usb_instance = f.OptionalText("usb_instance");
     p.file = f.OptionalText("file");
     if (p.name.empty())
-        bad = true;
+        f.Fault("name", "is missing or empty");
     return p;
 }
 
 // Fields added later default, so that older state files stay readable.
-MonitorInfo ReadMonitor(const json& j, bool& bad) {
-    Fields f(j, bad);
+MonitorInfo ReadMonitor(const json& j, Faults& faults, std::string where) {
+    Fields f(j, faults, std::move(where));
     return {f.Text("name"), f.Text("library"), f.Text("environment", "Windows x64")};
 }
 
-DriverInfo ReadDriver(const json& j, bool& bad) {
-    Fields f(j, bad);
+DriverInfo ReadDriver(const json& j, Faults& faults, std::string where) {
+    Fields f(j, faults, std::move(where));
     return {f.Text("name"), f.Text("environment", "Windows x64"), f.TextList("files"),
             f.Text("inf")};
 }
 
-JobRecord ReadJob(const json& j, bool& bad) {
-    Fields f(j, bad);
+JobRecord ReadJob(const json& j, Faults& faults, std::string where) {
+    Fields f(j, faults, std::move(where));
     JobRecord r;
     r.info.id = static_cast<std::uint32_t>(f.Number("id", 0xffffffffu));
     r.info.printer = f.Text("printer");
@@ -206,8 +237,40 @@ JobRecord ReadJob(const json& j, bool& bad) {
     r.info.error = f.Text("error");
     r.owner = static_cast<std::int64_t>(f.Number("owner", 0x7fffffff));
     if (r.info.id == 0)
-        bad = true;
+        f.Fault("id", "is missing or 0");
     return r;
+}
+
+// What every spooler of the platform has, whatever a state file holds: roots made before these
+// were listed lack them.
+const PortInfo kBuiltInPorts[] = {
+    {"LPT1:", "Local Port", "Local Port", {}, {}, {}},
+    {"COM1:", "Local Port", "Local Port", {}, {}, {}},
+    {"FILE:", "Local Port", "Print to File", {}, {}, {}},
+};
+const MonitorInfo kBuiltInMonitors[] = {
+    {"Local Port", "localspl.dll", "Windows x64"},
+    {"TCPMON.DLL", "tcpmon.dll", "Windows x64"},
+    {"Dynamic Print Monitor", "usbmon.dll", "Windows x64"},
+};
+
+// The built-ins a list lacks, first, in their order; an entry of the file with a built-in's name
+// stays as the file has it.
+template <typename T, std::size_t N>
+void AddMissing(std::vector<T>& items, const T (&built_in)[N]) {
+    std::vector<T> missing;
+    for (const T& b : built_in) {
+        if (std::none_of(items.begin(), items.end(),
+                         [&](const T& item) { return SameName(item.name, b.name); }))
+            missing.push_back(b);
+    }
+    items.insert(items.begin(), missing.begin(), missing.end());
+}
+
+State WithBuiltIns(State state) {
+    AddMissing(state.ports, kBuiltInPorts);
+    AddMissing(state.monitors, kBuiltInMonitors);
+    return state;
 }
 
 bool ProcessGone(std::int64_t pid) {
@@ -298,6 +361,16 @@ void ListProblems(const std::vector<T>& items, const char* kind, Name name, Vali
 }
 
 }  // namespace
+
+bool IsBuiltInPort(std::string_view name) {
+    return std::any_of(std::begin(kBuiltInPorts), std::end(kBuiltInPorts),
+                       [&](const PortInfo& p) { return SameName(p.name, name); });
+}
+
+bool IsBuiltInMonitor(std::string_view name) {
+    return std::any_of(std::begin(kBuiltInMonitors), std::end(kBuiltInMonitors),
+                       [&](const MonitorInfo& m) { return SameName(m.name, name); });
+}
 
 std::vector<std::string> Problems(const State& state) {
     std::vector<std::string> out;
@@ -433,70 +506,133 @@ std::string Serialise(const State& state) {
     return doc.dump(1, ' ', false, json::error_handler_t::replace);
 }
 
-Result<State> Parse(std::string_view text) {
-    const hv::json::Document read =
-        hv::json::Parse(text, {hv::json::kMaxDepth, static_cast<std::size_t>(kMaxStateBytes)});
+namespace {
+
+// Every entry of one list of the document, read by `read` into `out`.
+template <typename T, typename Read>
+void ReadList(Fields& document, const char* key, const char* kind, std::vector<T>& out,
+              Faults& faults, Read read) {
+    const json& list = document.List(key);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        out.push_back(read(list[i], faults, Entry(kind, i)));
+}
+
+// The state of a document, or what is wrong with it ("not valid JSON at line 3, column 7").
+Result<State> ParseDocument(std::string_view text) {
+    const hv::json::Limits limits{hv::json::kMaxDepth, static_cast<std::size_t>(kMaxStateBytes)};
+    const hv::json::Document read = hv::json::Parse(text, limits);
+    if (!read.ok())
+        return Fail<State>(kErrorFileCorrupt, hv::json::Explain(read, limits));
     const json& doc = read.value;
-    if (!read.ok() || !doc.is_object())
-        return Fail<State>(kErrorFileCorrupt);
-    bool bad = false;
-    Fields f(doc, bad);
+    if (!doc.is_object())
+        return Fail<State>(kErrorFileCorrupt, "does not hold a JSON object");
+    Faults faults;
+    Fields f(doc, faults, "the document");
     State state;
     state.next_job_id = static_cast<std::uint32_t>(f.Number("next_job_id", 0xffffffffu, 1));
-    for (const json& p : f.List("printers"))
-        state.printers.push_back(ReadPrinter(p, bad));
-    for (const json& p : f.List("ports"))
-        state.ports.push_back(ReadPort(p, bad));
-    for (const json& m : f.List("monitors"))
-        state.monitors.push_back(ReadMonitor(m, bad));
-    for (const json& d : f.List("drivers"))
-        state.drivers.push_back(ReadDriver(d, bad));
-    for (const json& j : f.List("jobs"))
-        state.jobs.push_back(ReadJob(j, bad));
-    if (bad)
-        return Fail<State>(kErrorFileCorrupt);
+    ReadList(f, "printers", "printer", state.printers, faults, ReadPrinter);
+    ReadList(f, "ports", "port", state.ports, faults, ReadPort);
+    ReadList(f, "monitors", "monitor", state.monitors, faults, ReadMonitor);
+    ReadList(f, "drivers", "driver", state.drivers, faults, ReadDriver);
+    ReadList(f, "jobs", "job", state.jobs, faults, ReadJob);
+    if (faults.any())
+        return Fail<State>(kErrorFileCorrupt, "has a wrong entry: " + faults.first());
     if (state.next_job_id == 0)
         state.next_job_id = 1;
     return state;
 }
 
+// What keeps a state file from being read, said of the file: its kind when it is not a regular
+// file, and "writable by others" when anybody could have filled it.
+std::optional<std::string> UnreadableFile(const hv::ReadOnlyFile& file) {
+    if (!file.ok()) {
+        if (file.error() == ELOOP)
+            return "is a link";
+        return std::string("cannot be opened: ") + std::strerror(file.error());
+    }
+    const mode_t mode = file.status().st_mode;
+    if (S_ISDIR(mode))
+        return "is a directory";
+    if (S_ISFIFO(mode))
+        return "is a FIFO";
+    if (S_ISSOCK(mode))
+        return "is a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device";
+    if (!S_ISREG(mode))
+        return "is not a regular file";
+    if ((mode & (S_IWGRP | S_IWOTH)) != 0) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode & 07777));
+        return std::string("is writable by others (mode ") + octal + ")";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<State> Parse(std::string_view text) {
+    return ParseDocument(text);
+}
+
 Result<State> LoadState() {
     // Never a link: the state is ours, and a link could point the spooler at any file.
+    const std::filesystem::path path = StateFile();
+    const hv::ReadOnlyFile file(path, hv::ReadOnlyFile::Links::kRefuse);
+    if (file.problem() == hv::FileProblem::kMissing)
+        return WithBuiltIns(State{});
+    const auto refuse = [&](const std::string& why) {
+        return Fail<State>(kErrorFileCorrupt, path.string() + " " + why);
+    };
+    if (const auto why = UnreadableFile(file))
+        return refuse(*why);
     std::string text;
-    switch (hv::ReadRegularFile(StateFile(), static_cast<std::size_t>(kMaxStateBytes), text,
-                                hv::ReadOnlyFile::Links::kRefuse)) {
+    switch (file.ReadAll(static_cast<std::size_t>(kMaxStateBytes), text)) {
         case hv::FileProblem::kNone:
             break;
-        case hv::FileProblem::kMissing:
-            return State{};
+        case hv::FileProblem::kTooLarge:
+            return refuse("is larger than " + std::to_string(kMaxStateBytes >> 20) + " MiB");
         default:
-            return Fail<State>(kErrorFileCorrupt);
+            return refuse(std::string("cannot be read: ") + std::strerror(errno));
     }
-    auto state = Parse(text);
-    if (state)
-        MarkAbandonedJobs(state.value());
-    return state;
+    auto state = ParseDocument(text);
+    if (!state)
+        return refuse(state.detail());
+    MarkAbandonedJobs(state.value());
+    return WithBuiltIns(std::move(state).value());
 }
 
 Status ModifyState(const std::function<Status(State&)>& change) {
     const auto dir = hv::folders::SpoolerDir();
     if (!hv::folders::EnsureDir(dir))
-        return Fail(kErrorWriteFault);
+        return Fail(kErrorWriteFault, "cannot make the spooler folder " + dir.string());
     std::error_code ec;
-    auto lock = hv::kernel::FileLock::TryLockFor(dir / "state.lock", kLockWait, ec);
-    if (!lock)
-        return Fail(ec == std::errc::timed_out ? kErrorTimeout : kErrorWriteFault);
+    const auto lock_file = dir / "state.lock";
+    auto lock = hv::kernel::FileLock::TryLockFor(lock_file, kLockWait, ec);
+    if (!lock) {
+        if (ec == std::errc::timed_out)
+            return Fail(kErrorTimeout, lock_file.string() + " was not free within " +
+                                           std::to_string(kLockWait.count()) + " s");
+        return Fail(kErrorWriteFault, "cannot lock the spooler state with " + lock_file.string() +
+                                          ": " + ec.message());
+    }
     auto state = LoadState();
     if (!state)
-        return Fail(state.error());
-    if (!Problems(state.value()).empty())
-        return Fail(kErrorFileCorrupt);
+        return Fail(state);
+    if (const auto problems = Problems(state.value()); !problems.empty()) {
+        std::string more;
+        if (problems.size() > 1)
+            more = " (and " + std::to_string(problems.size() - 1) + " more)";
+        return Fail(kErrorFileCorrupt,
+                    StateFile().string() + " has entries to mend: " + problems.front() + more);
+    }
     Status result = change(state.value());
     if (!result)
         return result;
     const std::string text = Serialise(state.value());
     if (!hv::folders::WriteFileAtomic(StateFile(), text.data(), text.size())) {
-        return Fail(kErrorWriteFault);
+        return Fail(kErrorWriteFault, "cannot write the spooler state " + StateFile().string() +
+                                          ": " + std::strerror(errno));
     }
     return result;
 }

@@ -61,15 +61,22 @@ std::string Quoted(std::string_view name);
 std::filesystem::path StateFile();
 std::filesystem::path JobDataFile(std::uint32_t id);
 
-// Reads the state without taking the lock (the file is replaced whole, never rewritten in place).
-// A missing file is an empty state; an unreadable one fails with 1392.
+// Reads the state without taking the lock (the file is replaced whole, never rewritten in place),
+// with the built-in ports and monitors it lacks. A missing file is an empty state; one that
+// cannot be taken as it is fails with 1392 and a text that names the file and the fault: not a
+// regular file (a link, a FIFO, a directory), writable by others, too large, not UTF-8, not
+// JSON, a key twice in one object, a wrong entry.
 Result<State> LoadState();
 
 // Takes the state lock, loads, lets `change` edit the state and writes it back when it succeeds;
 // 1392 without calling `change` while the state has problems.
 Status ModifyState(const std::function<Status(State&)>& change);
 
-// Bytes of the document, for tests of the reader.
+// The local ports and the monitors every spooler of the platform has; they cannot be deleted.
+bool IsBuiltInPort(std::string_view name);
+bool IsBuiltInMonitor(std::string_view name);
+
+// Bytes of the document, for tests of the reader; Parse fails with what is wrong with the text.
 std::string Serialise(const State& state);
 Result<State> Parse(std::string_view text);
 

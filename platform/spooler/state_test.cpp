@@ -63,6 +63,9 @@ TEST(SpoolerState, MalformedDocumentsAreCorrupt) {
         "{\"jobs\": [{\"id\": 0}]}",
         "{\"jobs\": [{\"id\": 4294967296}]}",
         "{\"next_job_id\": \"1\"}",
+        // The last value would win: a job or a printer would read as another one.
+        "{\"jobs\": [{\"id\": 1, \"printer\": \"HVQ-9 Demo\", \"printer\": \"Other\"}]}",
+        "{\"printers\": [], \"printers\": []}",
     };
     for (const char* text : cases) {
         EXPECT_EQ(Parse(text).error(), kErrorFileCorrupt) << text;

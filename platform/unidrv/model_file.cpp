@@ -235,32 +235,6 @@ std::optional<ModelFile> ReadModelFile(const std::filesystem::path& file, std::s
     return model;
 }
 
-std::string DefaultModelText(std::string_view renderPlugin, std::string_view uiPlugin) {
-    std::string t = "# HVQ-9 model file: render plug-in, platens and resolutions\n";
-    t += "render-plugin " + std::string(renderPlugin) + "\n";
-    if (!uiPlugin.empty())
-        t += "ui-plugin " + std::string(uiPlugin) + "\n";
-    t += "band-height 128\n";
-    t += "resolution 1 100 1200 1200\n";
-    t += "resolution 2 105 1200 900\n";
-    t += "resolution 3 108 1200 600\n";
-    t += "resolution 4 110 1200 1200\n";
-    t += "resolution 5 111 1200 1200\n";
-    t += "default-resolution 1\n";
-    t += "form 0 14400 14400 24x24\n";
-    t += "form 1 10800 13200 18x22\n";
-    t += "form 2 9600 10800 16x18\n";
-    t += "form 3 8400 9600 14x16\n";
-    t += "form 4 6000 7200 10x12\n";
-    t += "form 5 4200 4800 7 x 8\n";
-    t += "form 6 9600 12600 16x21\n";
-    t += "form 7 14400 20400 24x34\n";
-    t += "default-form 3\n";
-    t += "# the installer's paper size (chosen by size id): the default form\n";
-    t += "paper " + std::to_string(kInstallerPaperSize) + " 3\n";
-    return t;
-}
-
 std::string ModelFileName(std::string_view driverName) {
     if (driverName.empty() || driverName == "." || driverName == "..")
         return {};

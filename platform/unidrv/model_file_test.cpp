@@ -7,30 +7,50 @@ namespace {
 
 using namespace hv::unidrv;
 
-TEST(ModelFile, DefaultModelDescribesThePlatensAndResolutions) {
+// A small model of two forms and two resolutions, with its defaults and a paper size.
+constexpr std::string_view kModel =
+    "# two platens\n"
+    "render-plugin R.so\n"
+    "ui-plugin U.so\n"
+    "band-height 64\n"
+    "resolution 1 100 1200 1200\n"
+    "resolution 2 105 1200 900  # comment\n"
+    "default-resolution 2\n"
+    "form 0 14400 14400 24x24\n"
+    "form 5 4200 4800 7 x 8\r\n"
+    "default-form 5\n"
+    "paper 137 5\n";
+
+TEST(ModelFile, ReadsPluginsFormsResolutionsAndDefaults) {
     std::string why;
-    const auto m = ParseModelFile(DefaultModelText("HVQ9Uni.so"), &why);
+    const auto m = ParseModelFile(kModel, &why);
     ASSERT_TRUE(m) << why;
-    EXPECT_EQ(m->renderPlugin, "HVQ9Uni.so");
-    EXPECT_TRUE(m->uiPlugin.empty());
-    const auto withUi = ParseModelFile(DefaultModelText("HVQ9Uni.so", "HVQ9Ui.so"), nullptr);
-    ASSERT_TRUE(withUi);
-    EXPECT_EQ(withUi->uiPlugin, "HVQ9Ui.so");
-    EXPECT_EQ(m->bandHeight, 128);
-    EXPECT_EQ(m->forms.size(), 8u);
+    EXPECT_EQ(m->renderPlugin, "R.so");
+    EXPECT_EQ(m->uiPlugin, "U.so");
+    EXPECT_EQ(m->bandHeight, 64);
+    EXPECT_EQ(m->forms.size(), 2u);
     ASSERT_TRUE(m->Form(m->defaultForm));
-    EXPECT_EQ(m->Form(m->defaultForm)->name, "14x16");
-    EXPECT_EQ(m->Form(5)->name, "7 x 8");
+    EXPECT_EQ(m->Form(m->defaultForm)->name, "7 x 8");
     EXPECT_EQ(m->Form(5)->width, 4200);
+    EXPECT_FALSE(m->Form(1));
     std::vector<std::uint32_t> commands;
     for (const auto& r : m->resolutions)
         commands.push_back(r.command);
-    EXPECT_EQ(commands, (std::vector<std::uint32_t>{100, 105, 108, 110, 111}));
+    EXPECT_EQ(commands, (std::vector<std::uint32_t>{100, 105}));
+    EXPECT_EQ(m->defaultResolution, 2);
     EXPECT_EQ(m->Resolution(2)->yDpi, 900);
-    // The installer's paper size prints on the default form.
-    ASSERT_TRUE(m->FormOfPaper(kInstallerPaperSize));
-    EXPECT_EQ(m->FormOfPaper(kInstallerPaperSize)->index, m->defaultForm);
+    // The paper size prints on its form.
+    ASSERT_TRUE(m->FormOfPaper(137));
+    EXPECT_EQ(m->FormOfPaper(137)->index, 5);
     EXPECT_FALSE(m->FormOfPaper(9));
+    // Without default statements the first form and resolution are the defaults; no UI plug-in.
+    const auto plain = ParseModelFile(
+        "render-plugin R.so\nresolution 3 108 1200 600\nform 2 8 8 x\nform 1 9 9 y\n", nullptr);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->uiPlugin.empty());
+    EXPECT_EQ(plain->bandHeight, 128);
+    EXPECT_EQ(plain->defaultForm, 2);
+    EXPECT_EQ(plain->defaultResolution, 3);
 }
 
 TEST(ModelFile, RefusesMalformedStatementsWithTheirLine) {

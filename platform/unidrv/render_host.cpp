@@ -57,7 +57,7 @@ class SpoolPrinter final : public Printer {
             handle_, std::span(static_cast<const std::uint8_t*>(data), std::size_t{size}));
         if (!r) {
             failed_ = true;
-            error_ = spooler::ErrorText(r.error());
+            error_ = spooler::ErrorText(r);
             return false;
         }
         bytes_ += r.value();
@@ -263,16 +263,21 @@ std::unique_ptr<RenderDriver> RenderDriver::Open(spooler::Api& api, std::string_
             *status = std::move(s);
         return nullptr;
     };
+    // A printer the spooler does not know or refuses, else the spooler's own failure (its state
+    // unreadable or locked), said with the spooler's reason.
+    const auto refused = [&](const auto& result) {
+        const std::uint32_t e = result.error();
+        const bool printer =
+            e == spooler::kErrorInvalidPrinterName || e == spooler::kErrorAccessDenied;
+        return Error(printer ? HostError::kUnknownPrinter : HostError::kSpooler,
+                     "printer \"" + std::string(name) + "\": " + spooler::ErrorText(result));
+    };
     auto handle = api.OpenPrinter(name, spooler::Access::Use);
-    if (!handle) {
-        return fail(Error(HostError::kUnknownPrinter, "printer \"" + std::string(name) + "\": " +
-                                                          spooler::ErrorText(handle.error())));
-    }
+    if (!handle)
+        return fail(refused(handle));
     auto info = api.GetPrinter(handle.value());
-    if (!info) {
-        return fail(Error(HostError::kUnknownPrinter, "printer \"" + std::string(name) + "\": " +
-                                                          spooler::ErrorText(info.error())));
-    }
+    if (!info)
+        return fail(refused(info));
     const std::string& driver = info->driver;
     const std::string modelName = ModelFileName(driver);
     if (modelName.empty()) {
@@ -479,7 +484,7 @@ HostStatus RenderDriver::State::RunJob(Job& job, PageSource& source, const JobRe
     if (!doc) {
         plugin->DisableDriver();
         return Error(HostError::kSpooler,
-                     "the spooler refused the job: " + spooler::ErrorText(doc.error()));
+                     "the spooler refused the job: " + spooler::ErrorText(doc));
     }
     report.jobId = doc.value();
     api.StartPagePrinter(handle);
@@ -568,7 +573,7 @@ HostStatus RenderDriver::State::RunJob(Job& job, PageSource& source, const JobRe
     api.EndPagePrinter(handle);
     if (auto ended = api.EndDocPrinter(handle); !ended) {
         return Error(HostError::kSpooler,
-                     "the spooler could not end the job: " + spooler::ErrorText(ended.error()));
+                     "the spooler could not end the job: " + spooler::ErrorText(ended));
     }
     // A job that is still listed was not delivered; the spooler keeps the reason.
     if (auto left = api.GetJob(handle, report.jobId); left) {

@@ -185,12 +185,12 @@ std::unique_ptr<SheetHost> SheetHost::Open(spooler::Api& api, std::string_view n
     auto handle = api.OpenPrinter(name, spooler::Access::Use);
     if (!handle) {
         return fail(SheetError::kUnknownPrinter,
-                    "printer \"" + printer + "\": " + spooler::ErrorText(handle.error()));
+                    "printer \"" + printer + "\": " + spooler::ErrorText(handle));
     }
     auto info = api.GetPrinter(handle.value());
     if (!info) {
         return fail(SheetError::kUnknownPrinter,
-                    "printer \"" + printer + "\": " + spooler::ErrorText(info.error()));
+                    "printer \"" + printer + "\": " + spooler::ErrorText(info));
     }
     const std::string& driver = info->driver;
     const std::string modelName = ModelFileName(driver);
@@ -437,13 +437,13 @@ SheetStatus SheetHost::Store() {
     auto admin = spooler_->OpenPrinter(printerName_, spooler::Access::Administer);
     if (!admin) {
         return Fail(SheetError::kSpooler,
-                    "printer \"" + printerName_ + "\": " + spooler::ErrorText(admin.error()));
+                    "printer \"" + printerName_ + "\": " + spooler::ErrorText(admin));
     }
     spooler::PrinterChanges changes;
     changes.devmode = EncodedDevMode();
     if (auto s = spooler_->SetPrinter(admin.value(), changes); !s.ok()) {
         return Fail(SheetError::kSpooler,
-                    "printer \"" + printerName_ + "\": " + spooler::ErrorText(s.error()));
+                    "printer \"" + printerName_ + "\": " + spooler::ErrorText(s));
     }
     return {};
 }

@@ -10,8 +10,16 @@ namespace {
 using namespace hv::unidrv;
 using Bytes = std::vector<std::uint8_t>;
 
+// Forms 0, 1, 3, 5 and 6 (3 by default), resolutions 1 to 3 (1 by default), and the installer's
+// paper size on the default form.
 ModelFile DefaultModel() {
-    return *ParseModelFile(DefaultModelText("HVQ9Uni.so"), nullptr);
+    return *ParseModelFile(
+        "render-plugin R.so\n"
+        "resolution 1 100 1200 1200\nresolution 2 105 1200 900\nresolution 3 108 1200 600\n"
+        "form 0 14400 14400 a\nform 1 10800 13200 b\nform 3 8400 9600 c\n"
+        "form 5 4200 4800 d\nform 6 9600 12600 e\n"
+        "default-form 3\npaper 137 3\n",
+        nullptr);
 }
 
 // A version 1 record as the hosts stored it before the paper fields: 36 bytes, then the private

@@ -1,11 +1,15 @@
 // hvq9-check-printdata: checks print-data files (job files, spooled pages, the built-in
 // check-pattern jobs) with the stream checker and prints a summary and every problem of each.
+#include <sys/stat.h>
+
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "hv/cli.h"
+#include "hv/quoted.h"
+#include "hv/read_only_file.h"
 #include "hvtest/printdata_check.h"
 
 #if HVQ9_HAVE_PREVIEW_TABLE
@@ -17,24 +21,40 @@ namespace {
 // Larger files are refused rather than read: the largest page of the largest platen is far less.
 constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{1} << 30;
 
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out, std::string& why) {
-    std::ifstream f(path, std::ios::binary | std::ios::ate);
-    if (!f) {
-        why = "cannot open the file";
-        return false;
+// Reads a whole print-data file; false with the reason when the path names no regular file or
+// one too large. Opened without waiting, so that a pipe given as a file cannot hold the checker.
+bool ReadFile(const std::string& path, std::string& out, std::string& why) {
+    const hv::ReadOnlyFile file(path);
+    const int error = file.error();
+    switch (file.problem()) {
+        case hv::FileProblem::kNone:
+            break;
+        case hv::FileProblem::kMissing:
+            why = "no such file";
+            return false;
+        case hv::FileProblem::kNotRegular: {
+            const mode_t mode = file.ok() ? file.status().st_mode : 0;
+            why = S_ISDIR(mode)                    ? "a folder, not a print-data file"
+                  : S_ISFIFO(mode)                 ? "a pipe (FIFO), not a print-data file"
+                  : S_ISCHR(mode) || S_ISBLK(mode) ? "a device, not a print-data file"
+                  : S_ISSOCK(mode)                 ? "a socket, not a print-data file"
+                                                   : "not a regular file";
+            return false;
+        }
+        default:
+            why = std::string("cannot open it: ") + std::strerror(error);
+            return false;
     }
-    const std::streamoff size = f.tellg();
-    if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxFileBytes) {
-        why = "the file is larger than 1 GiB";
-        return false;
+    switch (file.ReadAll(kMaxFileBytes, out)) {
+        case hv::FileProblem::kNone:
+            return true;
+        case hv::FileProblem::kTooLarge:
+            why = "larger than 1 GiB, more than any print-data file";
+            return false;
+        default:
+            why = "cannot read it";
+            return false;
     }
-    out.resize(static_cast<std::size_t>(size));
-    f.seekg(0);
-    if (!f.read(reinterpret_cast<char*>(out.data()), size)) {
-        why = "cannot read the file";
-        return false;
-    }
-    return true;
 }
 
 std::string Plural(std::size_t n, const char* one) {
@@ -42,7 +62,7 @@ std::string Plural(std::size_t n, const char* one) {
 }
 
 void PrintSummary(const std::string& path, const hvtest::printdata::CheckReport& report) {
-    std::printf("%s: %s, %s\n", path.c_str(), report.ok ? "ok" : "problems",
+    std::printf("%s: %s, %s\n", hv::Quoted(path).c_str(), report.ok ? "ok" : "problems",
                 Plural(report.pages.size(), "page").c_str());
     for (std::size_t i = 0; i < report.pages.size(); ++i) {
         const auto& p = report.pages[i];
@@ -86,14 +106,15 @@ int main(int argc, char** argv) {
 #endif
     bool problems = false;
     for (const std::string& path : args.Args()) {
-        std::vector<std::uint8_t> bytes;
+        std::string bytes;
         std::string why;
         if (!ReadFile(path, bytes, why)) {
-            std::printf("%s: problems\n  %s\n", path.c_str(), why.c_str());
+            std::printf("%s: problems\n  %s\n", hv::Quoted(path).c_str(), why.c_str());
             problems = true;
             continue;
         }
-        const auto report = hvtest::printdata::CheckPrintData(bytes, options);
+        const auto report = hvtest::printdata::CheckPrintData(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), options);
         PrintSummary(path, report);
         problems = problems || !report.ok;
     }

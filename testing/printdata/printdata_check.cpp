@@ -45,15 +45,6 @@ bool AllZero(const std::uint8_t* p, std::size_t n) {
     return true;
 }
 
-bool AllEqual(const std::uint8_t* p, std::size_t n, std::uint8_t v) {
-    for (std::size_t i = 0; i < n; ++i) {
-        if (p[i] != v) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // A "##" record as found in the stream.
 struct Rec {
     std::size_t offset = 0;  // of its first byte
@@ -155,8 +146,11 @@ class Walker {
     }
 
     bool ZeroRange(const Rec& r, std::size_t from, std::size_t to, const char* name) {
-        if (!AllZero(r.bytes + from, to - from)) {
-            return Fail(r.offset, "%s record: bytes %zu-%zu are not zero", name, from, to - 1);
+        for (std::size_t i = from; i < to; ++i) {
+            if (r.bytes[i] != 0) {
+                return Fail(r.offset, "%s record: bytes %zu-%zu must be zero, byte %zu is %02X",
+                            name, from, to - 1, i, r.bytes[i]);
+            }
         }
         return true;
     }
@@ -211,6 +205,12 @@ class Walker {
         if (pos_ == s_.size()) {
             return Fail(start, "%zu zero bytes and no start record", zeros);
         }
+        if (opt_.exactLeadingZeros && zeros == 0 && start == 0) {
+            return Fail(start,
+                        "not a print-data file: it starts with %02X, not with the %zu zero bytes "
+                        "of the filler",
+                        s_[0], kLeading);
+        }
         if (opt_.exactLeadingZeros && zeros != kLeading) {
             return Fail(start, "page starts with %zu zero bytes, not %zu", zeros, kLeading);
         }
@@ -246,10 +246,14 @@ class Walker {
         const std::uint8_t* p = At(pos_);
         static constexpr std::uint8_t kStart[8] = {0x1B, 0x7C, 0x31, 0x30, 0x40, 0x0C, 0x50, 0};
         if (std::memcmp(p, kStart, 8) != 0) {
-            return Fail(pos_, "not a start record");
+            return Fail(pos_,
+                        "not a start record: it begins %02X %02X %02X %02X %02X %02X %02X %02X, "
+                        "not 1B 7C 31 30 40 0C 50 00",
+                        p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
         }
-        if (!AllZero(p + 16, 16)) {
-            return Fail(pos_, "start record bytes 16-31 are not zero");
+        startRec_ = Rec{pos_, 0, 24, p};
+        if (!ZeroRange(startRec_, 16, 32, "start")) {
+            return false;
         }
         page_.jobId = LoadLE32(p + 8);
         page_.inkFlags = p[12];
@@ -257,18 +261,19 @@ class Walker {
         page_.layers = p[14];
         page_.arrangement = p[15];
         if (p[12] != 0x04 && p[12] != 0x10 && p[12] != 0x14) {
-            return Fail(pos_ + 12, "ink flags %02X", p[12]);
+            return Fail(pos_ + 12, "ink flags %02X, not 04, 10 or 14", p[12]);
         }
         if (p[13] < 1 || p[13] > (opt_.builtInJobs ? kMaxBuiltInChannels : kMaxChannels)) {
-            return Fail(pos_ + 13, "%u channels", p[13]);
+            return Fail(pos_ + 13, "%u channels, not 1 to %u", p[13],
+                        opt_.builtInJobs ? kMaxBuiltInChannels : kMaxChannels);
         }
         if (p[14] < p[13]) {
-            return Fail(pos_ + 14, "%u layers for %u channels", p[14], p[13]);
+            return Fail(pos_ + 14, "%u layers for %u channels, not %u or more", p[14], p[13],
+                        p[13]);
         }
         if (p[15] > 2) {
-            return Fail(pos_ + 15, "output arrangement %u", p[15]);
+            return Fail(pos_ + 15, "output arrangement %u, not 0 to 2", p[15]);
         }
-        startRec_ = Rec{pos_, 0, 24, p};
         pos_ += 32;
         return true;
     }
@@ -281,8 +286,8 @@ class Walker {
                     return false;
                 }
                 if (p[8] != (page_.arrangement == 1 ? 1 : 0)) {
-                    return Fail(r.offset, "header layout %u for arrangement %u", p[8],
-                                page_.arrangement);
+                    return Fail(r.offset, "header layout %u for arrangement %u, not %u", p[8],
+                                page_.arrangement, page_.arrangement == 1 ? 1 : 0);
                 }
                 return true;
             case 0x70:
@@ -291,54 +296,62 @@ class Walker {
                 if (!Length(r, 64, "host system") || !ZeroRange(r, 67, 72, "host system")) {
                     return false;
                 }
-                return p[66] == 1 || Fail(r.offset, "host system byte 66 is %u", p[66]);
+                return p[66] == 1 || Fail(r.offset, "host system byte 66 is %u, not 1", p[66]);
             case 0x33:
                 if (!Length(r, 32, "driver flags") || !ZeroRange(r, 11, 40, "driver flags")) {
                     return false;
                 }
                 return (p[8] <= 1 && p[9] <= 1 && p[10] == 1) ||
-                       Fail(r.offset, "driver flags %u %u %u", p[8], p[9], p[10]);
+                       Fail(r.offset, "driver flags %u %u %u, not 0-1 0-1 1", p[8], p[9], p[10]);
             case 0x2D:
                 if (!Length(r, 32, "driver settings")) {
                     return false;
                 }
                 return LoadBE16(p + 8) == 7 ||
-                       Fail(r.offset, "driver settings version %u", LoadBE16(p + 8));
+                       Fail(r.offset, "driver settings version %u, not 7", LoadBE16(p + 8));
             case 0x2C: {
                 if (!Length(r, 32, "driver settings 2")) {
                     return false;
                 }
-                const bool fe = p[15] == 0xFE && p[16] == 0xFE && AllEqual(p + 23, 6, 0xFE) &&
-                                AllEqual(p + 30, 10, 0xFE);
-                return fe || Fail(r.offset, "driver settings 2: unused bytes are not FE");
+                for (std::size_t i = 15; i < 40; ++i) {
+                    const bool unused = i <= 16 || (i >= 23 && i < 29) || i >= 30;
+                    if (unused && p[i] != 0xFE) {
+                        return Fail(r.offset, "driver settings 2: unused byte %zu is %02X, not FE",
+                                    i, p[i]);
+                    }
+                }
+                return true;
             }
             case 0x04:
                 if (!Length(r, 32, "platen") || !ZeroRange(r, 18, 40, "platen")) {
                     return false;
                 }
                 page_.platen = {LoadBE16(p + 10), LoadBE16(p + 12)};
-                return (p[8] == 1 && p[9] == 0) || Fail(r.offset, "platen bytes 8-9");
+                return (p[8] == 1 && p[9] == 0) ||
+                       Fail(r.offset, "platen bytes 8-9 are %02X %02X, not 01 00", p[8], p[9]);
             case 0x34:
                 return (r.length >= 1 && r.length <= 32) ||
-                       Fail(r.offset, "platen name of %u bytes", r.length);
+                       Fail(r.offset, "platen name of %u bytes, not 1 to 32", r.length);
             case 0x2B:
                 if (!Length(r, 8, "with roll") || !ZeroRange(r, 10, 16, "with roll")) {
                     return false;
                 }
-                return (p[8] == 1 && p[9] == 1) || Fail(r.offset, "with roll bytes 8-9");
+                return (p[8] == 1 && p[9] == 1) ||
+                       Fail(r.offset, "with roll bytes 8-9 are %02X %02X, not 01 01", p[8], p[9]);
             case 0x24:
                 return Length(r, 2, "extra setting") &&
-                       (p[8] == 4 || Fail(r.offset, "extra setting byte 8 is %u", p[8]));
+                       (p[8] == 4 || Fail(r.offset, "extra setting byte 8 is %u, not 4", p[8]));
             case 0xB5:
                 return Length(r, 8, "platen height") && ZeroRange(r, 9, 16, "platen height");
             case 0x05:
                 if (!Length(r, 8, "print count") || !ZeroRange(r, 10, 16, "print count")) {
                     return false;
                 }
-                return LoadBE16(p + 8) <= 999 || Fail(r.offset, "print count %u", LoadBE16(p + 8));
+                return LoadBE16(p + 8) <= 999 ||
+                       Fail(r.offset, "print count %u, not 0 to 999", LoadBE16(p + 8));
             case 0x22: {
                 if (r.length < 2 || r.length > 128) {
-                    return Fail(r.offset, "job name of %u bytes", r.length);
+                    return Fail(r.offset, "job name of %u bytes, not 2 to 128", r.length);
                 }
                 std::string_view text(reinterpret_cast<const char*>(p + 8), r.length - 1);
                 if (opt_.builtInJobs) {
@@ -361,12 +374,12 @@ class Walker {
                 if (!Length(r, 8, "fast mode") || !ZeroRange(r, 9, 16, "fast mode")) {
                     return false;
                 }
-                return p[8] <= 1 || Fail(r.offset, "fast mode %u", p[8]);
+                return p[8] <= 1 || Fail(r.offset, "fast mode %u, not 0 or 1", p[8]);
             case 0x08:
                 if (!Length(r, 8, "head move") || !ZeroRange(r, 9, 16, "head move")) {
                     return false;
                 }
-                return p[8] <= 1 || Fail(r.offset, "head move mode %u", p[8]);
+                return p[8] <= 1 || Fail(r.offset, "head move mode %u, not 0 or 1", p[8]);
             default:
                 return true;  // sender records: layouts belong to the sender
         }
@@ -389,7 +402,9 @@ class Walker {
             if (it != std::end(kHeaderOrder)) {
                 const int index = static_cast<int>(it - std::begin(kHeaderOrder));
                 if (index <= last) {
-                    return Fail(r.offset, "header record %02X out of order or repeated", r.code);
+                    return Fail(r.offset,
+                                "header record %02X out of order or repeated (after %02X)", r.code,
+                                kHeaderOrder[last]);
                 }
                 last = index;
                 afterJobName = r.code == 0x22;
@@ -397,7 +412,8 @@ class Walker {
                        (afterJobName || senderIndex >= 0)) {
                 const int index = static_cast<int>(sit - std::begin(kSenderCodes));
                 if (index <= senderIndex) {
-                    return Fail(r.offset, "sender record %02X out of order", r.code);
+                    return Fail(r.offset, "sender record %02X out of order (after %02X)", r.code,
+                                kSenderCodes[senderIndex]);
                 }
                 senderIndex = index;
                 afterJobName = false;
@@ -422,7 +438,10 @@ class Walker {
                 return false;
             }
             if (r.code != 0x65) {
-                return Fail(r.offset, "arrangement 1 but no preview record before the graphics");
+                return Fail(r.offset,
+                            "arrangement 1 but record %02X before the graphics, not the preview "
+                            "record 65",
+                            r.code);
             }
             pos_ += r.padded();
             if (!Preview(r) || !Checksum(r, stream0_)) {
@@ -495,9 +514,26 @@ class Walker {
         const std::uint16_t h = LoadBE16(g + 6);
         const std::uint16_t v = LoadBE16(g + 8);
         const auto dpiOk = [](std::uint16_t d) { return d == 600 || d == 900 || d == 1200; };
-        if (g[5] != 0 || g[15] != 0 || g[1] > 3 || g[4] > 1 || !dpiOk(h) || !dpiOk(v) ||
-            g[3] == 0) {
-            return Fail(r.offset, "channel %zu: graphics start payload out of its ranges", c);
+        const auto byteOk = [&](int i, unsigned lo, unsigned hi) {
+            if (g[i] >= lo && g[i] <= hi) {
+                return true;
+            }
+            if (lo == hi) {
+                return Fail(r.offset, "channel %zu: graphics start byte %d is %u, not %u", c, 8 + i,
+                            g[i], lo);
+            }
+            return Fail(r.offset, "channel %zu: graphics start byte %d is %u, not %u to %u", c,
+                        8 + i, g[i], lo, hi);
+        };
+        if (!byteOk(1, 0, 3) || !byteOk(3, 1, 255) || !byteOk(4, 0, 1) || !byteOk(5, 0, 0) ||
+            !byteOk(15, 0, 0)) {
+            return false;
+        }
+        if (!dpiOk(h) || !dpiOk(v)) {
+            return Fail(r.offset,
+                        "channel %zu: graphics start resolution %u x %u, not 600, 900 "
+                        "or 1200 each",
+                        c, h, v);
         }
         ch.bytes += static_cast<std::uint32_t>(r.padded());
         if (!Checksum(r, counter)) {
@@ -517,7 +553,9 @@ class Walker {
             const auto a = static_cast<std::int8_t>(r.bytes[8]);
             const auto b = static_cast<std::int8_t>(r.bytes[9]);
             if (a != -b || a < -4 || a > 4) {
-                return Fail(r.offset, "channel %zu: adjustment step %d, %d", c, a, b);
+                return Fail(r.offset,
+                            "channel %zu: adjustment step %d, %d, not -4 to 4 and its negative", c,
+                            a, b);
             }
             ch.bytes += static_cast<std::uint32_t>(r.padded());
             if (!Checksum(r, counter) || !Next(r)) {
@@ -525,19 +563,21 @@ class Walker {
             }
         }
         if (r.code != 0x0B) {
-            return Fail(r.offset, "channel %zu: graphics start not followed by a compress record",
-                        c);
+            return Fail(r.offset,
+                        "channel %zu: graphics start followed by record %02X, not by a compress "
+                        "record",
+                        c, r.code);
         }
         if (!Length(r, 8, "compress") || !ZeroRange(r, 9, 16, "compress")) {
             return false;
         }
         const std::uint8_t configured = r.bytes[8];
         if (configured > 2) {
-            return Fail(r.offset, "compress mode %u", configured);
+            return Fail(r.offset, "compress mode %u, not 0 to 2", configured);
         }
         if ((configured == 1) != (g[4] == 1)) {
-            return Fail(r.offset, "compress mode %u but graphics start byte 12 is %u", configured,
-                        g[4]);
+            return Fail(r.offset, "compress mode %u but graphics start byte 12 is %u, not %u",
+                        configured, g[4], configured == 1 ? 1 : 0);
         }
         ch.configuredMode = configured;
         ch.compressRecords = 1;
@@ -566,7 +606,9 @@ class Walker {
                 return false;
             }
             if (compressPending && !IsRaster(r.code)) {
-                return Fail(r.offset, "channel %zu: compress record not followed by a row", c);
+                return Fail(r.offset,
+                            "channel %zu: compress record followed by record %02X, not by a row", c,
+                            r.code);
             }
             if (r.code == 0x51) {
                 if (!closeLine(true)) {
@@ -612,8 +654,9 @@ class Walker {
                 }
                 const std::uint8_t m = r.bytes[8];
                 if (m != 0 && m != configured) {
-                    return Fail(r.offset, "channel %zu: compress mode %u in a mode-%u block", c, m,
-                                configured);
+                    return Fail(r.offset,
+                                "channel %zu: compress mode %u in a mode-%u block, not 0 or %u", c,
+                                m, configured, configured);
                 }
                 if (m == mode) {
                     return Fail(r.offset, "channel %zu: compress record repeats mode %u", c, m);
@@ -651,7 +694,7 @@ class Walker {
         const int slot = code <= 0x62 ? (code - 0x57) % 4 : code - 0x63 + 4;
         const bool second = code >= 0x5B && code <= 0x62;
         if (r.length < 4) {
-            return Fail(r.offset, "raster row of %u bytes", r.length);
+            return Fail(r.offset, "raster row of %u bytes, not 4 or more", r.length);
         }
         if (rowsSeen_ == 0) {
             page_.secondSet = second;
@@ -761,8 +804,12 @@ class Walker {
         for (std::size_t c = 0; c < page_.channelCount; ++c) {
             const std::uint8_t* e = r.bytes + 8 + 32 * c;
             const ChannelSummary& ch = page_.channels[c];
-            if (std::memcmp(e, ch.graphics.data(), 16) != 0) {
-                return Fail(r.offset + 8 + 32 * c, "directory entry %zu: graphics bytes differ", c);
+            for (std::size_t i = 0; i < 16; ++i) {
+                if (e[i] != ch.graphics[i]) {
+                    return Fail(r.offset + 8 + 32 * c,
+                                "directory entry %zu: graphics byte %zu is %02X, the block's %02X",
+                                c, i, e[i], ch.graphics[i]);
+                }
             }
             if (LoadBE32(e + 16) != ch.bytes) {
                 return Fail(r.offset + 8 + 32 * c, "directory entry %zu: %u bytes, block has %u", c,
@@ -773,8 +820,12 @@ class Walker {
                             "directory entry %zu: last line %u / %u LFs, block has %u / %u", c,
                             LoadBE16(e + 22), LoadBE32(e + 24), ch.lastLine, ch.lineFeeds);
             }
-            if (!AllZero(e + 20, 2) || !AllZero(e + 28, 4)) {
-                return Fail(r.offset + 8 + 32 * c, "directory entry %zu: reserved bytes", c);
+            for (const std::size_t i : {20, 21, 28, 29, 30, 31}) {
+                if (e[i] != 0) {
+                    return Fail(r.offset + 8 + 32 * c,
+                                "directory entry %zu: reserved byte %zu is %02X, not 00", c, i,
+                                e[i]);
+                }
             }
         }
         if (!Next(r)) {
@@ -788,8 +839,11 @@ class Walker {
         }
         const std::uint8_t* d = r.bytes + 8;
         for (std::size_t i = 0; i < 8; ++i) {
-            if (d[16 * i] != i || !AllZero(d + 16 * i + 1, 3)) {
-                return Fail(r.offset + 8 + 16 * i, "dot-count entry %zu: id bytes", i);
+            const std::uint8_t* id = d + 16 * i;
+            if (id[0] != i || !AllZero(id + 1, 3)) {
+                return Fail(r.offset + 8 + 16 * i,
+                            "dot-count entry %zu: id bytes %02X %02X %02X %02X, not %02zX 00 00 00",
+                            i, id[0], id[1], id[2], id[3], i);
             }
         }
         if (page_.secondSet
@@ -806,7 +860,10 @@ class Walker {
                 return false;
             }
             if (r.code != 0x65) {
-                return Fail(r.offset, "arrangement 2 but no preview record after the dot count");
+                return Fail(r.offset,
+                            "arrangement 2 but record %02X after the dot count, not the preview "
+                            "record 65",
+                            r.code);
             }
             trailer += r.padded();
             if (!Preview(r) || !Checksum(r, stream0_)) {
@@ -824,10 +881,13 @@ class Walker {
         const std::uint8_t* p = At(pos_);
         static constexpr std::uint8_t kEnd[8] = {0x1B, 0x7C, 0x31, 0x30, 0x24, 0, 0, 0};
         if (std::memcmp(p, kEnd, 8) != 0) {
-            return Fail(pos_, "expected the end record");
+            return Fail(pos_,
+                        "expected the end record 1B 7C 31 30 24 00 00 00, found %02X %02X %02X "
+                        "%02X %02X %02X %02X %02X",
+                        p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
         }
         if (p[12] != 0 || p[13] != 0) {
-            return Fail(pos_, "end record bytes 12-13 are not zero");
+            return Fail(pos_, "end record bytes 12-13 are %02X %02X, not 00 00", p[12], p[13]);
         }
         if (LoadLE32(p + 8) != page_.jobId) {
             return Fail(pos_, "end record job id %08X, start record %08X", LoadLE32(p + 8),
@@ -862,7 +922,8 @@ class Walker {
         }
         pos_ += filler;
         if (pos_ < s_.size() && zeros - filler != kLeading && opt_.exactLeadingZeros) {
-            return Fail(pos_, "%zu zero bytes after the filler, then more data", zeros - filler);
+            return Fail(pos_, "%zu zero bytes after the filler, then more data, not %zu",
+                        zeros - filler, kLeading);
         }
         return true;
     }

@@ -1,12 +1,23 @@
 // The checker against streams built byte by byte here, valid ones and ones with one fault each.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hvtest/printdata_check.h"
+#include "hvtest/temp_root.h"
+
+extern char** environ;
 
 namespace {
 
@@ -500,11 +511,122 @@ TEST(PrintDataChecker, BuiltInFramingAndValueRules) {
     EXPECT_NE(r.problems[2].text.find("preview"), std::string::npos);
 }
 
+// A mismatch names the value found and the one expected.
+TEST(PrintDataChecker, MismatchesNameTheValueAndTheExpectedOne) {
+    const Bytes valid = Build(Knobs{});
+    constexpr std::size_t kStart = 2432;
+    const auto record = [&](std::uint8_t code) {
+        for (std::size_t i = kStart; i + 4 <= valid.size(); ++i) {
+            if (valid[i] == 0x23 && valid[i + 1] == 0x23 && valid[i + 2] == 0 &&
+                valid[i + 3] == code) {
+                return i;
+            }
+        }
+        ADD_FAILURE() << "no record " << int{code};
+        return std::size_t{0};
+    };
+    const struct {
+        const char* name;
+        std::size_t at;
+        std::uint8_t value;
+        const char* error;
+    } cases[] = {
+        {"not print data", 0, 0x89,
+         "not a print-data file: it starts with 89, not with the 2432 zero bytes of the filler"},
+        {"ink flags", kStart + 12, 0x05, "ink flags 05, not 04, 10 or 14"},
+        {"channels", kStart + 13, 9, "9 channels, not 1 to 4"},
+        {"arrangement", kStart + 15, 3, "output arrangement 3, not 0 to 2"},
+        {"start record zeros", kStart + 20, 7,
+         "start record: bytes 16-31 must be zero, byte 20 is 07"},
+        {"host system", record(0x71) + 66, 2, "host system byte 66 is 2, not 1"},
+        {"driver settings", record(0x2D) + 9, 8, "driver settings version 8, not 7"},
+        {"platen", record(0x04) + 8, 2, "platen bytes 8-9 are 02 00, not 01 00"},
+        {"head move", record(0x08) + 8, 2, "head move mode 2, not 0 or 1"},
+        {"graphics start", record(0x50) + 13, 1, "channel 0: graphics start byte 13 is 1, not 0"},
+    };
+    for (const auto& c : cases) {
+        Bytes s = valid;
+        s[c.at] = c.value;
+        const auto r = CheckPrintData(s);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.error, c.error) << c.name;
+    }
+}
+
 TEST(PrintDataChecker, NeverReadsPastACutStream) {
     const Bytes s = Build(Knobs{});
     for (std::size_t n = 0; n < s.size(); n += 7) {
         const Bytes cut(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
         EXPECT_FALSE(CheckPrintData(cut).ok) << n;
+    }
+}
+
+struct Checked {
+    int code = -1;  // -1: killed after 20 s
+    std::string out;
+};
+
+// Runs hvq9-check-printdata on one file; a run that hangs is ended.
+Checked RunChecker(const std::filesystem::path& file, const std::filesystem::path& dir) {
+    const std::filesystem::path out = dir / "checker.out";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string program = HVQ9_CHECK_PRINTDATA, arg = file.string();
+    char* argv[] = {program.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    Checked r;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0) {
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = hvtest::ReadFile(out);
+    return r;
+}
+
+// The program names what it was given when that is no print-data file (a pipe is never waited
+// on), and shows every name with its control characters escaped.
+TEST(CheckPrintDataProgram, NamesWhatItWasGivenAndEscapesNames) {
+    const hvtest::TempRoot root;
+    const std::filesystem::path dir = root.path();
+    const Bytes valid = Build(Knobs{});
+    hvtest::WriteFile(dir / "page\x1b[2J.prn", std::string(valid.begin(), valid.end()));
+    std::filesystem::create_directories(dir / "jobs");
+    ASSERT_EQ(::mkfifo((dir / "pipe.prn").c_str(), 0600), 0);
+    hvtest::WriteFile(dir / "picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
+    const struct {
+        std::filesystem::path file;
+        int code;
+        std::string out;
+    } cases[] = {
+        {dir / "page\x1b[2J.prn", 0, "\"" + dir.string() + "/page\\x1b[2J.prn\": ok, 1 page\n"},
+        {dir / "jobs", 1,
+         "\"" + dir.string() + "/jobs\": problems\n  a folder, not a print-data file\n"},
+        {dir / "pipe.prn", 1,
+         "\"" + dir.string() + "/pipe.prn\": problems\n  a pipe (FIFO), not a print-data file\n"},
+        {"/dev/null", 1, "\"/dev/null\": problems\n  a device, not a print-data file\n"},
+        {dir / "missing.prn", 1,
+         "\"" + dir.string() + "/missing.prn\": problems\n  no such file\n"},
+        {dir / "picture.png", 1,
+         "\"" + dir.string() +
+             "/picture.png\": problems, 0 pages\n  problem at byte 0: not a print-data file: it "
+             "starts with 89, not with the 2432 zero bytes of the filler\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        const Checked r = RunChecker(c.file, dir);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << r.out;
     }
 }
 

@@ -92,10 +92,11 @@ Outcome InstallDriver(bool small) {
             2, "no driver package beside the program (" + std::string(HVQ9_DRIVER_PACKAGE) + ")");
     }
     namespace pkg = hv::spooler::package;
-    const std::uint32_t r = pkg::InstallDriverPackage(
+    const hv::spooler::Status r = pkg::InstallDriverPackage(
         hv::spooler::System(), {kDriver, (package / pkg::kManifestName).string(), "x64"}, package);
-    if (r != 0) {
-        return Failed(r, "installing from " + package.string() + ": " + hv::spooler::ErrorText(r));
+    if (!r) {
+        return Failed(r.error(),
+                      "installing from " + package.string() + ": " + hv::spooler::ErrorText(r));
     }
     const fs::path model = hv::folders::DriverDir() / hv::unidrv::ModelFileName(kDriver);
     if (small) {
@@ -242,7 +243,7 @@ Outcome AddSpoolerPrinter(const std::string& host, bool small) {
     p.tcp = hv::spooler::TcpPortConfig{host, hv::spooler::kDefaultRawPortNumber,
                                        hv::spooler::PortProtocol::Raw};
     if (auto s = api.AddPort(p); !s) {
-        return Failed(s.error(), "AddPort: " + hv::spooler::ErrorText(s.error()));
+        return Failed(s.error(), "AddPort: " + hv::spooler::ErrorText(s));
     }
     hv::spooler::PrinterInfo info;
     info.name = kPrinter;
@@ -250,7 +251,7 @@ Outcome AddSpoolerPrinter(const std::string& host, bool small) {
     info.driver = kDriver;
     info.devmode = DemoDevMode(small);
     if (auto s = api.AddPrinter(info); !s) {
-        return Failed(s.error(), "AddPrinter: " + hv::spooler::ErrorText(s.error()));
+        return Failed(s.error(), "AddPrinter: " + hv::spooler::ErrorText(s));
     }
     return Done("\"" + std::string(kPrinter) + "\" on " + port + " (" + host + ":" +
                 std::to_string(hv::spooler::kDefaultRawPortNumber) + ")");

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "drvcommon/engine_records.h"
 #include "halftone_files.h"
 #include "hv/bytes.h"
 
@@ -201,29 +202,6 @@ std::string WhiteAmountText(double scale) {
 
 // ---- Driver lists ----------------------------------------------------------------------
 
-std::string PlatenList() {
-    struct Platen {
-        const char* name;
-        int w, h, x, y;
-    };
-    // The settings page expects these six first, in this order; ids count up from 200.
-    static constexpr Platen kPlatens[] = {
-        {"24x24", 14400, 14400, -3000, -1169}, {"18x22", 10800, 13200, -1200, -694},
-        {"16x18", 9600, 10800, -600, -600},    {"14x16", 8400, 9600, 0, 0},
-        {"10x12", 6000, 7200, 1200, 1200},     {"7 x 8", 4200, 4800, 2100, 1800},
-        {"16x21", 9600, 12600, -600, -591},    {"24x34", 14400, 20400, -3000, -1169},
-    };
-    std::string t = "HVQ-9 platen list\n";
-    t += "Num:" + std::to_string(std::size(kPlatens)) + "\n";
-    int id = 200;
-    for (const Platen& p : kPlatens) {
-        char line[96];
-        std::snprintf(line, sizeof line, "%d,%s,%d,%d,%d,%d\n", id++, p.name, p.w, p.h, p.x, p.y);
-        t += line;
-    }
-    return t;
-}
-
 std::string TransparentColourList() {
     static constexpr const char* kColours[] = {
         "255,255,255,White", "0,0,0,Black",   "128,128,128,Grey", "200,16,46,Red",
@@ -313,7 +291,7 @@ std::vector<GeneratedFile> DriverFiles() {
             FromText(WhiteAmountText(0.75 * (0.6 + 0.05 * n))));
     }
 
-    add("HVQ9.znpi", FromText(PlatenList()));
+    add(std::string(drvcommon::kPlatenListFile), FromText(drvcommon::PlatenListText()));
     add("HVQ9.znt", FromText(TransparentColourList()));
     return f;
 }

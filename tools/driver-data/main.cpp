@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driverdata/driver_data.h"
+#include "drvcommon/model_text.h"
 #include "hv/cli.h"
 #include "hv/folders.h"
 #include "hv/unidrv/model_file.h"
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
         const std::string name = hv::unidrv::ModelFileName(driver);
         if (name.empty())
             return args.Fail("DRIVER '" + driver + "' cannot name a model file");
-        const std::string text = hv::unidrv::DefaultModelText(kRenderPlugin, kUiPlugin);
+        const std::string text = drvcommon::ModelFileText(kRenderPlugin, kUiPlugin);
         if (!hv::folders::WriteFileAtomic(folder / name, text.data(), text.size())) {
             std::fprintf(stderr, "hvq9-driver-data: cannot write %s\n", (folder / name).c_str());
             return 1;

@@ -17,9 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The tools key of the HVQ-9 model.
-constexpr std::uint32_t kHvq9ModelBit = 8;
-
 std::u16string LoadText(std::uint32_t id, int& result) {
     std::u16string out;
     result = hvcommon::LoadLangString(id, out);
@@ -106,7 +103,7 @@ int CheckPreviewFile(const std::u16string& path) {
 }
 
 hv::resources::LangId ReadUiLanguage() {
-    const auto key = hvcommon::GetModelToolsKey(kHvq9ModelBit);
+    const auto key = hvcommon::GetModelToolsKey(hvcommon::kHvq9ModelBit);
     if (!key) {
         return hvcommon::kLangEnglish;
     }

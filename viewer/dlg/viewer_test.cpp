@@ -279,7 +279,6 @@ class Printers : public Viewer {
         for (const char* d : {"Orvanta HVQ-9", "Orvanta HVQ-2", "Orvanta HV-8"})
             ASSERT_TRUE(api.AddDriver({d}));
         ASSERT_TRUE(api.AddPort({"OUT:", "Local Port", "", {}, {}, std::string("out.prn")}));
-        ASSERT_TRUE(api.AddPort({"FILE:", "Local Port", "", {}, {}, std::string("file.prn")}));
         services_.spooler = &counting_;
         services_.ping = [](in_addr, hv::net::Milliseconds) {
             return hv::net::PingResult{true, hv::net::PingMethod::kTcpConnect};

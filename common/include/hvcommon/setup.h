@@ -21,6 +21,15 @@ inline constexpr std::int32_t kNoWindow = -101;
 // LoadLangString's buffer: 1024 UTF-16 units, so texts keep at most 1023.
 inline constexpr std::size_t kLangStringUnits = 1024;
 
+// The model bits of this system's printers: the HVQ-9 (its driver, settings and tools) and the
+// HVQ-9 LX, whose "SetupMode" the print data's header carries.
+inline constexpr std::uint32_t kHvq9ModelBit = 8;
+inline constexpr std::uint32_t kHvq9LxModelBit = 16;
+// Bits of "SetupMode": the minimum whiteness may reach 0 (advanced dialog); the longer HQ print
+// time and the print data's other white-mode value.
+inline constexpr std::uint32_t kSetupModeWhitenessZero = 2;
+inline constexpr std::uint32_t kSetupModeLongHq = 4;
+
 // The tools key of one model bit (1 to 1024), e.g. "SOFTWARE\\Orvanta\\HVQ-9 Tools"; nothing for
 // any other value, two bits at once included.
 std::optional<std::string_view> GetModelToolsKey(std::uint32_t modelBit);

@@ -28,7 +28,6 @@ using hv::ui::Rect;
 using K = rs::ControlKind;
 
 constexpr std::uint32_t kTab = st::kTabStop;
-constexpr std::uint32_t kModelBit = 8;
 
 // Left column: platen, height, ink, white-ink version, mode and resolution, the two check boxes,
 // the help text and the buttons. Right column: the white or colour ink sliders (drawn on the
@@ -205,29 +204,52 @@ void SetSel(Dialog& page, int id, int index) {
     }
 }
 
+// A page setting's control: its value, and the value shown with its range.
+int ControlValue(const Dialog& page, drvcommon::SettingControl kind, int id) {
+    switch (kind) {
+        case drvcommon::SettingControl::kSlider:
+            return Pos(page, id);
+        case drvcommon::SettingControl::kCombo:
+            return std::max(0, Sel(page, id));
+        case drvcommon::SettingControl::kCheck:
+        case drvcommon::SettingControl::kSecondRadio:
+            return page.IsChecked(id) == 1 ? 1 : 0;
+    }
+    return 0;
+}
+
+void ShowValue(Dialog& page, drvcommon::SettingControl kind, int id, int low, int high, int v) {
+    switch (kind) {
+        case drvcommon::SettingControl::kSlider:
+            SetPos(page, id, low, high, v);
+            break;
+        case drvcommon::SettingControl::kCombo:
+            SetSel(page, id, v);
+            break;
+        case drvcommon::SettingControl::kCheck:
+            page.CheckButton(id, v != 0 ? 1 : 0);
+            break;
+        case drvcommon::SettingControl::kSecondRadio:
+            page.CheckRadioButton(id - 1, id, v != 0 ? id : id - 1);
+            break;
+    }
+}
+
 // The controls' values into the model.
 void Pull(Dialog& page, SettingsPageModel& m) {
     m.platenPosition = Sel(page, ctl::kPlatenCombo);
     m.height = std::max(0, Sel(page, ctl::kHeightCombo));
     m.ink = std::max(0, Sel(page, ctl::kInkCombo));
-    m.inkVersion = std::max(0, Sel(page, ctl::kInkVersionCombo));
-    m.eco = page.IsChecked(ctl::kModeEcoRadio) == 1;
     m.resolutionRadio = page.CheckedRadioButton(kRes1200, kRes600);
-    m.highlight = Pos(page, ctl::kHighlightSlider);
-    m.inkVolume = Pos(page, ctl::kInkVolumeSlider);
-    m.maskLevel = Pos(page, ctl::kMaskSlider);
-    m.doublePrinting = Pos(page, ctl::kDoublePrintingSlider);
-    m.twoLayer = page.IsChecked(ctl::kTwoLayerCheck) == 1;
-    m.twoLayerInterval = Pos(page, ctl::kTwoLayerIntervalSlider);
-    m.pause = page.IsChecked(ctl::kPauseCheck) == 1;
-    m.pauseInterval = Pos(page, ctl::kPauseIntervalSlider);
-    m.blackBackground = page.IsChecked(ctl::kBlackBackgroundCheck) == 1;
-    m.multiPass = page.IsChecked(ctl::kMultiPassCheck) == 1;
+#define HVQ9_PULL(name, devmode, def, low, high, check, kind, control, ...) \
+    m.name = ControlValue(page, drvcommon::SettingControl::kind, ctl::control);
+    HVQ9_PAGE_SETTINGS(HVQ9_PULL)
+#undef HVQ9_PULL
 }
 
 void UpdateEstimates(Dialog& page, PageState& s) {
     const auto r = s.model.Record(DevMode(s));
-    const std::int32_t t = PrintTimeEstimate(r, hvcommon::ReadSetupMode(kModelBit));
+    const std::int32_t t = PrintTimeEstimate(r, hvcommon::ReadSetupMode(hvcommon::kHvq9ModelBit));
     page.SetItemText(ctl::kPrintTimeValue, Text(s, 317) + hv::ui::FromUtf8(FormatPrintTime(t)));
     page.SetItemText(ctl::kWhitenessValue,
                      FormatPercent(Text(s, 319), drvcommon::WhitenessPercent(r)));
@@ -239,22 +261,13 @@ void Push(Dialog& page, PageState& s) {
     SetSel(page, ctl::kPlatenCombo, m.platenPosition);
     SetSel(page, ctl::kHeightCombo, m.height);
     SetSel(page, ctl::kInkCombo, m.ink);
-    SetSel(page, ctl::kInkVersionCombo, m.inkVersion);
-    page.CheckRadioButton(ctl::kModeNormalRadio, ctl::kModeEcoRadio,
-                          m.eco ? ctl::kModeEcoRadio : ctl::kModeNormalRadio);
     for (int id = kRes1200; id <= kRes600; ++id) {
         page.CheckButton(id, id == m.resolutionRadio ? 1 : 0);
     }
-    page.CheckButton(ctl::kBlackBackgroundCheck, m.blackBackground ? 1 : 0);
-    page.CheckButton(ctl::kMultiPassCheck, m.multiPass ? 1 : 0);
-    page.CheckButton(ctl::kTwoLayerCheck, m.twoLayer ? 1 : 0);
-    page.CheckButton(ctl::kPauseCheck, m.pause ? 1 : 0);
-    SetPos(page, ctl::kDoublePrintingSlider, 0, 3, m.doublePrinting);
-    SetPos(page, ctl::kTwoLayerIntervalSlider, 0, 60, m.twoLayerInterval);
-    SetPos(page, ctl::kPauseIntervalSlider, 0, 60, m.pauseInterval);
-    SetPos(page, ctl::kMaskSlider, 1, 5, m.maskLevel);
-    SetPos(page, ctl::kHighlightSlider, 1, 13, m.highlight);
-    SetPos(page, ctl::kInkVolumeSlider, 1, 10, m.inkVolume);
+#define HVQ9_PUSH(name, devmode, def, low, high, check, kind, control, ...) \
+    ShowValue(page, drvcommon::SettingControl::kind, ctl::control, low, high, m.name);
+    HVQ9_PAGE_SETTINGS(HVQ9_PUSH)
+#undef HVQ9_PUSH
     page.SetItemText(ctl::kHighlightValue, Decimal(m.WhiteUsed() ? m.highlight : m.inkVolume));
     page.SetItemText(ctl::kMaskValue, Decimal(m.WhiteUsed() ? m.maskLevel : m.doublePrinting));
     page.SetItemText(ctl::kTwoLayerIntervalValue, Decimal(m.twoLayerInterval));

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "hvcommon/setup.h"
+
 namespace settings_page {
 
 namespace {
@@ -12,14 +14,19 @@ namespace {
 namespace dm = drvcommon::dm;
 using drvcommon::Field;
 
-// Where the advanced record's values [5] to [21] live in the DEVMODE.
-constexpr std::array<Field, 17> kAdvancedFields = {
-    dm::kTransparentOn, dm::kTransparentIndex, dm::kTransparentColour, dm::kCustomSelected,
-    dm::kCustomDefined, dm::kCustomColour,     dm::kTolerancePlusOne,  dm::kChokeWidth,
-    dm::kMinWhiteness,  dm::kSaturation,       dm::kBrightness,        dm::kContrast,
-    dm::kBalanceC,      dm::kBalanceM,         dm::kBalanceY,          dm::kBalanceK,
-    dm::kUniDirectional};
-constexpr std::size_t kFirstAdvanced = 5;
+// A page setting as the page reads it from the DEVMODE: a switch is on for any non-zero value,
+// a slider or list position is kept in its range.
+int Load(const drvcommon::OemPrivateDevMode& d, Field f, drvcommon::SettingForm form,
+         drvcommon::SettingCheck check, int def, int low, int high) {
+    const std::int32_t stored = d.Value(f);
+    if (low == 0 && high == 1) {
+        return stored != 0 ? 1 : 0;
+    }
+    if (check == drvcommon::SettingCheck::kZeroDefault && stored == 0) {
+        return def;
+    }
+    return static_cast<int>(std::clamp<std::int64_t>(FromDevModeForm(form, stored), low, high));
+}
 
 bool In(int id, int first, int last) {
     return id >= first && id <= last;
@@ -49,46 +56,24 @@ void SettingsPageModel::Init(drvcommon::OemPrivateDevMode& d, std::int32_t formI
     } else {
         ink = kColourWhite;
     }
-    inkVersion = d.U8(dm::kWhiteInkVersion) <= 1 ? d.U8(dm::kWhiteInkVersion) : 1;
-    eco = d.I32(dm::kEco) != 0;
-    switch (d.I32(dm::kResolution)) {
-        case 0:
-            resolutionRadio = 0;
-            break;
-        case 2:
-            resolutionRadio = kRes900;
-            break;
-        case 3:
-            resolutionRadio = kRes600;
-            break;
-        case 4:
-            resolutionRadio = kRes1200Hq;
-            break;
-        default:
-            resolutionRadio = kRes1200;
-            break;
-    }
+    resolutionRadio = drvcommon::RadioOfResolutionCode(d.I32(dm::kResolution));
     rememberedHq = resolutionRadio == kRes1200Hq;
-    blackBackground = d.I32(dm::kBlackBackground) != 0;
-    multiPass = d.I32(dm::kMultiPass) != 0;
-    twoLayer = d.I32(dm::kTwoLayerWhite) != 0;
-    pause = d.I32(dm::kPause) != 0;
-
-    doublePrinting = std::clamp(d.I32(dm::kDoublePrinting), 0, 3);
-    twoLayerInterval = std::clamp(d.I32(dm::kTwoLayerInterval), 0, 60);
-    pauseInterval = std::clamp(d.I32(dm::kPauseInterval), 0, 60);
-    maskLevel = d.I32(dm::kMaskLevel) == 0 ? 3 : std::clamp(d.I32(dm::kMaskLevel), 1, 5);
-    highlight = std::clamp(d.I32(dm::kHighlight), 1, 13);
-    // In 64 bits: a stored value at the end of its range must not overflow the subtraction.
-    inkVolume = static_cast<int>(
-        std::clamp<std::int64_t>(10 - std::int64_t{d.I32(dm::kInkVolumeInverted)}, 1, 10));
+#define HVQ9_LOAD(name, devmode, def, low, high, check, kind, control, record, form, ...)          \
+    name = Load(d, dm::devmode, drvcommon::SettingForm::form, drvcommon::SettingCheck::check, def, \
+                low, high);
+    HVQ9_PAGE_SETTINGS(HVQ9_LOAD)
+#undef HVQ9_LOAD
     rememberedMultiPass = d.I32(dm::kRememberedMultiPass) != 0;
     rememberedHighlight = std::clamp(d.I32(dm::kRememberedHighlight), 1, 13);
 
     advanced.fill(0);
-    for (std::size_t i = 0; i < kAdvancedFields.size(); ++i) {
-        advanced[kFirstAdvanced + i] = d.I32(kAdvancedFields[i]);
-    }
+#define HVQ9_LOAD_ADVANCED(name, devmode, def, low, high, index, ...) \
+    advanced[index] = d.I32(dm::devmode);
+#define HVQ9_LOAD_KEPT(name, devmode, def, index) advanced[index] = d.I32(dm::devmode);
+    HVQ9_ADVANCED_SETTINGS(HVQ9_LOAD_ADVANCED)
+    HVQ9_ADVANCED_KEPT(HVQ9_LOAD_KEPT)
+#undef HVQ9_LOAD_ADVANCED
+#undef HVQ9_LOAD_KEPT
     editsDefaults = (d.U32(dm::kEditsDefaults) & 1u) != 0;
     Refresh();
 }
@@ -99,29 +84,25 @@ void SettingsPageModel::Store(drvcommon::OemPrivateDevMode& d) const {
     d.SetI32(dm::kBlackOnly, ink == kBlackOnly ? 1 : 0);
     d.SetI32(dm::kColourOrBlackOnly, ink == kColourOnly || ink == kBlackOnly ? 1 : 0);
     d.SetI32(dm::kWhiteOnly, ink == kWhiteOnly ? 1 : 0);
-    d.SetI32(dm::kEco, eco ? 1 : 0);
-    d.SetI32(dm::kTwoLayerWhite, twoLayer ? 1 : 0);
-    d.SetI32(dm::kTwoLayerInterval, twoLayerInterval);
-    d.SetI32(dm::kPause, pause ? 1 : 0);
-    d.SetI32(dm::kPauseInterval, pauseInterval);
-    d.SetI32(dm::kBlackBackground, blackBackground ? 1 : 0);
-    d.SetI32(dm::kMultiPass, multiPass ? 1 : 0);
+#define HVQ9_STORE(name, devmode, def, low, high, check, kind, control, record, form, ...) \
+    d.SetValue(dm::devmode, ToDevModeForm(drvcommon::SettingForm::form, name));
+#define HVQ9_STORE_ADVANCED(name, devmode, def, low, high, index, ...) \
+    d.SetI32(dm::devmode, advanced[index]);
+#define HVQ9_STORE_KEPT(name, devmode, def, index) d.SetI32(dm::devmode, advanced[index]);
+    HVQ9_PAGE_SETTINGS(HVQ9_STORE)
+    HVQ9_ADVANCED_SETTINGS(HVQ9_STORE_ADVANCED)
+    HVQ9_ADVANCED_KEPT(HVQ9_STORE_KEPT)
+#undef HVQ9_STORE
+#undef HVQ9_STORE_ADVANCED
+#undef HVQ9_STORE_KEPT
     d.SetI32(dm::kRememberedMultiPass, rememberedMultiPass ? 1 : 0);
     d.SetI32(dm::kStored388, 1);
     d.SetI32(dm::kResolution, ResolutionCode());
-    d.SetI32(dm::kMaskLevel, maskLevel);
-    d.SetI32(dm::kHighlight, highlight);
     d.SetI32(dm::kRememberedHighlight, rememberedHighlight);
-    d.SetI32(dm::kInkVolumeInverted, 10 - inkVolume);
-    d.SetI32(dm::kDoublePrinting, doublePrinting);
     const auto r = Record(d);
     d.SetI32(dm::kWhitenessPercent, drvcommon::WhitenessPercent(r));
     d.SetI32(dm::kPrintTimeFactor, drvcommon::PrintTimeFactor(r));
-    d.SetU8(dm::kWhiteInkVersion, static_cast<std::uint8_t>(inkVersion));
     d.SetI32(dm::kStored676, 1);
-    for (std::size_t i = 0; i < kAdvancedFields.size(); ++i) {
-        d.SetI32(kAdvancedFields[i], advanced[kFirstAdvanced + i]);
-    }
     // Without a selection (no list) the form index stays what the core gave.
     if (platenPosition >= 0 && platenPosition < static_cast<int>(platenIds.size())) {
         d.SetI32(dm::kFormIndex,
@@ -134,26 +115,26 @@ void SettingsPageModel::Reset(drvcommon::OemPrivateDevMode& d) {
         kPlatenResetPosition < static_cast<int>(platenIds.size()) ? kPlatenResetPosition : -1;
     height = 0;
     ink = kColourWhite;
-    inkVersion = 1;
-    eco = false;
     resolutionRadio = kRes1200;
     rememberedHq = false;
-    twoLayer = pause = blackBackground = multiPass = false;
     rememberedMultiPass = false;
-    std::fill(advanced.begin() + kFirstAdvanced, advanced.begin() + 11, 0);
-    advanced[adui::rec::kTolerancePlusOne] = 31;
-    advanced[adui::rec::kChokeWidth] = 2;
-    advanced[adui::rec::kMinWhiteness] = 1;
-    std::fill(advanced.begin() + 14, advanced.begin() + 17, 5);
-    std::fill(advanced.begin() + 17, advanced.begin() + 21, 0);
+#define HVQ9_RESET(name, devmode, def, ...) name = def;
+#define HVQ9_RESET_ADVANCED(name, devmode, def, low, high, index, reset, record, form, ...) \
+    if (reset) {                                                                            \
+        advanced[index] =                                                                   \
+            static_cast<std::int32_t>(ToDevModeForm(drvcommon::SettingForm::form, def));    \
+    }
+#define HVQ9_RESET_KEPT(name, devmode, def, index) advanced[index] = def;
+    HVQ9_PAGE_SETTINGS(HVQ9_RESET)
+    HVQ9_ADVANCED_SETTINGS(HVQ9_RESET_ADVANCED)
+    HVQ9_ADVANCED_KEPT(HVQ9_RESET_KEPT)
+#undef HVQ9_RESET
+#undef HVQ9_RESET_ADVANCED
+#undef HVQ9_RESET_KEPT
     auto bytes = d.bytes();
     std::fill(bytes.begin() + dm::kAdvancedSize.offset,
               bytes.begin() + dm::kAdvancedSize.offset + drvcommon::kAdvancedBlockSize, 0);
-    highlight = rememberedHighlight = 5;
-    inkVolume = 10;
-    doublePrinting = 1;
-    twoLayerInterval = pauseInterval = 20;
-    maskLevel = 3;
+    rememberedHighlight = highlight;
     Refresh();
 }
 
@@ -162,19 +143,10 @@ drvcommon::PageSelections SettingsPageModel::Selections() const {
     p.platenPosition = platenPosition;
     p.heightPosition = height;
     p.inkPosition = ink;
-    p.inkVersionPosition = inkVersion;
     p.resolutionRadio = resolutionRadio;
-    p.eco = eco;
-    p.highlight = highlight;
-    p.maskLevel = maskLevel;
-    p.inkVolume = inkVolume;
-    p.doublePrinting = doublePrinting;
-    p.twoLayerWhite = twoLayer;
-    p.twoLayerInterval = twoLayerInterval;
-    p.pause = pause;
-    p.pauseInterval = pauseInterval;
-    p.blackBackground = blackBackground;
-    p.multiPass = multiPass;
+#define HVQ9_SELECT(name, ...) p.name = name;
+    HVQ9_PAGE_SETTINGS(HVQ9_SELECT)
+#undef HVQ9_SELECT
     p.advanced = advanced;
     return p;
 }
@@ -185,21 +157,13 @@ drvcommon::ImageSettingsRecord SettingsPageModel::Record(
 }
 
 int SettingsPageModel::ResolutionCode() const {
-    switch (resolutionRadio) {
-        case kRes1200:
-            return 1;
-        case kRes1200Hq:
-            return 4;
-        case kRes900:
-            return 2;
-        case kRes600:
-            return 3;
-        default:
-            return 0;
-    }
+    return drvcommon::ResolutionCodeOfRadio(resolutionRadio, drvcommon::NoRadio::kHq);
 }
 
 int SettingsPageModel::HighlightLimit() const {
+    if (resolutionRadio == 0) {
+        return 13;  // no radio checked: nothing limits the highlight
+    }
     switch (ResolutionCode()) {
         case 1:
             return twoLayer ? 13 : 9;
@@ -334,7 +298,7 @@ std::int32_t PrintTimeEstimate(const drvcommon::ImageSettingsRecord& r, std::uin
             k = 15;
         }
     } else if (r.resolution == 4) {
-        k = (setupMode & 4u) != 0 ? 15 : 14;
+        k = (setupMode & hvcommon::kSetupModeLongHq) != 0 ? 15 : 14;
     }
     std::int32_t p = r.multiPass != 0 ? (f - 200) * k / 10 + 200 : k * f / 10;
     if (r.uniDirectional != 0) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "driverdata/driver_data.h"
+#include "drvcommon/model_text.h"
 #include "hv/folders.h"
 #include "hv/unidrv/model_file.h"
 
@@ -31,7 +32,7 @@ bool InstallRenderDriver(const std::filesystem::path& folder, std::string_view d
     if (model.empty())
         return fail("'" + std::string(driverName) + "' cannot name a driver");
     const std::string text =
-        modelText.empty() ? hv::unidrv::DefaultModelText(kPluginFile) : std::string(modelText);
+        modelText.empty() ? drvcommon::ModelFileText(kPluginFile) : std::string(modelText);
     std::ofstream out(folder / model, std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();

@@ -50,7 +50,7 @@ Result<Handle> CountingApi::OpenPrinter(std::string_view name, Access access) {
     }
     auto inner = inner_.OpenPrinter(name, access);
     if (!inner)
-        return Fail<Handle>(inner.error());
+        return Fail<Handle>(inner);
     const std::uint64_t id = next_id_++;
     handles_.emplace(id, std::move(inner).value());
     ++opened_;

@@ -54,7 +54,7 @@ extern "C" std::uint32_t PrintUIEntryW(void* /*window*/, void* /*instance*/,
     if (ec)
         return hv::spooler::kErrorPathNotFound;
     try {
-        return pkg::RunPrintUi(hv::spooler::System(), Utf8Of(commandLine), base);
+        return pkg::RunPrintUi(hv::spooler::System(), Utf8Of(commandLine), base).error();
     } catch (...) {
         // Nothing may cross the C boundary as an exception.
         return hv::spooler::kErrorWriteFault;

@@ -23,16 +23,13 @@ namespace {
 
 using namespace hv::spooler;
 
-int Report(std::uint32_t error) {
-    if (error == 0)
-        return 0;
-    std::cerr << "hvq9-spooler: " << ErrorText(error) << "\n";
-    return 1;
-}
-
+// The failure with what the spooler says of it (which file, what is wrong, what is known).
 template <typename T>
 int Report(const Result<T>& r) {
-    return Report(r.error());
+    if (r)
+        return 0;
+    std::cerr << "hvq9-spooler: " << ErrorText(r) << "\n";
+    return 1;
 }
 
 const char* AccessName(PrinterAccess a) {
@@ -200,7 +197,7 @@ void Declare(hv::cli::CommandSet& set) {
         .Option("description", "TEXT", "shown in lists")
         .Positional("NAME", "the port's name");
     set.Add("remove-port", "removes a port no printer uses").Positional("NAME", "the port's name");
-    json(set.Add("monitors", "lists the port monitors"));
+    json(set.Add("monitors", "lists the port monitors, the built-in ones and those installed"));
     set.Add("add-monitor", "adds a port monitor")
         .Option("library", "FILE", "its library")
         .Positional("NAME", "the monitor's name");
@@ -335,9 +332,10 @@ int Run(int argc, char** argv) {
         auto list = api.EnumMonitors();
         if (!list)
             return Report(list);
-        Listing out({"name", "library"}, json);
+        Listing out({"name", "library", "kind"}, json);
         for (const auto& m : list.value())
-            out.Row({m.name, m.library});
+            out.Row(
+                {m.name, m.library, detail::IsBuiltInMonitor(m.name) ? "built-in" : "installed"});
         out.Print();
         return 0;
     }

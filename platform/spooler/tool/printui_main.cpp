@@ -25,9 +25,11 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     const auto base = std::filesystem::current_path(ec);
-    const std::uint32_t r = ec ? hv::spooler::kErrorPathNotFound
-                               : pkg::InstallDriverPackage(hv::spooler::System(), *request, base);
-    if (r != 0) {
+    const hv::spooler::Status r =
+        ec ? hv::spooler::Fail(hv::spooler::kErrorPathNotFound,
+                               "the current folder: " + ec.message())
+           : pkg::InstallDriverPackage(hv::spooler::System(), *request, base);
+    if (!r) {
         std::fprintf(stderr, "hvq9-printui: %s\n", hv::spooler::ErrorText(r).c_str());
         return 1;
     }

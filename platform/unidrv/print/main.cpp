@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +15,7 @@
 
 #include "hv/cli.h"
 #include "hv/folders.h"
-#include "hv/hex.h"
+#include "hv/quoted.h"
 #include "hv/spooler.h"
 #include "hv/unidrv/render_host.h"
 #include "hv/utf8.h"
@@ -26,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace hv::unidrv;
+using hv::Quoted;
 
 enum Exit {
     kExitOk = 0,
@@ -59,26 +59,6 @@ int ExitFor(HostError e) {
     return kExitPlugin;
 }
 
-// A name as messages show it: in double quotes, with control characters, quotes and backslashes
-// escaped, so that a strange file name cannot forge or garble a line.
-std::string Quoted(std::string_view name) {
-    std::string s = "\"";
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            s += '\\';
-            s += c;
-        } else if (u < 0x20 || u == 0x7f) {
-            s += "\\x";
-            s += hv::HexDigit(u >> 4u);
-            s += hv::HexDigit(u);
-        } else {
-            s += c;
-        }
-    }
-    return s + '"';
-}
-
 // The job's document name: printable characters only (a control character or a byte of no UTF-8
 // character becomes '?'), as the spooler's lists and the printer's panel show it.
 std::string DocumentName(std::string_view name) {
@@ -106,35 +86,6 @@ std::optional<std::string> NotAPictureFile(const std::string& path) {
     if (S_ISFIFO(st.st_mode))
         return "is a pipe, not a picture file";
     return "is not a regular file";
-}
-
-// Whether a file that starts as a PNG ends before its last chunk (IEND) is complete: the reader
-// then stops on a read error, which says nothing of the cause.
-bool PngEndsEarly(const std::string& path) {
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    std::ifstream in(path, std::ios::binary);
-    unsigned char head[8];
-    if (!in.read(reinterpret_cast<char*>(head), 8) || !std::equal(head, head + 8, kSignature))
-        return false;
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec)
-        return false;
-    std::uintmax_t at = 8;
-    while (true) {
-        unsigned char chunk[8];
-        if (!in.read(reinterpret_cast<char*>(chunk), 8))
-            return true;
-        const std::uintmax_t length = std::uintmax_t{chunk[0]} << 24 |
-                                      std::uintmax_t{chunk[1]} << 16 |
-                                      std::uintmax_t{chunk[2]} << 8 | chunk[3];
-        at += 8 + length + 4;  // header, data, CRC
-        if (at > size)
-            return true;
-        if (std::string_view(reinterpret_cast<const char*>(chunk + 4), 4) == "IEND")
-            return false;
-        in.seekg(static_cast<std::streamoff>(at));
-    }
 }
 
 // Whether a picture (composited over white) leaves any ink on the garment: pure white and
@@ -299,8 +250,6 @@ int main(int argc, char** argv) {
         if (notFile || !print::ReadPng(image, picture, &why)) {
             if (notFile)
                 why = *notFile;
-            else if (PngEndsEarly(image))
-                why = "the file ends before its image data is complete (a truncated PNG)";
             std::fprintf(stderr, "hvq9-print: %s: %s\n", Quoted(image).c_str(), why.c_str());
             if (result == kExitOk)
                 result = kExitPicture;

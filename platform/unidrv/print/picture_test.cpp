@@ -191,37 +191,35 @@ TEST_F(Png, RefusesWhatIsNotAWholeAcceptablePng) {
     const std::string bytes = hvtest::ReadFile(good);
     hvtest::WriteFile(root_.path() / "cut.png", bytes.substr(0, bytes.size() / 2));
     hvtest::WriteFile(root_.path() / "text.png", "just some text, not a picture");
-    // A header that claims 20000 x 20000 pixels: refused before its data is read.
-    std::string huge = bytes;  // its own data follows, far too short for that size
-    const auto put = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            huge[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
+    // The picture's own data after a header that claims another size.
+    const auto resized = [&](std::uint32_t w, std::uint32_t h) {
+        return std::string(pngtest::kSignature) +
+               pngtest::Chunk("IHDR", pngtest::HeaderData(w, h)) + bytes.substr(33);
     };
-    put(16, 20000);
-    put(20, 20000);
-    std::uint32_t crc = 0xFFFFFFFFu;  // the header chunk's CRC over type and data
-    for (std::size_t i = 12; i < 29; ++i) {
-        crc ^= static_cast<std::uint8_t>(huge[i]);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    put(29, ~crc);
-    hvtest::WriteFile(root_.path() / "huge.png", huge);
+    // More pixels than a picture may have: refused before its data is read.
+    hvtest::WriteFile(root_.path() / "huge.png", resized(20000, 20000));
+    // As many as it may have, in a few hundred bytes that could never inflate to them.
+    hvtest::WriteFile(root_.path() / "hollow.png", resized(16384, 16384));
     const struct {
         const char* name;
         const char* reason;
     } cases[] = {
         {"missing.png", "no such file"},
         {"text.png", "not a PNG file"},
-        {"cut.png", "invalid PNG"},
+        {"cut.png", "chunk \"IDAT\" at byte 33 claims "},
         {"huge.png", "larger than 2^28 pixels"},
+        {"hollow.png", "its image data of "},
     };
     for (const auto& c : cases) {
         Picture p;
         std::string why;
+        const std::size_t before = heap::live;
+        heap::peak = before;
         EXPECT_FALSE(ReadPng(root_.path() / c.name, p, &why)) << c.name;
         EXPECT_EQ(why.rfind(c.reason, 0), 0u) << c.name << ": " << why;
         EXPECT_TRUE(p.rgb.empty()) << c.name;  // nothing half read
+        // Refused before the picture's rows are allocated.
+        EXPECT_LT(heap::peak - before, std::size_t{1} << 20) << c.name;
     }
 }
 

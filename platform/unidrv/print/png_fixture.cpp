@@ -1,11 +1,32 @@
 #include "png_fixture.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <stdexcept>
 
 namespace pngtest {
+namespace {
+
+std::string BigEndian(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
+}
+
+}  // namespace
+
+std::string Chunk(std::string_view type, std::string_view data) {
+    const std::string typed = std::string(type) + std::string(data);
+    const auto crc =
+        crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()));
+    return BigEndian(static_cast<std::uint32_t>(data.size())) + typed +
+           BigEndian(static_cast<std::uint32_t>(crc));
+}
+
+std::string HeaderData(std::uint32_t width, std::uint32_t height) {
+    return BigEndian(width) + BigEndian(height) + std::string("\x08\x02\x00\x00\x00", 5);
+}
 
 void WritePng(const std::filesystem::path& file, const PngImage& s) {
     FILE* f = std::fopen(file.c_str(), "wb");

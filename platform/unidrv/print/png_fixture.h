@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace pngtest {
@@ -18,6 +20,14 @@ struct PngImage {
 };
 
 void WritePng(const std::filesystem::path& file, const PngImage& image);
+
+// The eight bytes every PNG file starts with.
+inline constexpr std::string_view kSignature{"\x89PNG\r\n\x1a\n", 8};
+
+// One chunk as a file holds it: length, type, data and CRC.
+std::string Chunk(std::string_view type, std::string_view data);
+// The data of a header chunk (8-bit RGB, not interlaced).
+std::string HeaderData(std::uint32_t width, std::uint32_t height);
 
 // An RGBA picture of w x h from a function of (x, y) -> {r, g, b, a}.
 template <class F>

@@ -1,12 +1,17 @@
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <system_error>
+#include <optional>
+#include <string_view>
 
+#include "hv/bytes.h"
+#include "hv/hex.h"
+#include "hv/read_only_file.h"
 #include "picture.h"
 
 namespace hv::unidrv::print {
@@ -44,6 +49,97 @@ void Composite(const std::uint8_t* rgba, std::size_t pixels, std::uint8_t* rgb,
         for (int c = 0; c < 3; ++c)
             rgb[c] = static_cast<std::uint8_t>((rgba[c] * a + 255u * (255u - a) + 127u) / 255u);
     }
+}
+
+// Deflate turns at most 1032 bytes into one (a 258-byte match in two bits): image data shorter
+// than that share of the picture's bytes cannot hold the picture.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
+
+// A chunk's type as messages show it: its four letters, or its bytes in hex when it has others.
+std::string ChunkName(const std::uint8_t* type) {
+    const bool letters = std::all_of(type, type + 4, [](std::uint8_t c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+    if (letters)
+        return "chunk \"" + std::string(type, type + 4) + "\"";
+    std::string s = "chunk";
+    for (int i = 0; i < 4; ++i) {
+        s += ' ';
+        s += hv::HexDigit(type[i] >> 4u, hv::HexCase::Upper);
+        s += hv::HexDigit(type[i], hv::HexCase::Upper);
+    }
+    return s;
+}
+
+// The least number of bytes the picture's rows take once inflated (filter bytes left out), from
+// its header chunk's data; nothing where libpng refuses the header or the size anyway.
+std::optional<std::uint64_t> LeastImageBytes(const std::uint8_t* ihdr) {
+    const std::uint64_t pixels =
+        std::uint64_t{hv::bytes::LoadBE32(ihdr)} * hv::bytes::LoadBE32(ihdr + 4);
+    const unsigned depth = ihdr[8];
+    unsigned channels = 0;
+    switch (ihdr[9]) {
+        case 0:
+        case 3:
+            channels = 1;
+            break;
+        case 2:
+            channels = 3;
+            break;
+        case 4:
+            channels = 2;
+            break;
+        case 6:
+            channels = 4;
+            break;
+        default:
+            return std::nullopt;
+    }
+    if (pixels > kMaxPicturePixels || depth == 0 || depth > 16)
+        return std::nullopt;
+    return pixels * channels * depth / 8;
+}
+
+// One pass over the chunk headers, from the signature to IEND, before libpng reads any chunk:
+// libpng allocates what a chunk claims, so a claim past the end of the file is refused here, as
+// are a file that ends before IEND and image data too short for the picture's size.
+std::optional<std::string> ChunkProblem(std::FILE* file, std::uint64_t size) {
+    std::uint64_t at = 8;
+    std::uint64_t imageData = 0;
+    std::optional<std::uint64_t> leastImageBytes;
+    std::uint32_t width = 0, height = 0;
+    for (;;) {
+        std::uint8_t header[8 + 13];
+        if (size - at < 8 || ::fseeko(file, static_cast<off_t>(at), SEEK_SET) != 0 ||
+            std::fread(header, 1, 8, file) != 8)
+            return "the file ends before its last chunk (IEND): a truncated PNG";
+        const std::uint32_t length = hv::bytes::LoadBE32(header);
+        const std::uint64_t left = size - at - 8;
+        if (std::uint64_t{length} + 4 > left) {
+            return ChunkName(header + 4) + " at byte " + std::to_string(at) + " claims " +
+                   std::to_string(length) + " bytes, but the file ends " + std::to_string(left) +
+                   " bytes after its header: a truncated or damaged PNG";
+        }
+        const std::string_view type(reinterpret_cast<const char*>(header + 4), 4);
+        if (at == 8 && type == "IHDR" && length == 13 &&
+            std::fread(header + 8, 1, 13, file) == 13) {
+            leastImageBytes = LeastImageBytes(header + 8);
+            width = hv::bytes::LoadBE32(header + 8);
+            height = hv::bytes::LoadBE32(header + 12);
+        }
+        if (type == "IDAT")
+            imageData += length;
+        if (type == "IEND")
+            break;
+        at += 12 + std::uint64_t{length};
+    }
+    if (leastImageBytes && *leastImageBytes > kMaxInflateRatio * imageData) {
+        return "its image data of " + std::to_string(imageData) + " bytes cannot hold " +
+               std::to_string(width) + " x " + std::to_string(height) + " pixels: a damaged PNG";
+    }
+    if (::fseeko(file, 8, SEEK_SET) != 0)
+        return std::string(std::strerror(errno));
+    return std::nullopt;
 }
 
 enum class Step { kOk, kTooLarge, kFailed };
@@ -112,21 +208,38 @@ bool ReadPng(const std::filesystem::path& file, Picture& out, std::string* why) 
         out = {};
         return false;
     };
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec))
-        return fail("no such file");
+    // Opened without waiting, so that a pipe put in the picture's place cannot hold the reader.
+    hv::ReadOnlyFile opened(file);
+    switch (opened.problem()) {
+        case hv::FileProblem::kNone:
+            break;
+        case hv::FileProblem::kMissing:
+            return fail("no such file");
+        case hv::FileProblem::kNotRegular:
+            return fail("not a regular file");
+        default:
+            return fail(std::strerror(opened.error() != 0 ? opened.error() : EIO));
+    }
+    const std::uint64_t size = *opened.RegularSize();
     Decode d;
-    d.file = std::fopen(file.c_str(), "rb");
+    hv::UniqueFd fd = opened.Release();
+    d.file = ::fdopen(fd.get(), "rb");
     if (d.file == nullptr)
         return fail(std::strerror(errno));
+    fd.Release();  // the stream owns it now
     png_byte signature[8] = {};
     if (std::fread(signature, 1, 8, d.file) != 8 || png_sig_cmp(signature, 0, 8) != 0)
         return fail("not a PNG file");
+    if (auto problem = ChunkProblem(d.file, size))
+        return fail(std::move(*problem));
     d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, OnError, OnWarning);
     if (d.png)
         d.info = png_create_info_struct(d.png);
     if (d.png == nullptr || d.info == nullptr)
         return fail("out of memory");
+    // Only the chunks the picture is made of are read into memory; text, colour profiles and
+    // suggested palettes are skipped unread.
+    png_set_keep_unknown_chunks(d.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     try {
         switch (Run(d, out)) {
             case Step::kOk:

@@ -2,6 +2,7 @@
 // port, with the pictures fitted and composited as the plug-in's bands show them.
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstring>
 
 #include "hv/folders.h"
@@ -137,7 +139,12 @@ class PrintProgram : public ::testing::Test {
         argv.push_back(nullptr);
         std::vector<std::string> vars;
         for (char** e = environ; *e; ++e) {
-            if (withRoot || std::strncmp(*e, "HVQ9_ROOT=", 10) != 0)
+            const std::string_view var(*e);
+            const std::string_view name = var.substr(0, var.find('=') + 1);
+            const bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& v) {
+                return v.rfind(name, 0) == 0;
+            });
+            if (!replaced && (withRoot || name != "HVQ9_ROOT="))
                 vars.emplace_back(*e);
         }
         vars.insert(vars.end(), env.begin(), env.end());
@@ -337,6 +344,23 @@ TEST_F(PrintProgram, ReportsEachFailureWithItsExitCode) {
     }
 }
 
+// A spooler state that cannot be read is the spooler's failure, not an unknown printer: exit 7
+// with the spooler's reason, which names the file and what is wrong with it.
+TEST_F(PrintProgram, AnUnreadableSpoolerStateExitsSevenWithTheReason) {
+    const fs::path good = Picture("good.png", Solid(4, 4, {0, 0, 0}));
+    const fs::path state = hv::folders::SpoolerDir() / "printers.json";
+    std::string text = hvtest::ReadFile(state);
+    const std::string name = "\"name\": \"Net Printer\"";
+    ASSERT_NE(text.find(name), std::string::npos);
+    text.replace(text.find(name), name.size(), name + ", \"name\": \"Other\"");
+    hvtest::WriteFile(state, text);
+    const Outcome r = Print({"--printer", "Net Printer", good.string()});
+    EXPECT_EQ(r.code, 7) << r.err;
+    EXPECT_NE(r.err.find(state.string() + " has the key \"name\" twice"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(raw_.jobs().empty());
+}
+
 // A printer that takes the job into its buffer unread and resets the connection printed
 // nothing: hvq9-print says so and exits 7, and the job stays queued with the reason.
 TEST_F(PrintProgram, JobThePrinterDroppedExitsSevenAndStaysQueued) {
@@ -358,6 +382,24 @@ TEST_F(PrintProgram, JobThePrinterDroppedExitsSevenAndStaysQueued) {
     ASSERT_TRUE(jobs);
     ASSERT_EQ(jobs->size(), 1u);
     EXPECT_EQ(jobs.value()[0].status, hv::spooler::kJobError);
+}
+
+// Under a file-size limit below the job's size the write fails, and the job is reported as
+// failed: the program does not die of SIGXFSZ without a word.
+TEST_F(PrintProgram, AWriteOverTheFileSizeLimitIsAFailedJob) {
+    const fs::path pic = Picture("p.png", Solid(4, 4, {1, 2, 3}));
+    // The signal at its default, as a shell leaves it: the program has to ignore it itself.
+    ASSERT_NE(std::signal(SIGXFSZ, SIG_DFL), SIG_ERR);
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit lowered = previous;
+    lowered.rlim_cur = 4096;  // more than the state files, less than the page's spool file
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    const Outcome r = Print({"--printer", "File Printer", pic.string()});
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &previous), 0);
+    EXPECT_EQ(r.code, 7) << r.err;
+    EXPECT_NE(r.err.find("p.png\": the job could not be spooled"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(PrintProgram, WithoutARootFolderUsesTheDefaultOne) {
@@ -410,7 +452,7 @@ TEST_F(PrintProgram, NamesWhatIsNotAPictureAndPrintsTheRest) {
         {folder, "shots\": is a folder, not a picture file"},
         {pipe, "pipe.png\": is a pipe, not a picture file"},
         {"/dev/null", "\"/dev/null\": is a device, not a picture file"},
-        {root_.path() / "cut.png", "cut.png\": the file ends before its image data"},
+        {root_.path() / "cut.png", "cut.png\": chunk \"IDAT\" at byte 33 claims"},
     };
     for (const auto& c : cases) {
         const Outcome r = Print({"--printer", "Net Printer", c.file.string(), good.string()});
@@ -419,6 +461,47 @@ TEST_F(PrintProgram, NamesWhatIsNotAPictureAndPrintsTheRest) {
         EXPECT_NE(r.out.find("printed \"" + good.string()), std::string::npos) << r.out;
     }
     EXPECT_EQ(raw_.jobs().size(), std::size(cases));
+}
+
+// A chunk whose length claims more than the file holds is refused before any chunk is read,
+// whatever its type, with exit 5 and nothing sent. The program runs with a ceiling on one
+// allocation (where the sanitizer keeps one), so a reader that allocated the claim would die.
+TEST_F(PrintProgram, RefusesChunksThatClaimMoreThanTheFileHolds) {
+    const std::string header =
+        std::string(pngtest::kSignature) + pngtest::Chunk("IHDR", pngtest::HeaderData(1, 1));
+    const std::string whole = hvtest::ReadFile(Picture("whole.png", Solid(4, 4, {0, 0, 0})));
+    const std::string claim("\x7f\xff\xff\xff", 4);
+    const char* const claimed =
+        " at byte 33 claims 2147483647 bytes, but the file ends 0 bytes after its header: a "
+        "truncated or damaged PNG";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"tEXt", header + claim + "tEXt", std::string("chunk \"tEXt\"") + claimed},
+        {"zTXt", header + claim + "zTXt", std::string("chunk \"zTXt\"") + claimed},
+        {"iTXt", header + claim + "iTXt", std::string("chunk \"iTXt\"") + claimed},
+        {"sPLT", header + claim + "sPLT", std::string("chunk \"sPLT\"") + claimed},
+        {"unknown", header + claim + "whAt", std::string("chunk \"whAt\"") + claimed},
+        {"IDAT", header + claim + "IDAT", std::string("chunk \"IDAT\"") + claimed},
+        {"not a type", header + claim + std::string("\0\x01\xfe ", 4),
+         std::string("chunk 00 01 FE 20") + claimed},
+        {"no IEND", whole.substr(0, whole.size() - 12),
+         "the file ends before its last chunk (IEND): a truncated PNG"},
+    };
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string ceiling = std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                                (asan && *asan ? ":" : "") + "max_allocation_size_mb=256";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = root_.path() / "claim.png";
+        hvtest::WriteFile(file, c.bytes);
+        const Outcome r = Print({"--printer", "Net Printer", file.string()}, {ceiling});
+        EXPECT_EQ(r.code, 5) << r.err;
+        EXPECT_EQ(r.err, "hvq9-print: \"" + file.string() + "\": " + c.text + "\n");
+    }
+    EXPECT_TRUE(raw_.jobs().empty());
 }
 
 TEST_F(PrintProgram, APageWithoutInkPrintsWithAWarning) {

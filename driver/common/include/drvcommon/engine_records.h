@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct PlatenList {
 // Parses the list's text: 0, -5 for a malformed list or -6 when memory runs out (the list is
 // then empty).
 std::int32_t ParsePlatenList(std::string_view text, PlatenList& out);
+// The list the driver folder is given: the platen rows in their order, ids from 200.
+std::string PlatenListText();
 // Reads "HVQ9.znpi" of the driver folder: 0, -5 (also a missing or unreadable file) or -6.
 std::int32_t ReadPlatenList(PlatenList& out);
 

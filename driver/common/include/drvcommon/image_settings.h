@@ -10,8 +10,10 @@
 #include <string_view>
 #include <variant>
 
+#include "drvcommon/printer_settings.h"
 #include "drvcommon/private_devmode.h"
 #include "drvcommon/record_layout.h"
+#include "drvcommon/resolution.h"
 
 namespace drvcommon {
 
@@ -168,31 +170,17 @@ constexpr bool HighResolution(std::uint8_t code) {
 // Mask percent of a mask level 0 to 5 (the default level 3 for any other).
 std::int32_t MaskPercent(std::int32_t maskLevel);
 
-// The settings page's resolution radios (template 101), as PageSelections holds the checked one.
-inline constexpr std::int32_t kRadio1200 = 1096;
-inline constexpr std::int32_t kRadio1200Hq = 1097;
-inline constexpr std::int32_t kRadio900 = 1098;
-inline constexpr std::int32_t kRadio600 = 1099;
-
 // What the settings page gathers from its controls: combo positions, the checked resolution
-// radio id, slider positions, check states and the advanced dialog's 22 values.
+// radio id, one value per setting of the page (a check box or radio 0 or 1) and the advanced
+// dialog's 22 values.
 struct PageSelections {
     std::int32_t platenPosition = 3;
-    std::int32_t heightPosition = 0;  // 0: no platen height
-    std::int32_t inkPosition = 0;     // 0 Color+White, 1 White, 2 Color, 3 Black
-    std::int32_t inkVersionPosition = 1;
+    std::int32_t heightPosition = 0;   // 0: no platen height
+    std::int32_t inkPosition = 0;      // 0 Color+White, 1 White, 2 Color, 3 Black
     std::int32_t resolutionRadio = 0;  // kRadio1200 to kRadio600, 0 none checked
-    bool eco = false;
-    std::int32_t highlight = 5;
-    std::int32_t maskLevel = 3;
-    std::int32_t inkVolume = 10;
-    std::int32_t doublePrinting = 1;
-    bool twoLayerWhite = false;
-    std::int32_t twoLayerInterval = 20;
-    bool pause = false;
-    std::int32_t pauseInterval = 20;
-    bool blackBackground = false;
-    bool multiPass = false;
+#define HVQ9_SELECTION(name, devmode, def, ...) std::int32_t name = def;
+    HVQ9_PAGE_SETTINGS(HVQ9_SELECTION)
+#undef HVQ9_SELECTION
     std::array<std::int32_t, 22> advanced{};
 };
 

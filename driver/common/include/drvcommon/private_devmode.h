@@ -247,6 +247,8 @@ class OemPrivateDevMode {
     void SetU32(Field f, std::uint32_t v) { StoreU32(b_, f, v); }
     void SetU8(Field f, std::uint8_t v) { StoreU8(b_, f, v); }
     void SetText(Field f, std::string_view text) { StoreText(b_, f, text); }
+    std::int32_t Value(Field f) const { return LoadValue(b_, f); }
+    void SetValue(Field f, std::int64_t v) { StoreValue(b_, f, v); }
 
   private:
     std::array<std::uint8_t, kDevModeSize> b_{};

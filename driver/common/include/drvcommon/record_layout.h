@@ -44,6 +44,18 @@ inline void StoreU8(std::span<std::uint8_t> record, Field f, std::uint8_t v) {
     }
 }
 
+// A setting's field by its width: a 1-byte field holds a byte, the others 32 bits.
+inline std::int32_t LoadValue(std::span<const std::uint8_t> record, Field f) {
+    return f.size == 1 ? LoadU8(record, f) : LoadI32(record, f);
+}
+inline void StoreValue(std::span<std::uint8_t> record, Field f, std::int64_t v) {
+    if (f.size == 1) {
+        StoreU8(record, f, static_cast<std::uint8_t>(v));
+    } else {
+        StoreI32(record, f, static_cast<std::int32_t>(v));
+    }
+}
+
 // The text of a field up to its first NUL, at most size - 1 bytes: a field that holds no NUL
 // gives its first size - 1 bytes, as a bounded copy into a field of the same size would.
 inline std::string_view LoadText(std::span<const std::uint8_t> record, Field f) {

@@ -28,9 +28,16 @@ struct ResolutionRow {
     ResolutionPair command;
     ResolutionPair engine;  // what the engine is opened with
     std::int32_t qualityVariant = 1;
+    std::int32_t radio = 0;  // the settings page's radio button; 0: the page offers none
 };
 
-inline constexpr std::int32_t kResolutionHq = 4;  // 1200 x 1200 HQ: the page's "otherwise"
+inline constexpr std::int32_t kResolutionHq = 4;  // 1200 x 1200 HQ: the sheet's "otherwise"
+
+// The settings page's resolution radios (template 101).
+inline constexpr std::int32_t kRadio1200 = 1096;
+inline constexpr std::int32_t kRadio1200Hq = 1097;
+inline constexpr std::int32_t kRadio900 = 1098;
+inline constexpr std::int32_t kRadio600 = 1099;
 
 inline constexpr ResolutionPair kPair1200{HVQ9_HORIZONTAL_1200, HVQ9_VERTICAL_1200};
 inline constexpr ResolutionPair kPair900{HVQ9_HORIZONTAL_1200, HVQ9_VERTICAL_900};
@@ -39,12 +46,12 @@ inline constexpr ResolutionPair kPair600Down{HVQ9_HORIZONTAL_1200, HVQ9_VERTICAL
 // Codes 0 to 5. Code 0 and code 5 are never offered by the page; the core sends no band-grid
 // command for 0, and the command callback knows no pair for 5 (the engine records do).
 inline constexpr ResolutionRow kResolutions[] = {
-    {0, 0, 600, 600, {}, {}, 1},
-    {1, 100, 1200, 1200, kPair1200, kPair1200, 1},
-    {2, 105, 1200, 900, kPair900, kPair900, 1},
-    {3, 108, 1200, 600, kPair600Down, kPair600Down, 1},
-    {kResolutionHq, 110, 1200, 1200, kPair1200, kPair1200, 0},
-    {5, 111, 1200, 1200, {}, kPair1200, 2},
+    {0, 0, 600, 600, {}, {}, 1, 0},
+    {1, 100, 1200, 1200, kPair1200, kPair1200, 1, kRadio1200},
+    {2, 105, 1200, 900, kPair900, kPair900, 1, kRadio900},
+    {3, 108, 1200, 600, kPair600Down, kPair600Down, 1, kRadio600},
+    {kResolutionHq, 110, 1200, 1200, kPair1200, kPair1200, 0, kRadio1200Hq},
+    {5, 111, 1200, 1200, {}, kPair1200, 2, 0},
 };
 inline constexpr std::int32_t kDefaultResolutionCode = 1;
 
@@ -54,6 +61,14 @@ const ResolutionRow& ResolutionOf(std::int32_t code);
 ResolutionPair CommandPairOf(std::int32_t code);
 // Whether `id` is one of the band-grid commands of the table.
 bool IsBandGridCommand(std::uint32_t id);
+// What the code is when no resolution radio is checked: the image-settings record takes the
+// default code, the sheet (leaving the page, storing it) takes HQ.
+enum class NoRadio : std::uint8_t { kDefaultCode, kHq };
+// The code of a checked radio (0 or another id: none checked).
+std::int32_t ResolutionCodeOfRadio(std::int32_t radio, NoRadio none);
+// The radio that shows a code: none for code 0, the default code's for a code without one.
+std::int32_t RadioOfResolutionCode(std::int32_t code);
+
 // The model file's "resolution" statements, one per row with a band-grid command.
 std::string ModelResolutionLines();
 

@@ -41,7 +41,8 @@ class Parser {
 
     // Parses argv[first..argc). Returns an exit code when the program should stop: 0 after
     // --help or --version (printed to standard output), kUsageError after an error (named on
-    // standard error with a hint). Returns nothing when the program should go on.
+    // standard error with a hint). Returns nothing when the program should go on. As the
+    // program's start it also ignores SIGXFSZ: a write past the file-size limit fails (EFBIG).
     std::optional<int> Parse(int argc, const char* const* argv, int first = 1);
 
     bool Has(const std::string& name) const;

@@ -29,6 +29,10 @@ inline constexpr std::size_t kMaxManifestBytes = 1u << 20;
 inline constexpr std::size_t kMaxFiles = 4096;
 inline constexpr std::size_t kMaxPathBytes = 200;
 inline constexpr std::uint64_t kMaxFileBytes = 256u << 20;
+// The port monitor modules every package holds, where the installer takes them from.
+inline constexpr std::string_view kPortMonitorPath = "FPort/HVQ9Fportmon.so";
+inline constexpr std::string_view kPortUiPath = "FPort/HVQ9Fportui.so";
+inline constexpr std::string_view kMonitorModules[] = {kPortMonitorPath, kPortUiPath};
 
 // Driver files go into the driver folder; monitor libraries into the system folder.
 enum class Role { Driver, Monitor };
@@ -60,7 +64,8 @@ bool ValidPackagePath(std::string_view path);
 
 std::optional<Manifest> ParseManifest(std::string_view text, ManifestError* error = nullptr);
 std::string FormatManifest(const Manifest& manifest);
-// The manifest's bytes (at most kMaxManifestBytes, a regular file); nothing when unreadable.
+// The manifest's bytes (at most kMaxManifestBytes, a regular file, not a link); nothing when
+// unreadable.
 std::optional<std::string> ReadManifestText(const std::filesystem::path& file,
                                             ManifestError* error = nullptr);
 
@@ -103,11 +108,14 @@ std::string FormatPrintUiArguments(const PrintUiRequest& request);
 
 // Installs the model's driver from the package whose manifest the request names (relative to
 // `base`, '\' read as '/'): every driver file is checked against its hash before any is copied
-// into the driver folder, the manifest is kept in the store, and the driver is added with its
-// files. 0, or 3, 13, 87, 1797 (model not in the package), 1805 (other environment), 29.
-std::uint32_t InstallDriverPackage(Api& api, const PrintUiRequest& request,
-                                   const std::filesystem::path& base);
+// into the driver folder, and the package must hold every file the driver needs, whatever the
+// manifest lists (the model file, the plug-ins it names, the port monitor modules); the manifest
+// is kept in the store, the driver is added with its files, and the copy it was installed from
+// before is removed once no driver names it. 0, or 3, 13, 87, 1797 (model not in the package),
+// 1805 (other environment), 29, with the reason.
+Status InstallDriverPackage(Api& api, const PrintUiRequest& request,
+                            const std::filesystem::path& base);
 // The whole entry: parse (87 when malformed) and install.
-std::uint32_t RunPrintUi(Api& api, std::string_view arguments, const std::filesystem::path& base);
+Status RunPrintUi(Api& api, std::string_view arguments, const std::filesystem::path& base);
 
 }  // namespace hv::spooler::package

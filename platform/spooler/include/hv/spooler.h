@@ -63,17 +63,25 @@ enum DataType : std::uint32_t {
 inline constexpr std::uint16_t kDefaultRawPortNumber = 9100;
 inline constexpr std::string_view kPortConfigPrefix = ",XcvPort ";
 
-// A value or the Windows error number of the failure.
+// A value or the Windows error number of the failure, with what the number alone cannot say
+// (which file, what is wrong with it) when there is more to say.
 template <typename T>
 class Result {
   public:
     Result(T value) : state_(std::move(value)) {}  // NOLINT: implicit by design
-    static Result Fail(std::uint32_t error) { return Result(Failure{error}); }
+    static Result Fail(std::uint32_t error, std::string detail = {}) {
+        return Result(Failure{error, std::move(detail)});
+    }
 
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
     // 0 when the operation succeeded.
     std::uint32_t error() const { return ok() ? 0 : std::get<1>(state_).error; }
+    // Empty when the operation succeeded or the number says all.
+    const std::string& detail() const {
+        static const std::string kNone;
+        return ok() ? kNone : std::get<1>(state_).detail;
+    }
     const T& value() const& { return std::get<0>(state_); }
     T& value() & { return std::get<0>(state_); }
     // By value, so that a temporary result can be used in a range-for without dangling.
@@ -84,6 +92,7 @@ class Result {
   private:
     struct Failure {
         std::uint32_t error;
+        std::string detail;
     };
     explicit Result(Failure f) : state_(f) {}
     std::variant<T, Failure> state_;
@@ -95,8 +104,13 @@ inline Status Ok() {
     return Done{};
 }
 template <typename T = Done>
-Result<T> Fail(std::uint32_t error) {
-    return Result<T>::Fail(error);
+Result<T> Fail(std::uint32_t error, std::string detail = {}) {
+    return Result<T>::Fail(error, std::move(detail));
+}
+// The failure of another operation, passed on with its detail.
+template <typename T = Done, typename U>
+Result<T> Fail(const Result<U>& failed) {
+    return Result<T>::Fail(failed.error(), failed.detail());
 }
 
 // How a printer may be opened: Full allows administering it, Use only printing and reading, None
@@ -224,6 +238,7 @@ class Api {
                                   const DataValue& data) = 0;
     virtual Status DeletePrinterData(const Handle& printer, std::string_view value) = 0;
 
+    // The built-in local ports ("LPT1:", "COM1:", "FILE:") among those added.
     virtual Result<std::vector<PortInfo>> EnumPorts() = 0;
     // Data "HostAddress" of a configuration channel: the standard TCP/IP port's host (87 for a
     // port that is not one).
@@ -247,12 +262,16 @@ class Api {
     // Administration, by name (the printer folder and the installer's operations).
     virtual Status AddPrinter(const PrinterInfo& printer) = 0;
     virtual Status DeletePrinter(std::string_view name) = 0;
+    // Through a monitor that is built in or added (else 3000).
     virtual Status AddPort(const PortInfo& port) = 0;
-    // Printers on a deleted port stay, on a port that is no longer listed.
+    // Printers on a deleted port stay, on a port that is no longer listed. A built-in port
+    // stays (5).
     virtual Status DeletePort(std::string_view name) = 0;
+    // The built-in monitors ("Local Port", "TCPMON.DLL", "Dynamic Print Monitor") first.
     virtual Result<std::vector<MonitorInfo>> EnumMonitors() = 0;
     virtual Status AddMonitor(const MonitorInfo& monitor) = 0;
-    // Refused (3008) while a printer uses one of its ports; removes its ports.
+    // Refused (3008) while a printer uses one of its ports, and for a built-in one (5); removes
+    // its ports.
     virtual Status DeleteMonitor(std::string_view name) = 0;
     virtual Result<std::vector<DriverInfo>> EnumDrivers() = 0;
     virtual Status AddDriver(const DriverInfo& driver) = 0;
@@ -269,7 +288,13 @@ Api& System();
 Result<std::string> PrinterPortName(Api& api, const Handle& printer);
 Result<std::string> PrinterDriverName(Api& api, const Handle& printer);
 
-// Text of a Windows error number for messages ("access denied (5)").
+// Text of a Windows error number for messages ("access denied (5)"), and of a failure, its
+// detail after the number's text.
 std::string ErrorText(std::uint32_t error);
+std::string ErrorText(std::uint32_t error, std::string_view detail);
+template <typename T>
+std::string ErrorText(const Result<T>& result) {
+    return ErrorText(result.error(), result.detail());
+}
 
 }  // namespace hv::spooler

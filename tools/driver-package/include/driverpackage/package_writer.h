@@ -12,8 +12,8 @@
 namespace driverpackage {
 
 // Where the installer expects the port monitor libraries.
-inline constexpr std::string_view kPortMonitorPath = "FPort/HVQ9Fportmon.so";
-inline constexpr std::string_view kPortUiPath = "FPort/HVQ9Fportui.so";
+using hv::spooler::package::kPortMonitorPath;
+using hv::spooler::package::kPortUiPath;
 inline constexpr std::string_view kModel = "Orvanta HVQ-9";
 
 struct PackageEntry {

@@ -36,19 +36,11 @@ class SettingsPageModel {
     int platenPosition = -1;  // -1: nothing selected
     int height = 0;
     int ink = kColourWhite;
-    int inkVersion = 1;
-    bool eco = false;
     int resolutionRadio = kRes1200;  // 0: none checked
-    int highlight = 5;
-    int inkVolume = 10;
-    int maskLevel = 3;
-    int doublePrinting = 1;
-    bool twoLayer = false;
-    int twoLayerInterval = 20;
-    bool pause = false;
-    int pauseInterval = 20;
-    bool blackBackground = false;
-    bool multiPass = false;
+    // One member per page setting (a check box or radio 0 or 1), at its default.
+#define HVQ9_MEMBER(name, devmode, def, ...) int name = def;
+    HVQ9_PAGE_SETTINGS(HVQ9_MEMBER)
+#undef HVQ9_MEMBER
     // What the controls remember between changes.
     int rememberedHighlight = 5;
     bool rememberedHq = false;
@@ -73,8 +65,12 @@ class SettingsPageModel {
 
     // Resolution code of the checked radio (0 none, 1, 4, 2, 3).
     int ResolutionCode() const;
-    bool WhiteUsed() const { return ink == kColourWhite || ink == kWhiteOnly; }
-    bool ColourWhite() const { return ink == kColourWhite; }
+    bool WhiteUsed() const {
+        return ink == kColourWhite || ink == kWhiteOnly;
+    }
+    bool ColourWhite() const {
+        return ink == kColourWhite;
+    }
     bool HighResolution() const {
         return resolutionRadio == kRes1200 || resolutionRadio == kRes1200Hq;
     }
@@ -85,8 +81,12 @@ class SettingsPageModel {
     void Refresh();
     // What the refresh rules say of one control, and the two caption string ids.
     ControlState State(int controlId) const;
-    std::uint32_t GroupCaptionString() const { return WhiteUsed() ? 311 : 312; }
-    std::uint32_t SliderCaptionString() const { return WhiteUsed() ? 313 : 314; }
+    std::uint32_t GroupCaptionString() const {
+        return WhiteUsed() ? 311 : 312;
+    }
+    std::uint32_t SliderCaptionString() const {
+        return WhiteUsed() ? 313 : 314;
+    }
 
     // User actions.
     void MoveHighlight(int pos);

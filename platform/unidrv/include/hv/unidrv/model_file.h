@@ -73,11 +73,6 @@ std::optional<ModelFile> ParseModelFile(std::string_view text, std::string* erro
 // Reads and parses a file (regular file, at most kModelFileMaxBytes).
 std::optional<ModelFile> ReadModelFile(const std::filesystem::path& file, std::string* error);
 
-// The model file of an HVQ-9 driver with the given plug-in: the eight platens in the platen
-// list's order (form 3, "14x16", by default), resolution codes 1 to 5 with commands 100, 105,
-// 108, 110 and 111, and the installer's paper size 137 on the default form.
-std::string DefaultModelText(std::string_view renderPlugin, std::string_view uiPlugin = {});
-
 // The model file's name for a driver, or empty when the driver name cannot be a file name in the
 // driver folder (empty, ".", "..", a slash, a NUL or a control character).
 std::string ModelFileName(std::string_view driverName);
