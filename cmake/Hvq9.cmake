@@ -9,6 +9,15 @@ if(HVQ9_SANITIZE)
   endif()
 endif()
 
+# Programs link with lld where it is installed: the sanitised test programs link in under half the
+# time of the default linker. Shared libraries and modules keep the default linker, which reads
+# their export maps as it always has.
+find_program(HVQ9_LLD ld.lld)
+option(HVQ9_USE_LLD "Link programs with lld when it is installed" ON)
+if(HVQ9_USE_LLD AND HVQ9_LLD)
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-fuse-ld=lld>")
+endif()
+
 # Test programs' own sources may compile with other options than the code they test (the dev
 # presets give -O0: a test's time goes to compiling its many small cases, not to running them, and
 # the libraries under test keep their optimisation).

@@ -309,12 +309,12 @@ const rs::ModuleAssets& FirmUpAssets() {
 void CHVFirmUpApp::Configure(const std::filesystem::path& program,
                              std::u16string_view commandLine) {
     demo_ = 0;
-    if (maintenance::LowerAscii(hv::ui::ToUtf8(commandLine)).find("-demo") != std::string::npos)
+    if (wizard::LowerAscii(hv::ui::ToUtf8(commandLine)).find("-demo") != std::string::npos)
         EnableDemoMode();
-    const std::string name = maintenance::LowerAscii(program.filename().string());
+    const std::string name = wizard::LowerAscii(program.filename().string());
     if (name.find("demo") != std::string::npos)
         EnableDemoMode();
-    language_ = maintenance::DetectUiLanguage(name);
+    language_ = wizard::DetectUiLanguage(name);
     SetLanguage(language_);
     hvcommon::SetStringModule(&FirmUpStrings());
     hvcommon::SetUiLanguage(language_);
@@ -322,10 +322,10 @@ void CHVFirmUpApp::Configure(const std::filesystem::path& program,
 
 bool CHVFirmUpApp::InitInstance() {
     Configure(modulePath(), commandLine());
-    maintenance::InstanceLock lock = maintenance::InstanceLock::Acquire(kLockName);
-    if (lock.state() == maintenance::InstanceLock::State::Failed)
+    wizard::InstanceLock lock = wizard::InstanceLock::Acquire(kLockName);
+    if (lock.state() == wizard::InstanceLock::State::Failed)
         return false;
-    if (lock.state() == maintenance::InstanceLock::State::AlreadyRunning) {
+    if (lock.state() == wizard::InstanceLock::State::AlreadyRunning) {
         ShowWithCode(kAlreadyRunning, 0);
         return false;
     }

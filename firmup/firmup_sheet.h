@@ -1,7 +1,6 @@
 // The firmware wizard as windows: the application object (demonstration mode, language, the
 // one-copy lock) and the sheet with its six pages. The pages only carry out what the package
-// reader and the printer steps decide; the sheet owns both, hands them to the pages and keeps
-// the wizard's names for their operations as forwards.
+// reader and the printer steps decide; the sheet owns both and hands them to the pages.
 #pragma once
 
 #include <cstdint>
@@ -35,12 +34,12 @@ class CHVFirmUpApp : public hv::ui::App {
     void Configure(const std::filesystem::path& program, std::u16string_view commandLine);
     bool IsDemoMode() const { return demo_ != 0; }
     void EnableDemoMode() { demo_ = 1; }
-    maintenance::LANGID GetUiLangId() const { return language_; }
+    wizard::LANGID GetUiLangId() const { return language_; }
 
   private:
     int demo_ = 0;
-    maintenance::LANGID language_ = 1033;
-    std::optional<maintenance::InstanceLock> lock_;
+    wizard::LANGID language_ = 1033;
+    std::optional<wizard::InstanceLock> lock_;
 };
 
 // What the pages share beyond the package and the printer steps: how the wizard ended.
@@ -60,35 +59,6 @@ class CFirmUpSheet : public hv::ui::PropertySheet {
     FirmwarePackage& package() { return package_; }
     // The printer steps with the application's demonstration flag.
     FirmwareUpdate& update();
-    const FirmUpState& state() const { return state_; }
-
-    // The package readers, forwarded.
-    std::uint32_t ReadHeaderWord(std::uint32_t word) const { return package_.ReadHeaderWord(word); }
-    bool ReadPackageBlock(std::uint64_t offset, std::span<std::uint8_t> buffer) const {
-        return package_.ReadPackageBlock(offset, buffer);
-    }
-    bool ValidatePackage(const std::filesystem::path& path) {
-        return package_.ValidatePackage(path);
-    }
-
-    // The printer steps, forwarded (0 or the error code).
-    std::int32_t ReadPrinterIdentifiers(std::string& code18) {
-        return update().ReadPrinterIdentifiers(code18);
-    }
-    std::int32_t CheckPrinterModel(bool& matches) { return update().CheckPrinterModel(matches); }
-    std::int32_t ReadPrinterVersions(PrinterVersions& out) {
-        return update().ReadPrinterVersions(out);
-    }
-    std::int32_t ComparePartVersions(bool& anyOlder) {
-        return update().ComparePartVersions(anyOlder);
-    }
-    std::int32_t SendFirmwareParts() { return update().SendFirmwareParts(); }
-    void ListPartsToUpdate(std::u16string& names, std::u16string& versions) {
-        update().ListPartsToUpdate(names, versions);
-    }
-    void ListPartsUpToDate(std::u16string& names, std::u16string& versions) {
-        update().ListPartsUpToDate(names, versions);
-    }
 
     // Buttons off at once, the wanted set after 20 ms; a later request replaces a pending one.
     void SetWizardButtonsDeferred(unsigned flags);
@@ -108,7 +78,7 @@ class CFirmUpSheet : public hv::ui::PropertySheet {
     CHVFirmUpApp& app_;
     FirmwarePackage package_;
     FirmwareUpdate update_{package_};
-    maintenance::CFontSize fonts_;
+    wizard::CFontSize fonts_;
     FirmUpState state_;
     std::uintptr_t pendingTimer_ = 0;
     std::vector<std::unique_ptr<hv::ui::PropertyPage>> pages_;

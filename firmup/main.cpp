@@ -16,7 +16,7 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv) {
     if (const auto stop =
-            maintenance::CheckWizardArguments("HVQ9FirmwareUpdate", kUsage, "4.0.0", argc, argv)) {
+            wizard::CheckWizardArguments("HVQ9FirmwareUpdate", kUsage, "4.0.0", argc, argv)) {
         return *stop;
     }
     firmup::CHVFirmUpApp app;

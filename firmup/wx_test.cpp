@@ -54,7 +54,7 @@ class FirmUpWindows : public hv::ui::shots::WindowTest {};
 
 // The program's name with the tag that chooses the language.
 std::string ProgramIn(hv::resources::LangId language) {
-    return "/opt/hvq9/HVQ9FirmwareUpdate_" + std::string(maintenance::NameTagOf(language));
+    return "/opt/hvq9/HVQ9FirmwareUpdate_" + std::string(wizard::NameTagOf(language));
 }
 
 // What a window of the updater runs in: a fresh root, the library's double, the real host with

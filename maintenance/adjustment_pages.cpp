@@ -60,14 +60,14 @@ PageContent Content(std::uint16_t id, std::uint32_t title, std::vector<PageText>
 }
 
 // Variants: the firing head (0 to 5), the pair (colour, white, special), the background.
-int FiringVariant(const CYuktSheet& s) {
-    return s.GetFiringHeadIndex();
+int FiringVariant(const WizardState& s) {
+    return s.firingHead;
 }
-int PairVariant(const CYuktSheet& s) {
-    return s.IsHeadPositionColorHead() ? 0 : s.IsHeadPositionWhiteHead() ? 1 : 2;
+int PairVariant(const WizardState& s) {
+    return IsColorHead(s.positionHead) ? 0 : IsWhiteHead(s.positionHead) ? 1 : 2;
 }
-int BackgroundVariant(const CYuktSheet& s) {
-    return s.IsAlignmentOnPaper() ? 1 : 0;
+int BackgroundVariant(const WizardState& s) {
+    return s.alignmentOnPaper != 0 ? 1 : 0;
 }
 
 constexpr std::uint16_t kConfirmTitle = 1178;
@@ -160,7 +160,7 @@ std::unique_ptr<hv::ui::PropertyPage> ColourPage(std::uint16_t id, CYuktSheet& s
             t.content.picture = Picture({182});
             t.content.markOnBack = true;
             t.step = {178, CheckPatternStep::Reset::WhenTicked,
-                      [](CYuktSheet& s) { return s.printer().ResetVRatingAdjustment(); }};
+                      [](PrinterOperations& p) { return p.ResetVRatingAdjustment(); }};
             return std::make_unique<CCheckPatternPage>(sheet, t);
         }
         case 161: {
@@ -229,16 +229,16 @@ std::unique_ptr<hv::ui::PropertyPage> FiringPage(std::uint16_t id, CYuktSheet& s
             t.content = Content(104, kStep2, {T(1111, 295, 2), T(1112, 296, 3)}, {}, 103, 105);
             t.content.returnTo = 109;
             t.choices = HeadChoices();
-            t.step.done = [](const CYuktSheet& s, int head) { return s.IsFiringHeadDone(head); };
-            // Back from the check pattern and Return to Step 2 keep the head shown.
-            t.step.preselect = [](const CYuktSheet& s, int cameFrom) {
-                return cameFrom == 105 || cameFrom == 109
-                           ? -1
-                           : FirstHeadNotDone(s, &CYuktSheet::IsFiringHeadDone);
+            t.step.done = [](const WizardState& s, int head) {
+                return HeadFlag(s.firingDone, head);
             };
-            t.step.store = [](CYuktSheet& s, int choice) {
-                if (const auto head = HeadFromRadio(1011 + choice, 1011, s.GetHeadCount())) {
-                    s.SetFiringHeadIndex(*head);
+            // Back from the check pattern and Return to Step 2 keep the head shown.
+            t.step.preselect = [](const WizardState& s, int cameFrom) {
+                return cameFrom == 105 || cameFrom == 109 ? -1 : FirstHeadNotDone(s.firingDone);
+            };
+            t.step.store = [](WizardState& s, int choice) {
+                if (const auto head = HeadFromRadio(1011 + choice, 1011, kHeadCount)) {
+                    s.firingHead = *head;
                 }
             };
             t.clearsPrevious = true;
@@ -255,7 +255,7 @@ std::unique_ptr<hv::ui::PropertyPage> FiringPage(std::uint16_t id, CYuktSheet& s
             t.content.markOnBack = true;
             // Every firing pass starts from the unadjusted head.
             t.step = {167, CheckPatternStep::Reset::Always,
-                      [](CYuktSheet& s) { return s.printer().ResetFiringAdjustment(); }};
+                      [](PrinterOperations& p) { return p.ResetFiringAdjustment(); }};
             t.jobs = {FiringJob(0), FiringJob(1), FiringJob(2),
                       FiringJob(3), FiringJob(4), FiringJob(5)};
             return std::make_unique<CCheckPatternPage>(sheet, t);
@@ -348,10 +348,12 @@ std::unique_ptr<hv::ui::PropertyPage> AlignmentPage(std::uint16_t id, CYuktSheet
             t.content = Content(112, kStep1, {T(1071, 350), T(1072, 351, 2)}, {}, kStartPage, 113);
             t.content.returnTo = 117;
             t.choices = {{1009, 352, 0, false}, {1010, 353, 0, false}};
-            t.step.preselect = [](const CYuktSheet&, int cameFrom) {
+            t.step.preselect = [](const WizardState&, int cameFrom) {
                 return cameFrom == 113 || cameFrom == 117 ? -1 : 1;
             };
-            t.step.store = [](CYuktSheet& s, int choice) { s.SetAlignmentOnPaper(choice == 1); };
+            t.step.store = [](WizardState& s, int choice) {
+                s.alignmentOnPaper = (choice == 1) ? 1 : 0;
+            };
             t.clearsPrevious = true;
             return std::make_unique<CPos1Page>(sheet, t);
         }
@@ -365,7 +367,7 @@ std::unique_ptr<hv::ui::PropertyPage> AlignmentPage(std::uint16_t id, CYuktSheet
             t.content.variant = BackgroundVariant;
             t.content.markOnBack = true;
             t.step = {174, CheckPatternStep::Reset::WhenTicked,
-                      [](CYuktSheet& s) { return s.printer().ResetWhiteColorAlignment(); }};
+                      [](PrinterOperations& p) { return p.ResetWhiteColorAlignment(); }};
             t.jobs = {AlignmentJob(false), AlignmentJob(true)};
             return std::make_unique<CCheckPatternPage>(sheet, t);
         }
@@ -423,10 +425,10 @@ class CImpactPreCheckPage : public CConfirmationPage {
   public:
     using CConfirmationPage::CConfirmationPage;
     bool OnSetActive() override {
-        const bool fromStart = Sheet().GetPreviousPage() == kStartPage;
+        const bool fromStart = State().previousPage == kStartPage;
         CConfirmationPage::OnSetActive();
         if (fromStart) {
-            Sheet().SetPreviousPage(-1);
+            State().previousPage = -1;
         }
         return true;
     }
@@ -453,7 +455,7 @@ std::unique_ptr<hv::ui::PropertyPage> PlatenPage(std::uint16_t id, CYuktSheet& s
                 FeedingPattern(124, kStep2, {1183, 1184, 1185, 1186, 1187}, 131, 125);
             // The first stage always starts from the reset correction.
             t.step = {175, CheckPatternStep::Reset::Always,
-                      [](CYuktSheet& s) { return s.printer().ResetCarriageRoundTripCorrection(); }};
+                      [](PrinterOperations& p) { return p.ResetCarriageRoundTripCorrection(); }};
             return std::make_unique<CCheckPatternPage>(sheet, t);
         }
         case 125: {
@@ -526,13 +528,8 @@ std::unique_ptr<hv::ui::PropertyPage> PlatenPage(std::uint16_t id, CYuktSheet& s
                                     T(static_cast<std::uint16_t>(1223 + i), 435u + i),
                                     Items(kPlatenList), false});
             }
-            t.step.update = [](CYuktSheet& s, std::span<const int> indexes) {
-                const int code = UpdateBeltPitch(s, indexes);
-                if (code == 0) {
-                    ShowLangMessage(443, s.activePage());
-                }
-                return code;
-            };
+            t.step.update = UpdateBeltPitch;
+            t.step.doneMessage = 443;
             t.example = &kImpactExam3;
             return std::make_unique<CValueEntryPage>(sheet, t);
         }
@@ -555,13 +552,13 @@ std::unique_ptr<hv::ui::PropertyPage> SamePage(std::uint16_t id, CYuktSheet& she
             t.choices = {
                 {1011, 249, 1001, false}, {1013, 250, 1003, false}, {1015, 251, 1005, true}};
             // Choice 0 is the colour pair (head 0), 1 the white pair (head 2).
-            t.step.done = [](const CYuktSheet& s, int pair) {
-                return s.IsHeadPositionDone(2 * pair);
+            t.step.done = [](const WizardState& s, int pair) {
+                return HeadFlag(s.positionDone, 2 * pair);
             };
-            t.step.preselect = [](const CYuktSheet& s, int) { return PreselectHeadPair(s) / 2; };
-            t.step.store = [](CYuktSheet& s, int choice) {
+            t.step.preselect = [](const WizardState& s, int) { return PreselectHeadPair(s) / 2; };
+            t.step.store = [](WizardState& s, int choice) {
                 if (choice == 0 || choice == 1) {
-                    s.SetHeadPositionIndex(2 * choice);
+                    s.positionHead = 2 * choice;
                 }
             };
             t.clearsPrevious = true;
@@ -577,7 +574,7 @@ std::unique_ptr<hv::ui::PropertyPage> SamePage(std::uint16_t id, CYuktSheet& she
             t.content.variant = PairVariant;
             t.content.markOnBack = true;
             t.step = {179, CheckPatternStep::Reset::WhenTicked,
-                      [](CYuktSheet& s) { return s.printer().ResetHeadsAlignment(); }};
+                      [](PrinterOperations& p) { return p.ResetHeadsAlignment(); }};
             t.jobs = {HeadPositionJob(0), HeadPositionJob(2), HeadPositionJob(4)};
             return std::make_unique<CCheckPatternPage>(sheet, t);
         }

@@ -20,8 +20,8 @@ using Ints = std::vector<std::int64_t>;
 class AdjustmentPages : public ::testing::Test {
   protected:
     void SetUp() override {
-        sheet_.SetPrinterName(u"HVQ-9");
-        sheet_.SetJobSender([this](const std::u16string&, std::uint16_t id) {
+        sheet_.State().printerName = u"HVQ-9";
+        sheet_.Printer().SetJobSender([this](const std::u16string&, std::uint16_t id) {
             jobs_.push_back(id);
             return 0;
         });
@@ -33,7 +33,7 @@ class AdjustmentPages : public ::testing::Test {
     hv::ui::PropertyPage& Page() const { return *sheet_.activePage(); }
     // Shows a page as reached from `from`, its buttons settled.
     void Enter(int page, int from) {
-        sheet_.SetPreviousPage(from);
+        sheet_.State().previousPage = from;
         sheet_.JumpToPage(page);
         ASSERT_EQ(Active(), page);
         h_.host.Advance(60);
@@ -179,9 +179,9 @@ TEST_F(AdjustmentPages, CheckPatternPagesResetFirstWhereTheProcedureSays) {
     for (const Case& c : cases) {
         h_.tools->Reset();
         jobs_.clear();
-        sheet_.SetFiringHeadIndex(c.head);
-        sheet_.SetHeadPositionIndex(c.head);
-        sheet_.SetAlignmentOnPaper(true);
+        sheet_.State().firingHead = c.head;
+        sheet_.State().positionHead = c.head;
+        sheet_.State().alignmentOnPaper = 1;
         Enter(c.page, c.page - 1);
         if (c.tick) {
             Page().UserClick(1080);
@@ -207,8 +207,8 @@ TEST_F(AdjustmentPages, CheckPatternPagesResetFirstWhereTheProcedureSays) {
 TEST_F(AdjustmentPages, PagesFollowTheHeadAndTheBackground) {
     // Colour heads done, white heads not: white head A is offered first.
     for (int head : {0, 1}) {
-        sheet_.SetFiringHeadIndex(head);
-        sheet_.MarkFiringHeadDone();
+        sheet_.State().firingHead = head;
+        SetHeadFlag(sheet_.State().firingDone, sheet_.State().firingHead, true);
     }
     Enter(104, 103);
     EXPECT_EQ(Page().IsChecked(1013), 1);
@@ -216,7 +216,7 @@ TEST_F(AdjustmentPages, PagesFollowTheHeadAndTheBackground) {
     EXPECT_EQ(Page().ItemText(1003), u"Not Done");
     EXPECT_FALSE(Page().Item(1015)->visible());
     Press(hv::ui::kIdWizNext);
-    EXPECT_EQ(sheet_.GetFiringHeadIndex(), 2);
+    EXPECT_EQ(sheet_.State().firingHead, 2);
     EXPECT_EQ(Page().Item(1022)->image(), 201);
     Press(hv::ui::kIdWizNext);
     EXPECT_EQ(Active(), 106);
@@ -236,7 +236,7 @@ TEST_F(AdjustmentPages, PagesFollowTheHeadAndTheBackground) {
     EXPECT_FALSE(Page().Item(1009)->enabled());
     EXPECT_EQ(Page().IsChecked(1010), 1);
     Press(hv::ui::kIdWizNext);
-    EXPECT_TRUE(sheet_.IsAlignmentOnPaper());
+    EXPECT_NE(sheet_.State().alignmentOnPaper, 0);
     EXPECT_EQ(Page().Item(1022)->image(), 187);
     EXPECT_NE(Page().ItemText(1075).find(u"black paper"), std::u16string::npos);
 }
@@ -299,7 +299,7 @@ TEST_F(AdjustmentPages, ExampleDialogsShowTheirPicturesAndClose) {
         top.EndDialog(hv::ui::kIdOk);
         return true;
     });
-    sheet_.SetAlignmentOnPaper(true);
+    sheet_.State().alignmentOnPaper = 1;
     for (const int page : {162, 107, 115, 153, 126, 132}) {
         Enter(page, -1);
         Page().UserClick(1019);

@@ -44,7 +44,7 @@ int Finish(CYuktSheet& sheet, hv::ui::Dialog* page, bool allDone, std::uint32_t 
         ShowLangMessage(message, page);
         return kStartPage;
     }
-    sheet.SetPreviousPage(selectionPage);
+    sheet.State().previousPage = selectionPage;
     return selectionPage;
 }
 
@@ -63,46 +63,46 @@ int FiringValueAt(int index) {
     return 4 - index;
 }
 
-int UpdateColourAdjustment(CYuktSheet& sheet, std::span<const int> indexes) {
+int UpdateColourAdjustment(PrinterOperations& printer, std::span<const int> indexes) {
     const auto v = Shown<1>(kColourAdjustmentList, indexes);
     if (!v) {
         return kInvalidArgument;
     }
-    return sheet.printer().UpdateVRatingAdjustment(Byte((*v)[0]), Byte(-(*v)[0]));
+    return printer.UpdateVRatingAdjustment(Byte((*v)[0]), Byte(-(*v)[0]));
 }
 
-int UpdateFiring(CYuktSheet& sheet, std::span<const int> indexes) {
+int UpdateFiring(PrinterOperations& printer, std::span<const int> indexes) {
     if (!Shown<4>(kFiringList, indexes)) {
         return kInvalidArgument;
     }
     const auto w = [&](std::size_t combo) { return FiringValueAt(indexes[combo]); };
-    return sheet.printer().UpdateFiringAdjustment(w(2), w(3), w(1), w(0));
+    return printer.UpdateFiringAdjustment(w(2), w(3), w(1), w(0));
 }
 
-int UpdateCarriageRoundTrip(CYuktSheet& sheet, std::span<const int> indexes) {
+int UpdateCarriageRoundTrip(PrinterOperations& printer, std::span<const int> indexes) {
     const auto v = Shown<2>(kPlatenList, indexes);
     if (!v) {
         return kInvalidArgument;
     }
-    return sheet.printer().UpdateCarriageRoundTripCorrection(Byte((*v)[0]), Byte((*v)[1]));
+    return printer.UpdateCarriageRoundTripCorrection(Byte((*v)[0]), Byte((*v)[1]));
 }
 
-int UpdateBeltPitch(CYuktSheet& sheet, std::span<const int> indexes) {
+int UpdateBeltPitch(PrinterOperations& printer, std::span<const int> indexes) {
     const auto v = Shown<4>(kPlatenList, indexes);
     if (!v) {
         return kInvalidArgument;
     }
-    return sheet.printer().UpdateBeltPitchCorrection(Byte((*v)[0]), Byte((*v)[1]), Byte((*v)[2]),
-                                                     Byte((*v)[3]));
+    return printer.UpdateBeltPitchCorrection(Byte((*v)[0]), Byte((*v)[1]), Byte((*v)[2]),
+                                             Byte((*v)[3]));
 }
 
-int UpdateHeadPosition(CYuktSheet& sheet, std::span<const int> indexes) {
+int UpdateHeadPosition(PrinterOperations& printer, std::span<const int> indexes) {
     const auto v = Shown<1>(kHeadPositionList, indexes);
     if (!v) {
         return kInvalidArgument;
     }
     hv::ui::WaitCursor wait;
-    return sheet.printer().UpdateHeadsAlignment((*v)[0]);
+    return printer.UpdateHeadsAlignment((*v)[0]);
 }
 
 bool AlignmentXInRange(std::int16_t storedX, int x) {
@@ -123,7 +123,7 @@ int WhiteColourAlignmentNext(CYuktSheet& sheet, hv::ui::Dialog* page, int yIndex
     // Nothing is read in demonstration mode: both count as 0.
     std::int16_t first = 0;
     std::int16_t storedX = 0;
-    if (const int code = sheet.printer().FetchWhiteColorAlignmentValues(first, storedX);
+    if (const int code = sheet.Printer().FetchWhiteColorAlignmentValues(first, storedX);
         code != 0) {
         sheet.ShowPrinterError(code);
         return hv::ui::kStay;
@@ -136,7 +136,7 @@ int WhiteColourAlignmentNext(CYuktSheet& sheet, hv::ui::Dialog* page, int yIndex
         }
         return hv::ui::kStay;
     }
-    if (const int code = sheet.printer().UpdateWhiteColorAlignment(-y, x); code != 0) {
+    if (const int code = sheet.Printer().UpdateWhiteColorAlignment(-y, x); code != 0) {
         sheet.ShowPrinterError(code);
         return hv::ui::kStay;
     }
@@ -151,17 +151,17 @@ std::optional<int> HeadFromRadio(int radio, int firstRadio, int offered) {
     return head;
 }
 
-int FirstHeadNotDone(const CYuktSheet& sheet, bool (CYuktSheet::*done)(int) const) {
-    for (int head = 0; head < sheet.GetHeadCount(); ++head) {
-        if (!(sheet.*done)(head)) {
+int FirstHeadNotDone(const HeadFlags& done) {
+    for (int head = 0; head < kHeadCount; ++head) {
+        if (!HeadFlag(done, head)) {
             return head;
         }
     }
     return 0;
 }
 
-int PreselectHeadPair(const CYuktSheet& sheet) {
-    return sheet.IsHeadPositionDone(0) && !sheet.IsHeadPositionDone(2) ? 2 : 0;
+int PreselectHeadPair(const WizardState& state) {
+    return HeadFlag(state.positionDone, 0) && !HeadFlag(state.positionDone, 2) ? 2 : 0;
 }
 
 std::uint16_t FiringJob(int head) {
@@ -180,14 +180,14 @@ std::uint16_t AlignmentJob(bool onPaper) {
 }
 
 int FinishFiringHead(CYuktSheet& sheet, hv::ui::Dialog* page) {
-    sheet.MarkFiringHeadDone();
-    return Finish(sheet, page, sheet.AreAllFiringHeadsDone(), kFiringDoneMessage,
+    SetHeadFlag(sheet.State().firingDone, sheet.State().firingHead, true);
+    return Finish(sheet, page, AllFiringHeadsDone(sheet.State()), kFiringDoneMessage,
                   kFiringSelectionPage);
 }
 
 int FinishHeadPosition(CYuktSheet& sheet, hv::ui::Dialog* page) {
-    sheet.MarkHeadPositionDone();
-    return Finish(sheet, page, sheet.AreAllHeadPositionsDone(), kPositionDoneMessage,
+    SetHeadFlag(sheet.State().positionDone, sheet.State().positionHead, true);
+    return Finish(sheet, page, AllHeadPositionsDone(sheet.State()), kPositionDoneMessage,
                   kPositionSelectionPage);
 }
 

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "wizard_state.h"
+
 namespace hv::ui {
 class Dialog;
 }
@@ -15,6 +17,7 @@ class Dialog;
 namespace maintenance {
 
 class CYuktSheet;
+class PrinterOperations;
 
 // A combo box of numbers: item 0 shows `first`, each next item `step` more.
 struct ValueList {
@@ -42,15 +45,15 @@ int FiringValueAt(int index);
 // (hidden ones after the used ones are ignored); 0 or the wrapper's code. A missing index or one
 // outside its list is refused with 1000 before any call.
 // Head A gets the chosen number, head B its negative (combo 1029).
-int UpdateColourAdjustment(CYuktSheet& sheet, std::span<const int> indexes);
+int UpdateColourAdjustment(PrinterOperations& printer, std::span<const int> indexes);
 // Combos 1029 to 1032; the wrapper takes them in the order 1031, 1032, 1030, 1029.
-int UpdateFiring(CYuktSheet& sheet, std::span<const int> indexes);
+int UpdateFiring(PrinterOperations& printer, std::span<const int> indexes);
 // FWD (1037), then RVS (1038).
-int UpdateCarriageRoundTrip(CYuktSheet& sheet, std::span<const int> indexes);
+int UpdateCarriageRoundTrip(PrinterOperations& printer, std::span<const int> indexes);
 // Combos 1219 to 1222 in order.
-int UpdateBeltPitch(CYuktSheet& sheet, std::span<const int> indexes);
+int UpdateBeltPitch(PrinterOperations& printer, std::span<const int> indexes);
 // Combo 1092, for the position head's pair.
-int UpdateHeadPosition(CYuktSheet& sheet, std::span<const int> indexes);
+int UpdateHeadPosition(PrinterOperations& printer, std::span<const int> indexes);
 
 // Whether the stored X alignment plus the chosen X stays within the printer's -64 to 63.
 bool AlignmentXInRange(std::int16_t storedX, int x);
@@ -64,9 +67,9 @@ int WhiteColourAlignmentNext(CYuktSheet& sheet, hv::ui::Dialog* page, int yIndex
 // outside the offered heads (the special heads' radios are never offered).
 std::optional<int> HeadFromRadio(int radio, int firstRadio, int offered);
 // The first of the offered heads that is not done, else head 0.
-int FirstHeadNotDone(const CYuktSheet& sheet, bool (CYuktSheet::*done)(int) const);
+int FirstHeadNotDone(const HeadFlags& done);
 // The white pair when the colour pair is done and the white one is not, else the colour pair.
-int PreselectHeadPair(const CYuktSheet& sheet);
+int PreselectHeadPair(const WizardState& state);
 
 // Built-in jobs by head and background.
 std::uint16_t FiringJob(int head);         // 167 .. 172

@@ -43,7 +43,7 @@ TEST(ValueLists, ShowTheirNumbersAroundTheMiddleItem) {
 
 class AdjustmentTest : public ::testing::Test {
   protected:
-    void SetUp() override { sheet_.SetPrinterName(u"HVQ-9"); }
+    void SetUp() override { sheet_.State().printerName = u"HVQ-9"; }
     // The one operation of the last wrapper call.
     std::vector<hvtest::tool::Call> Operations() const {
         std::vector<hvtest::tool::Call> out;
@@ -77,28 +77,28 @@ TEST_F(AdjustmentTest, ChosenItemsReachTheWrappersInTheirOrder) {
     };
     const auto firing = [](int head, std::vector<int> indexes) {
         return [head, indexes](CYuktSheet& s) {
-            s.SetFiringHeadIndex(head);
-            return UpdateFiring(s, indexes);
+            s.State().firingHead = head;
+            return UpdateFiring(s.Printer(), indexes);
         };
     };
     const auto position = [](int head, int index) {
         return [head, index](CYuktSheet& s) {
-            s.SetHeadPositionIndex(head);
-            return UpdateHeadPosition(s, std::vector<int>{index});
+            s.State().positionHead = head;
+            return UpdateHeadPosition(s.Printer(), std::vector<int>{index});
         };
     };
     const std::vector<Case> cases = {
         // Head A gets the number, head B its negative.
         {"colour -2",
-         [](CYuktSheet& s) { return UpdateColourAdjustment(s, std::vector{2}); },
+         [](CYuktSheet& s) { return UpdateColourAdjustment(s.Printer(), std::vector{2}); },
          "hvbidi_update_v_rating_adjustment",
          {0, 0xFE, 2}},
         {"colour 0",
-         [](CYuktSheet& s) { return UpdateColourAdjustment(s, std::vector{4}); },
+         [](CYuktSheet& s) { return UpdateColourAdjustment(s.Printer(), std::vector{4}); },
          "hvbidi_update_v_rating_adjustment",
          {0, 0, 0}},
         {"colour +4",
-         [](CYuktSheet& s) { return UpdateColourAdjustment(s, std::vector{8}); },
+         [](CYuktSheet& s) { return UpdateColourAdjustment(s.Printer(), std::vector{8}); },
          "hvbidi_update_v_rating_adjustment",
          {0, 4, 0xFC}},
         // "1" is +4, doubled by the wrapper; the hidden combos stay on "5" (0).
@@ -122,19 +122,19 @@ TEST_F(AdjustmentTest, ChosenItemsReachTheWrappersInTheirOrder) {
         // The printer takes RVS first.
         {"FWD +3, RVS -2",
          [](CYuktSheet& s) {
-             return UpdateCarriageRoundTrip(s, std::vector{7, 12});
+             return UpdateCarriageRoundTrip(s.Printer(), std::vector{7, 12});
          },
          "hvbidi_update_carriage_round_trip_misalignment_correction",
          {0xFE, 3}},
         {"belt pitch all 0",
          [](CYuktSheet& s) {
-             return UpdateBeltPitch(s, std::vector{10, 10, 10, 10});
+             return UpdateBeltPitch(s.Printer(), std::vector{10, 10, 10, 10});
          },
          "hvbidi_update_belt_pitch_print_head_length_correction",
          {0, 0, 0, 0}},
         {"belt pitch ends",
          [](CYuktSheet& s) {
-             return UpdateBeltPitch(s, std::vector{0, 6, 11, 20});
+             return UpdateBeltPitch(s.Printer(), std::vector{0, 6, 11, 20});
          },
          "hvbidi_update_belt_pitch_print_head_length_correction",
          {10, 4, 0xFF, 0xF6}},
@@ -155,11 +155,11 @@ TEST_F(AdjustmentTest, ChosenItemsReachTheWrappersInTheirOrder) {
 }
 
 TEST_F(AdjustmentTest, IndexesOutsideTheirListsSendNothing) {
-    EXPECT_EQ(UpdateColourAdjustment(sheet_, std::vector{9}), kInvalidArgument);
-    EXPECT_EQ(UpdateFiring(sheet_, std::vector{0, 4, 4}), kInvalidArgument);
-    EXPECT_EQ(UpdateCarriageRoundTrip(sheet_, std::vector{-1, 10}), kInvalidArgument);
-    EXPECT_EQ(UpdateBeltPitch(sheet_, std::vector{10, 10, 10, 21}), kInvalidArgument);
-    EXPECT_EQ(UpdateHeadPosition(sheet_, std::vector{17}), kInvalidArgument);
+    EXPECT_EQ(UpdateColourAdjustment(sheet_.Printer(), std::vector{9}), kInvalidArgument);
+    EXPECT_EQ(UpdateFiring(sheet_.Printer(), std::vector{0, 4, 4}), kInvalidArgument);
+    EXPECT_EQ(UpdateCarriageRoundTrip(sheet_.Printer(), std::vector{-1, 10}), kInvalidArgument);
+    EXPECT_EQ(UpdateBeltPitch(sheet_.Printer(), std::vector{10, 10, 10, 21}), kInvalidArgument);
+    EXPECT_EQ(UpdateHeadPosition(sheet_.Printer(), std::vector{17}), kInvalidArgument);
     EXPECT_TRUE(h_.tools->calls().empty());
 }
 
@@ -238,28 +238,28 @@ TEST_F(AdjustmentTest, HeadChoicesComeFromTheDoneFlags) {
     EXPECT_EQ(HeadFromRadio(1015, 1011, 4), std::nullopt);  // a special head
     EXPECT_EQ(HeadFromRadio(0, 1011, 4), std::nullopt);     // no radio checked
 
-    EXPECT_EQ(FirstHeadNotDone(sheet_, &CYuktSheet::IsFiringHeadDone), 0);
+    EXPECT_EQ(FirstHeadNotDone(sheet_.State().firingDone), 0);
     for (int head : {0, 1}) {
-        sheet_.SetFiringHeadIndex(head);
-        sheet_.MarkFiringHeadDone();
+        sheet_.State().firingHead = head;
+        SetHeadFlag(sheet_.State().firingDone, sheet_.State().firingHead, true);
     }
-    EXPECT_EQ(FirstHeadNotDone(sheet_, &CYuktSheet::IsFiringHeadDone), 2);
+    EXPECT_EQ(FirstHeadNotDone(sheet_.State().firingDone), 2);
     for (int head : {2, 3}) {
-        sheet_.SetFiringHeadIndex(head);
-        sheet_.MarkFiringHeadDone();
+        sheet_.State().firingHead = head;
+        SetHeadFlag(sheet_.State().firingDone, sheet_.State().firingHead, true);
     }
-    EXPECT_EQ(FirstHeadNotDone(sheet_, &CYuktSheet::IsFiringHeadDone), 0);
+    EXPECT_EQ(FirstHeadNotDone(sheet_.State().firingDone), 0);
 
-    EXPECT_EQ(PreselectHeadPair(sheet_), 0);
-    sheet_.SetHeadPositionIndex(2);
-    sheet_.MarkHeadPositionDone();
-    EXPECT_EQ(PreselectHeadPair(sheet_), 0);  // white done, colour not
-    sheet_.SetHeadPositionIndex(0);
-    sheet_.MarkHeadPositionDone();
-    EXPECT_EQ(PreselectHeadPair(sheet_), 0);  // both done
-    sheet_.ClearDoneFlags();
-    sheet_.MarkHeadPositionDone();
-    EXPECT_EQ(PreselectHeadPair(sheet_), 2);
+    EXPECT_EQ(PreselectHeadPair(sheet_.State()), 0);
+    sheet_.State().positionHead = 2;
+    SetHeadFlag(sheet_.State().positionDone, sheet_.State().positionHead, true);
+    EXPECT_EQ(PreselectHeadPair(sheet_.State()), 0);  // white done, colour not
+    sheet_.State().positionHead = 0;
+    SetHeadFlag(sheet_.State().positionDone, sheet_.State().positionHead, true);
+    EXPECT_EQ(PreselectHeadPair(sheet_.State()), 0);  // both done
+    ClearHeadProgress(sheet_.State());
+    SetHeadFlag(sheet_.State().positionDone, sheet_.State().positionHead, true);
+    EXPECT_EQ(PreselectHeadPair(sheet_.State()), 2);
 
     EXPECT_EQ(FiringJob(0), 167);
     EXPECT_EQ(FiringJob(3), 170);
@@ -281,9 +281,9 @@ TEST_F(AdjustmentTest, HeadProceduresEndWhenEveryHeadIsDone) {
         const char16_t* message;
     };
     const auto firing = [](CYuktSheet& s) { return FinishFiringHead(s, nullptr); };
-    const auto chooseFiring = [](CYuktSheet& s, int head) { s.SetFiringHeadIndex(head); };
+    const auto chooseFiring = [](CYuktSheet& s, int head) { s.State().firingHead = head; };
     const auto position = [](CYuktSheet& s) { return FinishHeadPosition(s, nullptr); };
-    const auto choosePair = [](CYuktSheet& s, int head) { s.SetHeadPositionIndex(head); };
+    const auto choosePair = [](CYuktSheet& s, int head) { s.State().positionHead = head; };
     const std::vector<Case> cases = {
         {"firing, four heads",
          1,
@@ -317,16 +317,16 @@ TEST_F(AdjustmentTest, HeadProceduresEndWhenEveryHeadIsDone) {
          u"the Main Menu."},
     };
     for (const Case& c : cases) {
-        sheet_.ClearDoneFlags();
-        sheet_.SetHasWhiteHeads(c.hasWhite);
+        ClearHeadProgress(sheet_.State());
+        sheet_.State().hasWhiteHeads = c.hasWhite;
         const std::size_t boxes = h_.prompts.boxes().size();
         for (std::size_t i = 0; i < c.heads.size(); ++i) {
-            sheet_.SetPreviousPage(-1);
+            sheet_.State().previousPage = -1;
             c.choose(sheet_, c.heads[i]);
             const int next = c.finish(sheet_);
             if (i + 1 < c.heads.size()) {
                 EXPECT_EQ(next, c.selectionPage) << c.name << " head " << c.heads[i];
-                EXPECT_EQ(sheet_.GetPreviousPage(), c.selectionPage) << c.name;
+                EXPECT_EQ(sheet_.State().previousPage, c.selectionPage) << c.name;
                 EXPECT_EQ(h_.prompts.boxes().size(), boxes) << c.name;
             } else {
                 EXPECT_EQ(next, kStartPage) << c.name;

@@ -20,26 +20,26 @@ constexpr std::uint32_t kSheetCaption = 258;
 
 void CYuktToolApp::Configure(const std::filesystem::path& program,
                              std::u16string_view commandLine) {
-    const std::string name = LowerAscii(program.filename().string());
+    const std::string name = wizard::LowerAscii(program.filename().string());
     if (name.find("demo") != std::string::npos) {
         EnableDemoMode();
     }
-    language_ = DetectUiLanguage(name);
+    language_ = wizard::DetectUiLanguage(name);
     SetLanguage(language_);
     hvcommon::SetStringModule(&MaintenanceStrings());
     hvcommon::SetUiLanguage(language_);
-    if (LowerAscii(hv::ui::ToUtf8(commandLine)).find("-demo") != std::string::npos) {
+    if (wizard::LowerAscii(hv::ui::ToUtf8(commandLine)).find("-demo") != std::string::npos) {
         EnableDemoMode();
     }
 }
 
 bool CYuktToolApp::InitInstance() {
     Configure(modulePath(), commandLine());
-    InstanceLock lock = InstanceLock::Acquire("HVQ9MAINTENANCE");
-    if (lock.state() == InstanceLock::State::Failed) {
+    wizard::InstanceLock lock = wizard::InstanceLock::Acquire("HVQ9MAINTENANCE");
+    if (lock.state() == wizard::InstanceLock::State::Failed) {
         return false;
     }
-    if (lock.state() == InstanceLock::State::AlreadyRunning) {
+    if (lock.state() == wizard::InstanceLock::State::AlreadyRunning) {
         ShowLangMessageWithCode(kAlreadyRunning, 0);
         return false;
     }
@@ -48,7 +48,7 @@ bool CYuktToolApp::InitInstance() {
     std::u16string caption;
     LoadLangString(kSheetCaption, caption);
     CYuktSheet sheet(*this, caption);
-    sheet.printer().SetJobSender([](const std::u16string& printer, std::uint16_t id) {
+    sheet.Printer().SetJobSender([](const std::u16string& printer, std::uint16_t id) {
         return SendBuiltInJob(printer, id);
     });
     sheet.DoModal();

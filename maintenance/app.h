@@ -42,7 +42,7 @@ class CYuktToolApp : public hv::ui::App {
   private:
     std::int32_t demo_ = 0;
     LANGID language_ = 1033;
-    std::optional<InstanceLock> lock_;
+    std::optional<wizard::InstanceLock> lock_;
 };
 
 // The text of string `id` in the application's language: 0, or -100 (out is then empty).

@@ -49,9 +49,9 @@ TEST(UiLanguage, NameTagFirstThenTheSetupValueWhenItIsADword) {
         if (r.setting) {
             ASSERT_TRUE(hv::registry::SetValue(kKey, "SetupLangID", *r.setting));
         }
-        EXPECT_EQ(DetectUiLanguage(r.name), r.lang);
+        EXPECT_EQ(wizard::DetectUiLanguage(r.name), r.lang);
     }
-    EXPECT_EQ(LangIdFromNameTag("hvq9maintenance"), 0);
+    EXPECT_EQ(wizard::LangIdFromNameTag("hvq9maintenance"), 0);
 }
 
 TEST(DemoMode, FromTheFileNameAndTheArgumentsNeverTheFolder) {
@@ -80,10 +80,10 @@ TEST(DemoMode, FromTheFileNameAndTheArgumentsNeverTheFolder) {
 
 TEST(InstanceLock, OneHolderOwnerOnlyAndNoLinkFollowed) {
     hvtest::TempRoot root;
-    InstanceLock first = InstanceLock::Acquire("HVQ9MAINTENANCE");
-    ASSERT_EQ(first.state(), InstanceLock::State::Acquired);
-    EXPECT_EQ(InstanceLock::Acquire("HVQ9MAINTENANCE").state(),
-              InstanceLock::State::AlreadyRunning);
+    wizard::InstanceLock first = wizard::InstanceLock::Acquire("HVQ9MAINTENANCE");
+    ASSERT_EQ(first.state(), wizard::InstanceLock::State::Acquired);
+    EXPECT_EQ(wizard::InstanceLock::Acquire("HVQ9MAINTENANCE").state(),
+              wizard::InstanceLock::State::AlreadyRunning);
     struct stat st {};
     const std::filesystem::path file = hv::folders::RunDir() / "HVQ9MAINTENANCE.lock";
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
@@ -91,7 +91,7 @@ TEST(InstanceLock, OneHolderOwnerOnlyAndNoLinkFollowed) {
 
     std::filesystem::create_symlink(root.path() / "elsewhere",
                                     hv::folders::RunDir() / "LINKED.lock");
-    EXPECT_EQ(InstanceLock::Acquire("LINKED").state(), InstanceLock::State::Failed);
+    EXPECT_EQ(wizard::InstanceLock::Acquire("LINKED").state(), wizard::InstanceLock::State::Failed);
     EXPECT_FALSE(std::filesystem::exists(root.path() / "elsewhere"));
 }
 
@@ -104,8 +104,8 @@ class Messages : public ::testing::Test {
 };
 
 TEST_F(Messages, SecondStartShowsTheMessageWithoutACode) {
-    InstanceLock held = InstanceLock::Acquire("HVQ9MAINTENANCE");
-    ASSERT_EQ(held.state(), InstanceLock::State::Acquired);
+    wizard::InstanceLock held = wizard::InstanceLock::Acquire("HVQ9MAINTENANCE");
+    ASSERT_EQ(held.state(), wizard::InstanceLock::State::Acquired);
     char name[] = "HVQ9Maintenance";
     char* argv[] = {name, nullptr};
     CYuktToolApp second;
@@ -139,8 +139,8 @@ TEST_F(Messages, StartRunsTheWizardModallyAndKeepsTheLock) {
     EXPECT_TRUE(wizard);
     EXPECT_TRUE(ui_.prompts.boxes().empty());
     // The lock stays with the process after the sheet closed.
-    EXPECT_EQ(InstanceLock::Acquire("HVQ9MAINTENANCE").state(),
-              InstanceLock::State::AlreadyRunning);
+    EXPECT_EQ(wizard::InstanceLock::Acquire("HVQ9MAINTENANCE").state(),
+              wizard::InstanceLock::State::AlreadyRunning);
 }
 
 TEST_F(Messages, BoxesTextsAndPairs) {

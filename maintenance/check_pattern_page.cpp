@@ -8,10 +8,10 @@ namespace maintenance {
 int CheckPatternNext(CYuktSheet& sheet, const CheckPatternStep& step, bool resetTicked) {
     const bool reset = step.reset == CheckPatternStep::Reset::Always ||
                        (step.reset == CheckPatternStep::Reset::WhenTicked && resetTicked);
-    int code = reset && step.resetValues ? step.resetValues(sheet) : 0;
+    int code = reset && step.resetValues ? step.resetValues(sheet.Printer()) : 0;
     // A failed reset sends nothing: the print would judge the old values.
     if (code == 0) {
-        code = sheet.printer().PrintCheckPattern(step.job);
+        code = sheet.Printer().PrintCheckPattern(step.job);
     }
     if (code != 0) {
         sheet.ShowPrinterError(code);

@@ -16,7 +16,7 @@ struct CheckPatternStep {
     std::uint16_t job = 0;
     enum class Reset { Never, Always, WhenTicked } reset = Reset::Never;
     // The procedure's reset wrapper: 0 or a printer code.
-    std::function<int(CYuktSheet&)> resetValues{};
+    std::function<int(PrinterOperations&)> resetValues{};
 };
 
 // 0 to go on to the next page, -1 to stay (after the printer message).

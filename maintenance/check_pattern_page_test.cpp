@@ -15,14 +15,14 @@ using Reset = CheckPatternStep::Reset;
 class CheckPatternPageTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        sheet_.SetPrinterName(u"HVQ-9");
-        sheet_.SetJobSender([this](const std::u16string&, std::uint16_t id) {
+        sheet_.State().printerName = u"HVQ-9";
+        sheet_.Printer().SetJobSender([this](const std::u16string&, std::uint16_t id) {
             events_.push_back(id);
             return sendResult_;
         });
     }
     CheckPatternStep Step(Reset reset, int resetResult) {
-        return {173, reset, [this, resetResult](CYuktSheet&) {
+        return {173, reset, [this, resetResult](PrinterOperations&) {
                     events_.push_back(0);  // 0 stands for the reset
                     return resetResult;
                 }};

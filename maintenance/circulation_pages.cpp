@@ -175,7 +175,7 @@ bool CCirculationSchedule1Page::OnSetActive() {
 }
 
 int CCirculationSchedule1Page::OnWizardBack() {
-    Sheet().SetPreviousPage(kCirculationChoicePage);
+    State().previousPage = kCirculationChoicePage;
     return kStartPage;
 }
 
@@ -294,7 +294,7 @@ bool CCirculationSchedule2Page::PreTranslateKey(const hv::ui::KeyEvent& key) {
 }
 
 int CCirculationSchedule2Page::OnWizardBack() {
-    Sheet().SetPreviousPage(kTimesPage);
+    State().previousPage = kTimesPage;
     return kCirculationChoicePage;
 }
 

@@ -85,7 +85,7 @@ bool CLocalTimeSetting1Page::OnSetActive() {
 }
 
 int CLocalTimeSetting1Page::OnWizardBack() {
-    Sheet().SetPreviousPage(kPageId);
+    State().previousPage = kPageId;
     return kStartPage;
 }
 

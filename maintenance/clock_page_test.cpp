@@ -64,7 +64,7 @@ TEST_F(ClockPageTest, DemonstrationSetsNothingAndBackReturnsToTheStart) {
     d_.Open(144);
     d_.Back();
     EXPECT_EQ(d_.active(), kStartPage);
-    EXPECT_EQ(d_.sheet.GetPreviousPage(), 144);
+    EXPECT_EQ(d_.sheet.State().previousPage, 144);
 }
 
 }  // namespace

@@ -149,10 +149,10 @@ TEST_F(DemoRun, EveryAdjustmentProcedureRunsToItsEnd) {
         ASSERT_EQ(h_.prompts.boxes().size(), boxes + 1);
         EXPECT_EQ(LastMessage(), p.completion);
     }
-    EXPECT_TRUE(sheet_.IsFiringHeadDone(3));
-    EXPECT_TRUE(sheet_.IsVRatingHeadDone(3));
-    EXPECT_TRUE(sheet_.AreAllHeadPositionsDone());
-    EXPECT_TRUE(sheet_.IsAlignmentOnPaper());
+    EXPECT_TRUE(HeadFlag(sheet_.State().firingDone, 3));
+    EXPECT_TRUE(HeadFlag(sheet_.State().replacementDone, 3));
+    EXPECT_TRUE(AllHeadPositionsDone(sheet_.State()));
+    EXPECT_NE(sheet_.State().alignmentOnPaper, 0);
     // Demonstration mode reaches no printer and sends no job.
     EXPECT_TRUE(h_.tools->calls().empty());
 }
@@ -185,7 +185,7 @@ TEST_F(DemoRun, EveryOtherProcedureOfTheMenuRunsToItsEnd) {
           {121,
            [&] {
                AwaitLogFetch();
-               EXPECT_EQ(sheet_.GetLogFilePath(), logFile);
+               EXPECT_EQ(sheet_.State().logFilePath, logFile);
                EXPECT_EQ(text(kLogStatus), logFile +
                                                u"\nA Log File was successfully created. "
                                                u"Thanks for your cooperation.");
@@ -264,14 +264,11 @@ TEST_F(DemoRun, EveryOtherProcedureOfTheMenuRunsToItsEnd) {
         }
     }
     // What was typed stays with the sheet; nothing went to a printer or into the folder.
-    std::uint32_t address = 0, mask = 0, gateway = 0;
-    sheet_.GetIpv4Settings(address, mask, gateway);
-    EXPECT_EQ(address, 0xC0A80A14u);
-    EXPECT_EQ(mask, 0xFFFFFF00u);
-    EXPECT_EQ(gateway, 0xC0A80A01u);
-    EXPECT_EQ(sheet_.GetHostname(), u"hvq9-demo.local");
-    std::uint8_t extension = 0;
-    sheet_.GetHumidifyExtension(extension);
+    EXPECT_EQ(sheet_.State().ipv4.address, 0xC0A80A14u);
+    EXPECT_EQ(sheet_.State().ipv4.mask, 0xFFFFFF00u);
+    EXPECT_EQ(sheet_.State().ipv4.gateway, 0xC0A80A01u);
+    EXPECT_EQ(sheet_.State().hostName, u"hvq9-demo.local");
+    const std::uint8_t extension = sheet_.State().humidifyExtension;
     EXPECT_EQ(extension, 3);
     EXPECT_TRUE(fs::is_empty(documents));
     EXPECT_TRUE(h_.tools->calls().empty());

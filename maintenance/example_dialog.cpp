@@ -88,7 +88,7 @@ CExampleDlg::CExampleDlg(const ExampleTable& table, CYuktSheet* sheet)
     : Dialog(&LayoutExample(table)), table_(table), sheet_(sheet) {}
 
 int CExampleDlg::variant() const {
-    return table_.variant && sheet_ != nullptr ? table_.variant(*sheet_) : 0;
+    return table_.variant && sheet_ != nullptr ? table_.variant(sheet_->State()) : 0;
 }
 
 bool CExampleDlg::OnInitDialog() {

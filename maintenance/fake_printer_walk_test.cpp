@@ -38,7 +38,7 @@ class WizardOnTheFakePrinter : public ::testing::Test {
         rawListener_ = std::make_unique<hvtest::Listener>(std::move(fd), raw_);
         ASSERT_TRUE(hvtest::AddSpoolerPrinter("HVQ-9 Shop", hvtest::TcpPort(printer_.address())));
         app_.Configure("/opt/hvq9/HVQ9Maintenance", u"");
-        sheet_.printer().SetJobSender(
+        sheet_.Printer().SetJobSender(
             [](const std::u16string& name, std::uint16_t id) { return SendBuiltInJob(name, id); });
         ASSERT_TRUE(sheet_.Create());
     }
@@ -102,7 +102,7 @@ TEST_F(WizardOnTheFakePrinter, LogDataRetrievalSavesTheWholeLog) {
     }
     ASSERT_FALSE(fetch.running());
     windows_.host.Advance(60);
-    const std::u16string path = sheet_.state().logFilePath;
+    const std::u16string path = sheet_.State().logFilePath;
     EXPECT_EQ(Page().ItemText(kLogStatus),
               path + u"\nA Log File was successfully created. Thanks for your cooperation.");
     EXPECT_EQ(Page().Item(kLogProgress)->pos(), kLogSteps);

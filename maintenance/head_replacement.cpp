@@ -148,10 +148,11 @@ bool CVRating1Page::OnInitDialog() {
 bool CVRating1Page::OnSetActive() {
     AskButtons(wiz::kBack | wiz::kNext);
     const CYuktSheet& sheet = Sheet();
-    for (int head = 0; head < sheet.GetHeadCount(); ++head) {
-        SetText(kFirstHeadStatus + head, sheet.IsVRatingHeadDone(head) ? kDoneText : kNotDoneText);
+    for (int head = 0; head < kHeadCount; ++head) {
+        SetText(kFirstHeadStatus + head,
+                HeadFlag(sheet.State().replacementDone, head) ? kDoneText : kNotDoneText);
     }
-    const int head = FirstHeadNotDone(sheet, &CYuktSheet::IsVRatingHeadDone);
+    const int head = FirstHeadNotDone(sheet.State().replacementDone);
     CheckRadioButton(kFirstHeadRadio, kFirstHeadRadio + kHeadRadios - 1, kFirstHeadRadio + head);
     return true;
 }
@@ -162,7 +163,7 @@ int CVRating1Page::OnWizardBack() {
 
 int CVRating1Page::OnWizardNext() {
     const int radio = CheckedRadioButton(kFirstHeadRadio, kFirstHeadRadio + kHeadRadios - 1);
-    const std::optional<int> head = HeadFromRadio(radio, kFirstHeadRadio, Sheet().GetHeadCount());
+    const std::optional<int> head = HeadFromRadio(radio, kFirstHeadRadio, kHeadCount);
     if (!head) {
         return hv::ui::kStay;
     }
@@ -172,8 +173,8 @@ int CVRating1Page::OnWizardNext() {
         return hv::ui::kStay;
     }
     // The special heads' values have no slot on these pages.
-    Sheet().SetVRatingValues(std::span<const std::uint8_t>(ratings).first(4));
-    Sheet().SetVRatingHeadIndex(*head);
+    StoreVRatings(State(), std::span<const std::uint8_t>(ratings).first(4));
+    State().replacementHead = *head;
     return kInformationPage;
 }
 
@@ -200,7 +201,7 @@ bool CVRating2Page::OnInitDialog() {
 bool CVRating2Page::OnSetActive() {
     CYuktSheet& sheet = Sheet();
     typed_ = false;
-    const int head = sheet.GetVRatingHeadIndex();
+    const int head = sheet.State().replacementHead;
     SetText(kHeadName, kFirstHeadName + static_cast<std::uint32_t>(head));
     {
         hv::ui::Dialog::SuppressChanges quiet(*this);
@@ -209,7 +210,7 @@ bool CVRating2Page::OnSetActive() {
     AskButtons(sheet.app().IsDemoMode() ? wiz::kBack | wiz::kNext : wiz::kBack);
     if (hv::ui::Control* list = Item(kVRatingCombo)) {
         // A stored V-rating outside the list selects nothing.
-        list->SetCurSel(sheet.GetVRatingValue() - 1);
+        list->SetCurSel(ReplacementHeadVRating(sheet.State()) - 1);
     }
     return true;
 }
@@ -277,21 +278,21 @@ int CVRating2Page::OnWizardNext() {
         return hv::ui::kStay;
     }
     const std::u16string serial = NormaliseSerial(ItemText(kSerialEdit));
-    int code = IsSerialOfHead(serial, sheet.GetVRatingHeadIndex()) ? 0 : kBadSerial;
+    int code = IsSerialOfHead(serial, sheet.State().replacementHead) ? 0 : kBadSerial;
     if (code == 0) {
-        code = sheet.printer().UpdatePrintHeadSerialNumber(serial);
+        code = sheet.Printer().UpdatePrintHeadSerialNumber(serial);
     }
     if (code != 0) {
         sheet.ShowPrinterError(code);
         FocusSerial();
         return hv::ui::kStay;
     }
-    if (StayOnError(sheet.printer().UpdateVRating(kVRatingList.ShownAt(rating))) != 0) {
+    if (StayOnError(sheet.Printer().UpdateVRating(kVRatingList.ShownAt(rating))) != 0) {
         return hv::ui::kStay;
     }
-    sheet.MarkVRatingHeadDone();
-    for (int head = 0; head < sheet.GetHeadCount(); ++head) {
-        if (!sheet.IsVRatingHeadDone(head)) {
+    SetHeadFlag(sheet.State().replacementDone, sheet.State().replacementHead, true);
+    for (int head = 0; head < kHeadCount; ++head) {
+        if (!HeadFlag(sheet.State().replacementDone, head)) {
             return kSelectionPage;
         }
     }

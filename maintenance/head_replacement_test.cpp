@@ -49,7 +49,7 @@ TEST(Serial, IsNormalisedAndCheckedByHeadKind) {
 class HeadReplacementTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        sheet_.SetPrinterName(u"HVQ-9");
+        sheet_.State().printerName = u"HVQ-9";
         Bytes block(438, 0);
         const std::uint8_t ratings[6] = {3, 12, 17, 1, 5, 5};
         std::copy(std::begin(ratings), std::end(ratings), block.begin() + 432);
@@ -62,7 +62,7 @@ class HeadReplacementTest : public ::testing::Test {
     int ActiveId() const { return Active().templateId(); }
     // Enters the procedure as the start page does, and picks `head` on page 122.
     void ToInformationPage(int head) {
-        sheet_.SetPreviousPage(101);
+        sheet_.State().previousPage = 101;
         sheet_.JumpToPage(122);
         ASSERT_EQ(ActiveId(), 122);
         Active().CheckRadioButton(1011, 1016, 1011 + head);
@@ -91,8 +91,8 @@ class HeadReplacementTest : public ::testing::Test {
 
 TEST_F(HeadReplacementTest, FirstPageOffersTheFirstHeadNotDoneAndReadsTheRatings) {
     for (int head : {0, 1}) {
-        sheet_.SetVRatingHeadIndex(head);
-        sheet_.MarkVRatingHeadDone();
+        sheet_.State().replacementHead = head;
+        SetHeadFlag(sheet_.State().replacementDone, sheet_.State().replacementHead, true);
     }
     sheet_.JumpToPage(122);
     EXPECT_EQ(Active().CheckedRadioButton(1011, 1016), 1013);
@@ -104,9 +104,9 @@ TEST_F(HeadReplacementTest, FirstPageOffersTheFirstHeadNotDoneAndReadsTheRatings
 
     Click(hv::ui::kIdWizNext);
     ASSERT_EQ(ActiveId(), 123);
-    EXPECT_EQ(sheet_.state().vRatings[0], 3);
-    EXPECT_EQ(sheet_.state().vRatings[3], 1);
-    EXPECT_EQ(sheet_.state().vRatings[4], 2);  // the special heads' values are dropped
+    EXPECT_EQ(sheet_.State().vRatings[0], 3);
+    EXPECT_EQ(sheet_.State().vRatings[3], 1);
+    EXPECT_EQ(sheet_.State().vRatings[4], 2);  // the special heads' values are dropped
     EXPECT_EQ(Active().ItemText(kHeadName), u"White Head A");
     EXPECT_EQ(SelectedRating(), u"17");
     EXPECT_EQ(Serial().text(), u"");
@@ -125,7 +125,7 @@ TEST_F(HeadReplacementTest, RatingsThatCannotBeReadKeepTheFirstPage) {
     EXPECT_EQ(ActiveId(), 122);
     ASSERT_EQ(h_.prompts.boxes().size(), 1u);
     EXPECT_NE(LastBox().find(u"(1006)"), std::u16string::npos);
-    EXPECT_EQ(sheet_.state().vRatings[0], 2);
+    EXPECT_EQ(sheet_.State().vRatings[0], 2);
 }
 
 TEST_F(HeadReplacementTest, ScannerSplitsSerialAndRating) {
@@ -212,13 +212,13 @@ TEST_F(HeadReplacementTest, NextWritesSerialThenRatingAndStaysOnFailure) {
     ASSERT_EQ(serials.size(), 2u);
     EXPECT_EQ(serials[1].ints, (std::vector<std::int64_t>{0, 1}));
     EXPECT_EQ(serials[1].text, "6CB0042");
-    EXPECT_FALSE(sheet_.IsVRatingHeadDone(1));
+    EXPECT_FALSE(HeadFlag(sheet_.State().replacementDone, 1));
 
     Click(hv::ui::kIdWizNext);
     const auto ratings = h_.tools->calls("hvbidi_update_v_rating_with_index");
     ASSERT_EQ(ratings.size(), 2u);
     EXPECT_EQ(ratings[1].ints, (std::vector<std::int64_t>{0, 1, 12}));
-    EXPECT_TRUE(sheet_.IsVRatingHeadDone(1));
+    EXPECT_TRUE(HeadFlag(sheet_.State().replacementDone, 1));
     EXPECT_EQ(ActiveId(), 122);
     EXPECT_EQ(Active().CheckedRadioButton(1011, 1016), 1011);
 }
@@ -251,7 +251,7 @@ TEST_F(HeadReplacementTest, DemoModeRunsEveryHeadToTheEnd) {
     const std::u16string serials[] = {u"6CA1234", u"6CA1234", u"6WA1234", u"6WA1234"};
     const std::u16string ratings[] = {u"6", u"6", u"9", u"9"};
     for (int head = 0; head < 4; ++head) {
-        sheet_.SetPreviousPage(101);
+        sheet_.State().previousPage = 101;
         sheet_.JumpToPage(122);
         EXPECT_EQ(Active().CheckedRadioButton(1011, 1016), 1011 + head);
         Click(hv::ui::kIdWizNext);

@@ -112,14 +112,14 @@ bool CHumid1Page::OnInitDialog() {
 
 bool CHumid1Page::OnSetActive() {
     AskButtons(wiz::kBack | wiz::kNext);
-    if (Sheet().GetPreviousPage() == kStartPage) {
+    if (State().previousPage == kStartPage) {
         CheckRadioButton(kSetHumidifyRadio, kCancelHumidifyRadio, kSetHumidifyRadio);
     }
     return true;
 }
 
 int CHumid1Page::OnWizardBack() {
-    Sheet().SetPreviousPage(kHumidifyChoicePage);
+    State().previousPage = kHumidifyChoicePage;
     return kStartPage;
 }
 
@@ -135,7 +135,7 @@ int CHumid1Page::OnWizardNext() {
         return hv::ui::kStay;
     }
     Printer().FetchHumidifyExtension();
-    Sheet().SetPreviousPage(kHumidifyChoicePage);
+    State().previousPage = kHumidifyChoicePage;
     return kExtensionPage;
 }
 
@@ -233,7 +233,7 @@ bool CHumid2Page::PreTranslateKey(const hv::ui::KeyEvent& key) {
 }
 
 int CHumid2Page::OnWizardBack() {
-    Sheet().SetPreviousPage(kDaysPage);
+    State().previousPage = kDaysPage;
     return kHumidifyChoicePage;
 }
 
@@ -276,7 +276,7 @@ int CHumid2Page::OnWizardNext() {
         StayOnError(Printer().FetchHumidifyExtension()) != 0) {
         return hv::ui::kStay;
     }
-    Sheet().SetPreviousPage(kDaysPage);
+    State().previousPage = kDaysPage;
     return kExtensionPage;
 }
 
@@ -296,7 +296,7 @@ bool CHumid3Page::OnInitDialog() {
 }
 
 bool CHumid3Page::OnSetActive() {
-    cameFrom_ = Sheet().GetPreviousPage();
+    cameFrom_ = State().previousPage;
     SetStepHeading(kExtensionTitle, cameFrom_ == kHumidifyChoicePage ? 228 : 229);
     const std::uint8_t value = State().humidifyExtension;
     for (int id = kFirstExtensionRadio; id <= kLastExtensionRadio; ++id) {

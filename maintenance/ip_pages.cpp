@@ -70,7 +70,7 @@ bool IsAsciiLetterOrDigit(char16_t c) {
 
 // Back to the method page after the configuration is read again.
 int BackToMethod(CYuktPage& page, int self) {
-    page.Sheet().SetPreviousPage(self);
+    page.Sheet().State().previousPage = self;
     const int code = page.Printer().FetchIpAddressConfiguration();
     if (code != 0) {
         page.Sheet().ShowPrinterError(code);
@@ -161,7 +161,7 @@ int CIp1Page::OnWizardBack() {
 }
 
 int CIp1Page::OnWizardNext() {
-    Sheet().SetPreviousPage(kAddressPage);
+    State().previousPage = kAddressPage;
     std::uint32_t address = 0, mask = 0, gateway = 0;
     Item(kAddressField)->GetAddress(address);
     Item(kMaskField)->GetAddress(mask);
@@ -202,7 +202,7 @@ int CIp4Page::OnWizardBack() {
 }
 
 int CIp4Page::OnWizardNext() {
-    Sheet().SetPreviousPage(kHostNamePage);
+    State().previousPage = kHostNamePage;
     const std::u16string name = ItemText(kHostNameEdit);
     if (!IsValidHostName(name)) {
         ShowLangMessage(385, this);
@@ -230,7 +230,7 @@ bool CIp2Page::OnSetActive() {
 }
 
 int CIp2Page::OnWizardBack() {
-    const bool fromAddress = Sheet().GetPreviousPage() == kAddressPage;
+    const bool fromAddress = State().previousPage == kAddressPage;
     const int code = fromAddress ? Printer().FetchIpv4FromEeprom() : Printer().FetchHostname();
     if (StayOnError(code) != 0) {
         return hv::ui::kStay;

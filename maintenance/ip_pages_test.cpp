@@ -29,7 +29,7 @@ class IpPagesTest : public ::testing::Test {
     void OpenMethod(int configuration) {
         d_.tools->ScriptOnce("hvbidi_fetch_ip_address_configuration",
                              {0, std::nullopt, configuration});
-        ASSERT_EQ(d_.sheet.FetchIpAddressConfiguration(), 0);
+        ASSERT_EQ(d_.sheet.Printer().FetchIpAddressConfiguration(), 0);
         d_.Open(142);
     }
 
@@ -142,7 +142,7 @@ TEST_F(IpPagesTest, NextChecksTheWholeHostName) {
             EXPECT_EQ(d_.Boxes(), (std::vector<std::u16string>{d_.Text(509)}));
             ASSERT_EQ(d_.tools->calls("hvbidi_update_hostname").size(), 1u);
             EXPECT_EQ(d_.tools->calls("hvbidi_update_hostname")[0].text, name);
-            EXPECT_EQ(d_.sheet.GetHostname(), c.name);
+            EXPECT_EQ(d_.sheet.State().hostName, c.name);
         } else {
             EXPECT_EQ(d_.active(), 143) << name;
             EXPECT_EQ(d_.Boxes(), (std::vector<std::u16string>{d_.Text(385)})) << name;

@@ -98,7 +98,7 @@ bool CLog1Page::OnInitDialog() {
 
 bool CLog1Page::OnSetActive() {
     AskButtons(wiz::kBack | wiz::kNext);
-    const std::u16string& stored = Sheet().GetLogFolder();
+    const std::u16string& stored = State().logFolder;
     SetItemText(kLogFolderEdit,
                 stored.empty() ? hv::ui::FromUtf8(hv::folders::DocumentsDir().string()) : stored);
     return true;
@@ -117,11 +117,11 @@ void CLog1Page::OnBrowse() {
         *chosen += kSeparator;
     }
     SetItemText(kLogFolderEdit, *chosen);
-    Sheet().SetLogFolder(*chosen);
+    State().logFolder = *chosen;
 }
 
 int CLog1Page::OnWizardBack() {
-    Sheet().SetPreviousPage(kFolderPage);
+    State().previousPage = kFolderPage;
     return kStartPage;
 }
 
@@ -139,7 +139,7 @@ int CLog1Page::OnWizardNext() {
         ShowLangMessage(343, this);
         return hv::ui::kStay;
     }
-    Sheet().SetLogFilePath(path);
+    State().logFilePath = path;
     // A page that refuses activation on Next makes the sheet carry on to the next procedure's
     // page; jumped to, a refusal leaves the operator here.
     Sheet().JumpToPage(kFetchPage);
@@ -168,7 +168,7 @@ bool CLog2Page::OnSetActive() {
     Sheet().EnableCancel(false);
     SetText(kLogStatus, 345);
     if (!Sheet().app().IsDemoMode()) {
-        file_ = std::fopen(hv::ui::ToUtf8(Sheet().GetLogFilePath()).c_str(), "wb");
+        file_ = std::fopen(hv::ui::ToUtf8(State().logFilePath).c_str(), "wb");
         if (file_ == nullptr) {
             AskButtons(wiz::kBack | wiz::kNext);
             Sheet().EnableCancel(true);
@@ -252,11 +252,11 @@ void CLog2Page::OnProgress(const hv::ui::Message& m) {
     }
     std::u16string done;
     LoadLangString(346, done);
-    SetItemText(kLogStatus, Sheet().GetLogFilePath() + done);
+    SetItemText(kLogStatus, State().logFilePath + done);
 }
 
 int CLog2Page::OnWizardBack() {
-    Sheet().SetPreviousPage(kFetchPage);
+    State().previousPage = kFetchPage;
     return kFolderPage;
 }
 

@@ -90,7 +90,7 @@ TEST_F(LogPagesTest, TheLogIsStreamedIntoTheFileAndReported) {
     EXPECT_EQ(d_.page().ItemText(kLogFolderEdit), hv::ui::FromUtf8(folder_.string()));
     d_.Next();  // the folder gets its separator
     ASSERT_EQ(d_.active(), 121);
-    EXPECT_EQ(d_.sheet.GetLogFilePath(), Path());
+    EXPECT_EQ(d_.sheet.State().logFilePath, Path());
     WaitForTheEnd();
     EXPECT_EQ(ReadFile(fs::path(hv::ui::ToUtf8(Path()))), std::string("LOG\0\1\2\xFF", 7));
     EXPECT_EQ(d_.page().Item(kLogProgress)->pos(), kLogSteps);
@@ -168,7 +168,7 @@ TEST_F(LogPagesTest, AFailedRetrievalKeepsWhatArrived) {
 TEST_F(LogPagesTest, AWriteErrorFailsAlthoughTheLibrarySucceeds) {
     d_.tools->SetLogChunks({Bytes(100, 'x'), Bytes(100, 'y')});
     d_.Open(120);
-    d_.sheet.SetLogFilePath(u"/dev/full");
+    d_.sheet.State().logFilePath = u"/dev/full";
     d_.Open(121, 120);
     ASSERT_EQ(d_.active(), 121);
     WaitForTheEnd();
@@ -219,7 +219,7 @@ TEST_F(LogPagesTest, FolderPageChecksIdentifiersAndTheFolder) {
 
 TEST_F(LogPagesTest, AFileThatCannotBeOpenedGivesTheOperatorBackTheButtons) {
     d_.Open(120);
-    d_.sheet.SetLogFilePath(hv::ui::FromUtf8((folder_ / "gone" / "x.log").string()));
+    d_.sheet.State().logFilePath = hv::ui::FromUtf8((folder_ / "gone" / "x.log").string());
     d_.sheet.JumpToPage(121);
     d_.Settle();
     EXPECT_EQ(d_.active(), 120);

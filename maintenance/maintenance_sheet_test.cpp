@@ -30,7 +30,7 @@ class SheetTest : public ::testing::Test {
   protected:
     void SetUp() override {
         app_.Configure("/opt/hvq9/HVQ9Maintenance", u"");
-        sheet_.SetPrinterName(u"HVQ-9 \u00C4");
+        sheet_.State().printerName = u"HVQ-9 \u00C4";
     }
     // The calls of the last wrapper, without open and close.
     std::vector<Call> Operations() const {
@@ -60,7 +60,7 @@ class SheetTest : public ::testing::Test {
 };
 
 TEST_F(SheetTest, WrapperOpensByUtf8NameRunsOneOperationAndAlwaysCloses) {
-    EXPECT_EQ(sheet_.UpdateLocalTime(1700000000), 0);
+    EXPECT_EQ(sheet_.Printer().UpdateLocalTime(1700000000), 0);
     EXPECT_EQ(Functions(),
               (std::vector<std::string>{"hvbidi_open_printer", "hvbidi_update_local_time",
                                         "hvbidi_close_printer"}));
@@ -69,18 +69,18 @@ TEST_F(SheetTest, WrapperOpensByUtf8NameRunsOneOperationAndAlwaysCloses) {
 
     double_->Reset();
     double_->ScriptOnce("hvbidi_update_local_time", {19, std::nullopt, 0});
-    EXPECT_EQ(sheet_.UpdateLocalTime(5), 19);
+    EXPECT_EQ(sheet_.Printer().UpdateLocalTime(5), 19);
     EXPECT_EQ(Functions().back(), "hvbidi_close_printer");
 
     double_->Reset();
     double_->ScriptOnce("hvbidi_open_printer", {1000, std::nullopt, 0});
-    EXPECT_EQ(sheet_.UpdateLocalTime(5), 1000);
+    EXPECT_EQ(sheet_.Printer().UpdateLocalTime(5), 1000);
     EXPECT_EQ(Functions(), (std::vector<std::string>{"hvbidi_open_printer"}));
 
     double_->Reset();
     app_.EnableDemoMode();
-    EXPECT_EQ(sheet_.UpdateLocalTime(5), 0);
-    EXPECT_EQ(sheet_.ResetWhiteColorAlignment(), 0);
+    EXPECT_EQ(sheet_.Printer().UpdateLocalTime(5), 0);
+    EXPECT_EQ(sheet_.Printer().ResetWhiteColorAlignment(), 0);
     EXPECT_TRUE(double_->calls().empty());
 }
 
@@ -96,108 +96,108 @@ TEST_F(SheetTest, EachWrapperPassesItsValuesInTheLibrarysOrder) {
     const std::vector<Marshal> rows = {
         {"firing colour B",
          [](CYuktSheet& s) {
-             s.SetFiringHeadIndex(1);
-             return s.UpdateFiringAdjustment(1, 2, 3, 4);
+             s.State().firingHead = 1;
+             return s.Printer().UpdateFiringAdjustment(1, 2, 3, 4);
          },
          "hvbidi_update_color_firing_adjustment_with_index",
          {1, 1, 2, 4, 6, 8}},
         {"firing colour A",
          [](CYuktSheet& s) {
-             s.SetFiringHeadIndex(0);
-             return s.UpdateFiringAdjustment(1, 2, 3, 4);
+             s.State().firingHead = 0;
+             return s.Printer().UpdateFiringAdjustment(1, 2, 3, 4);
          },
          "hvbidi_update_color_firing_adjustment_with_index",
          {0, 1, 2, 4, 6, 8}},
         {"firing white A",
          [](CYuktSheet& s) {
-             s.SetFiringHeadIndex(2);
-             return s.UpdateFiringAdjustment(1, 2, 3, 4);
+             s.State().firingHead = 2;
+             return s.Printer().UpdateFiringAdjustment(1, 2, 3, 4);
          },
          "hvbidi_update_white_firing_adjustment_with_index",
          {0, 1, 8, 6, 2, 4}},
         {"firing special B",
          [](CYuktSheet& s) {
-             s.SetFiringHeadIndex(5);
-             return s.UpdateFiringAdjustment(1, 2, 3, 4);
+             s.State().firingHead = 5;
+             return s.Printer().UpdateFiringAdjustment(1, 2, 3, 4);
          },
          "hvbidi_update_special_firing_adjustment_with_index",
          {1, 1, 8, 6, 2, 4}},
         {"firing doubled to a byte",
          [](CYuktSheet& s) {
-             s.SetFiringHeadIndex(0);
-             return s.UpdateFiringAdjustment(-1, 128, 0, 5);
+             s.State().firingHead = 0;
+             return s.Printer().UpdateFiringAdjustment(-1, 128, 0, 5);
          },
          "hvbidi_update_color_firing_adjustment_with_index",
          {0, 1, 254, 0, 0, 10}},
         {"firing reset white B",
          [](CYuktSheet& s) {
-             s.SetFiringHeadIndex(3);
-             return s.ResetFiringAdjustment();
+             s.State().firingHead = 3;
+             return s.Printer().ResetFiringAdjustment();
          },
          "hvbidi_reset_white_firing_adjustment_with_index",
          {1, 1}},
         {"heads colour",
          [](CYuktSheet& s) {
-             s.SetHeadPositionIndex(1);
-             return s.UpdateHeadsAlignment(5);
+             s.State().positionHead = 1;
+             return s.Printer().UpdateHeadsAlignment(5);
          },
          "hvbidi_update_color_heads_alignment",
          {1, 5}},
         {"heads white",
          [](CYuktSheet& s) {
-             s.SetHeadPositionIndex(2);
-             return s.UpdateHeadsAlignment(-3);
+             s.State().positionHead = 2;
+             return s.Printer().UpdateHeadsAlignment(-3);
          },
          "hvbidi_update_white_heads_alignment",
          {1, 253}},
         {"heads special",
          [](CYuktSheet& s) {
-             s.SetHeadPositionIndex(4);
-             return s.ResetHeadsAlignment();
+             s.State().positionHead = 4;
+             return s.Printer().ResetHeadsAlignment();
          },
          "hvbidi_reset_special_heads_alignment",
          {1}},
         {"white/colour",
-         [](CYuktSheet& s) { return s.UpdateWhiteColorAlignment(3, -2); },
+         [](CYuktSheet& s) { return s.Printer().UpdateWhiteColorAlignment(3, -2); },
          "hvbidi_update_white_color_alignment",
          {1, 252, 6}},
         {"carriage",
-         [](CYuktSheet& s) { return s.UpdateCarriageRoundTripCorrection(7, 9); },
+         [](CYuktSheet& s) { return s.Printer().UpdateCarriageRoundTripCorrection(7, 9); },
          "hvbidi_update_carriage_round_trip_misalignment_correction",
          {9, 7}},
         {"belt pitch",
-         [](CYuktSheet& s) { return s.UpdateBeltPitchCorrection(1, 2, 3, 4); },
+         [](CYuktSheet& s) { return s.Printer().UpdateBeltPitchCorrection(1, 2, 3, 4); },
          "hvbidi_update_belt_pitch_print_head_length_correction",
          {1, 2, 3, 4}},
         {"V-rating adjustment",
-         [](CYuktSheet& s) { return s.UpdateVRatingAdjustment(5, 6); },
+         [](CYuktSheet& s) { return s.Printer().UpdateVRatingAdjustment(5, 6); },
          "hvbidi_update_v_rating_adjustment",
          {0, 5, 6}},
         {"V-rating white A",
          [](CYuktSheet& s) {
-             s.SetVRatingHeadIndex(2);
-             return s.UpdateVRating(9);
+             s.State().replacementHead = 2;
+             return s.Printer().UpdateVRating(9);
          },
          "hvbidi_update_v_rating_with_index",
          {1, 0, 9}},
         {"serial white B",
          [](CYuktSheet& s) {
-             s.SetVRatingHeadIndex(3);
-             return s.UpdatePrintHeadSerialNumber(u"6WA1234");
+             s.State().replacementHead = 3;
+             return s.Printer().UpdatePrintHeadSerialNumber(u"6WA1234");
          },
          "hvbidi_update_print_head_serial_number_with_index",
          {1, 1},
          "6WA1234"},
         {"IP configuration",
-         [](CYuktSheet& s) { return s.UpdateIpAddressConfiguration(1); },
+         [](CYuktSheet& s) { return s.Printer().UpdateIpAddressConfiguration(1); },
          "hvbidi_update_ip_address_configuration",
          {1}},
         {"humidify extension",
-         [](CYuktSheet& s) { return s.UpdateHumidifyExtension(3); },
+         [](CYuktSheet& s) { return s.Printer().UpdateHumidifyExtension(3); },
          "hvbidi_update_humidify_extension",
          {3}},
         {"host name",
-         [](CYuktSheet& s) { return s.UpdateHostname(u"Drucker-\u00C4"); },
+         [](CYuktSheet& s) { return s.Printer().UpdateHostname(u"Drucker-\u00C4"); },
          "hvbidi_update_hostname",
          {},
          "Drucker-\xC3\x84"},
@@ -217,15 +217,15 @@ TEST_F(SheetTest, EachWrapperPassesItsValuesInTheLibrarysOrder) {
 TEST_F(SheetTest, RecordsOfTheScheduleAndAddressUpdates) {
     const std::array<std::int32_t, 8> times{0x0600, 0x121E};
     const std::array<std::int32_t, 8> flags{0, 1};
-    ASSERT_EQ(sheet_.UpdateCirculationSchedule(2, times, flags), 0);
+    ASSERT_EQ(sheet_.Printer().UpdateCirculationSchedule(2, times, flags), 0);
     std::array<std::int32_t, 7> starts;
     std::array<std::int32_t, 7> ends;
     starts.fill(kNoTime);
     ends.fill(kNoTime);
     starts[3] = 0x0900;
     ends[3] = 0x113B;
-    ASSERT_EQ(sheet_.UpdateHumidifySchedule(7, starts, ends), 0);
-    ASSERT_EQ(sheet_.UpdateIpv4Address(0xC0A80007u, 0xFFFFFF00u, 0xC0A800FEu), 0);
+    ASSERT_EQ(sheet_.Printer().UpdateHumidifySchedule(7, starts, ends), 0);
+    ASSERT_EQ(sheet_.Printer().UpdateIpv4Address(0xC0A80007u, 0xFFFFFF00u, 0xC0A800FEu), 0);
     const std::vector<Call> ops = Operations();
     ASSERT_EQ(ops.size(), 3u);
     ASSERT_EQ(ops[0].bytes.size(), 68u);
@@ -239,7 +239,7 @@ TEST_F(SheetTest, RecordsOfTheScheduleAndAddressUpdates) {
               (Bytes{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(Bytes(ops[1].bytes.end() - 8, ops[1].bytes.end()), Bytes(8, 0));
     EXPECT_EQ(ops[2].bytes, (Bytes{192, 168, 0, 7, 255, 255, 255, 0, 192, 168, 0, 254}));
-    EXPECT_EQ(sheet_.UpdateCirculationSchedule(9, times, flags), kInvalidArgument);
+    EXPECT_EQ(sheet_.Printer().UpdateCirculationSchedule(9, times, flags), kInvalidArgument);
 }
 
 TEST_F(SheetTest, UpdatesStoreTheirValueEvenWhenThePrinterFails) {
@@ -247,56 +247,52 @@ TEST_F(SheetTest, UpdatesStoreTheirValueEvenWhenThePrinterFails) {
                           "hvbidi_update_ipv4_address", "hvbidi_update_humidify_extension"}) {
         double_->Script(f, {1011, std::nullopt, 0});
     }
-    EXPECT_EQ(sheet_.UpdateHostname(u"printer-2"), 1011);
-    EXPECT_EQ(sheet_.UpdateIpAddressConfiguration(1), 1011);
-    EXPECT_EQ(sheet_.UpdateIpv4Address(1, 2, 3), 1011);
-    EXPECT_EQ(sheet_.UpdateHumidifyExtension(4), 1011);
-    EXPECT_EQ(sheet_.GetHostname(), u"printer-2");
-    std::uint8_t v = 0;
-    sheet_.GetIpAddressConfiguration(v);
-    EXPECT_EQ(v, 1);
-    sheet_.GetHumidifyExtension(v);
-    EXPECT_EQ(v, 4);
-    std::uint32_t a = 0, m = 0, g = 0;
-    sheet_.GetIpv4Settings(a, m, g);
-    EXPECT_EQ((std::array<std::uint32_t, 3>{a, m, g}), (std::array<std::uint32_t, 3>{1, 2, 3}));
+    EXPECT_EQ(sheet_.Printer().UpdateHostname(u"printer-2"), 1011);
+    EXPECT_EQ(sheet_.Printer().UpdateIpAddressConfiguration(1), 1011);
+    EXPECT_EQ(sheet_.Printer().UpdateIpv4Address(1, 2, 3), 1011);
+    EXPECT_EQ(sheet_.Printer().UpdateHumidifyExtension(4), 1011);
+    EXPECT_EQ(sheet_.State().hostName, u"printer-2");
+    EXPECT_EQ(sheet_.State().ipConfiguration, 1);
+    EXPECT_EQ(sheet_.State().humidifyExtension, 4);
+    const Ipv4Settings& ip = sheet_.State().ipv4;
+    EXPECT_EQ((std::array<std::uint32_t, 3>{ip.address, ip.mask, ip.gateway}),
+              (std::array<std::uint32_t, 3>{1, 2, 3}));
 }
 
 TEST_F(SheetTest, FetchesStoreOnSuccessOnlyAndTheHumidifyTimesAreClearedFirst) {
-    EXPECT_EQ(sheet_.GetHostname(), u"HVQ-9");
+    EXPECT_EQ(sheet_.State().hostName, u"HVQ-9");
     double_->ScriptOnce("hvbidi_fetch_hostname", {1005, std::nullopt, 0});
-    EXPECT_EQ(sheet_.FetchHostname(), 1005);
-    EXPECT_EQ(sheet_.GetHostname(), u"HVQ-9");
+    EXPECT_EQ(sheet_.Printer().FetchHostname(), 1005);
+    EXPECT_EQ(sheet_.State().hostName, u"HVQ-9");
     double_->ScriptOnce("hvbidi_fetch_hostname", {0, "Drucker-\xC3\x84", 0});
-    EXPECT_EQ(sheet_.FetchHostname(), 0);
-    EXPECT_EQ(sheet_.GetHostname(), u"Drucker-\u00C4");
+    EXPECT_EQ(sheet_.Printer().FetchHostname(), 0);
+    EXPECT_EQ(sheet_.State().hostName, u"Drucker-\u00C4");
 
     double_->ScriptOnce("hvbidi_fetch_circulation_schedule",
                         {0, R"({"06:00":"normal","18:30":"long"})", 0});
-    ASSERT_EQ(sheet_.FetchCirculationSchedule(), 0);
+    ASSERT_EQ(sheet_.Printer().FetchCirculationSchedule(), 0);
     double_->ScriptOnce("hvbidi_fetch_circulation_schedule", {0, R"({"6:0":"normal"})", 0});
-    EXPECT_EQ(sheet_.FetchCirculationSchedule(), kInvalidReply);
+    EXPECT_EQ(sheet_.Printer().FetchCirculationSchedule(), kInvalidReply);
     std::uint32_t count = 0;
     std::array<std::int32_t, 8> times{};
     std::array<std::int32_t, 8> flags{};
-    EXPECT_EQ(sheet_.GetCirculationSchedule(count, times, flags), 2u);
+    EXPECT_EQ(CopyCirculationSchedule(sheet_.State().circulation, count, times, flags), 2u);
     EXPECT_EQ(times[1], 0x121E);
     EXPECT_EQ(flags[1], 1);
 
     double_->ScriptOnce("hvbidi_fetch_humidify_schedule", {0, R"({"1":",17:00"})", 0});
-    ASSERT_EQ(sheet_.FetchHumidifySchedule(), 0);
+    ASSERT_EQ(sheet_.Printer().FetchHumidifySchedule(), 0);
     double_->ScriptOnce("hvbidi_fetch_humidify_schedule", {1006, std::nullopt, 0});
-    EXPECT_EQ(sheet_.FetchHumidifySchedule(), 1006);
+    EXPECT_EQ(sheet_.Printer().FetchHumidifySchedule(), 1006);
     std::int32_t days = 0;
     std::array<std::int32_t, 7> starts{};
     std::array<std::int32_t, 7> ends{};
-    EXPECT_EQ(sheet_.GetHumidifySchedule(days, starts, ends), 7);
+    EXPECT_EQ(CopyHumidifySchedule(sheet_.State().humidify, days, starts, ends), 7);
     EXPECT_EQ(ends[1], kNoTime);  // cleared before the failed fetch
 
     double_->ScriptOnce("hvbidi_fetch_humidify_extension", {0, std::nullopt, 0x105});
-    EXPECT_EQ(sheet_.FetchHumidifyExtension(), 0);
-    std::uint8_t ext = 0;
-    sheet_.GetHumidifyExtension(ext);
+    EXPECT_EQ(sheet_.Printer().FetchHumidifyExtension(), 0);
+    const std::uint8_t ext = sheet_.State().humidifyExtension;
     EXPECT_EQ(ext, 5);  // the low byte
 }
 
@@ -304,23 +300,21 @@ TEST_F(SheetTest, EepromFieldsAreReadOnlyFromABlockLongEnough) {
     Bytes ipv4(72, 0);
     ipv4[60] = 10, ipv4[63] = 7, ipv4[64] = 255, ipv4[68] = 10, ipv4[71] = 1;
     double_->SetEepromBlock(0x8011, {0, 0, ipv4});
-    ASSERT_EQ(sheet_.FetchIpv4FromEeprom(), 0);
-    std::uint32_t a = 0, m = 0, g = 0;
-    sheet_.GetIpv4Settings(a, m, g);
-    EXPECT_EQ(a, 0x0A000007u);
-    EXPECT_EQ(m, 0xFF000000u);
-    EXPECT_EQ(g, 0x0A000001u);
+    ASSERT_EQ(sheet_.Printer().FetchIpv4FromEeprom(), 0);
+    const Ipv4Settings& ip = sheet_.State().ipv4;
+    EXPECT_EQ(ip.address, 0x0A000007u);
+    EXPECT_EQ(ip.mask, 0xFF000000u);
+    EXPECT_EQ(ip.gateway, 0x0A000001u);
 
     double_->SetEepromBlock(0x8011, {0, 0, Bytes(71, 0xEE)});
     double_->SetEepromBlock(0x8013, {0, 0, Bytes(51, 0xEE)});
     double_->SetEepromBlock(0x8016, {0, 0, Bytes(437, 0xEE)});
-    EXPECT_EQ(sheet_.FetchIpv4FromEeprom(), kInvalidReply);
+    EXPECT_EQ(sheet_.Printer().FetchIpv4FromEeprom(), kInvalidReply);
     std::int16_t first = 11, second = 12;
-    EXPECT_EQ(sheet_.FetchWhiteColorAlignmentValues(first, second), kInvalidReply);
+    EXPECT_EQ(sheet_.Printer().FetchWhiteColorAlignmentValues(first, second), kInvalidReply);
     std::array<std::uint8_t, 6> ratings{1, 2, 3, 4, 5, 6};
-    EXPECT_EQ(sheet_.FetchVRatingValues(ratings), kInvalidReply);
-    sheet_.GetIpv4Settings(a, m, g);
-    EXPECT_EQ(a, 0x0A000007u);
+    EXPECT_EQ(sheet_.Printer().FetchVRatingValues(ratings), kInvalidReply);
+    EXPECT_EQ(ip.address, 0x0A000007u);
     EXPECT_EQ(first, 11);
     EXPECT_EQ(ratings[0], 1);
     // Every block went back to the library (the double checks at the end).
@@ -330,53 +324,53 @@ TEST_F(SheetTest, EepromFieldsAreReadOnlyFromABlockLongEnough) {
 TEST_F(SheetTest, DemonstrationAnswers) {
     app_.EnableDemoMode();
     bool sent = false;
-    sheet_.SetJobSender([&](const std::u16string&, std::uint16_t) {
+    sheet_.Printer().SetJobSender([&](const std::u16string&, std::uint16_t) {
         sent = true;
         return 0;
     });
     std::u16string code, serial, mac;
-    EXPECT_EQ(sheet_.FetchIdentifiers(code, serial, mac), 0);
+    EXPECT_EQ(sheet_.Printer().FetchIdentifiers(code, serial, mac), 0);
     EXPECT_EQ(code, u"OHVQ224H0000000");
     EXPECT_EQ(serial, u"A0000000");
     EXPECT_EQ(mac, u"00-00-00-00-00-00");
-    EXPECT_EQ(sheet_.PrintCheckPattern(178), 0);
+    EXPECT_EQ(sheet_.Printer().PrintCheckPattern(178), 0);
     EXPECT_FALSE(sent);
-    EXPECT_EQ(sheet_.FetchHumidifySchedule(), 0);
+    EXPECT_EQ(sheet_.Printer().FetchHumidifySchedule(), 0);
     std::int32_t days = 0;
     std::array<std::int32_t, 7> starts{};
     std::array<std::int32_t, 7> ends{};
-    sheet_.GetHumidifySchedule(days, starts, ends);
+    CopyHumidifySchedule(sheet_.State().humidify, days, starts, ends);
     EXPECT_EQ(starts, (std::array<std::int32_t, 7>{-1, 0x0900, -1, 0x0900, -1, -1, -1}));
     EXPECT_EQ(ends, (std::array<std::int32_t, 7>{-1, 0x113B, -1, 0x113B, -1, -1, -1}));
-    EXPECT_EQ(sheet_.FetchHumidifyExtension(), 0);
-    std::uint8_t ext = 0;
-    sheet_.GetHumidifyExtension(ext);
+    EXPECT_EQ(sheet_.Printer().FetchHumidifyExtension(), 0);
+    const std::uint8_t ext = sheet_.State().humidifyExtension;
     EXPECT_EQ(ext, 2);
-    sheet_.SetFiringHeadIndex(2);
-    sheet_.MarkFiringHeadDone();
-    EXPECT_EQ(sheet_.ResetFiringAdjustment(), 0);
-    EXPECT_FALSE(sheet_.IsFiringHeadDone(2));  // cleared before the demonstration test
+    sheet_.State().firingHead = 2;
+    SetHeadFlag(sheet_.State().firingDone, sheet_.State().firingHead, true);
+    EXPECT_EQ(sheet_.Printer().ResetFiringAdjustment(), 0);
+    EXPECT_FALSE(HeadFlag(sheet_.State().firingDone, 2));  // cleared before the demonstration test
     EXPECT_TRUE(double_->calls().empty());
 }
 
 TEST_F(SheetTest, HeadIndexesOutsideTheTablesNeverWritePastThem) {
     for (const int head : {-1, 6, 1000}) {
         SCOPED_TRACE(head);
-        sheet_.SetFiringHeadIndex(head);
-        sheet_.MarkFiringHeadDone();
-        EXPECT_EQ(sheet_.ResetFiringAdjustment(), kInvalidArgument);
-        EXPECT_EQ(sheet_.UpdateFiringAdjustment(1, 2, 3, 4), kInvalidArgument);
-        sheet_.SetVRatingHeadIndex(head);
-        sheet_.MarkVRatingHeadDone();
-        EXPECT_EQ(sheet_.GetVRatingValue(), 0);
-        EXPECT_EQ(sheet_.UpdateVRating(5), kInvalidArgument);
-        sheet_.SetHeadPositionIndex(head);
-        sheet_.MarkHeadPositionDone();
+        sheet_.State().firingHead = head;
+        SetHeadFlag(sheet_.State().firingDone, sheet_.State().firingHead, true);
+        EXPECT_EQ(sheet_.Printer().ResetFiringAdjustment(), kInvalidArgument);
+        EXPECT_EQ(sheet_.Printer().UpdateFiringAdjustment(1, 2, 3, 4), kInvalidArgument);
+        sheet_.State().replacementHead = head;
+        SetHeadFlag(sheet_.State().replacementDone, sheet_.State().replacementHead, true);
+        EXPECT_EQ(ReplacementHeadVRating(sheet_.State()), 0);
+        EXPECT_EQ(sheet_.Printer().UpdateVRating(5), kInvalidArgument);
+        sheet_.State().positionHead = head;
+        SetHeadFlag(sheet_.State().positionDone, sheet_.State().positionHead, true);
     }
     EXPECT_TRUE(double_->calls().empty());
     for (int h = 0; h < 6; ++h) {
-        EXPECT_FALSE(sheet_.IsFiringHeadDone(h) || sheet_.IsVRatingHeadDone(h) ||
-                     sheet_.IsHeadPositionDone(h));
+        EXPECT_FALSE(HeadFlag(sheet_.State().firingDone, h) ||
+                     HeadFlag(sheet_.State().replacementDone, h) ||
+                     HeadFlag(sheet_.State().positionDone, h));
     }
 }
 
@@ -392,37 +386,37 @@ TEST_F(SheetTest, CompletionChecksAndClassifiers) {
         {{1, 2, 3}, {0}, 0, false, true},
     };
     for (const Row& r : rows) {
-        sheet_.ClearDoneFlags();
-        sheet_.SetHasWhiteHeads(r.white);
+        ClearHeadProgress(sheet_.State());
+        sheet_.State().hasWhiteHeads = r.white;
         for (int h : r.firing) {
-            sheet_.SetFiringHeadIndex(h);
-            sheet_.MarkFiringHeadDone();
+            sheet_.State().firingHead = h;
+            SetHeadFlag(sheet_.State().firingDone, sheet_.State().firingHead, true);
         }
         for (int h : r.position) {
-            sheet_.SetHeadPositionIndex(h);
-            sheet_.MarkHeadPositionDone();
+            sheet_.State().positionHead = h;
+            SetHeadFlag(sheet_.State().positionDone, sheet_.State().positionHead, true);
         }
-        EXPECT_EQ(sheet_.AreAllFiringHeadsDone(), r.allFiring);
-        EXPECT_EQ(sheet_.AreAllHeadPositionsDone(), r.allPositions);
+        EXPECT_EQ(AllFiringHeadsDone(sheet_.State()), r.allFiring);
+        EXPECT_EQ(AllHeadPositionsDone(sheet_.State()), r.allPositions);
     }
-    sheet_.ClearDoneFlags();
-    EXPECT_FALSE(sheet_.IsFiringHeadDone(0));
+    ClearHeadProgress(sheet_.State());
+    EXPECT_FALSE(HeadFlag(sheet_.State().firingDone, 0));
     const struct {
         int head;
         bool a, colour, white;
     } heads[] = {{0, true, true, false},  {1, false, true, false}, {2, true, false, true},
                  {3, false, false, true}, {4, true, false, false}, {5, false, false, false}};
     for (const auto& h : heads) {
-        sheet_.SetFiringHeadIndex(h.head);
-        sheet_.SetHeadPositionIndex(h.head);
-        sheet_.SetVRatingHeadIndex(h.head);
-        EXPECT_EQ(sheet_.IsFiringHeadA(), h.a) << h.head;
-        EXPECT_EQ(sheet_.IsFiringColorHead(), h.colour) << h.head;
-        EXPECT_EQ(sheet_.IsFiringWhiteHead(), h.white) << h.head;
-        EXPECT_EQ(sheet_.IsHeadPositionColorHead(), h.colour) << h.head;
-        EXPECT_EQ(sheet_.IsVRatingWhiteHead(), h.white) << h.head;
+        sheet_.State().firingHead = h.head;
+        sheet_.State().positionHead = h.head;
+        sheet_.State().replacementHead = h.head;
+        EXPECT_EQ(IsHeadA(sheet_.State().firingHead), h.a) << h.head;
+        EXPECT_EQ(IsColorHead(sheet_.State().firingHead), h.colour) << h.head;
+        EXPECT_EQ(IsWhiteHead(sheet_.State().firingHead), h.white) << h.head;
+        EXPECT_EQ(IsColorHead(sheet_.State().positionHead), h.colour) << h.head;
+        EXPECT_EQ(IsWhiteHead(sheet_.State().replacementHead), h.white) << h.head;
     }
-    EXPECT_EQ(sheet_.GetHeadCount(), 4);
+    EXPECT_EQ(kHeadCount, 4);
 }
 
 TEST_F(SheetTest, PrinterErrorsAreShownWithTheirCode) {
@@ -531,7 +525,7 @@ TEST(Fonts, DerivedOnceFromTheFirstControl) {
     hv::ui::Control& other = d.AddControl(2, hv::ui::ControlKind::Static, {});
     first.SetFont({-12, 400, u"Sans", false});
     other.SetFont({20, 700, u"Serif", false});
-    CFontSize fonts;
+    wizard::CFontSize fonts;
     fonts.SetLargeBoldFont(first);
     fonts.SetSmallFont(other);
     EXPECT_EQ(fonts.smallFont(), (hv::ui::Font{-11, 400, u"Sans", false}));
@@ -539,7 +533,7 @@ TEST(Fonts, DerivedOnceFromTheFirstControl) {
     EXPECT_EQ(first.font(), (hv::ui::Font{-15, 600, u"Sans", false}));
     EXPECT_EQ(other.font(), fonts.smallFont());
 
-    CFontSize positive;
+    wizard::CFontSize positive;
     positive.CreateFonts({12, 400, u"Sans", false});
     EXPECT_EQ(positive.smallFont().height, 11);
     EXPECT_EQ(positive.largeBoldFont().height, 15);

@@ -115,7 +115,7 @@ CKindPage::CKindPage(CYuktSheet& sheet, const PageContent& content,
     : CYuktPage(sheet, dialogTemplate), content_(content) {}
 
 int CKindPage::variant() const {
-    return content_.variant ? content_.variant(Sheet()) : 0;
+    return content_.variant ? content_.variant(State()) : 0;
 }
 
 bool CKindPage::OnInitDialog() {
@@ -126,8 +126,8 @@ bool CKindPage::OnInitDialog() {
 
 void CKindPage::Activate() {
     // An arrival is named once: a later arrival in page order must not look like this one.
-    cameFrom_ = Sheet().GetPreviousPage();
-    Sheet().SetPreviousPage(-1);
+    cameFrom_ = State().previousPage;
+    State().previousPage = -1;
     // The variant (head, background) may have changed since the last visit.
     ShowContent();
 }
@@ -149,7 +149,7 @@ int CKindPage::OnWizardNext() {
 
 int CKindPage::Leave(int target, bool mark) {
     if (mark) {
-        Sheet().SetPreviousPage(content_.dialogId);
+        State().previousPage = content_.dialogId;
     }
     return target;
 }

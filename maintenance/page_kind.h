@@ -12,6 +12,7 @@
 
 #include "hv/dialog_resources.h"
 #include "pages.h"
+#include "wizard_state.h"
 
 namespace maintenance {
 
@@ -48,7 +49,7 @@ struct PageText {
 };
 
 // The variant the page shows: an index into every by-variant list. Null: always 0.
-using VariantRule = std::function<int(const CYuktSheet&)>;
+using VariantRule = std::function<int(const WizardState&)>;
 
 // The entry of a list that is not empty for the variant; past the end (or a one-entry list)
 // the last entry.

@@ -42,14 +42,14 @@ const ExampleTable kExampleTable{kExample,
 class PageKindsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        sheet_.SetPrinterName(u"HVQ-9");
-        sheet_.SetJobSender([this](const std::u16string&, std::uint16_t job) {
+        sheet_.State().printerName = u"HVQ-9";
+        sheet_.Printer().SetJobSender([this](const std::u16string&, std::uint16_t job) {
             events_.push_back(job);
             return 0;
         });
         // The variant is the firing head's kind: 0 colour, 1 white.
-        const VariantRule byHead = [](const CYuktSheet& s) {
-            return s.IsFiringWhiteHead() ? 1 : 0;
+        const VariantRule byHead = [](const WizardState& s) {
+            return IsWhiteHead(s.firingHead) ? 1 : 0;
         };
 
         ConfirmationTable confirm;
@@ -70,7 +70,7 @@ class PageKindsTest : public ::testing::Test {
         check.content.back = kConfirm;
         check.content.markOnBack = true;
         check.step.reset = CheckPatternStep::Reset::WhenTicked;
-        check.step.resetValues = [this](CYuktSheet&) {
+        check.step.resetValues = [this](PrinterOperations&) {
             events_.push_back(0);  // 0 stands for the reset
             return resetResult_;
         };
@@ -89,7 +89,7 @@ class PageKindsTest : public ::testing::Test {
         values.combos = {{1029, PageText::Literal(1025, {u"CMYK (1 - 9)", u"W (1 - 9)"}),
                           NumberItems(1, 9), false},
                          {1030, PageText::Literal(1026, {u"-"}), NumberItems(1, 9), true}};
-        values.step.update = [this](CYuktSheet&, std::span<const int> chosen) {
+        values.step.update = [this](PrinterOperations&, std::span<const int> chosen) {
             updates_.emplace_back(chosen.begin(), chosen.end());
             return updateResult_;
         };
@@ -123,19 +123,21 @@ class PageKindsTest : public ::testing::Test {
                                      static_cast<std::uint32_t>(252 + i),
                                      static_cast<std::uint16_t>(1001 + i), i >= 4});
         }
-        heads.step.done = [](const CYuktSheet& s, int head) { return s.IsFiringHeadDone(head); };
-        heads.step.preselect = [](const CYuktSheet& s, int cameFrom) {
+        heads.step.done = [](const WizardState& s, int head) {
+            return HeadFlag(s.firingDone, head);
+        };
+        heads.step.preselect = [](const WizardState& s, int cameFrom) {
             if (cameFrom == kCheck) {
                 return -1;  // back from the pattern: keep the choice
             }
             for (int h = 0; h < 4; ++h) {
-                if (!s.IsFiringHeadDone(h)) {
+                if (!HeadFlag(s.firingDone, h)) {
                     return h;
                 }
             }
             return 0;
         };
-        heads.step.store = [](CYuktSheet& s, int head) { s.SetFiringHeadIndex(head); };
+        heads.step.store = [](WizardState& s, int head) { s.firingHead = head; };
         heads.clearsPrevious = true;
         Add(std::make_unique<CSelectionPage>(sheet_, heads));
 
@@ -152,7 +154,7 @@ class PageKindsTest : public ::testing::Test {
         if (Active() == id) {
             sheet_.JumpToPage(kStartPage);  // an active page is not entered again
         }
-        sheet_.SetPreviousPage(from);
+        sheet_.State().previousPage = from;
         sheet_.JumpToPage(id);
         Settle();
     }
@@ -201,7 +203,7 @@ TEST_F(PageKindsTest, ConfirmationFromTheStartPageAndByBack) {
 }
 
 TEST_F(PageKindsTest, CheckPatternResetsBeforeSendingAndAFailedResetSendsNothing) {
-    sheet_.SetFiringHeadIndex(2);  // white head A
+    sheet_.State().firingHead = 2;  // white head A
     Enter(kCheck, kConfirm);
     EXPECT_EQ(sheet_.wizardButtons(), wiz::kBack | wiz::kNext);
     EXPECT_EQ(Page().Item(kPictureControl)->image(), 201);
@@ -223,7 +225,7 @@ TEST_F(PageKindsTest, CheckPatternResetsBeforeSendingAndAFailedResetSendsNothing
     EXPECT_EQ(Active(), kPrint);
 
     // Not ticked: the job alone, the colour head's this time. Activation clears the box.
-    sheet_.SetFiringHeadIndex(1);
+    sheet_.State().firingHead = 1;
     Enter(kCheck, kConfirm);
     EXPECT_EQ(Page().Item(kPictureControl)->image(), 199);
     events_.clear();
@@ -235,11 +237,11 @@ TEST_F(PageKindsTest, CheckPatternResetsBeforeSendingAndAFailedResetSendsNothing
     Press(hv::ui::kIdWizBack);
     ASSERT_EQ(Active(), kConfirm);
     EXPECT_EQ(static_cast<CKindPage&>(Page()).cameFrom(), kCheck);
-    EXPECT_EQ(sheet_.GetPreviousPage(), -1);
+    EXPECT_EQ(sheet_.State().previousPage, -1);
 }
 
 TEST_F(PageKindsTest, ValueEntryAndTheResultPageReAdjustAndTheirBack) {
-    sheet_.SetFiringHeadIndex(0);
+    sheet_.State().firingHead = 0;
     Enter(kPrint, kCheck);
     EXPECT_EQ(sheet_.wizardButtons(), wiz::kBack | wiz::kNext);
     Press(hv::ui::kIdWizNext);
@@ -309,7 +311,7 @@ TEST_F(PageKindsTest, ValueEntryAndTheResultPageReAdjustAndTheirBack) {
 }
 
 TEST_F(PageKindsTest, ExampleDialogShowsItsPicturesAndCloses) {
-    sheet_.SetFiringHeadIndex(0);
+    sheet_.State().firingHead = 0;
     Enter(kValues, kPrint);
     std::u16string label, good, ok;
     std::uint16_t pictures[2] = {};
@@ -338,12 +340,12 @@ TEST_F(PageKindsTest, ExampleDialogShowsItsPicturesAndCloses) {
 }
 
 TEST_F(PageKindsTest, SelectionLabelsPreselectionAndNext) {
-    sheet_.SetFiringHeadIndex(0);
-    sheet_.MarkFiringHeadDone();
-    sheet_.SetFiringHeadIndex(1);
-    sheet_.MarkFiringHeadDone();
+    sheet_.State().firingHead = 0;
+    SetHeadFlag(sheet_.State().firingDone, sheet_.State().firingHead, true);
+    sheet_.State().firingHead = 1;
+    SetHeadFlag(sheet_.State().firingDone, sheet_.State().firingHead, true);
     Enter(kHeads, kConfirm);
-    EXPECT_EQ(sheet_.GetPreviousPage(), -1);  // read once
+    EXPECT_EQ(sheet_.State().previousPage, -1);  // read once
     EXPECT_EQ(Page().ItemText(1001), u"Done");
     EXPECT_EQ(Page().ItemText(1003), u"Not Done");
     EXPECT_FALSE(Page().Item(1015)->visible());
@@ -351,7 +353,7 @@ TEST_F(PageKindsTest, SelectionLabelsPreselectionAndNext) {
     EXPECT_EQ(Page().IsChecked(1013), 1);  // the first head not done: white A
     Page().UserClick(1014);
     Press(hv::ui::kIdWizNext);
-    EXPECT_EQ(sheet_.GetFiringHeadIndex(), 3);
+    EXPECT_EQ(sheet_.State().firingHead, 3);
 
     // Back from the pattern keeps the choice; reached from the result page, Back returns there.
     Enter(kHeads, kCheck);

@@ -16,14 +16,14 @@ namespace maintenance {
 class PageDriver : public HeadlessSheet {
   public:
     PageDriver() {
-        sheet.SetPrinterName(u"HVQ-9");
+        sheet.State().printerName = u"HVQ-9";
         sheet.Create();
     }
     ~PageDriver() { sheet.DestroyWindow(); }
 
     // Shows the page as if reached from `previous`.
     void Open(int page, int previous = kStartPage) {
-        sheet.SetPreviousPage(previous);
+        sheet.State().previousPage = previous;
         sheet.JumpToPage(page);
         Settle();
     }

@@ -122,11 +122,11 @@ CYuktPage::CYuktPage(CYuktSheet& sheet, const rs::DialogTemplate& dialogTemplate
     : PropertyPage(&dialogTemplate), sheet_(sheet) {}
 
 PrinterOperations& CYuktPage::Printer() const {
-    return sheet_.printer();
+    return sheet_.Printer();
 }
 
-const WizardState& CYuktPage::State() const {
-    return sheet_.state();
+WizardState& CYuktPage::State() const {
+    return sheet_.State();
 }
 
 int CYuktPage::SetText(int controlId, std::uint32_t stringId) {

@@ -38,7 +38,7 @@ class CYuktPage : public hv::ui::PropertyPage {
     CYuktSheet& Sheet() const { return sheet_; }
     // The sheet's printer operations and the wizard state they and the pages share.
     PrinterOperations& Printer() const;
-    const WizardState& State() const;
+    WizardState& State() const;
 
   protected:
     // Texts from the string table in the tool's language (0, -100 or -101).

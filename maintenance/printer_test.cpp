@@ -27,14 +27,13 @@ TEST(SheetOnTheFakePrinter, HostNameRoundTripAndIpConfiguration) {
     CYuktToolApp app;
     app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
     CYuktSheet sheet(app, u"HVQ9Maintenance");
-    sheet.SetPrinterName(u"HVQ-9 \u00DC");
+    sheet.State().printerName = u"HVQ-9 \u00DC";
 
-    EXPECT_EQ(sheet.UpdateHostname(u"Neu-\u00C4"), 0);
-    EXPECT_EQ(sheet.FetchHostname(), 0);
-    EXPECT_EQ(sheet.GetHostname(), u"Drucker-\u00C4");
-    EXPECT_EQ(sheet.FetchIpAddressConfiguration(), 0);
-    std::uint8_t configuration = 0;
-    sheet.GetIpAddressConfiguration(configuration);
+    EXPECT_EQ(sheet.Printer().UpdateHostname(u"Neu-\u00C4"), 0);
+    EXPECT_EQ(sheet.Printer().FetchHostname(), 0);
+    EXPECT_EQ(sheet.State().hostName, u"Drucker-\u00C4");
+    EXPECT_EQ(sheet.Printer().FetchIpAddressConfiguration(), 0);
+    const std::uint8_t configuration = sheet.State().ipConfiguration;
     EXPECT_EQ(configuration, 1);
 
     const std::vector<hvtest::Request> requests = printer.requests();
@@ -53,8 +52,8 @@ TEST(SheetOnTheFakePrinter, HostNameRoundTripAndIpConfiguration) {
     hvtest::Fault cut;
     cut.close_without_reply = true;
     printer.FaultNext(cut);
-    EXPECT_EQ(sheet.FetchHostname(), 1006);
-    EXPECT_EQ(sheet.GetHostname(), u"Drucker-\u00C4");
+    EXPECT_EQ(sheet.Printer().FetchHostname(), 1006);
+    EXPECT_EQ(sheet.State().hostName, u"Drucker-\u00C4");
 }
 
 }  // namespace

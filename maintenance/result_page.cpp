@@ -60,11 +60,11 @@ CResultPage::CResultPage(CYuktSheet& sheet, const ResultTable& table)
     OnClicked(kNoRadio, [this] { ShowAnswer(state_.OnNo()); });
     // Both lead back into the procedure; the page they reach returns here with Back.
     OnClicked(kReAdjustButton, [this] {
-        Sheet().SetPreviousPage(content().dialogId);
+        State().previousPage = content().dialogId;
         Sheet().JumpToPage(table_.valueEntryPage);
     });
     OnClicked(kReturnButton, [this] {
-        Sheet().SetPreviousPage(content().dialogId);
+        State().previousPage = content().dialogId;
         Sheet().JumpToPage(table_.returnPage);
     });
     OnClicked(kExampleButton, [this] {

@@ -5,16 +5,16 @@
 
 namespace maintenance {
 
-unsigned SelectionPageState::OnSetActive(const CYuktSheet& sheet, int previousPage) {
+unsigned SelectionPageState::OnSetActive(const WizardState& state, int previousPage) {
     cameFrom_ = previousPage;
     labels_.clear();
     if (step_.done) {
         for (int i = 0; i < step_.choices; ++i) {
-            labels_.push_back(step_.done(sheet, i) ? kDoneText : kNotDoneText);
+            labels_.push_back(step_.done(state, i) ? kDoneText : kNotDoneText);
         }
     }
     if (step_.preselect) {
-        Choose(step_.preselect(sheet, previousPage));
+        Choose(step_.preselect(state, previousPage));
     }
     return hv::ui::wizard::kBack | hv::ui::wizard::kNext;
 }
@@ -25,9 +25,9 @@ void SelectionPageState::Choose(int choice) {
     }
 }
 
-int SelectionPageState::OnWizardNext(CYuktSheet& sheet) const {
+int SelectionPageState::OnWizardNext(WizardState& state) const {
     if (step_.store) {
-        step_.store(sheet, choice_);
+        step_.store(state, choice_);
     }
     return 0;
 }
@@ -83,7 +83,7 @@ bool CSelectionPage::OnInitDialog() {
 
 bool CSelectionPage::OnSetActive() {
     Activate();
-    AskButtons(state_.OnSetActive(Sheet(), cameFrom()));
+    AskButtons(state_.OnSetActive(State(), cameFrom()));
     const auto& labels = state_.labels();
     for (std::size_t i = 0; i < labels.size() && i < table_.choices.size(); ++i) {
         SetText(table_.choices[i].label, labels[i]);
@@ -100,7 +100,7 @@ void CSelectionPage::ShowChoice() {
 }
 
 int CSelectionPage::OnWizardNext() {
-    state_.OnWizardNext(Sheet());
+    state_.OnWizardNext(State());
     return CKindPage::OnWizardNext();
 }
 

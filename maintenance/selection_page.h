@@ -15,11 +15,11 @@ class CYuktSheet;
 struct SelectionStep {
     int choices = 0;
     // Done flag of a choice (heads); none for a background choice, which has no labels.
-    std::function<bool(const CYuktSheet&, int)> done{};
+    std::function<bool(const WizardState&, int)> done{};
     // The procedure's preselection rule, told the page the operator came from; -1 keeps the
     // choice shown. Then where the choice goes in the wizard state.
-    std::function<int(const CYuktSheet&, int cameFrom)> preselect{};
-    std::function<void(CYuktSheet&, int)> store{};
+    std::function<int(const WizardState&, int cameFrom)> preselect{};
+    std::function<void(WizardState&, int)> store{};
 };
 
 inline constexpr unsigned kDoneText = 239;
@@ -29,9 +29,9 @@ class SelectionPageState {
   public:
     explicit SelectionPageState(SelectionStep step) : step_(std::move(step)) {}
     // Buttons Back and Next; the labels read again, the preselection applied.
-    unsigned OnSetActive(const CYuktSheet& sheet, int previousPage);
+    unsigned OnSetActive(const WizardState& state, int previousPage);
     void Choose(int choice);
-    int OnWizardNext(CYuktSheet& sheet) const;
+    int OnWizardNext(WizardState& state) const;
 
     int choice() const { return choice_; }
     int cameFrom() const { return cameFrom_; }

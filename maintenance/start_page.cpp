@@ -114,24 +114,24 @@ int StartPage::OnWizardNext(CYuktSheet& sheet) {
     }
     const auto& printer = printers_[static_cast<std::size_t>(selected_)];
     const std::u16string name = hv::ui::FromUtf8(printer.name);
-    if (name != sheet.GetPrinterName() || printer.printerClass != sheet.GetPrinterClass()) {
-        sheet.ClearDoneFlags();
-        sheet.SetHasWhiteHeads(1);
+    if (name != sheet.State().printerName || printer.printerClass != sheet.State().printerClass) {
+        ClearHeadProgress(sheet.State());
+        sheet.State().hasWhiteHeads = 1;
     }
-    sheet.SetPrinterName(name);
-    sheet.SetPrinterClass(printer.printerClass);
+    sheet.State().printerName = name;
+    sheet.State().printerClass = printer.printerClass;
     const auto p = std::find_if(kProcedures.begin(), kProcedures.end(),
                                 [this](const Procedure& e) { return e.radio == procedure_; });
     if (p == kProcedures.end()) {
         return -1;
     }
     if (procedure_ == kIpRadio) {
-        if (const int code = sheet.printer().FetchIpAddressConfiguration(); code != 0) {
+        if (const int code = sheet.Printer().FetchIpAddressConfiguration(); code != 0) {
             sheet.ShowPrinterError(code);
             return -1;
         }
     }
-    sheet.SetPreviousPage(101);
+    sheet.State().previousPage = 101;
     sheet.SetCancelButtonText(kCancelCaption);
     return p->firstPage;
 }

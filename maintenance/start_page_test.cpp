@@ -156,18 +156,18 @@ TEST_F(StartPageTest, NextGoesToTheFirstPageAndKeepsProgressOnlyForTheSamePrinte
         page_.SelectProcedure(c.radio);
         EXPECT_EQ(page_.OnWizardNext(sheet_), c.page) << c.radio;
     }
-    EXPECT_EQ(sheet_.GetPreviousPage(), 101);
-    EXPECT_EQ(sheet_.GetPrinterName(), u"HVQ-9");
-    EXPECT_EQ(sheet_.GetPrinterClass(), kLocal);
+    EXPECT_EQ(sheet_.State().previousPage, 101);
+    EXPECT_EQ(sheet_.State().printerName, u"HVQ-9");
+    EXPECT_EQ(sheet_.State().printerClass, kLocal);
 
-    sheet_.SetFiringHeadIndex(1);
-    sheet_.MarkFiringHeadDone();
+    sheet_.State().firingHead = 1;
+    SetHeadFlag(sheet_.State().firingDone, sheet_.State().firingHead, true);
     page_.OnWizardNext(sheet_);
-    EXPECT_TRUE(sheet_.IsFiringHeadDone(1));  // same printer, same class
+    EXPECT_TRUE(HeadFlag(sheet_.State().firingDone, 1));  // same printer, same class
     page_.SelectPrinter(Index("HVQ-9 (Copy 1)"));
     page_.OnWizardNext(sheet_);
-    EXPECT_FALSE(sheet_.IsFiringHeadDone(1));
-    EXPECT_EQ(sheet_.GetHasWhiteHeads(), 1);
+    EXPECT_FALSE(HeadFlag(sheet_.State().firingDone, 1));
+    EXPECT_EQ(sheet_.State().hasWhiteHeads, 1);
 }
 
 // The page as the sheet shows it: list, Search, panel and the sheet's buttons.
@@ -217,7 +217,7 @@ TEST_F(StartWindowTest, ListsThePrintersAndSendsTheChoiceToTheProcedure) {
     window_->panel().UserClick(kFiringRadio);
     sheet_.UserClick(hv::ui::kIdWizNext);
     EXPECT_EQ(sheet_.activePage()->templateId(), 103);
-    EXPECT_EQ(sheet_.GetPrinterName(), u"HVQ-9 Net");
+    EXPECT_EQ(sheet_.State().printerName, u"HVQ-9 Net");
     EXPECT_EQ(sheet_.ItemText(hv::ui::kIdCancel), u"Cancel");
 
     // Back on the start page: a fresh search keeps the printer and asks for Close again.

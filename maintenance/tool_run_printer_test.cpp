@@ -82,18 +82,18 @@ TEST(ToolOnTheFakePrinter, IdentifiersAdjustmentAndCheckPattern) {
     CYuktToolApp app;
     app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
     CYuktSheet sheet(app, u"HVQ9Maintenance");
-    sheet.SetJobSender(
+    sheet.Printer().SetJobSender(
         [](const std::u16string& name, std::uint16_t id) { return SendBuiltInJob(name, id); });
-    sheet.SetPrinterName(u"HVQ-9 Bench");
+    sheet.State().printerName = u"HVQ-9 Bench";
 
     std::u16string code, serial, mac;
-    ASSERT_EQ(sheet.FetchIdentifiers(code, serial, mac), 0);
+    ASSERT_EQ(sheet.Printer().FetchIdentifiers(code, serial, mac), 0);
     EXPECT_EQ(code, u"OHVQ224H0001234");
     EXPECT_EQ(serial, u"A1234567");
     EXPECT_EQ(mac, u"00:1b:2c:3d:4e:5f");
 
     // The colour heads' adjustment of "-2": head A -2, head B +2.
-    ASSERT_EQ(sheet.UpdateVRatingAdjustment(0xFE, 0x02), 0);
+    ASSERT_EQ(sheet.Printer().UpdateVRatingAdjustment(0xFE, 0x02), 0);
     const std::vector<hvtest::Request> requests = printer.requests();
     ASSERT_EQ(requests.size(), 2u);
     const hvtest::Record& adjustment = requests[1].records.back();
@@ -102,7 +102,7 @@ TEST(ToolOnTheFakePrinter, IdentifiersAdjustmentAndCheckPattern) {
     EXPECT_TRUE(printer.errors().empty());
 
     // The colour adjustment's pattern goes through the spooler to the raw port unchanged.
-    ASSERT_EQ(sheet.PrintCheckPattern(178), 0);
+    ASSERT_EQ(sheet.Printer().PrintCheckPattern(178), 0);
     const auto jobs = raw.WaitForJobs(1, std::chrono::seconds(20));
     ASSERT_EQ(jobs.size(), 1u);
     const auto resource =

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app.h"
 #include "example_dialog.h"
 #include "hv/ui/app.h"
 #include "hv/ui/sheet.h"
@@ -28,10 +29,13 @@ int ValueEntryPageState::OnWizardBack() const {
 }
 
 int ValueEntryPageState::OnWizardNext(CYuktSheet& sheet) const {
-    const int code = step_.update ? step_.update(sheet, selection_) : 0;
+    const int code = step_.update ? step_.update(sheet.Printer(), selection_) : 0;
     if (code != 0) {
         sheet.ShowPrinterError(code);
         return -1;
+    }
+    if (step_.doneMessage != 0) {
+        ShowLangMessage(step_.doneMessage, sheet.activePage());
     }
     return 0;
 }

@@ -18,7 +18,9 @@ struct ValueEntryStep {
     std::vector<int> itemCounts{};  // per combo box
     int resultPage = 0;             // the result page whose Re-adjust leads here
     // The procedure's update: the selected indexes in; 0 or a printer code.
-    std::function<int(CYuktSheet&, std::span<const int>)> update{};
+    std::function<int(PrinterOperations&, std::span<const int>)> update{};
+    // A message the update's success is told with (0: none).
+    std::uint32_t doneMessage = 0;
 };
 
 class ValueEntryPageState {

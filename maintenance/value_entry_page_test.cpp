@@ -21,10 +21,11 @@ class ValueEntryPageTest : public ::testing::Test {
 };
 
 TEST_F(ValueEntryPageTest, MiddleItemsAgainOnEveryVisitAndNextUpdatesWithTheChoice) {
-    ValueEntryPageState page({{9, 9, 5}, 164, [this](CYuktSheet&, std::span<const int> picked) {
-                                  sent_.assign(picked.begin(), picked.end());
-                                  return result_;
-                              }});
+    ValueEntryPageState page(
+        {{9, 9, 5}, 164, [this](PrinterOperations&, std::span<const int> picked) {
+             sent_.assign(picked.begin(), picked.end());
+             return result_;
+         }});
     page.OnSetActive(162);
     EXPECT_EQ(std::vector<int>(page.selection().begin(), page.selection().end()),
               (std::vector<int>{4, 4, 2}));

@@ -49,7 +49,7 @@ class PhotographedSheet : public CYuktSheet {
         const int now = step++;
         if (now == 0) {
             if (page_ != kStartPage) {
-                SetPreviousPage(kStartPage);
+                State().previousPage = kStartPage;
                 JumpToPage(page_);
             }
             if (prepare) {
@@ -218,13 +218,13 @@ TEST_F(MaintenanceWindows, CheckPatternPageIsPhotographed) {
                      .texts = {{1114, {297}}, {1115, {326}, 4}, {1117, {305}, 2}},
                      .below = {{1118, {246}, 2, TextLook::Bold}}};
     table.content.picture.bitmaps = {199, 201};
-    table.content.variant = [](const CYuktSheet& s) { return s.IsFiringWhiteHead() ? 1 : 0; };
+    table.content.variant = [](const WizardState& s) { return IsWhiteHead(s.firingHead) ? 1 : 0; };
     table.step.reset = CheckPatternStep::Reset::WhenTicked;
     table.jobs = {167, 169};
     PhotographedSheet sheet(f.app, f.caption, kPage, "maintenance_check_pattern.png");
     CCheckPatternPage page(sheet, table);
     sheet.AddPage(page);
-    sheet.SetFiringHeadIndex(2);
+    sheet.State().firingHead = 2;
     sheet.check = [](PhotographedSheet& s, hv::ui::WxHost& host) {
         EXPECT_EQ(s.wizardButtons(), hv::ui::wizard::kBack | hv::ui::wizard::kNext);
         wxWindow* picture = host.WidgetOf(*s.activePage(), kPictureControl);
@@ -262,8 +262,8 @@ TEST_F(MaintenanceWindows, CirculationTimesPageIsPhotographed) {
     app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
     PhotographedSheet sheet(app, u"HVQ9Maintenance", 146, "maintenance_circulation.png");
     ExpectBackAndNext(sheet);
-    sheet.SetPrinterName(u"HVQ-9");
-    ASSERT_EQ(sheet.FetchCirculationSchedule(), 0);
+    sheet.State().printerName = u"HVQ-9";
+    ASSERT_EQ(sheet.Printer().FetchCirculationSchedule(), 0);
     sheet.DoModal();
     ASSERT_FALSE(sheet.shot.empty());
     EXPECT_TRUE(std::filesystem::exists(sheet.shot));
@@ -277,7 +277,7 @@ TEST_F(MaintenanceWindows, HumidificationDaysPageIsPhotographed) {
     app.Configure("/opt/hvq9/HVQ9Maintenance", u"-demo");
     PhotographedSheet sheet(app, u"HVQ9Maintenance", 148, "maintenance_humidification.png");
     ExpectBackAndNext(sheet);
-    ASSERT_EQ(sheet.FetchHumidifySchedule(), 0);
+    ASSERT_EQ(sheet.Printer().FetchHumidifySchedule(), 0);
     sheet.DoModal();
     ASSERT_FALSE(sheet.shot.empty());
     EXPECT_TRUE(std::filesystem::exists(sheet.shot));
@@ -389,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PageKinds,
 
 // The program's name with the tag that chooses the language.
 std::string ProgramIn(hv::resources::LangId language) {
-    return "/opt/hvq9/HVQ9Maintenance_" + std::string(NameTagOf(language));
+    return "/opt/hvq9/HVQ9Maintenance_" + std::string(wizard::NameTagOf(language));
 }
 
 // The wizard of one language, its application beside it.
@@ -559,7 +559,8 @@ std::vector<hv::ui::layout::Case> ExampleCases() {
         for (const VariantVisit& visit : kVariantVisits) {
             probe.sheet->State() = first;
             visit.set(probe.sheet->State());
-            if (!variants.insert(table->variant ? table->variant(*probe.sheet) : 0).second) {
+            if (!variants.insert(table->variant ? table->variant(probe.sheet->State()) : 0)
+                     .second) {
                 continue;
             }
             cases.push_back({"example " + std::to_string(id) + ", " + visit.name,

@@ -255,8 +255,8 @@ TEST_F(StatusExportsTest, CombinedStatus) {
     }
     printer_.On(108, Answer({Identifiers(0, "C", "SN-77")}));
     printer_.On(135, Answer({Record{87, realtime}}));
-    const json want = {{"realtime_status", HvBidi::RealtimeStatusDocument(HvBidi::SequenceRef(
-                                               realtime.data(), realtime.size()))},
+    const json want = {{"realtime_status", HvBidi::RealtimeStatusDocument(
+                                               hv::bytes::Bytes(realtime.data(), realtime.size()))},
                        {"serial_number", "SN-77"}};
     Outcome o = Document("hvbidi_fetch_status");
     EXPECT_EQ(o.code, 0);

@@ -21,8 +21,8 @@ ControlRequest ZeroRequest(std::uint16_t code) {
 constexpr std::uint16_t kControlPartsLogRequest = 11;
 constexpr std::uint16_t kControlPartsLogReply = 267;
 
-SequenceRef View(const Payload& p) {
-    return SequenceRef(p.data(), p.size());
+hv::bytes::Bytes View(const Payload& p) {
+    return hv::bytes::Bytes(p.data(), p.size());
 }
 
 }  // namespace

@@ -22,19 +22,19 @@ static_assert(PartsLogTicks::period::den == kTicksPerSecond);
 
 }  // namespace
 
-LogRecord ParseLogRecord(SequenceRef record) {
+LogRecord ParseLogRecord(hv::bytes::Bytes record) {
     if (record.size() < kLogRecordHeaderSize) {
         throw Error::InvalidReply();
     }
     LogRecord r;
-    r.sequence = ReadBE32(record.substr(kLogSequenceOffset));
-    r.length = ReadBE32(record.substr(kLogLengthOffset));
-    r.last = ReadByte(record.substr(kLogLastOffset)) != 0;
+    r.sequence = ReadBE32(RecordFrom(record, kLogSequenceOffset));
+    r.length = ReadBE32(RecordFrom(record, kLogLengthOffset));
+    r.last = ReadByte(RecordFrom(record, kLogLastOffset)) != 0;
     // In 64 bits: a length near 2^32 must not wrap past the check.
     if (record.size() < std::uint64_t{r.length} + kLogRecordHeaderSize) {
         throw Error::InvalidReply();
     }
-    r.data = record.substr(kLogRecordHeaderSize).prefix(r.length);
+    r.data = RecordPrefix(RecordFrom(record, kLogRecordHeaderSize), r.length);
     return r;
 }
 
@@ -43,7 +43,7 @@ void LogCollector::OnRecord(const Command& record) {
     if (done_ || record.tag != kLogRecordTag) {
         return;
     }
-    const LogRecord r = ParseLogRecord(SequenceRef(record.data.data(), record.data.size()));
+    const LogRecord r = ParseLogRecord(hv::bytes::Bytes(record.data.data(), record.data.size()));
     if (r.sequence < expected_) {
         return;  // its turn has passed; it can never be delivered
     }
@@ -60,13 +60,13 @@ void LogCollector::OnRecord(const Command& record) {
         const Held h = std::move(next->second);
         held_bytes_ -= h.data.size() + kHeldRecordCost;
         held_.erase(next);
-        if (Deliver(SequenceRef(h.data.data(), h.data.size()), h.last)) {
+        if (Deliver(hv::bytes::Bytes(h.data.data(), h.data.size()), h.last)) {
             return;
         }
     }
 }
 
-bool LogCollector::Deliver(SequenceRef data, bool last) {
+bool LogCollector::Deliver(hv::bytes::Bytes data, bool last) {
     if (!stopped_ && !callback_(data.data(), data.size())) {
         stopped_ = true;
     }
@@ -84,7 +84,7 @@ void LogCollector::Hold(const LogRecord& record) {
     if (held_bytes_ + cost > kMaxHeldLogBytes) {
         throw Error::InvalidReply();
     }
-    const hv::bytes::Bytes bytes = record.data.bytes();
+    const hv::bytes::Bytes bytes = record.data;
     held_.emplace(record.sequence, Held{record.last, {bytes.begin(), bytes.end()}});
     held_bytes_ += cost;
 }
@@ -93,7 +93,7 @@ PartsLog ParsePartsLogHeader(const std::uint8_t* bytes, std::size_t length) {
     if (length < kResultSize) {
         throw Error::InvalidReply();
     }
-    const SequenceRef header(bytes, length);
+    const hv::bytes::Bytes header(bytes, length);
     PartsLog log;
     log.result = ReadBE32Signed(header);
     if (log.result != 0) {
@@ -102,8 +102,8 @@ PartsLog ParsePartsLogHeader(const std::uint8_t* bytes, std::size_t length) {
     if (length < kPartsLogHeaderSize) {
         throw Error::InvalidReply();
     }
-    log.digits_18_code = ReadText(header.substr(kCodeOffset), kCodeSize);
-    log.serial_number = ReadText(header.substr(kSerialOffset), kSerialSize);
+    log.digits_18_code = ReadText(RecordFrom(header, kCodeOffset), kCodeSize);
+    log.serial_number = ReadText(RecordFrom(header, kSerialOffset), kSerialSize);
     return log;
 }
 

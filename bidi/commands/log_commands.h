@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "protocol/packet.h"
-#include "reports/sequence_ref.h"
+#include "reports/record_view.h"
 
 namespace HvBidi {
 
@@ -47,12 +47,12 @@ struct LogRecord {
     std::uint32_t sequence = 0;
     std::uint32_t length = 0;  // the declared data length
     bool last = false;
-    SequenceRef data;
+    hv::bytes::Bytes data;
 };
 
 // Data shorter than 16 bytes or than 16 + its declared length raises 1006; bytes beyond the
 // declared length are ignored.
-LogRecord ParseLogRecord(SequenceRef record);
+LogRecord ParseLogRecord(hv::bytes::Bytes record);
 
 // Hands the data of log records to the callback in sequence order, holding back those that come
 // early. Records of another tag, and every record once the last one has been delivered, are
@@ -77,7 +77,7 @@ class LogCollector {
     };
 
     // Delivers one record's data in turn; true when it was the last.
-    bool Deliver(SequenceRef data, bool last);
+    bool Deliver(hv::bytes::Bytes data, bool last);
     void Hold(const LogRecord& record);
 
     LogDataCallback callback_;

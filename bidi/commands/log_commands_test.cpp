@@ -129,7 +129,7 @@ TEST(LogRecord, LengthsAreCheckedBeforeTheDataIsViewed) {
         SCOPED_TRACE(c.name);
         LogRecord r;
         EXPECT_EQ(
-            CodeOf([&] { r = ParseLogRecord(SequenceRef(c.record.data(), c.record.size())); }),
+            CodeOf([&] { r = ParseLogRecord(hv::bytes::Bytes(c.record.data(), c.record.size())); }),
             c.code);
         if (c.code == 0) {
             EXPECT_EQ(r.data.size(), c.data_size);
@@ -137,7 +137,7 @@ TEST(LogRecord, LengthsAreCheckedBeforeTheDataIsViewed) {
         }
     }
     const Bytes full = LogData(0x01020304, {9, 8}, true);
-    const LogRecord r = ParseLogRecord(SequenceRef(full.data(), full.size()));
+    const LogRecord r = ParseLogRecord(hv::bytes::Bytes(full.data(), full.size()));
     EXPECT_EQ(r.sequence, 0x01020304u);
     EXPECT_EQ(r.length, 2u);
     EXPECT_TRUE(r.last);

@@ -20,11 +20,11 @@ RawStatus Query(const Bidi& bidi, StatusQueryTags tags) {
 }
 
 // The document of a record whose result byte is 0; a short record raises 1006 in the decoder.
-std::string Document(const RawStatus& raw, nlohmann::json (*document)(SequenceRef)) {
+std::string Document(const RawStatus& raw, nlohmann::json (*document)(hv::bytes::Bytes)) {
     if (raw.result != 0) {
         throw Error(raw.result);
     }
-    return document(SequenceRef(raw.bytes.data(), raw.bytes.size())).dump();
+    return document(hv::bytes::Bytes(raw.bytes.data(), raw.bytes.size())).dump();
 }
 
 }  // namespace

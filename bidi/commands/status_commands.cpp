@@ -212,7 +212,7 @@ Status ParseStatus(std::span<const ReplyPacket> replies) {
     ThrowIfFailed(realtime->result);
     Status status;
     status.serial_number = ids->serial_number;
-    const SequenceRef bytes(realtime->bytes.data(), realtime->bytes.size());
+    const hv::bytes::Bytes bytes(realtime->bytes.data(), realtime->bytes.size());
     if (!ParseRealtimeStatus(bytes, status.realtime)) {
         throw Error::InvalidReply();
     }
@@ -275,7 +275,7 @@ Identifiers Bidi::FetchIdentifiers() const {
 InkVersions Bidi::FetchInkVersions() const {
     return RunAndDecode(
         MakeFetchInkVersionsCommand, kInkVersionsReplyTag,
-        [](hv::bytes::Bytes record) { return ParseInkVersions(SequenceRef(record)); });
+        [](hv::bytes::Bytes record) { return ParseInkVersions(hv::bytes::Bytes(record)); });
 }
 
 std::string Bidi::FetchInkCartridgeStatus() const {
@@ -285,7 +285,7 @@ std::string Bidi::FetchInkCartridgeStatus() const {
                                 throw Error::InvalidReply();
                             }
                             const InkCartridgeStatus status =
-                                ParseInkCartridgeStatus(SequenceRef(record));
+                                ParseInkCartridgeStatus(hv::bytes::Bytes(record));
                             ThrowIfFailed(status.result);
                             return InkCartridgeStatusToJson(status).dump();
                         });

@@ -34,10 +34,7 @@ std::vector<std::uint8_t> Field::Encode(const Field& field) {
     std::vector<std::uint8_t> out;
     out.reserve(kRecordHeadSize + data.size());
     hv::bytes::Writer w(out);
-    w.U8(0x23);
-    w.U8(0x23);
-    w.BE16(field.command.tag);
-    w.BE32(static_cast<std::uint32_t>(data.size()));
+    w.Append(znp::RecordHeader(field.command.tag, static_cast<std::uint32_t>(data.size())));
     w.Append(data);
     return out;
 }
@@ -117,10 +114,8 @@ std::vector<std::uint8_t> EncodePacket(const Packet& packet, const TransferSetti
     w.Zeros(kLeadInSize);
     w.Append(Packet::EncodeHeader(packet.header));
     for (const auto& f : packet.fields) {
-        w.U8(0x23);
-        w.U8(0x23);
-        w.BE16(f.command.tag);
-        w.BE32(static_cast<std::uint32_t>(f.command.data.size()));
+        w.Append(
+            znp::RecordHeader(f.command.tag, static_cast<std::uint32_t>(f.command.data.size())));
         w.Append(f.command.data);
     }
     w.Append(Packet::EncodeTrailer(packet.trailer));

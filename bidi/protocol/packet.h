@@ -9,6 +9,7 @@
 
 #include "hv/bytes.h"
 #include "protocol/model.h"
+#include "znp/format.h"
 
 namespace HvBidi {
 
@@ -16,9 +17,14 @@ namespace communications {
 class Connector;
 }
 
-// The markers that open and close a packet.
-inline constexpr std::array<std::uint8_t, 5> kHeaderMarker{0x1B, 0x7C, 0x31, 0x30, 0x40};
-inline constexpr std::array<std::uint8_t, 5> kTrailerMarker{0x1B, 0x7C, 0x31, 0x30, 0x24};
+// A packet is framed as a print-data job (the printer reads both through one door): the lead-in,
+// the start and end records and the "##" record header are the print-data format's. Its records
+// are not padded to four bytes as print-data records are, so the record writers stay apart.
+inline constexpr std::array<std::uint8_t, 5> kHeaderMarker{znp::kJobPrefix[0], znp::kJobPrefix[1],
+                                                           znp::kJobPrefix[2], znp::kJobPrefix[3],
+                                                           znp::kStartMark};
+inline constexpr std::array<std::uint8_t, 5> kTrailerMarker{
+    znp::kJobPrefix[0], znp::kJobPrefix[1], znp::kJobPrefix[2], znp::kJobPrefix[3], znp::kEndMark};
 
 // One tagged record: on the wire "##", the tag and the data length (both big-endian), the data.
 struct Command {
@@ -53,12 +59,12 @@ struct PacketTrailer {
     friend bool operator==(const PacketTrailer&, const PacketTrailer&) = default;
 };
 
-inline constexpr std::uint8_t kRequestType = 0x0C;
+inline constexpr std::uint8_t kRequestType = znp::kStartType;
 inline constexpr std::uint8_t kRequestKind = 0x43;
-inline constexpr std::size_t kLeadInSize = 2432;
-inline constexpr std::size_t kHeaderSize = 32;
-inline constexpr std::size_t kTrailerSize = 16;
-inline constexpr std::size_t kRecordHeadSize = 8;
+inline constexpr std::size_t kLeadInSize = znp::kLeadingZeros;
+inline constexpr std::size_t kHeaderSize = znp::kStartRecordSize;
+inline constexpr std::size_t kTrailerSize = znp::kEndRecordSize;
+inline constexpr std::size_t kRecordHeadSize = znp::kRecordHeaderSize;
 inline constexpr std::uint16_t kCommandPort = 48000;
 
 // A request packet as a builder returns it and the exchange takes it.

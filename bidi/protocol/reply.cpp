@@ -32,7 +32,7 @@ namespace {
 
 using Traits = std::char_traits<char>;
 
-constexpr std::uint8_t kRecordMark = 0x23;
+using znp::kRecordMark;
 constexpr std::uint8_t kFrameMark = 0x40;
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 

@@ -27,7 +27,7 @@ auto Decoded(Decode decode) {
 }
 
 template <class Record, class Parse>
-auto Pair(SequenceRef r, Parse parse) {
+auto Pair(hv::bytes::Bytes r, Parse parse) {
     return [r, parse] {
         std::pair<Record, bool> out{};
         out.first = parse(r, out.second);
@@ -36,7 +36,7 @@ auto Pair(SequenceRef r, Parse parse) {
 }
 
 template <class Record, class Parse>
-auto Filled(SequenceRef r, Parse parse) {
+auto Filled(hv::bytes::Bytes r, Parse parse) {
     return [r, parse] {
         std::pair<Record, bool> out{};
         out.second = parse(r, out.first);
@@ -46,54 +46,54 @@ auto Filled(SequenceRef r, Parse parse) {
 
 }  // namespace
 
-nlohmann::json RealtimeStatusDocument(SequenceRef r) {
+nlohmann::json RealtimeStatusDocument(hv::bytes::Bytes r) {
     return RealtimeStatusToJson(Decoded(Filled<RealtimeStatus>(r, ParseRealtimeStatus)));
 }
-nlohmann::json RealtimeStatusExDocument(SequenceRef r) {
+nlohmann::json RealtimeStatusExDocument(hv::bytes::Bytes r) {
     return RealtimeStatusExToJson(Decoded([r] { return ParseRealtimeStatusEx(r); }));
 }
-nlohmann::json LiveStatusDocument(SequenceRef r) {
+nlohmann::json LiveStatusDocument(hv::bytes::Bytes r) {
     return LiveStatusToJson(Decoded([r] { return ParseLiveStatus(r); }));
 }
-nlohmann::json RealtimeStatusHvq500Document(SequenceRef r) {
+nlohmann::json RealtimeStatusHvq500Document(hv::bytes::Bytes r) {
     return RealtimeStatusHvq500ToJson(
         Decoded(Filled<RealtimeStatusHvq500>(r, ParseRealtimeStatusHvq500)));
 }
-nlohmann::json RealtimeStatusHvq500ExDocument(SequenceRef r) {
+nlohmann::json RealtimeStatusHvq500ExDocument(hv::bytes::Bytes r) {
     return RealtimeStatusHvq500ExToJson(Decoded([r] { return ParseRealtimeStatusHvq500Ex(r); }));
 }
-nlohmann::json LiveStatusHvq500Document(SequenceRef r) {
+nlohmann::json LiveStatusHvq500Document(hv::bytes::Bytes r) {
     return LiveStatusHvq500ToJson(Decoded([r] { return ParseLiveStatusHvq500(r); }));
 }
 
-nlohmann::json StatusHvq9Document(SequenceRef r) {
+nlohmann::json StatusHvq9Document(hv::bytes::Bytes r) {
     return StatusHvq9ToJson(Decoded(Filled<StatusHvq9>(r, ParseStatusHvq9)));
 }
-nlohmann::json StatusHvq9lxDocument(SequenceRef r) {
+nlohmann::json StatusHvq9lxDocument(hv::bytes::Bytes r) {
     return StatusHvq9lxToJson(Decoded(Filled<StatusHvq9lx>(r, ParseStatusHvq9lx)));
 }
-nlohmann::json StatusHvq9lxEnhanceDocument(SequenceRef r) {
+nlohmann::json StatusHvq9lxEnhanceDocument(hv::bytes::Bytes r) {
     return StatusHvq9lxEnhanceToJson(
         Decoded(Filled<StatusHvq9lxEnhance>(r, ParseStatusHvq9lxEnhance)));
 }
-nlohmann::json RealtimeStatusHvq9Document(SequenceRef r) {
+nlohmann::json RealtimeStatusHvq9Document(hv::bytes::Bytes r) {
     return RealtimeStatusHvq9ToJson(Decoded(Pair<RealtimeStatusHvq9>(r, ParseRealtimeStatusHvq9)));
 }
-nlohmann::json RealtimeStatusHvq9lxDocument(SequenceRef r) {
+nlohmann::json RealtimeStatusHvq9lxDocument(hv::bytes::Bytes r) {
     return RealtimeStatusHvq9lxToJson(
         Decoded(Pair<RealtimeStatusHvq9lx>(r, ParseRealtimeStatusHvq9lx)));
 }
-nlohmann::json RealtimeStatusHvq9lxEnhanceDocument(SequenceRef r) {
+nlohmann::json RealtimeStatusHvq9lxEnhanceDocument(hv::bytes::Bytes r) {
     return RealtimeStatusHvq9lxEnhanceToJson(
         Decoded(Pair<RealtimeStatusHvq9lxEnhance>(r, ParseRealtimeStatusHvq9lxEnhance)));
 }
-nlohmann::json LiveStatusHvq9Document(SequenceRef r) {
+nlohmann::json LiveStatusHvq9Document(hv::bytes::Bytes r) {
     return LiveStatusHvq9ToJson(Decoded(Pair<LiveStatusHvq9>(r, ParseLiveStatusHvq9)));
 }
-nlohmann::json LiveStatusHvq9lxDocument(SequenceRef r) {
+nlohmann::json LiveStatusHvq9lxDocument(hv::bytes::Bytes r) {
     return LiveStatusHvq9lxToJson(Decoded(Pair<LiveStatusHvq9lx>(r, ParseLiveStatusHvq9lx)));
 }
-nlohmann::json LiveStatusHvq9lxEnhanceDocument(SequenceRef r) {
+nlohmann::json LiveStatusHvq9lxEnhanceDocument(hv::bytes::Bytes r) {
     return LiveStatusHvq9lxEnhanceToJson(
         Decoded(Pair<LiveStatusHvq9lxEnhance>(r, ParseLiveStatusHvq9lxEnhance)));
 }

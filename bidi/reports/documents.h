@@ -4,27 +4,27 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "reports/sequence_ref.h"
+#include "reports/record_view.h"
 
 namespace HvBidi {
 
 // Each takes the whole record (byte 0 included; a command-channel caller has already checked
 // the result byte) and returns the document, or raises Error 1006 for a short record.
-nlohmann::json RealtimeStatusDocument(SequenceRef record);
-nlohmann::json RealtimeStatusExDocument(SequenceRef record);
-nlohmann::json LiveStatusDocument(SequenceRef record);
-nlohmann::json RealtimeStatusHvq500Document(SequenceRef record);
-nlohmann::json RealtimeStatusHvq500ExDocument(SequenceRef record);
-nlohmann::json LiveStatusHvq500Document(SequenceRef record);
+nlohmann::json RealtimeStatusDocument(hv::bytes::Bytes record);
+nlohmann::json RealtimeStatusExDocument(hv::bytes::Bytes record);
+nlohmann::json LiveStatusDocument(hv::bytes::Bytes record);
+nlohmann::json RealtimeStatusHvq500Document(hv::bytes::Bytes record);
+nlohmann::json RealtimeStatusHvq500ExDocument(hv::bytes::Bytes record);
+nlohmann::json LiveStatusHvq500Document(hv::bytes::Bytes record);
 
-nlohmann::json StatusHvq9Document(SequenceRef record);
-nlohmann::json StatusHvq9lxDocument(SequenceRef record);
-nlohmann::json StatusHvq9lxEnhanceDocument(SequenceRef record);
-nlohmann::json RealtimeStatusHvq9Document(SequenceRef record);
-nlohmann::json RealtimeStatusHvq9lxDocument(SequenceRef record);
-nlohmann::json RealtimeStatusHvq9lxEnhanceDocument(SequenceRef record);
-nlohmann::json LiveStatusHvq9Document(SequenceRef record);
-nlohmann::json LiveStatusHvq9lxDocument(SequenceRef record);
-nlohmann::json LiveStatusHvq9lxEnhanceDocument(SequenceRef record);
+nlohmann::json StatusHvq9Document(hv::bytes::Bytes record);
+nlohmann::json StatusHvq9lxDocument(hv::bytes::Bytes record);
+nlohmann::json StatusHvq9lxEnhanceDocument(hv::bytes::Bytes record);
+nlohmann::json RealtimeStatusHvq9Document(hv::bytes::Bytes record);
+nlohmann::json RealtimeStatusHvq9lxDocument(hv::bytes::Bytes record);
+nlohmann::json RealtimeStatusHvq9lxEnhanceDocument(hv::bytes::Bytes record);
+nlohmann::json LiveStatusHvq9Document(hv::bytes::Bytes record);
+nlohmann::json LiveStatusHvq9lxDocument(hv::bytes::Bytes record);
+nlohmann::json LiveStatusHvq9lxEnhanceDocument(hv::bytes::Bytes record);
 
 }  // namespace HvBidi

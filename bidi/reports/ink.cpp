@@ -9,8 +9,8 @@ namespace HvBidi {
 namespace {
 
 // The view at `offset`, or an empty one when the record ends before it.
-SequenceRef At(SequenceRef record, std::uint64_t offset) {
-    return offset <= record.size() ? record.substr(offset) : SequenceRef();
+hv::bytes::Bytes At(hv::bytes::Bytes record, std::uint64_t offset) {
+    return offset <= record.size() ? RecordFrom(record, offset) : hv::bytes::Bytes();
 }
 
 }  // namespace
@@ -53,18 +53,18 @@ const char* InkCartridgeCapacityText(std::uint32_t capacity) {
     return "";
 }
 
-InkVersions ParseInkVersions(SequenceRef record) {
+InkVersions ParseInkVersions(hv::bytes::Bytes record) {
     if (record.size() < kInkVersionsMinSize) {
         throw Error::InvalidReply();
     }
     InkVersions v;
     v.result = record.data()[0];
-    const auto rest = record.substr(4).bytes();
+    const auto rest = RecordFrom(record, 4);
     v.data.assign(rest.begin(), rest.end());
     return v;
 }
 
-InkCartridge ParseInkCartridge(SequenceRef cartridge) {
+InkCartridge ParseInkCartridge(hv::bytes::Bytes cartridge) {
     InkCartridge c;
     c.exists = ReadBE32(cartridge) != 0;
     c.state = ReadBE32Signed(At(cartridge, 4));
@@ -73,7 +73,7 @@ InkCartridge ParseInkCartridge(SequenceRef cartridge) {
     return c;
 }
 
-InkCartridgeStatus ParseInkCartridgeStatus(SequenceRef record) {
+InkCartridgeStatus ParseInkCartridgeStatus(hv::bytes::Bytes record) {
     InkCartridgeStatus s;
     s.result = ReadBE32Signed(record);
     s.black = ParseInkCartridge(At(record, 4));

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "reports/sequence_ref.h"
+#include "reports/record_view.h"
 
 namespace HvBidi {
 
@@ -63,11 +63,11 @@ inline constexpr std::uint64_t kInkCartridgeStatusSize = 124;
 inline constexpr std::uint64_t kInkCartridgeSize = 20;
 
 // Record shorter than 6 bytes: Error 1006.
-InkVersions ParseInkVersions(SequenceRef record);
+InkVersions ParseInkVersions(hv::bytes::Bytes record);
 // Never fails: a field not wholly inside the record reads as 0 (callers check the 124 bytes).
-InkCartridgeStatus ParseInkCartridgeStatus(SequenceRef record);
+InkCartridgeStatus ParseInkCartridgeStatus(hv::bytes::Bytes record);
 // `cartridge` runs from the cartridge's first byte to the end of the available data.
-InkCartridge ParseInkCartridge(SequenceRef cartridge);
+InkCartridge ParseInkCartridge(hv::bytes::Bytes cartridge);
 
 nlohmann::json InkVersionsToJson(const InkVersions& versions);
 nlohmann::json InkCartridgeToJson(const InkCartridge& cartridge);

@@ -91,7 +91,7 @@ TEST(InkCartridgeStatusTest, ShortRecordsReadZeroNeverPastTheEnd) {
     }
     // A cartridge cut by its end reads its whole fields only.
     const auto cart = Cut(full, 4 + 16);
-    const InkCartridge c = ParseInkCartridge(Ref(cart).substr(4));
+    const InkCartridge c = ParseInkCartridge(RecordFrom(Ref(cart), 4));
     EXPECT_TRUE(c.exists);
     EXPECT_EQ(c.capacity, 1u);
     EXPECT_EQ(c.remain, 0u);

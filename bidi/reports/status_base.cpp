@@ -11,7 +11,7 @@ using namespace status_fields;
 namespace {
 
 template <class Record>
-bool ParseExTail(SequenceRef record, Record& status, std::uint64_t base) {
+bool ParseExTail(hv::bytes::Bytes record, Record& status, std::uint64_t base) {
     if (record.size() < base + 264) {
         return false;
     }
@@ -30,35 +30,35 @@ void ExTailToJson(const Record& status, nlohmann::json& added) {
 
 }  // namespace
 
-void ParseStatusHead(SequenceRef record, StatusHead& head) {
-    head.printer_status = PrinterStatusFlagsFromByte(ReadByte(record.substr(7)));
-    head.errors_fatal = ReadStatusCodeList(record.substr(8).prefix(40));
-    head.errors_fatal_2 = ReadStatusCodeList(record.substr(48).prefix(40));
-    head.errors_usual = ReadStatusCodeList(record.substr(88).prefix(40));
-    head.errors_wait_ok = ReadStatusCodeList(record.substr(128).prefix(40));
-    head.errors_wait_ok_2 = ReadStatusCodeList(record.substr(168).prefix(40));
-    head.warnings = ReadStatusCodeList(record.substr(208).prefix(40));
-    head.print_direction = static_cast<PrintDirection>(ReadByte(record.substr(248)));
-    head.backlight = ReadByte(record.substr(249));
-    head.screen_timeout = static_cast<ScreenTimeout>(ReadByte(record.substr(250)));
-    head.menu_timeout = static_cast<MenuTimeout>(ReadByte(record.substr(251)));
-    head.speaker_volume = ReadByte(record.substr(252));
-    head.temperature_in = static_cast<TemperatureUnit>(ReadByte(record.substr(253)));
+void ParseStatusHead(hv::bytes::Bytes record, StatusHead& head) {
+    head.printer_status = PrinterStatusFlagsFromByte(ReadByte(RecordFrom(record, 7)));
+    head.errors_fatal = ReadStatusCodeList(RecordPrefix(RecordFrom(record, 8), 40));
+    head.errors_fatal_2 = ReadStatusCodeList(RecordPrefix(RecordFrom(record, 48), 40));
+    head.errors_usual = ReadStatusCodeList(RecordPrefix(RecordFrom(record, 88), 40));
+    head.errors_wait_ok = ReadStatusCodeList(RecordPrefix(RecordFrom(record, 128), 40));
+    head.errors_wait_ok_2 = ReadStatusCodeList(RecordPrefix(RecordFrom(record, 168), 40));
+    head.warnings = ReadStatusCodeList(RecordPrefix(RecordFrom(record, 208), 40));
+    head.print_direction = static_cast<PrintDirection>(ReadByte(RecordFrom(record, 248)));
+    head.backlight = ReadByte(RecordFrom(record, 249));
+    head.screen_timeout = static_cast<ScreenTimeout>(ReadByte(RecordFrom(record, 250)));
+    head.menu_timeout = static_cast<MenuTimeout>(ReadByte(RecordFrom(record, 251)));
+    head.speaker_volume = ReadByte(RecordFrom(record, 252));
+    head.temperature_in = static_cast<TemperatureUnit>(ReadByte(RecordFrom(record, 253)));
     head.low_temperature_mode_enabled = Flag(record, 254);
-    head.auto_cleaning_setting = ReadByte(record.substr(255));
+    head.auto_cleaning_setting = ReadByte(RecordFrom(record, 255));
     head.auto_cleaning_start_timing =
-        static_cast<AutoCleaningStartTiming>(ReadByte(record.substr(256)));
-    head.flushing_interval = ReadByte(record.substr(257));
-    head.flushing_volume = ReadByte(record.substr(258));
+        static_cast<AutoCleaningStartTiming>(ReadByte(RecordFrom(record, 256)));
+    head.flushing_interval = ReadByte(RecordFrom(record, 257));
+    head.flushing_volume = ReadByte(RecordFrom(record, 258));
     head.auto_job_delete_enabled = Flag(record, 259);
     head.receiving_print_enabled = Flag(record, 260);
     head.print_button_enabled = Flag(record, 261);
     head.menu_operation_locked = Flag(record, 262);
     head.dhcp_enabled = Flag(record, 263);
-    head.hostname = ReadText(record.substr(264), 32);
-    head.ip_address = ReadIpv4Address(record.substr(296));
-    head.subnet_mask = ReadIpv4Address(record.substr(300));
-    head.default_gateway = ReadIpv4Address(record.substr(304));
+    head.hostname = ReadText(RecordFrom(record, 264), 32);
+    head.ip_address = ReadIpv4Address(RecordFrom(record, 296));
+    head.subnet_mask = ReadIpv4Address(RecordFrom(record, 300));
+    head.default_gateway = ReadIpv4Address(RecordFrom(record, 304));
     head.total_prints = Count(record, 308);
     head.main_firmware_version = Version(record, 312);
     head.lcd_firmware_version = Version(record, 320);
@@ -105,7 +105,7 @@ void StatusHeadToJson(const StatusHead& head, nlohmann::json& j) {
     j["test_print_data_version"] = head.test_print_data_version;
 }
 
-void ParseInkAndMaintenance(SequenceRef record, std::uint64_t levels, std::uint64_t histories,
+void ParseInkAndMaintenance(hv::bytes::Bytes record, std::uint64_t levels, std::uint64_t histories,
                             InkAndMaintenance& block) {
     block.ink_level_black = Level(record, levels);
     block.ink_level_yellow = Level(record, levels + 2);
@@ -147,29 +147,29 @@ void InkAndMaintenanceToJson(const InkAndMaintenance& block, nlohmann::json& j) 
     j["white_color_alignment"] = block.white_color_alignment;
 }
 
-bool ParseLiveTail(SequenceRef r, std::uint64_t t, LiveTail& s) {
+bool ParseLiveTail(hv::bytes::Bytes r, std::uint64_t t, LiveTail& s) {
     const std::uint64_t size = r.size();
     if (size < t) {
         return false;
     }
-    s.maintaining_status = MaintainingStatusFromWord(ReadBE64(r.substr(t)));
+    s.maintaining_status = MaintainingStatusFromWord(ReadBE64(RecordFrom(r, t)));
     if (size < t + 8) {
         return false;
     }
-    s.digits_18_code = ReadText(r.substr(t + 8), 20);
+    s.digits_18_code = ReadText(RecordFrom(r, t + 8), 20);
     if (size < t + 28) {
         return false;
     }
-    s.serial_number = ReadText(r.substr(t + 28), 12);
+    s.serial_number = ReadText(RecordFrom(r, t + 28), 12);
     if (size < t + 40) {
         return false;
     }
     Environment* const pairs[] = {&s.outside, &s.right_side, &s.left_side};
     for (std::uint64_t i = 0; i < 3; ++i) {
         const std::uint64_t p = t + 40 + 8 * i;
-        pairs[i]->temperature = ReadBE32Signed(r.substr(p));
+        pairs[i]->temperature = ReadBE32Signed(RecordFrom(r, p));
         // Raises when the record ends within the temperature field.
-        pairs[i]->humidity = ReadBE32Signed(r.substr(p + 4));
+        pairs[i]->humidity = ReadBE32Signed(RecordFrom(r, p + 4));
         if (i < 2 && size < p + 8) {
             return false;
         }
@@ -188,7 +188,7 @@ nlohmann::json LiveTailToJson(const LiveTail& t) {
     return j;
 }
 
-bool ParseRealtimeStatus(SequenceRef record, RealtimeStatus& status) {
+bool ParseRealtimeStatus(hv::bytes::Bytes record, RealtimeStatus& status) {
     if (record.size() < kRealtimeStatusSize) {
         return false;
     }
@@ -217,18 +217,18 @@ bool ParseRealtimeStatus(SequenceRef record, RealtimeStatus& status) {
     return true;
 }
 
-bool ParseRealtimeStatusExTail(SequenceRef record, RealtimeStatusEx& status) {
+bool ParseRealtimeStatusExTail(hv::bytes::Bytes record, RealtimeStatusEx& status) {
     return ParseExTail(record, status, kRealtimeStatusSize);
 }
 
-bool ParseLiveStatusTail(SequenceRef record, LiveStatus& status) {
+bool ParseLiveStatusTail(hv::bytes::Bytes record, LiveStatus& status) {
     if (record.size() < 856) {
         return false;
     }
-    status.maintaining_status = MaintainingStatusFromWord(ReadBE64(record.substr(696)));
+    status.maintaining_status = MaintainingStatusFromWord(ReadBE64(RecordFrom(record, 696)));
     // The cartridge area ends at byte 824 for every cartridge.
     const auto cartridge = [&](std::uint64_t offset) {
-        return ParseInkCartridge(record.substr(offset).prefix(824 - offset));
+        return ParseInkCartridge(RecordPrefix(RecordFrom(record, offset), 824 - offset));
     };
     status.ink_cartridge_status.black = cartridge(704);
     status.ink_cartridge_status.yellow = cartridge(724);
@@ -236,40 +236,40 @@ bool ParseLiveStatusTail(SequenceRef record, LiveStatus& status) {
     status.ink_cartridge_status.magenta = cartridge(764);
     status.ink_cartridge_status.white12 = cartridge(784);
     status.ink_cartridge_status.white34 = cartridge(804);
-    status.digits_18_code = ReadText(record.substr(824), 20);
-    status.serial_number = ReadText(record.substr(844), 12);
+    status.digits_18_code = ReadText(RecordFrom(record, 824), 20);
+    status.serial_number = ReadText(RecordFrom(record, 844), 12);
     const Environment env = Env(record, 856);  // raises for 856 to 859 bytes
     status.temperature = env.temperature;
     status.humidity = env.humidity;
     return true;
 }
 
-std::pair<RealtimeStatusEx, bool> ParseRealtimeStatusEx(SequenceRef record) {
+std::pair<RealtimeStatusEx, bool> ParseRealtimeStatusEx(hv::bytes::Bytes record) {
     return ParseInSteps<RealtimeStatusEx>(record, ParseRealtimeStatus, ParseRealtimeStatusExTail);
 }
 
-std::pair<LiveStatus, bool> ParseLiveStatus(SequenceRef record) {
+std::pair<LiveStatus, bool> ParseLiveStatus(hv::bytes::Bytes record) {
     return ParseInSteps<LiveStatus>(record, ParseRealtimeStatus, ParseRealtimeStatusExTail,
                                     ParseLiveStatusTail);
 }
 
-bool ParseRealtimeStatusHvq500(SequenceRef record, RealtimeStatusHvq500& status) {
+bool ParseRealtimeStatusHvq500(hv::bytes::Bytes record, RealtimeStatusHvq500& status) {
     if (record.size() < kRealtimeStatusHvq500Size) {
         return false;
     }
     ParseStatusHead(record, status);
-    status.common_fpga_firmware_version = ReadFpgaVersion(record.substr(316));
+    status.common_fpga_firmware_version = ReadFpgaVersion(RecordFrom(record, 316));
     status.carriage_firmware_version = Version(record, 340);
     status.platen_firmware_version = Version(record, 344);
     ParseInkAndMaintenance(record, 348, 360, status);
     return true;
 }
 
-bool ParseRealtimeStatusHvq500ExTail(SequenceRef record, RealtimeStatusHvq500Ex& status) {
+bool ParseRealtimeStatusHvq500ExTail(hv::bytes::Bytes record, RealtimeStatusHvq500Ex& status) {
     return ParseExTail(record, status, kRealtimeStatusHvq500Size);
 }
 
-bool ParseLiveStatusHvq500Tail(SequenceRef record, LiveStatusHvq500& status) {
+bool ParseLiveStatusHvq500Tail(hv::bytes::Bytes record, LiveStatusHvq500& status) {
     // Nothing is read unless the fields up to the first pair are all there.
     if (record.size() < 744) {
         return false;
@@ -277,12 +277,12 @@ bool ParseLiveStatusHvq500Tail(SequenceRef record, LiveStatusHvq500& status) {
     return ParseLiveTail(record, 704, status);
 }
 
-std::pair<RealtimeStatusHvq500Ex, bool> ParseRealtimeStatusHvq500Ex(SequenceRef record) {
+std::pair<RealtimeStatusHvq500Ex, bool> ParseRealtimeStatusHvq500Ex(hv::bytes::Bytes record) {
     return ParseInSteps<RealtimeStatusHvq500Ex>(record, ParseRealtimeStatusHvq500,
                                                 ParseRealtimeStatusHvq500ExTail);
 }
 
-std::pair<LiveStatusHvq500, bool> ParseLiveStatusHvq500(SequenceRef record) {
+std::pair<LiveStatusHvq500, bool> ParseLiveStatusHvq500(hv::bytes::Bytes record) {
     return ParseInSteps<LiveStatusHvq500>(record, ParseRealtimeStatusHvq500,
                                           ParseRealtimeStatusHvq500ExTail,
                                           ParseLiveStatusHvq500Tail);

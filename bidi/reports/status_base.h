@@ -9,7 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "reports/ink.h"
-#include "reports/sequence_ref.h"
+#include "reports/record_view.h"
 #include "reports/values.h"
 
 namespace HvBidi {
@@ -154,20 +154,20 @@ inline constexpr std::uint64_t kRealtimeStatusHvq500ExMinSize = 700;
 inline constexpr std::uint64_t kLiveStatusHvq500MinSize = 764;
 
 // Each step returns false when the record is too short for it (the target is then untouched
-// by that step). The live tails raise std::out_of_range "SequenceRef::substr" for a few
+// by that step). The live tails raise std::out_of_range "RecordFrom" for a few
 // lengths just below their minimum; the document functions of documents.h turn that into
 // Error 1006.
-bool ParseRealtimeStatus(SequenceRef record, RealtimeStatus& status);
-bool ParseRealtimeStatusExTail(SequenceRef record, RealtimeStatusEx& status);
-bool ParseLiveStatusTail(SequenceRef record, LiveStatus& status);
-std::pair<RealtimeStatusEx, bool> ParseRealtimeStatusEx(SequenceRef record);
-std::pair<LiveStatus, bool> ParseLiveStatus(SequenceRef record);
+bool ParseRealtimeStatus(hv::bytes::Bytes record, RealtimeStatus& status);
+bool ParseRealtimeStatusExTail(hv::bytes::Bytes record, RealtimeStatusEx& status);
+bool ParseLiveStatusTail(hv::bytes::Bytes record, LiveStatus& status);
+std::pair<RealtimeStatusEx, bool> ParseRealtimeStatusEx(hv::bytes::Bytes record);
+std::pair<LiveStatus, bool> ParseLiveStatus(hv::bytes::Bytes record);
 
-bool ParseRealtimeStatusHvq500(SequenceRef record, RealtimeStatusHvq500& status);
-bool ParseRealtimeStatusHvq500ExTail(SequenceRef record, RealtimeStatusHvq500Ex& status);
-bool ParseLiveStatusHvq500Tail(SequenceRef record, LiveStatusHvq500& status);
-std::pair<RealtimeStatusHvq500Ex, bool> ParseRealtimeStatusHvq500Ex(SequenceRef record);
-std::pair<LiveStatusHvq500, bool> ParseLiveStatusHvq500(SequenceRef record);
+bool ParseRealtimeStatusHvq500(hv::bytes::Bytes record, RealtimeStatusHvq500& status);
+bool ParseRealtimeStatusHvq500ExTail(hv::bytes::Bytes record, RealtimeStatusHvq500Ex& status);
+bool ParseLiveStatusHvq500Tail(hv::bytes::Bytes record, LiveStatusHvq500& status);
+std::pair<RealtimeStatusHvq500Ex, bool> ParseRealtimeStatusHvq500Ex(hv::bytes::Bytes record);
+std::pair<LiveStatusHvq500, bool> ParseLiveStatusHvq500(hv::bytes::Bytes record);
 
 nlohmann::json RealtimeStatusToJson(const RealtimeStatus& status);
 nlohmann::json RealtimeStatusExToJson(const RealtimeStatusEx& status);
@@ -179,14 +179,14 @@ nlohmann::json StatusToJson(const Status& status);
 
 // Shared with the HVQ-9 layouts: bytes 7 to 339 (but 316), and the ink and maintenance runs,
 // into the record and into the document.
-void ParseStatusHead(SequenceRef record, StatusHead& head);
+void ParseStatusHead(hv::bytes::Bytes record, StatusHead& head);
 void StatusHeadToJson(const StatusHead& head, nlohmann::json& j);
-void ParseInkAndMaintenance(SequenceRef record, std::uint64_t levels, std::uint64_t histories,
+void ParseInkAndMaintenance(hv::bytes::Bytes record, std::uint64_t levels, std::uint64_t histories,
                             InkAndMaintenance& block);
 void InkAndMaintenanceToJson(const InkAndMaintenance& block, nlohmann::json& j);
 // Fills the tail field by field and returns false at the first field the record does not reach;
 // raises std::out_of_range when the record ends within a temperature.
-bool ParseLiveTail(SequenceRef record, std::uint64_t start, LiveTail& tail);
+bool ParseLiveTail(hv::bytes::Bytes record, std::uint64_t start, LiveTail& tail);
 nlohmann::json LiveTailToJson(const LiveTail& tail);
 
 }  // namespace HvBidi

@@ -21,11 +21,11 @@ constexpr Layout kHvq9{352, 428, kStatusHvq9Size};
 constexpr Layout kHvq9lx{356, 432, kStatusHvq9lxSize};
 constexpr Layout kHvq9lxEnhance{360, 500, kStatusHvq9lxEnhanceSize};
 
-void ParseCore(SequenceRef r, const Layout& layout, StatusHvq9Core& s) {
+void ParseCore(hv::bytes::Bytes r, const Layout& layout, StatusHvq9Core& s) {
     ParseStatusHead(r, s);
     s.actuator_firmware_version = Version(r, 316);
     ParseInkAndMaintenance(r, 340, layout.histories, s);
-    s.platen_status = PlatenStatusHvq9FromByte(ReadByte(r.substr(layout.platen + 3)));
+    s.platen_status = PlatenStatusHvq9FromByte(ReadByte(RecordFrom(r, layout.platen + 3)));
     s.current_job = Job(r, layout.platen + 4);
     s.reserved_job = Job(r, layout.platen + 136);
 }
@@ -40,7 +40,7 @@ void CoreToJson(const StatusHvq9Core& s, nlohmann::json& j) {
 }
 
 template <class Realtime, class Block>
-Realtime ParseRealtime(SequenceRef r, bool& ok, bool (*parse_block)(SequenceRef, Block&),
+Realtime ParseRealtime(hv::bytes::Bytes r, bool& ok, bool (*parse_block)(hv::bytes::Bytes, Block&),
                        std::uint64_t b) {
     Realtime out{};
     ok = parse_block(r, out);
@@ -51,15 +51,15 @@ Realtime ParseRealtime(SequenceRef r, bool& ok, bool (*parse_block)(SequenceRef,
         ok = false;
         return out;
     }
-    out.white_ink_circulation_time_until_next_run = ReadBE32Signed(r.substr(b));
-    out.long_time_maintenance_time_remaining = ReadBE32Signed(r.substr(b + 4));
-    out.printing_time_remaining = ReadBE32Signed(r.substr(b + 8));  // 0 below b + 12 bytes
+    out.white_ink_circulation_time_until_next_run = ReadBE32Signed(RecordFrom(r, b));
+    out.long_time_maintenance_time_remaining = ReadBE32Signed(RecordFrom(r, b + 4));
+    out.printing_time_remaining = ReadBE32Signed(RecordFrom(r, b + 8));  // 0 below b + 12 bytes
     return out;
 }
 
 template <class Live, class Block>
-Live ParseLive(SequenceRef r, bool& ok, bool (*parse_block)(SequenceRef, Block&),
-               bool (*parse_tail)(SequenceRef, Live&)) {
+Live ParseLive(hv::bytes::Bytes r, bool& ok, bool (*parse_block)(hv::bytes::Bytes, Block&),
+               bool (*parse_tail)(hv::bytes::Bytes, Live&)) {
     std::pair<Live, bool> out = ParseInSteps<Live>(r, parse_block, parse_tail);
     ok = out.second;
     return std::move(out.first);
@@ -75,7 +75,7 @@ nlohmann::json RemainingTimesToJson(const RemainingTimes& t) {
 
 }  // namespace
 
-bool ParseStatusHvq9(SequenceRef record, StatusHvq9& status) {
+bool ParseStatusHvq9(hv::bytes::Bytes record, StatusHvq9& status) {
     if (record.size() < kHvq9.end) {
         return false;
     }
@@ -83,7 +83,7 @@ bool ParseStatusHvq9(SequenceRef record, StatusHvq9& status) {
     return true;
 }
 
-bool ParseStatusHvq9lx(SequenceRef record, StatusHvq9lx& status) {
+bool ParseStatusHvq9lx(hv::bytes::Bytes record, StatusHvq9lx& status) {
     if (record.size() < kHvq9lx.end) {
         return false;
     }
@@ -93,7 +93,7 @@ bool ParseStatusHvq9lx(SequenceRef record, StatusHvq9lx& status) {
     return true;
 }
 
-bool ParseStatusHvq9lxEnhance(SequenceRef record, StatusHvq9lxEnhance& status) {
+bool ParseStatusHvq9lxEnhance(hv::bytes::Bytes record, StatusHvq9lxEnhance& status) {
     if (record.size() < kHvq9lxEnhance.end) {
         return false;
     }
@@ -105,37 +105,37 @@ bool ParseStatusHvq9lxEnhance(SequenceRef record, StatusHvq9lxEnhance& status) {
     return true;
 }
 
-RealtimeStatusHvq9 ParseRealtimeStatusHvq9(SequenceRef record, bool& ok) {
+RealtimeStatusHvq9 ParseRealtimeStatusHvq9(hv::bytes::Bytes record, bool& ok) {
     return ParseRealtime<RealtimeStatusHvq9, StatusHvq9>(record, ok, ParseStatusHvq9, kHvq9.end);
 }
-RealtimeStatusHvq9lx ParseRealtimeStatusHvq9lx(SequenceRef record, bool& ok) {
+RealtimeStatusHvq9lx ParseRealtimeStatusHvq9lx(hv::bytes::Bytes record, bool& ok) {
     return ParseRealtime<RealtimeStatusHvq9lx, StatusHvq9lx>(record, ok, ParseStatusHvq9lx,
                                                              kHvq9lx.end);
 }
-RealtimeStatusHvq9lxEnhance ParseRealtimeStatusHvq9lxEnhance(SequenceRef record, bool& ok) {
+RealtimeStatusHvq9lxEnhance ParseRealtimeStatusHvq9lxEnhance(hv::bytes::Bytes record, bool& ok) {
     return ParseRealtime<RealtimeStatusHvq9lxEnhance, StatusHvq9lxEnhance>(
         record, ok, ParseStatusHvq9lxEnhance, kHvq9lxEnhance.end);
 }
 
-bool ParseLiveStatusHvq9Tail(SequenceRef record, LiveStatusHvq9& status) {
+bool ParseLiveStatusHvq9Tail(hv::bytes::Bytes record, LiveStatusHvq9& status) {
     return ParseLiveTail(record, kHvq9.end, status);
 }
-bool ParseLiveStatusHvq9lxTail(SequenceRef record, LiveStatusHvq9lx& status) {
+bool ParseLiveStatusHvq9lxTail(hv::bytes::Bytes record, LiveStatusHvq9lx& status) {
     return ParseLiveTail(record, kHvq9lx.end, status);
 }
-bool ParseLiveStatusHvq9lxEnhanceTail(SequenceRef record, LiveStatusHvq9lxEnhance& status) {
+bool ParseLiveStatusHvq9lxEnhanceTail(hv::bytes::Bytes record, LiveStatusHvq9lxEnhance& status) {
     return ParseLiveTail(record, kHvq9lxEnhance.end, status);
 }
 
-LiveStatusHvq9 ParseLiveStatusHvq9(SequenceRef record, bool& ok) {
+LiveStatusHvq9 ParseLiveStatusHvq9(hv::bytes::Bytes record, bool& ok) {
     return ParseLive<LiveStatusHvq9, StatusHvq9>(record, ok, ParseStatusHvq9,
                                                  ParseLiveStatusHvq9Tail);
 }
-LiveStatusHvq9lx ParseLiveStatusHvq9lx(SequenceRef record, bool& ok) {
+LiveStatusHvq9lx ParseLiveStatusHvq9lx(hv::bytes::Bytes record, bool& ok) {
     return ParseLive<LiveStatusHvq9lx, StatusHvq9lx>(record, ok, ParseStatusHvq9lx,
                                                      ParseLiveStatusHvq9lxTail);
 }
-LiveStatusHvq9lxEnhance ParseLiveStatusHvq9lxEnhance(SequenceRef record, bool& ok) {
+LiveStatusHvq9lxEnhance ParseLiveStatusHvq9lxEnhance(hv::bytes::Bytes record, bool& ok) {
     return ParseLive<LiveStatusHvq9lxEnhance, StatusHvq9lxEnhance>(
         record, ok, ParseStatusHvq9lxEnhance, ParseLiveStatusHvq9lxEnhanceTail);
 }

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "reports/sequence_ref.h"
+#include "reports/record_view.h"
 #include "reports/status_base.h"
 #include "reports/values.h"
 
@@ -54,23 +54,23 @@ inline constexpr std::uint64_t kStatusHvq9Size = 696;
 inline constexpr std::uint64_t kStatusHvq9lxSize = 700;
 inline constexpr std::uint64_t kStatusHvq9lxEnhanceSize = 768;
 
-bool ParseStatusHvq9(SequenceRef record, StatusHvq9& status);
-bool ParseStatusHvq9lx(SequenceRef record, StatusHvq9lx& status);
-bool ParseStatusHvq9lxEnhance(SequenceRef record, StatusHvq9lxEnhance& status);
+bool ParseStatusHvq9(hv::bytes::Bytes record, StatusHvq9& status);
+bool ParseStatusHvq9lx(hv::bytes::Bytes record, StatusHvq9lx& status);
+bool ParseStatusHvq9lxEnhance(hv::bytes::Bytes record, StatusHvq9lxEnhance& status);
 
 // The record is always returned; it is complete only when ok is true.
-RealtimeStatusHvq9 ParseRealtimeStatusHvq9(SequenceRef record, bool& ok);
-RealtimeStatusHvq9lx ParseRealtimeStatusHvq9lx(SequenceRef record, bool& ok);
-RealtimeStatusHvq9lxEnhance ParseRealtimeStatusHvq9lxEnhance(SequenceRef record, bool& ok);
+RealtimeStatusHvq9 ParseRealtimeStatusHvq9(hv::bytes::Bytes record, bool& ok);
+RealtimeStatusHvq9lx ParseRealtimeStatusHvq9lx(hv::bytes::Bytes record, bool& ok);
+RealtimeStatusHvq9lxEnhance ParseRealtimeStatusHvq9lxEnhance(hv::bytes::Bytes record, bool& ok);
 
-// The live tails raise std::out_of_range "SequenceRef::substr" for a few lengths just below
+// The live tails raise std::out_of_range "RecordFrom" for a few lengths just below
 // their minimum; the document functions of documents.h turn that into Error 1006.
-bool ParseLiveStatusHvq9Tail(SequenceRef record, LiveStatusHvq9& status);
-bool ParseLiveStatusHvq9lxTail(SequenceRef record, LiveStatusHvq9lx& status);
-bool ParseLiveStatusHvq9lxEnhanceTail(SequenceRef record, LiveStatusHvq9lxEnhance& status);
-LiveStatusHvq9 ParseLiveStatusHvq9(SequenceRef record, bool& ok);
-LiveStatusHvq9lx ParseLiveStatusHvq9lx(SequenceRef record, bool& ok);
-LiveStatusHvq9lxEnhance ParseLiveStatusHvq9lxEnhance(SequenceRef record, bool& ok);
+bool ParseLiveStatusHvq9Tail(hv::bytes::Bytes record, LiveStatusHvq9& status);
+bool ParseLiveStatusHvq9lxTail(hv::bytes::Bytes record, LiveStatusHvq9lx& status);
+bool ParseLiveStatusHvq9lxEnhanceTail(hv::bytes::Bytes record, LiveStatusHvq9lxEnhance& status);
+LiveStatusHvq9 ParseLiveStatusHvq9(hv::bytes::Bytes record, bool& ok);
+LiveStatusHvq9lx ParseLiveStatusHvq9lx(hv::bytes::Bytes record, bool& ok);
+LiveStatusHvq9lxEnhance ParseLiveStatusHvq9lxEnhance(hv::bytes::Bytes record, bool& ok);
 
 nlohmann::json StatusHvq9ToJson(const StatusHvq9& status);
 nlohmann::json StatusHvq9lxToJson(const StatusHvq9lx& status);

@@ -33,13 +33,13 @@ struct Model {
     hvtest::DocumentFn block;
     hvtest::DocumentFn realtime;
     hvtest::DocumentFn live;
-    std::function<bool(SequenceRef)> live_ok;
+    std::function<bool(hv::bytes::Bytes)> live_ok;
     const char* golden;
 };
 
 const Model kModels[] = {
     {"hvq9", 696, 55, StatusHvq9Document, RealtimeStatusHvq9Document, LiveStatusHvq9Document,
-     [](SequenceRef r) {
+     [](hv::bytes::Bytes r) {
          bool ok = false;
          (void)ParseLiveStatusHvq9(r, ok);
          return ok;
@@ -47,7 +47,7 @@ const Model kModels[] = {
      "live_status_hvq9.json"},
     {"hvq9lx", 700, 57, StatusHvq9lxDocument, RealtimeStatusHvq9lxDocument,
      LiveStatusHvq9lxDocument,
-     [](SequenceRef r) {
+     [](hv::bytes::Bytes r) {
          bool ok = false;
          (void)ParseLiveStatusHvq9lx(r, ok);
          return ok;
@@ -55,7 +55,7 @@ const Model kModels[] = {
      "live_status_hvq9lx.json"},
     {"hvq9lx_enhance", 768, 59, StatusHvq9lxEnhanceDocument, RealtimeStatusHvq9lxEnhanceDocument,
      LiveStatusHvq9lxEnhanceDocument,
-     [](SequenceRef r) {
+     [](hv::bytes::Bytes r) {
          bool ok = false;
          (void)ParseLiveStatusHvq9lxEnhance(r, ok);
          return ok;

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "reports/sequence_ref.h"
+#include "reports/record_view.h"
 
 namespace hvtest {
 
@@ -49,8 +49,8 @@ inline std::vector<std::uint8_t> Cut(const std::vector<std::uint8_t>& r, std::si
     return std::vector<std::uint8_t>(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-inline HvBidi::SequenceRef Ref(const std::vector<std::uint8_t>& r) {
-    return HvBidi::SequenceRef(r.data(), r.size());
+inline hv::bytes::Bytes Ref(const std::vector<std::uint8_t>& r) {
+    return hv::bytes::Bytes(r.data(), r.size());
 }
 
 // Marker texts: the host name and the codes fill their fields completely (no NUL), the current
@@ -136,7 +136,7 @@ inline nlohmann::json Golden(const std::string& name) {
 // What a table row expects of a record: the document a writer makes of it, or a golden file.
 using ExpectedDocument = std::function<nlohmann::json(const std::vector<std::uint8_t>&)>;
 
-inline ExpectedDocument From(nlohmann::json (*document)(HvBidi::SequenceRef)) {
+inline ExpectedDocument From(nlohmann::json (*document)(hv::bytes::Bytes)) {
     return [document](const std::vector<std::uint8_t>& r) { return document(Ref(r)); };
 }
 
@@ -161,7 +161,7 @@ inline nlohmann::json Without(nlohmann::json j, std::initializer_list<const char
     return j;
 }
 
-using DocumentFn = std::function<nlohmann::json(HvBidi::SequenceRef)>;
+using DocumentFn = std::function<nlohmann::json(hv::bytes::Bytes)>;
 
 // 0 when the document was written, else the Error code it raised.
 inline int DocumentResult(const DocumentFn& fn, const std::vector<std::uint8_t>& record,

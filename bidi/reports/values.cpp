@@ -92,11 +92,11 @@ std::optional<std::string_view> Text(AutoCleaningStartTiming v) {
     return std::nullopt;
 }
 
-PrinterTime ReadPrinterTime(SequenceRef v) {
+PrinterTime ReadPrinterTime(hv::bytes::Bytes v) {
     return PrinterTime{ReadBE32(v)};
 }
 
-Ipv4Address ReadIpv4Address(SequenceRef v) {
+Ipv4Address ReadIpv4Address(hv::bytes::Bytes v) {
     Ipv4Address a;
     for (std::size_t i = 0; i < a.bytes.size() && i < v.size(); ++i) {
         a.bytes[i] = v.data()[i];
@@ -104,15 +104,15 @@ Ipv4Address ReadIpv4Address(SequenceRef v) {
     return a;
 }
 
-VersionNumber ReadVersionNumber(SequenceRef v) {
+VersionNumber ReadVersionNumber(hv::bytes::Bytes v) {
     VersionNumber n;
-    n.build = ReadBE16(v.substr(2));
+    n.build = ReadBE16(RecordFrom(v, 2));
     n.major = v.data()[0];
     n.minor = v.data()[1];
     return n;
 }
 
-FpgaVersion ReadFpgaVersion(SequenceRef v) {
+FpgaVersion ReadFpgaVersion(hv::bytes::Bytes v) {
     FpgaVersion f;
     f.first = ReadBE16(v);
     if (v.size() >= 4) {
@@ -121,7 +121,7 @@ FpgaVersion ReadFpgaVersion(SequenceRef v) {
     return f;
 }
 
-StatusCodeList ReadStatusCodeList(SequenceRef v) {
+StatusCodeList ReadStatusCodeList(hv::bytes::Bytes v) {
     StatusCodeList list;
     const std::uint64_t n = std::min<std::uint64_t>(list.codes.size(), v.size() / 2);
     for (std::uint64_t i = 0; i < n; ++i) {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "reports/sequence_ref.h"
+#include "reports/record_view.h"
 
 namespace HvBidi {
 
@@ -148,12 +148,12 @@ struct LastUpdated {
 };
 
 // Field readers for the compound wire types (each view starts at the field).
-PrinterTime ReadPrinterTime(SequenceRef v);
-Ipv4Address ReadIpv4Address(SequenceRef v);
-// Raises std::out_of_range "SequenceRef::substr" when fewer than 2 bytes are viewed.
-VersionNumber ReadVersionNumber(SequenceRef v);
-FpgaVersion ReadFpgaVersion(SequenceRef v);
-StatusCodeList ReadStatusCodeList(SequenceRef v);
+PrinterTime ReadPrinterTime(hv::bytes::Bytes v);
+Ipv4Address ReadIpv4Address(hv::bytes::Bytes v);
+// Raises std::out_of_range "RecordFrom" when fewer than 2 bytes are viewed.
+VersionNumber ReadVersionNumber(hv::bytes::Bytes v);
+FpgaVersion ReadFpgaVersion(hv::bytes::Bytes v);
+StatusCodeList ReadStatusCodeList(hv::bytes::Bytes v);
 PrinterStatusFlags PrinterStatusFlagsFromByte(std::uint8_t bits);
 PlatenStatus PlatenStatusFromWord(std::uint32_t word);
 PlatenStatusHvq9 PlatenStatusHvq9FromByte(std::uint8_t last_byte);

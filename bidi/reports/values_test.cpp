@@ -10,31 +10,31 @@
 #include <string>
 #include <vector>
 
-#include "reports/sequence_ref.h"
+#include "reports/record_view.h"
 
 namespace HvBidi {
 namespace {
 
 using nlohmann::json;
 
-SequenceRef View(const std::vector<std::uint8_t>& v) {
-    return SequenceRef(v.data(), v.size());
+hv::bytes::Bytes View(const std::vector<std::uint8_t>& v) {
+    return hv::bytes::Bytes(v.data(), v.size());
 }
 
-TEST(SequenceRefTest, SubstrAtEndIsEmptyAndPastEndRaises) {
+TEST(RecordViewTest, FromTheEndIsEmptyAndPastTheEndRaises) {
     const std::vector<std::uint8_t> bytes{1, 2, 3};
-    const SequenceRef v = View(bytes);
-    EXPECT_EQ(v.substr(0).size(), 3u);
-    EXPECT_EQ(v.substr(2).data()[0], 3);
-    EXPECT_TRUE(v.substr(3).empty());
+    const hv::bytes::Bytes v = View(bytes);
+    EXPECT_EQ(RecordFrom(v, 0).size(), 3u);
+    EXPECT_EQ(RecordFrom(v, 2).data()[0], 3);
+    EXPECT_TRUE(RecordFrom(v, 3).empty());
     try {
-        (void)v.substr(4);
+        (void)RecordFrom(v, 4);
         FAIL() << "no exception";
     } catch (const std::out_of_range& e) {
-        EXPECT_STREQ(e.what(), "SequenceRef::substr");
+        EXPECT_STREQ(e.what(), "RecordFrom");
     }
-    EXPECT_TRUE(SequenceRef().substr(0).empty());
-    EXPECT_THROW((void)SequenceRef().substr(1), std::out_of_range);
+    EXPECT_TRUE(RecordFrom(hv::bytes::Bytes(), 0).empty());
+    EXPECT_THROW((void)RecordFrom(hv::bytes::Bytes(), 1), std::out_of_range);
 }
 
 TEST(FieldReadersTest, ShortViewsReadZero) {
@@ -56,7 +56,7 @@ TEST(FieldReadersTest, ShortViewsReadZero) {
         {8, 0x81, 0x8182, 0x81828384u, 0x8182838485868788ull},
     };
     for (const Case& c : cases) {
-        const SequenceRef v(bytes.data(), c.size);
+        const hv::bytes::Bytes v(bytes.data(), c.size);
         EXPECT_EQ(ReadByte(v), c.byte) << c.size;
         EXPECT_EQ(ReadBE16(v), c.be16) << c.size;
         EXPECT_EQ(ReadBE32(v), c.be32) << c.size;
@@ -64,7 +64,7 @@ TEST(FieldReadersTest, ShortViewsReadZero) {
     }
     const std::vector<std::uint8_t> level{0xFF, 0xF6, 0xFF, 0xFF};
     EXPECT_EQ(ReadBE16Signed(View(level)), -10);
-    EXPECT_EQ(ReadBE32(SequenceRef(level.data() + 2, 2)), 0u);
+    EXPECT_EQ(ReadBE32(hv::bytes::Bytes(level.data() + 2, 2)), 0u);
     const std::vector<std::uint8_t> count{0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(ReadBE32(View(count)), 4294967295u);
     EXPECT_EQ(ReadBE32Signed(View(count)), -1);
@@ -73,12 +73,12 @@ TEST(FieldReadersTest, ShortViewsReadZero) {
 TEST(FieldReadersTest, TextStopsAtNulWidthOrEnd) {
     const std::vector<std::uint8_t> full(40, 'x');
     EXPECT_EQ(ReadText(View(full), 32), std::string(32, 'x'));
-    EXPECT_EQ(ReadText(SequenceRef(full.data(), 5), 32), "xxxxx");
+    EXPECT_EQ(ReadText(hv::bytes::Bytes(full.data(), 5), 32), "xxxxx");
     const std::vector<std::uint8_t> lead_nul{0, 'a', 'b'};
     EXPECT_EQ(ReadText(View(lead_nul), 3), "");
     const std::vector<std::uint8_t> mid{'a', 'b', 0, 'c'};
     EXPECT_EQ(ReadText(View(mid), 4), "ab");
-    EXPECT_EQ(ReadText(SequenceRef(), 12), "");
+    EXPECT_EQ(ReadText(hv::bytes::Bytes(), 12), "");
     const std::vector<std::uint8_t> raw{0xC3, 0x28};  // kept byte for byte, even when not UTF-8
     EXPECT_EQ(ReadText(View(raw), 2), "\xC3\x28");
 }
@@ -86,14 +86,14 @@ TEST(FieldReadersTest, TextStopsAtNulWidthOrEnd) {
 TEST(FieldReadersTest, CompoundFields) {
     const std::vector<std::uint8_t> b{0x12, 0xAB, 0xCD, 0xEF};
     EXPECT_EQ(ReadVersionNumber(View(b)), (VersionNumber{0x12, 0xAB, 0xCDEF}));
-    EXPECT_EQ(ReadVersionNumber(SequenceRef(b.data(), 3)), (VersionNumber{0x12, 0xAB, 0}));
-    EXPECT_EQ(ReadVersionNumber(SequenceRef(b.data(), 2)), (VersionNumber{0x12, 0xAB, 0}));
-    EXPECT_THROW(ReadVersionNumber(SequenceRef(b.data(), 1)), std::out_of_range);
-    EXPECT_THROW(ReadVersionNumber(SequenceRef()), std::out_of_range);
+    EXPECT_EQ(ReadVersionNumber(hv::bytes::Bytes(b.data(), 3)), (VersionNumber{0x12, 0xAB, 0}));
+    EXPECT_EQ(ReadVersionNumber(hv::bytes::Bytes(b.data(), 2)), (VersionNumber{0x12, 0xAB, 0}));
+    EXPECT_THROW(ReadVersionNumber(hv::bytes::Bytes(b.data(), 1)), std::out_of_range);
+    EXPECT_THROW(ReadVersionNumber(hv::bytes::Bytes()), std::out_of_range);
     EXPECT_EQ(ReadFpgaVersion(View(b)), (FpgaVersion{0x12AB, 0xCDEF}));
-    EXPECT_EQ(ReadFpgaVersion(SequenceRef(b.data(), 3)), (FpgaVersion{0x12AB, 0}));
-    EXPECT_EQ(ReadFpgaVersion(SequenceRef(b.data(), 1)), (FpgaVersion{0, 0}));
-    EXPECT_EQ(ReadIpv4Address(SequenceRef(b.data(), 2)).bytes,
+    EXPECT_EQ(ReadFpgaVersion(hv::bytes::Bytes(b.data(), 3)), (FpgaVersion{0x12AB, 0}));
+    EXPECT_EQ(ReadFpgaVersion(hv::bytes::Bytes(b.data(), 1)), (FpgaVersion{0, 0}));
+    EXPECT_EQ(ReadIpv4Address(hv::bytes::Bytes(b.data(), 2)).bytes,
               (std::array<std::uint8_t, 4>{0x12, 0xAB, 0, 0}));
     EXPECT_EQ(ReadPrinterTime(View(b)).raw, 0x12ABCDEFu);
 
@@ -105,7 +105,7 @@ TEST(FieldReadersTest, CompoundFields) {
     EXPECT_EQ(all.codes[0], 0x0102);
     EXPECT_EQ(all.codes[19], 0x2728);
     // Five bytes hold two whole codes; the rest stay 0.
-    const StatusCodeList part = ReadStatusCodeList(SequenceRef(codes.data(), 5));
+    const StatusCodeList part = ReadStatusCodeList(hv::bytes::Bytes(codes.data(), 5));
     EXPECT_EQ(part.codes[0], 0x0102);
     EXPECT_EQ(part.codes[1], 0x0304);
     EXPECT_EQ(part.codes[2], 0);

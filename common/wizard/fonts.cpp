@@ -2,7 +2,7 @@
 
 #include "hv/ui/control.h"
 
-namespace maintenance {
+namespace wizard {
 namespace {
 
 // The height moved by `units` away from zero (negative: towards it), keeping its sign.
@@ -41,4 +41,4 @@ void CFontSize::SetSmallFont(hv::ui::Control& control) {
     control.SetFont(small_);
 }
 
-}  // namespace maintenance
+}  // namespace wizard

@@ -12,7 +12,7 @@
 #include "hv/registry.h"
 #include "hvcommon/setup.h"
 
-namespace maintenance {
+namespace wizard {
 namespace {
 
 constexpr std::string_view kSetupKey = "HKLM\\SOFTWARE\\Orvanta\\HVQ-9 Tools";
@@ -112,4 +112,4 @@ InstanceLock InstanceLock::Acquire(std::string_view name) {
     return InstanceLock(State::Acquired, std::move(fd));
 }
 
-}  // namespace maintenance
+}  // namespace wizard

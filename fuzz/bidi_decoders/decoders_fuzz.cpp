@@ -36,7 +36,7 @@ void Decode(std::uint8_t which, Bytes record) {
             break;
         }
         case 2: {
-            const HvBidi::LogRecord log = HvBidi::ParseLogRecord(HvBidi::SequenceRef(record));
+            const HvBidi::LogRecord log = HvBidi::ParseLogRecord(hv::bytes::Bytes(record));
             Check(log.data.size() <= record.size());
             break;
         }

@@ -16,8 +16,8 @@
 
 namespace {
 
-using HvBidi::SequenceRef;
-using Document = nlohmann::json (*)(SequenceRef);
+using hv::bytes::Bytes;
+using Document = nlohmann::json (*)(hv::bytes::Bytes);
 
 struct Family {
     Document document;
@@ -54,7 +54,7 @@ void Serialise(const nlohmann::json& doc) {
     }
 }
 
-void RunDocument(const Family& f, SequenceRef record) {
+void RunDocument(const Family& f, hv::bytes::Bytes record) {
     try {
         const nlohmann::json doc = f.document(record);
         if (record.size() < f.minimum || !doc.is_object()) {
@@ -68,7 +68,7 @@ void RunDocument(const Family& f, SequenceRef record) {
     }
 }
 
-void RunInk(SequenceRef record) {
+void RunInk(hv::bytes::Bytes record) {
     try {
         Serialise(HvBidi::InkVersionsToJson(HvBidi::ParseInkVersions(record)));
     } catch (const HvBidi::Error& e) {
@@ -81,7 +81,7 @@ void RunInk(SequenceRef record) {
 }
 
 // The bare live decoders may raise the view's range error, and nothing else.
-void RunLiveDecoders(SequenceRef record) {
+void RunLiveDecoders(hv::bytes::Bytes record) {
     bool ok = false;
     try {
         (void)HvBidi::ParseLiveStatus(record);
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    const SequenceRef record(size > 1 ? data + 1 : nullptr, size - 1);
+    const hv::bytes::Bytes record(size > 1 ? data + 1 : nullptr, size - 1);
     const std::size_t selector = data[0] % (kFamilyCount + 2);
     if (selector < kFamilyCount) {
         RunDocument(kFamilies[selector], record);

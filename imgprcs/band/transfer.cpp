@@ -9,6 +9,7 @@
 #include "hv/read_only_file.h"
 #include "imgprcs/engine_codes.h"
 #include "imgprcs/packbits.h"
+#include "znp/format.h"
 
 namespace imgprcs::band {
 
@@ -17,22 +18,17 @@ namespace {
 using hv::bytes::LoadBE16;
 using hv::bytes::LoadBE32;
 using hv::bytes::StoreBE16;
-using hv::bytes::StoreBE32;
 
-constexpr std::size_t kRecordHead = 8;   // "##", code, length
-constexpr std::size_t kLineRecord = 16;  // also the header record
-constexpr std::size_t kRowHead = 12;
+// The file's records are print-data records: "##", code, length; its rows are laid out as raster
+// rows (the blank pixels skipped at the start and cut from the end).
+using znp::kRecordMark;
+using znp::PutRecordHeader;
+constexpr std::size_t kLineRecord = znp::line_feed::kSize;  // also the header record
+constexpr std::size_t kRowHead = znp::raster::kHeaderSize;
 // Rows of the file are 16-bit wide.
 constexpr std::int32_t kMaxTransferWidth = 65535;
 // PackBits is taken when it pays by this percentage, as print-data rows do.
 constexpr std::int64_t kPackThreshold = 99;
-
-void PutHead(std::uint8_t* p, std::uint16_t code, std::uint32_t length) {
-    p[0] = 0x23;
-    p[1] = 0x23;
-    StoreBE16(p + 2, code);
-    StoreBE32(p + 4, length);
-}
 
 }  // namespace
 
@@ -72,7 +68,7 @@ std::unique_ptr<TransferFileMaker> TransferFileMaker::Create(void* context, Writ
         return nullptr;
     }
     std::vector<std::uint8_t> header(kLineRecord, 0);
-    PutHead(header.data(), kTransferHeaderCode, 8);
+    PutRecordHeader(header.data(), kTransferHeaderCode, 8);
     StoreBE16(&header[8], static_cast<std::uint16_t>(width));
     header[10] = static_cast<std::uint8_t>(value1);
     header[11] = static_cast<std::uint8_t>(value2);
@@ -119,7 +115,7 @@ std::int32_t TransferFileMaker::AddBand(const std::uint8_t* rgb, std::int32_t wi
             return kErrLineWriter;
         }
         std::vector<std::uint8_t> line(kLineRecord, 0);
-        PutHead(line.data(), kTransferLineCode, 8);
+        PutRecordHeader(line.data(), kTransferLineCode, 8);
         StoreBE16(&line[8], static_cast<std::uint16_t>(firstLine + i));
         if (Write(line, kErrLineWrite) < 0) {
             return kErrLineWrite;
@@ -133,7 +129,8 @@ std::int32_t TransferFileMaker::AddBand(const std::uint8_t* rgb, std::int32_t wi
             data = {packed_.data(), *n};
         }
         record_.assign(kRowHead, 0);
-        PutHead(record_.data(), kTransferRowCode, static_cast<std::uint32_t>(4 + data.size()));
+        PutRecordHeader(record_.data(), kTransferRowCode,
+                        static_cast<std::uint32_t>(4 + data.size()));
         StoreBE16(&record_[8], static_cast<std::uint16_t>(start));
         StoreBE16(&record_[10], static_cast<std::uint16_t>(end));
         if (Write(record_, kErrRowHeadWrite) < 0) {
@@ -163,8 +160,8 @@ std::unique_ptr<TransferFileReader> TransferFileReader::Open(const std::filesyst
         return nullptr;
     }
     std::uint8_t head[kLineRecord];
-    if (std::fread(head, 1, sizeof head, r->file_.get()) != sizeof head || head[0] != 0x23 ||
-        head[1] != 0x23 || head[2] != 0 || head[3] != 0) {
+    if (std::fread(head, 1, sizeof head, r->file_.get()) != sizeof head || head[0] != kRecordMark ||
+        head[1] != kRecordMark || head[2] != 0 || head[3] != 0) {
         code = kErrMaskHeader;
         return nullptr;
     }
@@ -187,14 +184,14 @@ std::int32_t TransferFileReader::NextRow() {
         line_ = INT32_MAX;
         return kOk;
     }
-    if (got != sizeof line || line[0] != 0x23 || line[1] != 0x23 ||
+    if (got != sizeof line || line[0] != kRecordMark || line[1] != kRecordMark ||
         LoadBE16(line + 2) != kTransferLineCode) {
         return kErrMaskLineRecord;
     }
     line_ = LoadBE16(line + 8);
     std::uint8_t head[kRowHead];
-    if (std::fread(head, 1, sizeof head, file_.get()) != sizeof head || head[0] != 0x23 ||
-        head[1] != 0x23 || LoadBE16(head + 2) != kTransferRowCode) {
+    if (std::fread(head, 1, sizeof head, file_.get()) != sizeof head || head[0] != kRecordMark ||
+        head[1] != kRecordMark || LoadBE16(head + 2) != kTransferRowCode) {
         return kErrMaskRowRecord;
     }
     const std::uint32_t length = LoadBE32(head + 4);

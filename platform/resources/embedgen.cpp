@@ -55,15 +55,16 @@ int main(int argc, char** argv) {
         }
         const std::vector<char> data((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
-        out << "constexpr std::uint8_t kData" << rows.size() << "[] = {";
+        // A string literal of escapes, not a list of numbers: the compiler reads it many times
+        // faster (the check-pattern jobs are megabytes). Its closing NUL is not counted.
+        static constexpr char kHex[] = "0123456789abcdef";
+        out << "constexpr std::uint8_t kData" << rows.size() << "[] =";
         for (std::size_t k = 0; k < data.size(); ++k) {
-            out << (k % 24 == 0 ? "\n    " : "")
-                << static_cast<unsigned>(static_cast<unsigned char>(data[k])) << ",";
+            const auto byte = static_cast<unsigned char>(data[k]);
+            out << (k % 64 == 0 ? (k == 0 ? "\n    \"" : "\"\n    \"") : "") << "\\x"
+                << kHex[byte >> 4] << kHex[byte & 15];
         }
-        if (data.empty()) {
-            out << "0";
-        }
-        out << "};\n";
+        out << (data.empty() ? " \"\";\n" : "\";\n");
         out << "constexpr std::size_t kSize" << rows.size() << " = " << data.size() << ";\n";
         rows.emplace_back(type, id);
     }

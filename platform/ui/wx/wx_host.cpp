@@ -4,7 +4,6 @@
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
@@ -14,7 +13,6 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -263,73 +261,6 @@ int RunWithWindows(App& app, int argc, char** argv, const resources::ModuleAsset
     }
     StopWindowSystem();
     return code;
-}
-
-RgbImage CaptureWindow(const Dialog& dialog) {
-    auto* host = dynamic_cast<WxHost*>(&CurrentHost());
-    wxWindow* w = host != nullptr ? host->WindowOf(dialog) : nullptr;
-    if (w == nullptr || !w->IsShownOnScreen()) {
-        return {};
-    }
-    // Paint what the model holds now, then read the window's own pixels: a copy of the screen
-    // comes from a cache the toolkit keeps of the root window and can show an earlier frame.
-    // The window goes on top first, or another one lying over it would show in its place.
-    if (wxWindow* top = wxGetTopLevelParent(w)) {
-        top->Raise();
-    }
-    w->Refresh();
-    w->Update();
-    wxWindowDC source(w);
-    const wxSize size = source.GetSize();
-    if (size.x <= 0 || size.y <= 0) {
-        return {};
-    }
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, size.x, size.y, &source, 0, 0);
-    }
-    const wxImage image = bitmap.ConvertToImage();
-    RgbImage out;
-    out.width = image.GetWidth();
-    out.height = image.GetHeight();
-    const unsigned char* data = image.GetData();
-    out.rgb.assign(data, data + static_cast<std::size_t>(out.width) * out.height * 3);
-    return out;
-}
-
-namespace {
-
-bool Flat(const RgbImage& image) {
-    for (std::size_t i = 3; i < image.rgb.size(); ++i) {
-        if (image.rgb[i] != image.rgb[i % 3]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
-bool SaveScreenshot(const Dialog& dialog, const std::filesystem::path& file) {
-    RgbImage shot = CaptureWindow(dialog);
-    // One flat colour: the window is not mapped and drawn yet. Window-system events alone are
-    // let through while waiting, so no timer or posted message of the program runs meanwhile.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!shot.rgb.empty() && Flat(shot) && std::chrono::steady_clock::now() < deadline) {
-        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-        if (loop == nullptr) {
-            break;
-        }
-        loop->YieldFor(wxEVT_CATEGORY_UI);
-        wxMilliSleep(10);
-        shot = CaptureWindow(dialog);
-    }
-    if (shot.rgb.empty() || Flat(shot)) {
-        return false;
-    }
-    const wxImage image = ToWx(shot);
-    return image.IsOk() && image.SaveFile(wxString::FromUTF8(file.string()), wxBITMAP_TYPE_PNG);
 }
 
 }  // namespace hv::ui

@@ -9,7 +9,7 @@ namespace hv::ui {
 class Control;
 }
 
-namespace maintenance {
+namespace wizard {
 
 class CFontSize {
   public:
@@ -32,4 +32,4 @@ class CFontSize {
     hv::ui::Font largeBold_;
 };
 
-}  // namespace maintenance
+}  // namespace wizard

@@ -10,7 +10,7 @@
 #include "hv/fd.h"
 #include "hv/resources.h"
 
-namespace maintenance {
+namespace wizard {
 
 using LANGID = hv::resources::LangId;
 
@@ -47,4 +47,4 @@ class InstanceLock {
     hv::UniqueFd fd_;
 };
 
-}  // namespace maintenance
+}  // namespace wizard

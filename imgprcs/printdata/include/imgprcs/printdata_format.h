@@ -17,8 +17,49 @@
 
 namespace imgprcs::printdata {
 
-// The format's vocabulary (record codes, framing, layouts, slots) is the shared format library's.
-using namespace znp;
+// The format's vocabulary (record codes, framing, layouts, slots) is the shared format library's;
+// the writers name these parts of it as their own.
+using znp::Field, znp::FillerLength, znp::Fits, znp::Get8, znp::MaxValue, znp::Padded,
+    znp::RecordHeader, znp::Put16, znp::Put32, znp::Put8, znp::PutLE32, znp::PutRecordHeader,
+    znp::RasterRowCode, znp::TrailerLength, znp::kCodeChecksum, znp::kCodeCompress,
+    znp::kCodeDirectory, znp::kCodeDotCount, znp::kCodeDriverFlags, znp::kCodeDriverSettings,
+    znp::kCodeDriverSettings2, znp::kCodeExtraSetting, znp::kCodeFastMode, znp::kCodeGraphicsEnd,
+    znp::kCodeGraphicsStart, znp::kCodeHeadMove, znp::kCodeHeaderLayout, znp::kCodeHostSystem,
+    znp::kCodeHostVersions, znp::kCodeJobName, znp::kCodeLineFeed, znp::kCodePlaten,
+    znp::kCodePlatenHeight, znp::kCodePlatenName, znp::kCodePreview, znp::kCodePrintCount,
+    znp::kCodeWithRoll, znp::kCompressPackBits, znp::kDirectoryEntrySize, znp::kEndMark,
+    znp::kEndRecordSize, znp::kGraphicsPayloadSize, znp::kInkFlagsColour, znp::kInkFlagsColourWhite,
+    znp::kInkFlagsWhiteOnly, znp::kInkSlots, znp::kJobNameTextBytes, znp::kJobPrefix,
+    znp::kLeadingZeros, znp::kMaxJobNameBytes, znp::kMaxPlatenNameBytes, znp::kPreviewFirst,
+    znp::kRecordHeaderSize, znp::kSlotC, znp::kSlotK, znp::kSlotM, znp::kSlotWhite1,
+    znp::kSlotWhite2, znp::kSlotY, znp::kStartKind, znp::kStartMark, znp::kStartRecordSize,
+    znp::kStartType, znp::kWhiteNone, znp::kWhiteOneCodeTwice, znp::kWhiteOneLayer,
+    znp::kWhiteTwoLayers, znp::SlotOfRasterCode;
+namespace checksum = znp::checksum;
+namespace compress = znp::compress;
+namespace directory_entry = znp::directory_entry;
+namespace dot_count = znp::dot_count;
+namespace driver_flags = znp::driver_flags;
+namespace driver_settings = znp::driver_settings;
+namespace driver_settings2 = znp::driver_settings2;
+namespace end_record = znp::end_record;
+namespace extra_setting = znp::extra_setting;
+namespace fast_mode = znp::fast_mode;
+namespace graphics_end = znp::graphics_end;
+namespace graphics_start = znp::graphics_start;
+namespace head_move = znp::head_move;
+namespace header_layout = znp::header_layout;
+namespace host_system = znp::host_system;
+namespace host_versions = znp::host_versions;
+namespace line_feed = znp::line_feed;
+namespace platen = znp::platen;
+namespace platen_height = znp::platen_height;
+namespace print_count = znp::print_count;
+namespace raster = znp::raster;
+namespace rec = znp::rec;
+namespace start_record = znp::start_record;
+namespace with_roll = znp::with_roll;
+// clang-format on
 
 // Horizontal dots per inch from horizontalClass, vertical from verticalCode: the two share the
 // code of 1200, 900 is vertical only, any other code is 600.

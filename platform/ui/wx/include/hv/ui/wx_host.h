@@ -75,11 +75,4 @@ void StopWindowSystem();
 // line on standard error names it (and DISPLAY) and the code is 1.
 int RunWithWindows(App& app, int argc, char** argv, const resources::ModuleAssets* assets);
 
-// A dialog's window as it is drawn now, its pending paint done first; empty when it has no
-// window on screen.
-RgbImage CaptureWindow(const Dialog& dialog);
-// Writes that picture as a PNG file; false when there is none or it is one flat colour (the
-// window not drawn yet).
-bool SaveScreenshot(const Dialog& dialog, const std::filesystem::path& file);
-
 }  // namespace hv::ui

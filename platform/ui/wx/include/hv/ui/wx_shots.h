@@ -22,7 +22,14 @@ class wxTimer;
 
 namespace hv::ui {
 class Dialog;
-}
+
+// A dialog's window as it is drawn now, its pending paint done first; empty when it has no
+// window on screen.
+RgbImage CaptureWindow(const Dialog& dialog);
+// Writes that picture as a PNG file; false when there is none or it is one flat colour (the
+// window not drawn yet).
+bool SaveScreenshot(const Dialog& dialog, const std::filesystem::path& file);
+}  // namespace hv::ui
 
 namespace hv::ui::shots {
 
