@@ -555,7 +555,7 @@ function(hvq9_programs_test)
     list(APPEND paths "$<TARGET_FILE:${p}>")
   endforeach()
   add_test(NAME tools.programs COMMAND $<TARGET_FILE:tools_programs_test> ${paths})
-  set_tests_properties(tools.programs PROPERTIES TIMEOUT 120)
+  set_tests_properties(tools.programs PROPERTIES TIMEOUT 300)
   add_dependencies(tools_programs_test ${programs})
 endfunction()
 

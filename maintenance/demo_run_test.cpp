@@ -18,6 +18,7 @@
 #include "hv/ui/host.h"
 #include "hv/ui/sheet.h"
 #include "ip_pages.h"
+#include "log_fetch_wait.h"
 #include "log_pages.h"
 #include "main_page.h"
 #include "page_test_driver.h"
@@ -81,16 +82,7 @@ class DemoRun : public ::testing::Test {
             }
         }
     }
-    // The log page's worker posts its progress from its own thread until it ends.
-    void AwaitLogFetch() {
-        auto& fetch = dynamic_cast<CLog2Page&>(Page());
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (fetch.running() && std::chrono::steady_clock::now() < limit) {
-            hv::ui::WaitForPostedMessage(std::chrono::milliseconds(100));
-            hv::ui::DeliverPostedMessages();
-        }
-        ASSERT_FALSE(fetch.running());
-    }
+    void AwaitLogFetch() { maintenance::AwaitLogFetch(dynamic_cast<CLog2Page&>(Page())); }
     std::u16string LastMessage() const {
         return h_.prompts.boxes().empty() ? u"" : h_.prompts.boxes().back().text;
     }

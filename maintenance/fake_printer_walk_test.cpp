@@ -18,6 +18,7 @@
 #include "hvtest/loopback.h"
 #include "hvtest/tcp_port_printer.h"
 #include "hvtest/temp_root.h"
+#include "log_fetch_wait.h"
 #include "log_pages.h"
 #include "main_page.h"
 #include "maintenance_sheet.h"
@@ -94,13 +95,7 @@ TEST_F(WizardOnTheFakePrinter, LogDataRetrievalSavesTheWholeLog) {
     ASSERT_EQ(Active(), 120);
     ASSERT_NO_FATAL_FAILURE(Next());
     ASSERT_EQ(Active(), 121);
-    auto& fetch = dynamic_cast<CLog2Page&>(Page());
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (fetch.running() && std::chrono::steady_clock::now() < limit) {
-        hv::ui::WaitForPostedMessage(std::chrono::milliseconds(100));
-        hv::ui::DeliverPostedMessages();
-    }
-    ASSERT_FALSE(fetch.running());
+    ASSERT_NO_FATAL_FAILURE(AwaitLogFetch(dynamic_cast<CLog2Page&>(Page())));
     windows_.host.Advance(60);
     const std::u16string path = sheet_.State().logFilePath;
     EXPECT_EQ(Page().ItemText(kLogStatus),
