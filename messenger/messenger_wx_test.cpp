@@ -1,5 +1,6 @@
 // Dialog 129 as a real window under Xvfb: it shows its text and OK, ends on OK, and is
-// photographed. And the program itself: it serves until the terminal event, alone.
+// photographed with each text it is given. And the program itself: it serves until the terminal
+// event, alone.
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
@@ -8,9 +9,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <limits>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "hv/named_objects.h"
@@ -20,11 +26,90 @@
 #include "hv/ui/wx_host.h"
 #include "hv/ui/wx_layout.h"
 #include "hv/ui/wx_shots.h"
+#include "hvuni/driver_messages.h"
 #include "messenger.h"
 
 namespace {
 
 using namespace hv::ui;
+
+// What the render plug-in hands over for a failed copy, as its tables word it in a language.
+struct Box {
+    hv::resources::LangId language;
+    std::u16string text;
+};
+const Box kBoxes[] = {
+    {1033, u"Copying the print file failed."},
+    {1031, u"Die Druckdatei konnte nicht kopiert werden."},
+    {1041,
+     u"\u5370\u5237\u30d5\u30a1\u30a4\u30eb\u3092\u30b3\u30d4\u30fc\u3067\u304d\u307e"
+     u"\u305b\u3093\u3067\u3057\u305f\u3002"},
+    {1049,
+     u"\u041d\u0435 \u0443\u0434\u0430\u043b\u043e\u0441\u044c \u0441\u043a\u043e"
+     u"\u043f\u0438\u0440\u043e\u0432\u0430\u0442\u044c \u0444\u0430\u0439\u043b "
+     u"\u043f\u0435\u0447\u0430\u0442\u0438."},
+};
+
+// The texts dialog 129 is given: its template's own, each message of the render plug-in's
+// tables as the plug-in composes it (with the longest code it is sent with, in the language it
+// is worded in, English where the plug-in has no table) and the failed copy of kBoxes.
+struct TextVisit {
+    const char* name;
+    std::uint32_t message;  // 0: not one of the plug-in's messages
+    std::int32_t code = 0;
+};
+constexpr TextVisit kTemplateText{"template text", 0};
+constexpr TextVisit kCopyFailed{"copy failed", 0};
+constexpr TextVisit kMessageVisits[] = {
+    {"files missing", hvuni::kMsgFilesMissing, -712},
+    {"file open failed", hvuni::kMsgFileOpenFailed, -492},
+    {"platen size", hvuni::kMsgPlatenSize, -422},
+    {"disconnected", hvuni::kMsgDisconnected, -493},
+    {"spooler", hvuni::kMsgSpooler, -401},
+    {"internal", hvuni::kMsgInternal, std::numeric_limits<std::int32_t>::min()},
+    {"transfer file missing", hvuni::kMsgTransferFileMissing, -496},
+};
+
+// The language the plug-in words its messages in for a user's language.
+hv::resources::LangId PlugInLanguage(hv::resources::LangId language) {
+    return hv::resources::HasStringBlock(HVQ9UniStrings(), hvuni::kMsgFilesMissing, language)
+               ? language
+               : hv::resources::LangId{1033};
+}
+
+std::u16string TextOf(const TextVisit& visit, hv::resources::LangId language) {
+    if (visit.message != 0) {
+        return hvuni::ComposeDriverMessage(HVQ9UniStrings(), visit.message,
+                                           PlugInLanguage(language), visit.code)
+            .value_or(u"");
+    }
+    if (&visit == &kCopyFailed) {
+        for (const Box& box : kBoxes) {
+            if (box.language == language) {
+                return box.text;
+            }
+        }
+        return {};
+    }
+    const auto* dialog =
+        hv::resources::FindDialog(hvmsg::MessengerAssets(), hvmsg::kMessageDialogId);
+    const auto* field =
+        dialog != nullptr ? hv::resources::FindControl(*dialog, hvmsg::kMessageTextId) : nullptr;
+    return field != nullptr && field->text != nullptr ? field->text : u"";
+}
+
+// Every visit in `language`, each with its text; visits without a text there are left out.
+void ForEachText(hv::resources::LangId language,
+                 const std::function<void(const TextVisit&, const std::u16string&)>& each) {
+    for (const TextVisit* visit : {&kTemplateText, &kCopyFailed}) {
+        if (const std::u16string text = TextOf(*visit, language); !text.empty()) {
+            each(*visit, text);
+        }
+    }
+    for (const TextVisit& visit : kMessageVisits) {
+        each(visit, TextOf(visit, language));
+    }
+}
 
 class PhotographedDialog : public shots::Photographed<hvmsg::MessageDialog> {
   public:
@@ -43,6 +128,13 @@ class PhotographedDialog : public shots::Photographed<hvmsg::MessageDialog> {
         EXPECT_EQ(host.WindowOf(*this)->GetLabel(), "Orvanta HV Printer");
         shot = shots::Take(*this, "hvq9msg_129.png", language_);
         EXPECT_FALSE(shot.empty());
+        // And with each of the texts it is given.
+        ForEachText(language_, [&](const TextVisit& visit, const std::u16string& shown) {
+            SetItemText(hvmsg::kMessageTextId, shown);
+            std::string name = std::string("hvq9msg_129_") + visit.name + ".png";
+            std::replace(name.begin(), name.end(), ' ', '_');
+            EXPECT_FALSE(shots::Take(*this, name, language_).empty()) << name;
+        });
         wxCommandEvent e(wxEVT_BUTTON, ok->GetId());
         e.SetEventObject(ok);
         ok->ProcessWindowEvent(e);
@@ -52,23 +144,6 @@ class PhotographedDialog : public shots::Photographed<hvmsg::MessageDialog> {
   private:
     std::u16string text_;
     hv::resources::LangId language_;
-};
-
-// What the render plug-in hands over for a failed copy, as its tables word it in a language.
-struct Box {
-    hv::resources::LangId language;
-    std::u16string text;
-};
-const Box kBoxes[] = {
-    {1033, u"Copying the print file failed."},
-    {1031, u"Die Druckdatei konnte nicht kopiert werden."},
-    {1041,
-     u"\u5370\u5237\u30d5\u30a1\u30a4\u30eb\u3092\u30b3\u30d4\u30fc\u3067\u304d\u307e"
-     u"\u305b\u3093\u3067\u3057\u305f\u3002"},
-    {1049,
-     u"\u041d\u0435 \u0443\u0434\u0430\u043b\u043e\u0441\u044c \u0441\u043a\u043e"
-     u"\u043f\u0438\u0440\u043e\u0432\u0430\u0442\u044c \u0444\u0430\u0439\u043b "
-     u"\u043f\u0435\u0447\u0430\u0442\u0438."},
 };
 
 class MessengerWindows : public shots::WindowTestWithParam<Box> {};
@@ -99,21 +174,51 @@ int ExitCode(pid_t pid) {
 INSTANTIATE_TEST_SUITE_P(Languages, MessengerWindows, ::testing::ValuesIn(kBoxes),
                          [](const auto& box) { return std::to_string(box.param.language); });
 
-// The layout check over the box with each of those texts and the longest the plug-in sends.
+// Dialog 129 in a language, given each text in turn.
+class VisitedDialog : public hvmsg::MessageDialog {
+  public:
+    explicit VisitedDialog(hv::resources::LangId lang)
+        : MessageDialog(TextOf(kTemplateText, lang)), language(lang) {}
+    hv::resources::LangId language;
+};
+
+void VisitTexts(Dialog& window, const std::function<void(std::string_view)>& check) {
+    auto& dialog = static_cast<VisitedDialog&>(window);
+    ForEachText(dialog.language, [&](const TextVisit& visit, const std::u16string& text) {
+        dialog.SetItemText(hvmsg::kMessageTextId, text);
+        check(std::string("129, ") + visit.name);
+    });
+}
+
+// Each message of the plug-in's tables has a visit, sent with a code the plug-in maps to it.
+void ExpectEveryMessageVisited() {
+    std::set<std::uint32_t> visited;
+    for (const TextVisit& visit : kMessageVisits) {
+        visited.insert(visit.message);
+        EXPECT_EQ(hvuni::MessageIdForCode(visit.code), visit.message) << visit.name;
+    }
+    for (const hv::resources::StringTable& table : hv::resources::StringTables(HVQ9UniStrings())) {
+        for (std::size_t i = 0; i < table.count; ++i) {
+            EXPECT_TRUE(visited.contains(table.entries[i].id))
+                << "message " << table.entries[i].id << " (" << table.lang
+                << ") has no visit in kMessageVisits";
+        }
+    }
+}
+
+// The layout check over the box with each of its texts, in every language, in one run.
 class MessengerLayout : public shots::WindowTest {};
 
 TEST_F(MessengerLayout, TheBoxFitsItsTexts) {
     ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    ExpectEveryMessageVisited();
     shots::Windows windows(&hvmsg::MessengerAssets());
+    const layout::Case box{
+        "129",
+        [](hv::resources::LangId language) { return std::make_shared<VisitedDialog>(language); },
+        VisitTexts};
     layout::Checker checker("hvq9msg");
-    for (const Box& box : kBoxes) {
-        const layout::Case c{"129",
-                             [&box](hv::resources::LangId) {
-                                 return std::make_shared<hvmsg::MessageDialog>(box.text);
-                             },
-                             {}};
-        checker.Run(c, box.language);
-    }
+    checker.RunAll(std::span(&box, 1));
     EXPECT_TRUE(checker.findings().empty()) << checker.Report();
 }
 
