@@ -4,8 +4,12 @@
 
 #include <wx/window.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iterator>
+#include <string>
 
 #include "copying_dialog.h"
 #include "hv/ui/wx_host.h"
@@ -70,21 +74,70 @@ TEST_P(InstallerWindows, CopyingDialogShowsCentredAndIsPhotographed) {
 INSTANTIATE_TEST_SUITE_P(Languages, InstallerWindows, ::testing::ValuesIn(shots::kShotLanguages),
                          shots::NumberOf);
 
-// The layout check in every language the installer ships.
+// Where each of the installer's strings shows: in dialog 129, measured here in every language,
+// or in a message box, which the toolkit lays out to fit its text. A string of the installer's
+// tables without a row fails the layout run.
+struct InstallerText {
+    const char* name;
+    std::uint32_t id;
+    bool inDialog;
+};
+constexpr InstallerText kInstallerTexts[] = {
+    {"unsupported system", drvinst::kStrUnsupportedSystem, false},
+    {"install failed", drvinst::kStrInstallFailed, false},
+    {"start again", drvinst::kStrStartAgain, false},
+    {"missing modules", drvinst::kStrMissingModules, false},
+    {"file mismatch", drvinst::kStrFileMismatch, false},
+    {"manifest unreadable", drvinst::kStrManifestUnreadable, false},
+    {"error caption", drvinst::kStrErrorCaption, false},
+    {"copying", drvinst::kStrCopying, true},
+};
+
+void ExpectEveryTextListed() {
+    for (const hv::resources::StringTable& table :
+         hv::resources::StringTables(drvinst::InstallerStrings())) {
+        for (std::size_t i = 0; i < table.count; ++i) {
+            const std::uint32_t id = table.entries[i].id;
+            EXPECT_TRUE(std::any_of(std::begin(kInstallerTexts), std::end(kInstallerTexts),
+                                    [id](const InstallerText& t) { return t.id == id; }))
+                << "string " << id << " (" << table.lang << ") is not in kInstallerTexts";
+        }
+    }
+}
+
+// The progress dialog in a language, given each text it shows in turn.
+class VisitedDialog : public drvinst::CCopyingDlg {
+  public:
+    explicit VisitedDialog(hv::resources::LangId lang) : CCopyingDlg(lang), language(lang) {}
+    hv::resources::LangId language;
+};
+
+void VisitTexts(Dialog& window, const std::function<void(std::string_view)>& check) {
+    auto& dialog = static_cast<VisitedDialog&>(window);
+    for (const InstallerText& t : kInstallerTexts) {
+        if (!t.inDialog) {
+            continue;
+        }
+        std::u16string text;
+        EXPECT_TRUE(drvinst::LoadInstallerString(t.id, dialog.language, text)) << t.id;
+        dialog.SetItemText(drvinst::kCopyingTextId, text);
+        check(std::string("129, ") + t.name);
+    }
+}
+
+// The layout check with each text in every language the installer ships, in one run.
 class InstallerLayout : public shots::WindowTest {};
 
 TEST_F(InstallerLayout, FitsItsTextsInEveryLanguage) {
     ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    ExpectEveryTextListed();
     shots::Windows windows(&drvinst::InstallerAssets());
-    const layout::Case cases[] = {{"129",
-                                   [](hv::resources::LangId language) {
-                                       return std::make_shared<drvinst::CCopyingDlg>(language);
-                                   },
-                                   {}}};
-    constexpr hv::resources::LangId kInstallerLanguages[] = {1031, 1033, 1034, 1036, 1040,
-                                                             1041, 1042, 1049, 1055, 2052};
+    const layout::Case cases[] = {
+        {"129",
+         [](hv::resources::LangId language) { return std::make_shared<VisitedDialog>(language); },
+         VisitTexts}};
     layout::Checker checker("DrvInst9");
-    checker.RunAll(cases, kInstallerLanguages);
+    checker.RunAll(cases, drvinst::kInstallerLanguages);
     EXPECT_TRUE(checker.findings().empty()) << checker.Report();
 }
 
