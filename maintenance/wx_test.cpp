@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 #include "hv/ui/wx_shots.h"
 #include "hvtest/temp_root.h"
 #include "hvtest/tool_double.h"
+#include "log_fetch_wait.h"
 #include "log_pages.h"
 #include "main_page.h"
 #include "maintenance_sheet.h"
@@ -495,19 +497,40 @@ void VisitPages(hv::ui::Dialog& window, const std::function<void(std::string_vie
     }
 }
 
-// The texts the log page shows in its status line, each reached by the code the fetch ends with.
+// The texts the log page shows in its status line: while the fetch runs (held open until the
+// page is measured), and each end, reached by the code the fetch ends with.
 struct StatusVisit {
     const char* name;
     int result;
+    bool held = false;
 };
-constexpr StatusVisit kLogStatusVisits[] = {{"log saved", 0}, {"log failed", 1}};
+constexpr StatusVisit kLogStatusVisits[] = {
+    {"in progress", 0, true}, {"log saved", 0}, {"log failed", 1}};
 
-// The log page with a file to write (out of demonstration mode): a fetch that ends at once with
-// each code.
+// The log page with a file to write (out of demonstration mode), its fetch from a source the
+// visit sets.
 std::shared_ptr<hv::ui::Dialog> MakeLogWizard(hv::resources::LangId language) {
     auto wizard = std::make_shared<Wizard>(language, false);
     return std::shared_ptr<hv::ui::Dialog>(wizard, wizard->sheet.get());
 }
+
+// Holds a fetch open until the test opens it; opened when it goes, so that no worker is left
+// waiting when a check stops the visit early.
+struct LogGate {
+    LogGate() = default;
+    LogGate(const LogGate&) = delete;
+    LogGate& operator=(const LogGate&) = delete;
+    ~LogGate() { Open(); }
+    void Open() {
+        if (!open) {
+            open = true;
+            promise.set_value();
+        }
+    }
+    std::promise<void> promise;
+    std::shared_future<void> opened = promise.get_future().share();
+    bool open = false;
+};
 
 void VisitLogFetch(hv::ui::Dialog& window, const std::function<void(std::string_view)>& check) {
     auto& sheet = static_cast<CYuktSheet&>(window);
@@ -518,14 +541,26 @@ void VisitLogFetch(hv::ui::Dialog& window, const std::function<void(std::string_
         std::filesystem::temp_directory_path() / "HVQ-9_6CA1234_20261216_101500.log";
     sheet.State().logFilePath = hv::ui::FromUtf8(file.string());
     for (const StatusVisit& status : kLogStatusVisits) {
-        page->SetLogSource([code = status.result](hvbidi_data_callback, void*) { return code; });
+        LogGate gate;
+        page->SetLogSource([code = status.result, opened = gate.opened, held = status.held](
+                               hvbidi_data_callback, void*) {
+            if (held) {
+                opened.wait();
+            }
+            return code;
+        });
         sheet.JumpToPage(kStartPage);
         sheet.JumpToPage(kLogFetchPage);
         ASSERT_EQ(sheet.activePage(), page);
-        // The fetch's end arrives as a posted message.
-        for (int i = 0; i < 100 && page->running(); ++i) {
-            hv::ui::layout::Settle();
+        if (status.held) {
+            EXPECT_TRUE(page->running());
+            check(std::string("CLog2Page 121, ") + status.name);
+            gate.Open();
+            AwaitLogFetch(*page);
+            continue;
         }
+        // The fetch's end arrives as a posted message.
+        AwaitLogFetch(*page);
         check(std::string("CLog2Page 121, ") + status.name);
     }
     sheet.JumpToPage(kStartPage);
