@@ -107,7 +107,9 @@ void ForEachText(hv::resources::LangId language,
         }
     }
     for (const TextVisit& visit : kMessageVisits) {
-        each(visit, TextOf(visit, language));
+        const std::u16string text = TextOf(visit, language);
+        EXPECT_FALSE(text.empty()) << visit.name << " is missing from the plug-in's tables";
+        each(visit, text);
     }
 }
 
@@ -128,8 +130,11 @@ class PhotographedDialog : public shots::Photographed<hvmsg::MessageDialog> {
         EXPECT_EQ(host.WindowOf(*this)->GetLabel(), "Orvanta HV Printer");
         shot = shots::Take(*this, "hvq9msg_129.png", language_);
         EXPECT_FALSE(shot.empty());
-        // And with each of the texts it is given.
+        // And with each of the other texts it is given.
         ForEachText(language_, [&](const TextVisit& visit, const std::u16string& shown) {
+            if (&visit == &kCopyFailed) {
+                return;  // the shot above
+            }
             SetItemText(hvmsg::kMessageTextId, shown);
             std::string name = std::string("hvq9msg_129_") + visit.name + ".png";
             std::replace(name.begin(), name.end(), ' ', '_');
