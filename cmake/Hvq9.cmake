@@ -542,7 +542,7 @@ function(hvq9_module_version target)
   file(CONFIGURE OUTPUT ${out} CONTENT
        "#include \"hv/module_version.h\"\nHVQ9_MODULE_VERSION(${major}, ${minor}, ${build}, ${revision});\n")
   target_sources(${target} PRIVATE ${out})
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/base/include)
+  target_link_libraries(${target} PRIVATE hvq9_base)
 endfunction()
 
 # hvq9_program(target): a program people run; the conventions test checks its command line

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "HVQ9ImgPrcs.h"
+#include "colour/wide_vectors.h"
 #include "driverdata/driver_data.h"
 #include "hv/folders.h"
 #include "imgprcs/colour/auto_setting.h"
 #include "imgprcs/colour/separation.h"
-#include "wide_vectors.h"
 
 #ifdef HVQ9_BENCH_LCMS
 #include <lcms2.h>

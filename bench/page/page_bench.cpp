@@ -23,7 +23,8 @@
 #include <vector>
 
 #include "HVQ9ImgPrcs.h"
-#include "bench_pages.h"
+#include "band/bench_pages.h"
+#include "band/page_runner.h"
 #include "driverdata/driver_data.h"
 #include "hv/folders.h"
 #include "hvtest/page_records.h"
@@ -32,7 +33,6 @@
 #include "imgprcs/band/engine_stages.h"
 #include "imgprcs/engine.h"
 #include "imgprcs/halftone/halftoner.h"
-#include "page_runner.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "HVQ9ImgPrcs.h"
 #include "drvcommon/engine_records.h"
 #include "drvcommon/private_devmode.h"
+#include "drvcommon/resolution.h"
 #include "hv/folders.h"
 #include "hv/spooler.h"
 #include "hv/unidrv/render_host.h"
@@ -47,7 +48,7 @@ class Page final : public hv::unidrv::PageSource {
 
 drvcommon::OemPrivateDevMode HeaviestSettings() {
     auto d = drvcommon::OemPrivateDevMode::Defaults();
-    d.SetI32(dm::kResolution, 1);
+    drvcommon::WriteResolutionCode(d, 1);
     d.SetI32(dm::kFormIndex, kForm);
     hvuni::WriteAdvancedWhiteBlock(d, 6, 2, false, "HVQ9N_HR_WCMYK.znc", "HVQ9N_HR_WCMYK_W0.znl");
     return d;

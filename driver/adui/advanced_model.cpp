@@ -156,7 +156,7 @@ std::optional<ColorRef> AdvancedDialogModel::EntryColour(int p) const {
 }
 
 Range AdvancedDialogModel::WhitenessRange() const {
-    return {(setupMode_ & hvcommon::kSetupModeWhitenessZero) != 0 ? 0 : 1, special ? 6 : 2};
+    return {(setupMode_ & znp::kSetupModeWhitenessZero) != 0 ? 0 : 1, special ? 6 : 2};
 }
 
 void AdvancedDialogModel::SetSpecial(bool on) {

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "drvcommon/platens.h"
+#include "drvcommon/resolution.h"
 
 namespace drvcommon {
 
@@ -34,10 +35,6 @@ std::size_t RowOf(std::int32_t value, std::size_t rows, std::int32_t fallback) {
                ? static_cast<std::size_t>(value)
                : static_cast<std::size_t>(fallback);
 }
-std::int32_t InRange(std::int32_t value, std::int32_t low, std::int32_t high,
-                     std::int32_t fallback) {
-    return value >= low && value <= high ? value : fallback;
-}
 
 bool Film(const ImageSettingsRecord& r) {
     return r.film != 0;
@@ -66,7 +63,7 @@ void FillFromDevMode(ImageSettingsRecord& r, std::string_view documentName,
     r.inkMode = d.I32(dm::kColourOrBlackOnly) != 0
                     ? (d.I32(dm::kBlackOnly) != 0 ? kBlackInkOnly : kColourInkOnly)
                     : (d.I32(dm::kWhiteOnly) != 0 ? kWhiteInkOnly : kColourWhiteInk);
-    r.resolution = Byte(InRange(d.I32(dm::kResolution), 0, 5, kDefaultResolution));
+    r.resolution = Byte(ReadResolutionCode(d));
 #define HVQ9_FROM_DEVMODE(name, devmode, def, low, high, check, kind, control, record, form, ...) \
     r.record = Narrow<decltype(r.record)>(                                                        \
         FromStored(d.Value(dm::devmode), SettingForm::form, SettingCheck::check, def, high));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "drvcommon/private_devmode.h"
+
 namespace drvcommon {
 
 namespace {
@@ -37,6 +39,15 @@ std::int32_t RadioOfResolutionCode(std::int32_t code) {
         return 0;
     const ResolutionRow* r = Find(code);
     return r != nullptr && r->radio != 0 ? r->radio : Find(kDefaultResolutionCode)->radio;
+}
+
+void WriteResolutionCode(OemPrivateDevMode& d, std::int32_t code) {
+    d.SetI32(dm::kResolution, code);
+}
+
+std::int32_t ReadResolutionCode(const OemPrivateDevMode& d) {
+    const std::int32_t code = d.I32(dm::kResolution);
+    return Find(code) != nullptr ? code : kDefaultResolutionCode;
 }
 
 bool IsBandGridCommand(std::uint32_t id) {

@@ -114,4 +114,21 @@ TEST(Resolution, EngineRecordsCarryTheEnginePairAndItsDpi) {
     EXPECT_EQ(CommandPairOf(5), ResolutionPair{});
 }
 
+// 716 is read back as written for every code of the table; a code the table does not know, as
+// a damaged stored DEVMODE may hold, reads as the default (the page, the record, the core's
+// print-quality item and the transfer maker all take the same code).
+TEST(Resolution, TheStoredCodeIsReadAsWrittenOrAsTheDefault) {
+    OemPrivateDevMode d = OemPrivateDevMode::Defaults();
+    EXPECT_EQ(ReadResolutionCode(d), kDefaultResolutionCode);
+    for (const ResolutionRow& row : kResolutions) {
+        WriteResolutionCode(d, row.code);
+        EXPECT_EQ(d.I32(dm::kResolution), row.code);
+        EXPECT_EQ(ReadResolutionCode(d), row.code);
+    }
+    for (const std::int32_t stored : {6, -1, 0x104, 77}) {
+        d.SetI32(dm::kResolution, stored);
+        EXPECT_EQ(ReadResolutionCode(d), kDefaultResolutionCode) << stored;
+    }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "drvcommon/private_devmode.h"
+#include "drvcommon/resolution.h"
 #include "hv/folders.h"
 #include "hv/resources.h"
 #include "hv/ui/app.h"
@@ -148,9 +149,10 @@ void SettingsPageDeactivated(SheetState& s, hv::ui::PropertyPage& page) {
         if (pos >= 0 && static_cast<std::size_t>(pos) < ids.size())
             s.devmode.SetI32(dm::kFormIndex, ids[static_cast<std::size_t>(pos)] - 200);
     }
-    s.devmode.SetI32(dm::kResolution, drvcommon::ResolutionCodeOfRadio(
-                                          page.CheckedRadioButton(sp::kRes1200, sp::kRes600),
-                                          drvcommon::NoRadio::kHq));
+    drvcommon::WriteResolutionCode(
+        s.devmode,
+        drvcommon::ResolutionCodeOfRadio(page.CheckedRadioButton(sp::kRes1200, sp::kRes600),
+                                         drvcommon::NoRadio::kHq));
 }
 
 void BuildVersionView(hv::ui::PropertyPage& page) {
@@ -450,7 +452,7 @@ std::int32_t OEMDocUICallBack(un::CallbackParam* param, un::OemCuiParam* block) 
             if (block->drvItems != nullptr) {
                 for (un::OptItem& i : *block->drvItems) {
                     if (i.dmPubId == un::dmpub::kPrintQuality) {
-                        i.sel = d.I32(dm::kResolution);
+                        i.sel = drvcommon::ReadResolutionCode(d);
                         if (block->publicDevMode != nullptr) {
                             block->publicDevMode->printQuality = 600;
                             block->publicDevMode->yResolution = 600;

@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "drvcommon/private_devmode.h"
+#include "drvcommon/resolution.h"
 #include "hv/bytes.h"
 #include "hv/cli.h"
 #include "hv/driver_package.h"
@@ -112,7 +113,7 @@ Bytes DemoDevMode(bool small) {
     pub.resolutionOption = small ? kSmallResolution : kResolution;
     auto d = drvcommon::OemPrivateDevMode::Defaults();
     d.SetI32(drvcommon::dm::kFormIndex, pub.formIndex);
-    d.SetI32(drvcommon::dm::kResolution, pub.resolutionOption);
+    drvcommon::WriteResolutionCode(d, pub.resolutionOption);
     const auto bytes = d.bytes();
     return hv::unidrv::EncodeDevMode(pub, {bytes.data(), bytes.size()});
 }

@@ -12,6 +12,7 @@
 #include "driverdata/driver_data.h"
 #include "drvcommon/engine_records.h"
 #include "drvcommon/private_devmode.h"
+#include "drvcommon/resolution.h"
 #include "hv/folders.h"
 #include "viewer/znp_file.h"
 
@@ -97,7 +98,7 @@ bool UsePrivateDriverFolder(std::string& why) {
 
 bool PrintChart(int resolutionCode, Inks inks, ChartJob& out, std::string& why) {
     drvcommon::OemPrivateDevMode d = drvcommon::OemPrivateDevMode::Defaults();
-    d.SetI32(dm::kResolution, resolutionCode);
+    drvcommon::WriteResolutionCode(d, resolutionCode);
     d.SetI32(dm::kColourOrBlackOnly, inks == Inks::kColourOnly ? 1 : 0);
     d.SetI32(dm::kBlackOnly, 0);
     d.SetI32(dm::kWhiteOnly, 0);

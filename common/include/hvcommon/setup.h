@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "hv/resources.h"
+#include "znp/setup_mode.h"  // the bits of ReadSetupMode
 
 namespace hvcommon {
 
@@ -25,10 +26,6 @@ inline constexpr std::size_t kLangStringUnits = 1024;
 // HVQ-9 LX, whose "SetupMode" the print data's header carries.
 inline constexpr std::uint32_t kHvq9ModelBit = 8;
 inline constexpr std::uint32_t kHvq9LxModelBit = 16;
-// Bits of "SetupMode": the minimum whiteness may reach 0 (advanced dialog); the longer HQ print
-// time and the print data's other white-mode value.
-inline constexpr std::uint32_t kSetupModeWhitenessZero = 2;
-inline constexpr std::uint32_t kSetupModeLongHq = 4;
 
 // The tools key of one model bit (1 to 1024), e.g. "SOFTWARE\\Orvanta\\HVQ-9 Tools"; nothing for
 // any other value, two bits at once included.

@@ -56,7 +56,7 @@ void SettingsPageModel::Init(drvcommon::OemPrivateDevMode& d, std::int32_t formI
     } else {
         ink = kColourWhite;
     }
-    resolutionRadio = drvcommon::RadioOfResolutionCode(d.I32(dm::kResolution));
+    resolutionRadio = drvcommon::RadioOfResolutionCode(drvcommon::ReadResolutionCode(d));
     rememberedHq = resolutionRadio == kRes1200Hq;
 #define HVQ9_LOAD(name, devmode, def, low, high, check, kind, control, record, form, ...)          \
     name = Load(d, dm::devmode, drvcommon::SettingForm::form, drvcommon::SettingCheck::check, def, \
@@ -97,7 +97,7 @@ void SettingsPageModel::Store(drvcommon::OemPrivateDevMode& d) const {
 #undef HVQ9_STORE_KEPT
     d.SetI32(dm::kRememberedMultiPass, rememberedMultiPass ? 1 : 0);
     d.SetI32(dm::kStored388, 1);
-    d.SetI32(dm::kResolution, ResolutionCode());
+    drvcommon::WriteResolutionCode(d, ResolutionCode());
     d.SetI32(dm::kRememberedHighlight, rememberedHighlight);
     const auto r = Record(d);
     d.SetI32(dm::kWhitenessPercent, drvcommon::WhitenessPercent(r));
@@ -298,7 +298,7 @@ std::int32_t PrintTimeEstimate(const drvcommon::ImageSettingsRecord& r, std::uin
             k = 15;
         }
     } else if (r.resolution == 4) {
-        k = (setupMode & hvcommon::kSetupModeLongHq) != 0 ? 15 : 14;
+        k = (setupMode & znp::kSetupModeLongHq) != 0 ? 15 : 14;
     }
     std::int32_t p = r.multiPass != 0 ? (f - 200) * k / 10 + 200 : k * f / 10;
     if (r.uniDirectional != 0) {

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "drvcommon/private_devmode.h"
+#include "drvcommon/resolution.h"
 #include "hv/fd.h"
 #include "hv/folders.h"
 #include "hvuni/driver_messages.h"
@@ -257,9 +258,9 @@ HRESULT ProcessBand(DevObj* devobj, const std::uint8_t* rows, const BandInfoHead
         // The maker works on the engine's handle: only an engine that opened gets one.
         if (transferMode == 1 && code >= 0 && Usable(pdev.engine)) {
             std::int32_t makerCode = 0;
-            pdev.transfer =
-                Engine().openTransfer(pdev.engine, header->biWidth, devmode->I32(dm::kResolution),
-                                      devmode->I32(dm::kFormIndex), &makerCode);
+            pdev.transfer = Engine().openTransfer(pdev.engine, header->biWidth,
+                                                  drvcommon::ReadResolutionCode(*devmode),
+                                                  devmode->I32(dm::kFormIndex), &makerCode);
             code = makerCode;
         }
     }

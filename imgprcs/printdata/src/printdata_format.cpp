@@ -5,6 +5,7 @@
 
 #include "hv/bytes.h"
 #include "hv/utf8.h"
+#include "znp/setup_mode.h"
 
 namespace imgprcs::printdata {
 
@@ -306,7 +307,7 @@ GraphicsPayload MakeGraphicsPayload(const PageConfig& p, const ChannelDescriptor
         if (white && p.whiteVariant == 4) {
             put(gs::kWhiteMode, TableAt(kVariant4Modes, d.dropFactorIndex));
             if (d.dropFactorIndex == 0 && p.qualityVariant == 0) {
-                put(gs::kWhiteMode, (p.setupMode & 4u) != 0 ? 59 : 60);
+                put(gs::kWhiteMode, (p.setupMode & znp::kSetupModeLongHq) != 0 ? 59 : 60);
             }
         }
     } else if (p.qualityVariant == 1 && p.colourMultiPass == 0) {

@@ -84,7 +84,8 @@ inline constexpr Field kReserved712{712, 4};
 // the platen command from it; the page starts 720 from the core's form item and Apply hands the
 // page's choice back to it), 720 is the page's copy. The resolution: 716 rules (the engine
 // records are built from it; Apply sets the core's print-quality item, and with it the band-grid
-// command, from it). Both agree after Apply and for a fresh printer.
+// command, from it; it is written and read only through WriteResolutionCode and
+// ReadResolutionCode of drvcommon/resolution.h). Both agree after Apply and for a fresh printer.
 inline constexpr Field kResolution{716, 4};  // 1 1200x1200, 2 1200x900, 3 1200x600, 4 HQ
 inline constexpr Field kFormIndex{720, 4};   // platen id = form index + 200
 inline constexpr Field kStartPage{724, 4};

@@ -11,6 +11,8 @@
 
 namespace drvcommon {
 
+class OemPrivateDevMode;
+
 // The engine settings' resolution pair (ImgProcessSettings offsets 0 and 4).
 struct ResolutionPair {
     std::int32_t horizontalClass = HVQ9_HORIZONTAL_600;
@@ -68,6 +70,15 @@ enum class NoRadio : std::uint8_t { kDefaultCode, kHq };
 std::int32_t ResolutionCodeOfRadio(std::int32_t radio, NoRadio none);
 // The radio that shows a code: none for code 0, the default code's for a code without one.
 std::int32_t RadioOfResolutionCode(std::int32_t code);
+
+// The resolution code in the stored DEVMODE. Both of its records keep it: the private DEVMODE at
+// 716 (the engine records, the page and the transfer maker read it) and the core's print-quality
+// selection of the public part (the band-grid command). The plug-in writes 716 here alone and
+// hands the code to the core's print-quality item at Apply, from ReadResolutionCode, so the two
+// agree; every reader of 716 goes through ReadResolutionCode.
+void WriteResolutionCode(OemPrivateDevMode& d, std::int32_t code);
+// The code at 716; one the table does not know (a damaged stored DEVMODE) reads as the default.
+std::int32_t ReadResolutionCode(const OemPrivateDevMode& d);
 
 // The model file's "resolution" statements, one per row with a band-grid command.
 std::string ModelResolutionLines();
