@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "adui/advanced_dialog.h"
 #include "hv/ui/wx_host.h"
@@ -76,22 +78,70 @@ TEST_P(AdvancedDialogWindow, OpensWithDefaultsAndIsPhotographed) {
 INSTANTIATE_TEST_SUITE_P(Languages, AdvancedDialogWindow,
                          ::testing::ValuesIn(shots::kShotLanguages), shots::NumberOf);
 
-// The layout check in every language the dialog ships, in both setup modes.
+// The minimum-whiteness modes: each places its own tick labels over its own range.
+struct WhitenessVisit {
+    const char* name;
+    int radio;
+};
+constexpr WhitenessVisit kWhitenessVisits[] = {{"normal", adui::ctl::kNormal},
+                                               {"special", adui::ctl::kSpecial}};
+
+// Each minimum-whiteness mode, then (`helps`) the help text of every hover region.
+void VisitDialog(Dialog& window, bool helps, const std::function<void(std::string_view)>& check) {
+    auto& dialog = static_cast<adui::CAdvancedDlg&>(window);
+    for (const WhitenessVisit& visit : kWhitenessVisits) {
+        dialog.UserClick(visit.radio);
+        EXPECT_EQ(dialog.model().special, visit.radio == adui::ctl::kSpecial) << visit.name;
+        check(std::string("minimum whiteness ") + visit.name);
+    }
+    for (const adui::HoverGroup& group : adui::kHoverGroups) {
+        if (!helps) {
+            break;
+        }
+        Rect area{};
+        for (const int id : group.controls) {
+            if (const Control* c = dialog.Item(id); id != 0 && c != nullptr) {
+                area = area.Union(c->FieldRect());
+            }
+        }
+        dialog.UserMouse(Msg::MouseMove,
+                         {(area.left + area.right) / 2, (area.top + area.bottom) / 2});
+        EXPECT_EQ(dialog.hoverRegion(), group.region) << "no visit shows its help text";
+        check("help " + std::to_string(group.region));
+    }
+}
+
+// The layout check in every language the dialog ships: both setup modes, with and without a
+// custom colour (the combo's widest entry), each minimum-whiteness mode and every help text.
 class AdvancedDialogLayout : public shots::WindowTest {};
 
-TEST_F(AdvancedDialogLayout, FitsItsTextsInEveryLanguage) {
+TEST_F(AdvancedDialogLayout, FitsItsTextsInEveryVariantAndLanguage) {
     ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
     hvcommon::SetStringModule(&adui::AdUiStrings());
     {
         shots::Windows windows(&adui::AdUiAssets());
-        const auto make = [](int setupMode) {
-            return [setupMode](hv::resources::LangId language) {
+        const auto make = [](int setupMode, bool custom) {
+            return [setupMode, custom](hv::resources::LangId language) {
                 hvcommon::SetUiLanguage(language);
-                return std::make_shared<adui::CAdvancedDlg>(DefaultRecord(), setupMode,
+                adui::AdvancedDialogRecord r = DefaultRecord();
+                if (custom) {
+                    r[adui::rec::kCustomDefined] = 1;
+                    r[adui::rec::kCustomColour] = 0xFFFFFF;
+                }
+                return std::make_shared<adui::CAdvancedDlg>(r, setupMode,
                                                             Folder("HVQ9_ADUI_TESTDATA"));
             };
         };
-        const layout::Case cases[] = {{"101", make(0), {}}, {"101 setup mode 2", make(2), {}}};
+        const auto visit = [](bool helps) {
+            return [helps](Dialog& d, const std::function<void(std::string_view)>& check) {
+                VisitDialog(d, helps, check);
+            };
+        };
+        const layout::Case cases[] = {
+            {"101", make(0, false), visit(true)},
+            {"101 setup mode 2", make(2, false), visit(false)},
+            {"101 custom colour", make(0, true), {}},
+        };
         layout::Checker checker("HVQ9AdUi");
         checker.RunAll(cases);
         EXPECT_TRUE(checker.findings().empty()) << checker.Report();
