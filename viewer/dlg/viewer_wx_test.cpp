@@ -31,9 +31,9 @@
 #include "hvtest/temp_root.h"
 #include "job_builder.h"
 #include "job_info.h"
-#include "znp/format.h"
 #include "viewer_app.h"
 #include "viewer_dialogs.h"
+#include "znp/format.h"
 
 namespace {
 
