@@ -261,23 +261,17 @@ bool Settle(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     const auto due = [&] { return std::chrono::steady_clock::now() >= deadline; };
     // A few rounds with a pause between them: the server's answers to what one round sent
-    // (sizes, exposures) arrive in the next. Two quiet rounds in a row end it early: a state
-    // change of one control settles in a few milliseconds, and a layout run measures
-    // hundreds of states.
-    for (int round = 0, quiet = 0; round < 6 && quiet < 2; ++round) {
-        bool busy = false;
+    // (sizes, exposures) arrive in the next.
+    for (int round = 0; round < 6; ++round) {
         if (wxTheApp != nullptr) {
-            busy = wxTheApp->HasPendingEvents();
             wxTheApp->ProcessPendingEvents();
         }
         while (gtk_events_pending()) {
             if (due()) {
                 return false;
             }
-            busy = true;
             gtk_main_iteration_do(FALSE);
         }
-        quiet = busy ? 0 : quiet + 1;
         wxMilliSleep(5);
     }
     return true;
