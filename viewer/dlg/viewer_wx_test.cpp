@@ -293,7 +293,7 @@ void VisitVariants(const VariantJobs& jobs, Dialog& window,
 }
 
 // The layout check over the viewer's dialogs in every language it ships: the main dialog
-// without a job, and in both modes with each variant's job, the details of each, its About box.
+// without a job, with each variant's job, in preview mode, its details and its About box.
 class ViewerLayout : public shots::WindowTest {};
 
 TEST_F(ViewerLayout, EveryDialogFitsItsTextsInEveryVariant) {
@@ -325,14 +325,13 @@ TEST_F(ViewerLayout, EveryDialogFitsItsTextsInEveryVariant) {
          {}},
         {"about", [](LangId) { return std::make_shared<viewer::dlg::CAboutDlg>(); }, {}},
     };
-    for (std::size_t i = 0; i < jobs.readers.size(); ++i) {
-        const viewer::CZnpFile* reader = jobs.readers[i].get();
-        cases.push_back({std::string("104, ") + kJobVariants[i].name,
-                         [reader](LangId) {
-                             return std::make_shared<viewer::dlg::CDetailDlg>(reader, nullptr);
-                         },
-                         {}});
-    }
+    // The details' rows are cells of one list, which the check measures as a whole: their
+    // window is the same for every job.
+    const viewer::CZnpFile* details = jobs.readers.front().get();
+    cases.push_back(
+        {"104",
+         [details](LangId) { return std::make_shared<viewer::dlg::CDetailDlg>(details, nullptr); },
+         {}});
     layout::Checker checker("HVQ9QDlg");
     for (const LangId language : layout::kShippedLanguages) {
         SetLanguage(language);
