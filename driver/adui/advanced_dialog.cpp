@@ -218,7 +218,7 @@ bool CAdvancedDlg::OnInitDialog() {
         Rect r{};
         for (int id : g.controls) {
             if (const auto* c = Item(id); id != 0 && c != nullptr) {
-                r = r.Union(c->rect());
+                r = r.Union(c->FieldRect());
             }
         }
         hoverRects_.emplace_back(g.region, r);

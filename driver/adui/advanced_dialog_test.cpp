@@ -181,6 +181,13 @@ TEST_F(AdvancedDialogTest, HoverShowsTheRegionsHelpOnce) {
         dlg.UserMouse(Msg::MouseMove, {combo.left + 2, combo.top + 2});
         EXPECT_EQ(dlg.hoverRegion(), 1);
         EXPECT_EQ(dlg.ItemText(1089).substr(0, 18), u"Transparent color:");
+        // Custom... and the tolerance lie where the combo's list drops: its closed field
+        // alone is region 1.
+        for (const auto& [id, region] : {std::pair{1004, 2}, std::pair{1011, 3}}) {
+            const Rect r = dlg.Item(id)->rect();
+            dlg.UserMouse(Msg::MouseMove, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            EXPECT_EQ(dlg.hoverRegion(), region) << id;
+        }
         const Rect black = dlg.Item(1085)->rect();
         dlg.UserMouse(Msg::MouseMove, {black.left + 1, black.top + 1});
         EXPECT_EQ(dlg.hoverRegion(), 21);

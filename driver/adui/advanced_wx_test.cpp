@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <tuple>
 
 #include "adui/advanced_dialog.h"
 #include "hv/ui/wx_host.h"
@@ -34,10 +37,13 @@ adui::AdvancedDialogRecord DefaultRecord() {
 
 class PhotographedDialog : public shots::Photographed<adui::CAdvancedDlg> {
   public:
-    explicit PhotographedDialog(hv::resources::LangId language)
-        : Photographed({.stalled = "the dialog did not end"}, DefaultRecord(), 0,
+    explicit PhotographedDialog(hv::resources::LangId language,
+                                const adui::AdvancedDialogRecord& record = DefaultRecord(),
+                                std::string file = "HVQ9AdUi_101.png")
+        : Photographed({.stalled = "the dialog did not end"}, record, 0,
                        Folder("HVQ9_ADUI_TESTDATA")),
-          language_(language) {}
+          language_(language),
+          file_(std::move(file)) {}
     void OnShown() override {
         auto& host = static_cast<WxHost&>(CurrentHost());
         for (int id : {1003, 1012, 1023, 1085, 1088, 1091, 1092}) {
@@ -48,7 +54,7 @@ class PhotographedDialog : public shots::Photographed<adui::CAdvancedDlg> {
         if (language_ == 1033) {
             EXPECT_EQ(host.WindowOf(*this)->GetLabel(), "Orvanta HVQ-9 Advanced menu");
         }
-        shot = shots::Take(*this, "HVQ9AdUi_101.png", language_);
+        shot = shots::Take(*this, file_, language_);
         EXPECT_FALSE(shot.empty());
         EndDialog(kIdCancel);
     }
@@ -56,6 +62,7 @@ class PhotographedDialog : public shots::Photographed<adui::CAdvancedDlg> {
 
   private:
     hv::resources::LangId language_;
+    std::string file_;
 };
 
 class AdvancedDialogWindow : public shots::WindowTestWithParam<hv::resources::LangId> {};
@@ -76,22 +83,114 @@ TEST_P(AdvancedDialogWindow, OpensWithDefaultsAndIsPhotographed) {
 INSTANTIATE_TEST_SUITE_P(Languages, AdvancedDialogWindow,
                          ::testing::ValuesIn(shots::kShotLanguages), shots::NumberOf);
 
-// The layout check in every language the dialog ships, in both setup modes.
+// The dialog with a custom colour (the combo's widest entry) and the special minimum
+// whiteness, whose tick labels run to 6.
+struct VariantShot {
+    const char* kind;
+    adui::AdvancedDialogRecord (*record)();
+};
+constexpr VariantShot kVariantShots[] = {{"custom_colour_special", [] {
+                                              adui::AdvancedDialogRecord r = DefaultRecord();
+                                              r[adui::rec::kCustomDefined] = 1;
+                                              r[adui::rec::kCustomColour] = 0xFFFFFF;
+                                              r[adui::rec::kMinWhiteness] = 4;
+                                              return r;
+                                          }}};
+struct ShotLanguage {
+    const char* name;  // the test's name, which the test list filters by
+    hv::resources::LangId language;
+};
+constexpr ShotLanguage kKindLanguages[] = {
+    {"English", 1033}, {"German", 1031}, {"Japanese", 1041}, {"Russian", 1049}};
+
+class AdvancedDialogVariants
+    : public shots::WindowTestWithParam<std::tuple<VariantShot, ShotLanguage>> {};
+
+TEST_P(AdvancedDialogVariants, ArePhotographed) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    const auto& [shot, lang] = GetParam();
+    hvcommon::SetStringModule(&adui::AdUiStrings());
+    hvcommon::SetUiLanguage(lang.language);
+    {
+        shots::Windows windows(&adui::AdUiAssets());
+        PhotographedDialog dialog(lang.language, shot.record(),
+                                  std::string("HVQ9AdUi_101_") + shot.kind + ".png");
+        EXPECT_EQ(dialog.DoModal(), kIdCancel);
+        EXPECT_TRUE(dialog.model().special);
+        EXPECT_TRUE(std::filesystem::exists(dialog.shot)) << dialog.shot;
+    }
+    hvcommon::SetStringModule(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AdvancedDialogVariants,
+                         ::testing::Combine(::testing::ValuesIn(kVariantShots),
+                                            ::testing::ValuesIn(kKindLanguages)),
+                         shots::KindInLanguage{});
+
+// The minimum-whiteness modes: each places its own tick labels over its own range.
+struct WhitenessVisit {
+    const char* name;
+    int radio;
+};
+constexpr WhitenessVisit kWhitenessVisits[] = {{"normal", adui::ctl::kNormal},
+                                               {"special", adui::ctl::kSpecial}};
+
+// Each minimum-whiteness mode, then (`helps`) the help text of every hover region.
+void VisitDialog(Dialog& window, bool helps, const std::function<void(std::string_view)>& check) {
+    auto& dialog = static_cast<adui::CAdvancedDlg&>(window);
+    for (const WhitenessVisit& visit : kWhitenessVisits) {
+        dialog.UserClick(visit.radio);
+        EXPECT_EQ(dialog.model().special, visit.radio == adui::ctl::kSpecial) << visit.name;
+        check(std::string("minimum whiteness ") + visit.name);
+    }
+    for (const adui::HoverGroup& group : adui::kHoverGroups) {
+        if (!helps) {
+            break;
+        }
+        Rect area{};
+        for (const int id : group.controls) {
+            if (const Control* c = dialog.Item(id); id != 0 && c != nullptr) {
+                area = area.Union(c->FieldRect());
+            }
+        }
+        dialog.UserMouse(Msg::MouseMove,
+                         {(area.left + area.right) / 2, (area.top + area.bottom) / 2});
+        EXPECT_EQ(dialog.hoverRegion(), group.region) << "no visit shows its help text";
+        check("help " + std::to_string(group.region));
+    }
+}
+
+// The layout check in every language the dialog ships: both setup modes, with and without a
+// custom colour (the combo's widest entry), each minimum-whiteness mode and every help text.
 class AdvancedDialogLayout : public shots::WindowTest {};
 
-TEST_F(AdvancedDialogLayout, FitsItsTextsInEveryLanguage) {
+TEST_F(AdvancedDialogLayout, FitsItsTextsInEveryVariantAndLanguage) {
     ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
     hvcommon::SetStringModule(&adui::AdUiStrings());
     {
         shots::Windows windows(&adui::AdUiAssets());
-        const auto make = [](int setupMode) {
-            return [setupMode](hv::resources::LangId language) {
+        const auto make = [](int setupMode, bool custom) {
+            return [setupMode, custom](hv::resources::LangId language) {
                 hvcommon::SetUiLanguage(language);
-                return std::make_shared<adui::CAdvancedDlg>(DefaultRecord(), setupMode,
+                adui::AdvancedDialogRecord r = DefaultRecord();
+                if (custom) {
+                    r[adui::rec::kCustomDefined] = 1;
+                    r[adui::rec::kCustomColour] = 0xFFFFFF;
+                }
+                return std::make_shared<adui::CAdvancedDlg>(r, setupMode,
                                                             Folder("HVQ9_ADUI_TESTDATA"));
             };
         };
-        const layout::Case cases[] = {{"101", make(0), {}}, {"101 setup mode 2", make(2), {}}};
+        const auto visit = [](bool helps) {
+            return [helps](Dialog& d, const std::function<void(std::string_view)>& check) {
+                VisitDialog(d, helps, check);
+            };
+        };
+        const layout::Case cases[] = {
+            {"101", make(0, false), visit(true)},
+            {"101 setup mode 2", make(2, false), visit(false)},
+            {"101 custom colour", make(0, true), {}},
+        };
         layout::Checker checker("HVQ9AdUi");
         checker.RunAll(cases);
         EXPECT_TRUE(checker.findings().empty()) << checker.Report();

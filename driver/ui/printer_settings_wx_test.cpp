@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
 
 #include "drvcommon/model_text.h"
 #include "hv/folders.h"
@@ -17,6 +21,7 @@
 #include "hv/unidrv/model_file.h"
 #include "hv/unidrv/sheet_host.h"
 #include "hvtest/temp_root.h"
+#include "settings_page/settings_page.h"
 #include "testdata/file_printer.h"
 
 namespace {
@@ -91,36 +96,101 @@ TEST_P(PrinterSettingsWindow, PrintingPreferencesOpenOnTheSettingsPage) {
 INSTANTIATE_TEST_SUITE_P(Languages, PrinterSettingsWindow,
                          ::testing::ValuesIn(shots::kShotLanguages), shots::NumberOf);
 
-// The layout check of the printing preferences, every page, in every shipped language.
+// The inks the settings page offers, in the order of its ink combo: each shows its own
+// captions, controls and hover texts. An ink the combo offers without a visit fails the test.
+constexpr const char* kInkVisits[] = {"colour and white ink", "white ink only", "colour ink only",
+                                      "black ink only"};
+
+// The settings page in every ink, and the hover text of every group of controls it shows.
+void VisitSettingsPage(Dialog& page, const std::string& name,
+                       const std::function<void(std::string_view)>& check) {
+    namespace sp = settings_page;
+    const Control* inks = page.Item(sp::ctl::kInkCombo);
+    ASSERT_NE(inks, nullptr);
+    EXPECT_EQ(inks->count(), static_cast<int>(std::size(kInkVisits)))
+        << "the ink combo offers an ink no visit shows";
+    const int first = inks->curSel();
+    std::set<std::u16string> helps;
+    for (int ink = 0; ink < inks->count() && ink < static_cast<int>(std::size(kInkVisits)); ++ink) {
+        page.UserSelect(sp::ctl::kInkCombo, ink);
+        const std::string variant = name + ", " + kInkVisits[ink];
+        check(variant);
+        for (const sp::HoverGroup& group : sp::kHoverGroups) {
+            Rect area{};
+            bool shown = false;
+            for (const int id : group.controls) {
+                if (const Control* c = page.Item(id); id != 0 && c != nullptr) {
+                    area = area.Union(c->FieldRect());
+                    shown = shown || c->visible();
+                }
+            }
+            if (!shown) {
+                continue;  // no text for a group the ink hides
+            }
+            page.UserMouse(Msg::MouseMove, {-1, -1});
+            page.UserMouse(Msg::MouseMove,
+                           {(area.left + area.right) / 2, (area.top + area.bottom) / 2});
+            const std::u16string help = page.ItemText(sp::ctl::kHelpText);
+            EXPECT_FALSE(help.empty()) << variant << ": no help over region " << group.region;
+            // Inks that share a help text share its measure.
+            if (helps.insert(help).second) {
+                check(variant + ", help " + std::to_string(group.region));
+            }
+        }
+    }
+    page.UserMouse(Msg::MouseMove, {-1, -1});
+    page.UserSelect(sp::ctl::kInkCombo, first);
+}
+
+// A sheet of the printer through the sheet host, owned by the host.
+std::shared_ptr<Dialog> OpenSheet(hv::unidrv::SheetKind kind) {
+    hv::unidrv::SheetStatus status;
+    std::shared_ptr<hv::unidrv::SheetHost> sheetHost =
+        hv::unidrv::SheetHost::Open(hv::spooler::System(), "HVQ-9", kind, &status);
+    EXPECT_TRUE(sheetHost) << status.message;
+    if (!sheetHost) {
+        return nullptr;
+    }
+    return std::shared_ptr<Dialog>(sheetHost, &sheetHost->sheet());
+}
+
+// Every page of a sheet; the settings page in each of its variants.
+void VisitSheet(Dialog& window, const std::function<void(std::string_view)>& check) {
+    auto& sheet = static_cast<PropertySheet&>(window);
+    for (std::size_t i = 0; i < sheet.pages().size(); ++i) {
+        sheet.SetActivePage(static_cast<int>(i));
+        PropertyPage& page = *sheet.activePage();
+        const std::string name = ToUtf8(page.title());
+        if (page.templateId() == settings_page::kPageDialogId) {
+            VisitSettingsPage(page, name, check);
+        } else {
+            check(name);
+        }
+    }
+}
+
+// The layout check of the printing preferences and the printer properties, every page in
+// every variant, in every shipped language.
 class PrinterSettingsLayout : public shots::WindowTest {};
 
-TEST_F(PrinterSettingsLayout, EveryPageFitsItsTexts) {
+TEST_F(PrinterSettingsLayout, EveryPageFitsItsTextsInEveryVariant) {
     ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
     layout::Checker checker("HVQ9Ui");
+    const layout::Case cases[] = {
+        {"printing preferences",
+         [](hv::resources::LangId) { return OpenSheet(hv::unidrv::SheetKind::Document); },
+         VisitSheet},
+        {"printer properties",
+         [](hv::resources::LangId) { return OpenSheet(hv::unidrv::SheetKind::Device); },
+         VisitSheet},
+    };
     for (const hv::resources::LangId language : layout::kShippedLanguages) {
         hvtest::TempRoot root;
         PreparePrinter(root, language);
         shots::Windows windows;
-        const layout::Case preferences{
-            "printing preferences",
-            [](hv::resources::LangId) -> std::shared_ptr<Dialog> {
-                hv::unidrv::SheetStatus status;
-                std::shared_ptr<hv::unidrv::SheetHost> sheetHost = hv::unidrv::SheetHost::Open(
-                    hv::spooler::System(), "HVQ-9", hv::unidrv::SheetKind::Document, &status);
-                EXPECT_TRUE(sheetHost) << status.message;
-                if (!sheetHost) {
-                    return nullptr;
-                }
-                return std::shared_ptr<Dialog>(sheetHost, &sheetHost->sheet());
-            },
-            [](Dialog& window, const std::function<void(std::string_view)>& check) {
-                auto& sheet = static_cast<PropertySheet&>(window);
-                for (std::size_t i = 0; i < sheet.pages().size(); ++i) {
-                    sheet.SetActivePage(static_cast<int>(i));
-                    check(ToUtf8(sheet.activePage()->title()));
-                }
-            }};
-        checker.Run(preferences, language);
+        for (const layout::Case& c : cases) {
+            checker.Run(c, language);
+        }
     }
     EXPECT_TRUE(checker.findings().empty()) << checker.Report();
 }

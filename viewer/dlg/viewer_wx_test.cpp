@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,8 +29,11 @@
 #include "hv/ui/wx_shots.h"
 #include "hvcommon/setup.h"
 #include "hvtest/temp_root.h"
+#include "job_builder.h"
+#include "job_info.h"
 #include "viewer_app.h"
 #include "viewer_dialogs.h"
+#include "znp/format.h"
 
 namespace {
 
@@ -181,45 +188,170 @@ TEST_P(ViewerWindows, MainDialogLayerZoomAndDetails) {
     EXPECT_FALSE(details.shot.empty());
 }
 
-// The layout check over the viewer's dialogs in every language it ships: the main dialog in
-// both modes with the job loaded, its details and its About box.
+// The job contents whose texts the main dialog and the details follow: the ink (its rows and
+// its "Select Ink" text), the printing method and the multiple-pass label. The first is the
+// engine's job above; the others are small jobs built record by record.
+struct JobVariant {
+    const char* name;
+    std::uint8_t inkFlags;  // 0: the engine's job
+    bool blackOnly;
+    bool roll;
+    std::uint8_t cutSheetValue;
+    std::uint8_t rollValue;
+};
+constexpr JobVariant kJobVariants[] = {
+    {"white under colour", 0, false, false, 0, 0},
+    {"colour only, cut sheet", 0x10, false, false, 2, 0},
+    {"white only on roll", 0x01, false, true, 0, 1},
+    {"black only, cut sheet*", 0x10, true, false, 1, 0},
+    {"white under colour on roll", 0x11, false, true, 0, 2},
+};
+// The items whose text a variant chooses, with every text the item can show: a text no variant
+// shows fails the test.
+struct VariantItem {
+    int item;
+    std::vector<std::uint32_t> texts;
+};
+const VariantItem kVariantItems[] = {
+    {viewer::dlg::item::kSelectInk, {555, 556, 557, 583}},
+    {viewer::dlg::item::kPrintingMethod, {605, 606, 607, 608, 609}},
+};
+
+// A record's payload with one byte set (its offset counted from the record's header).
+std::vector<std::uint8_t> Payload(std::size_t size, std::uint8_t fill,
+                                  std::initializer_list<std::pair<znp::Field, int>> fields) {
+    std::vector<std::uint8_t> p(size - 8, fill);
+    for (const auto& [field, value] : fields) {
+        p[field.offset - 8] = static_cast<std::uint8_t>(value);
+    }
+    return p;
+}
+
+std::vector<std::uint8_t> VariantJob(const JobVariant& v) {
+    namespace ds = znp::driver_settings;
+    namespace ds2 = znp::driver_settings2;
+    viewertest::JobBuilder b;
+    b.Zeros(64).Start(v.inkFlags).Platen(2400, 1800);
+    b.Record(znp::kCodeDriverSettings,
+             Payload(ds::kSize, 0, {{ds::kColourMode, v.blackOnly ? 2 : 0}}));
+    b.Record(znp::kCodeDriverSettings2,
+             Payload(ds2::kSize, ds2::kUnset,
+                     {{ds2::kFilmMode2, v.cutSheetValue}, {ds2::kRollValue, v.rollValue}}));
+    if (v.roll) {
+        b.Record(znp::kCodeWithRoll, Payload(znp::with_roll::kSize, 0, {{znp::with_roll::kOn, 1}}));
+    }
+    if ((v.inkFlags & 0x0F) != 0) {
+        viewertest::Block w;
+        w.colour = 0;
+        w.white = 1;
+        b.Graphics(w).GraphicsEnd();
+    }
+    if ((v.inkFlags & 0xF0) != 0) {
+        b.Graphics(viewertest::Block{}).GraphicsEnd();
+    }
+    std::vector<std::uint8_t> amounts(136, 0);
+    amounts[131] = 5;  // white and colour amounts, 1/100 cc
+    amounts[135] = 50;
+    b.Record(83, amounts).End();
+    return b.bytes;
+}
+
+// Every variant's job, written beside the engine's, and a reader over each.
+struct VariantJobs {
+    explicit VariantJobs(const fs::path& folder) {
+        for (const JobVariant& v : kJobVariants) {
+            fs::path path = folder / ("variant_" + std::to_string(paths.size()) + ".znx9");
+            if (v.inkFlags == 0) {
+                path = WriteJob(folder);
+            } else {
+                const auto bytes = VariantJob(v);
+                std::ofstream(path, std::ios::binary)
+                    .write(reinterpret_cast<const char*>(bytes.data()),
+                           static_cast<std::streamsize>(bytes.size()));
+            }
+            paths.push_back(FromUtf8(path.string()));
+            auto& reader = readers.emplace_back(std::make_unique<viewer::CZnpFile>(paths.back()));
+            std::u16string diagnostic;
+            std::uint32_t background = 0;
+            EXPECT_EQ(reader->Load(diagnostic, 0, background), 0) << v.name << ToUtf8(diagnostic);
+        }
+    }
+    std::vector<std::u16string> paths;
+    std::vector<std::unique_ptr<viewer::CZnpFile>> readers;
+};
+
+// The main dialog with each variant's job loaded in turn.
+void VisitVariants(const VariantJobs& jobs, Dialog& window,
+                   const std::function<void(std::string_view)>& check) {
+    auto& viewer = static_cast<viewer::dlg::CQZMQuickDlg&>(window);
+    for (std::size_t i = 0; i < jobs.paths.size(); ++i) {
+        if (i > 0) {
+            EXPECT_TRUE(viewer.LoadJobFile(jobs.paths[i])) << kJobVariants[i].name;
+        }
+        check(kJobVariants[i].name);
+    }
+}
+
+// The layout check over the viewer's dialogs in every language it ships: the main dialog
+// without a job, with each variant's job, in preview mode, its details and its About box.
 class ViewerLayout : public shots::WindowTest {};
 
-TEST_F(ViewerLayout, EveryDialogFitsItsTexts) {
+TEST_F(ViewerLayout, EveryDialogFitsItsTextsInEveryVariant) {
     ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
     hvtest::TempRoot root;
-    const fs::path job = WriteJob(root.path());
     shots::Windows windows(&viewer::dlg::ViewerAssets());
     ScriptedPrompts& prompts = windows.prompts;
-    const std::u16string path = FromUtf8(job.string());
-    viewer::CZnpFile reader(path);
-    std::u16string diagnostic;
-    std::uint32_t background = 0;
-    ASSERT_EQ(reader.Load(diagnostic, 0, background), 0);
-    const layout::Case cases[] = {
+    const VariantJobs jobs(root.path());
+    const std::u16string& path = jobs.paths.front();
+    std::vector<layout::Case> cases = {
+        {"102 no job",
+         [&](LangId) {
+             prompts.AnswerFile(std::nullopt);
+             return std::make_shared<viewer::dlg::CQZMQuickDlg>(viewer::kModeStandalone, u"");
+         },
+         {}},
         {"102 mode 0",
          [&](LangId) {
              prompts.AnswerFile(path);
              return std::make_shared<viewer::dlg::CQZMQuickDlg>(viewer::kModeStandalone, u"");
          },
-         {}},
+         [&](Dialog& d, const std::function<void(std::string_view)>& check) {
+             VisitVariants(jobs, d, check);
+         }},
         {"102 mode 1",
          [&](LangId) {
              return std::make_shared<viewer::dlg::CQZMQuickDlg>(viewer::kModePreview, path);
          },
          {}},
-        {"104",
-         [&](LangId) { return std::make_shared<viewer::dlg::CDetailDlg>(&reader, nullptr); },
-         {}},
         {"about", [](LangId) { return std::make_shared<viewer::dlg::CAboutDlg>(); }, {}},
     };
+    // The details' rows are cells of one list, which the check measures as a whole: their
+    // window is the same for every job.
+    const viewer::CZnpFile* details = jobs.readers.front().get();
+    cases.push_back(
+        {"104",
+         [details](LangId) { return std::make_shared<viewer::dlg::CDetailDlg>(details, nullptr); },
+         {}});
     layout::Checker checker("HVQ9QDlg");
     for (const LangId language : layout::kShippedLanguages) {
         SetLanguage(language);
         for (const layout::Case& c : cases) {
             checker.Run(c, language);
         }
+        for (const VariantItem& item : kVariantItems) {
+            std::set<std::u16string> shown;
+            for (const auto& reader : jobs.readers) {
+                shown.insert(viewer::dlg::JobInfoView(reader->Settings()).Text(item.item));
+            }
+            for (const std::uint32_t text : item.texts) {
+                std::u16string want;
+                hvcommon::LoadLangString(text, want);
+                EXPECT_TRUE(shown.contains(want))
+                    << "item " << item.item << " shows text " << text << " in no variant";
+            }
+        }
     }
+    EXPECT_TRUE(prompts.boxes().empty());
     EXPECT_TRUE(checker.findings().empty()) << checker.Report();
 }
 

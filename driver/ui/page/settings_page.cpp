@@ -69,7 +69,9 @@ constexpr rs::ControlTemplate kControls[] = {
     {ctl::kHighlightSlider, K::Slider, 190, 27, 96, 14, kTab, nullptr},
     {ctl::kInkVolumeSlider, K::Slider, 190, 27, 96, 14, kTab, nullptr},
     {ctl::kHighlightValue, K::Static, 290, 30, 14, 8, 0, u"5"},
-    // Highlight ticks 1, 3, ... 13 and ink-volume ticks 1 to 10 under the slider.
+    // Highlight ticks 1, 3, ... 13 and ink-volume ticks 1 to 10 under the slider; the
+    // ink-volume ticks lie 9 units apart, so the one-digit ones are 8 wide about the same
+    // centres.
     {ctl::kHighlightTickFirst, K::Static, 189, 42, 10, 8, st::kCenter, u"1"},
     {ctl::kHighlightTickFirst + 1, K::Static, 203, 42, 10, 8, st::kCenter, u"3"},
     {ctl::kHighlightTickFirst + 2, K::Static, 217, 42, 10, 8, st::kCenter, u"5"},
@@ -77,15 +79,15 @@ constexpr rs::ControlTemplate kControls[] = {
     {ctl::kHighlightTickFirst + 4, K::Static, 246, 42, 10, 8, st::kCenter, u"9"},
     {ctl::kHighlightTickFirst + 5, K::Static, 260, 42, 10, 8, st::kCenter, u"11"},
     {ctl::kHighlightTickLast, K::Static, 275, 42, 10, 8, st::kCenter, u"13"},
-    {ctl::kInkVolumeTickFirst, K::Static, 189, 42, 10, 8, st::kCenter, u"1"},
-    {ctl::kInkVolumeTickFirst + 1, K::Static, 198, 42, 10, 8, st::kCenter, u"2"},
-    {ctl::kInkVolumeTickFirst + 2, K::Static, 208, 42, 10, 8, st::kCenter, u"3"},
-    {ctl::kInkVolumeTickFirst + 3, K::Static, 217, 42, 10, 8, st::kCenter, u"4"},
-    {ctl::kInkVolumeTickFirst + 4, K::Static, 227, 42, 10, 8, st::kCenter, u"5"},
-    {ctl::kInkVolumeTickFirst + 5, K::Static, 236, 42, 10, 8, st::kCenter, u"6"},
-    {ctl::kInkVolumeTickFirst + 6, K::Static, 246, 42, 10, 8, st::kCenter, u"7"},
-    {ctl::kInkVolumeTickFirst + 7, K::Static, 255, 42, 10, 8, st::kCenter, u"8"},
-    {ctl::kInkVolumeTickFirst + 8, K::Static, 265, 42, 10, 8, st::kCenter, u"9"},
+    {ctl::kInkVolumeTickFirst, K::Static, 190, 42, 8, 8, st::kCenter, u"1"},
+    {ctl::kInkVolumeTickFirst + 1, K::Static, 199, 42, 8, 8, st::kCenter, u"2"},
+    {ctl::kInkVolumeTickFirst + 2, K::Static, 209, 42, 8, 8, st::kCenter, u"3"},
+    {ctl::kInkVolumeTickFirst + 3, K::Static, 218, 42, 8, 8, st::kCenter, u"4"},
+    {ctl::kInkVolumeTickFirst + 4, K::Static, 228, 42, 8, 8, st::kCenter, u"5"},
+    {ctl::kInkVolumeTickFirst + 5, K::Static, 237, 42, 8, 8, st::kCenter, u"6"},
+    {ctl::kInkVolumeTickFirst + 6, K::Static, 247, 42, 8, 8, st::kCenter, u"7"},
+    {ctl::kInkVolumeTickFirst + 7, K::Static, 256, 42, 8, 8, st::kCenter, u"8"},
+    {ctl::kInkVolumeTickFirst + 8, K::Static, 266, 42, 8, 8, st::kCenter, u"9"},
     {ctl::kInkVolumeTickLast, K::Static, 275, 42, 10, 8, st::kCenter, u"10"},
     {ctl::kMaskLabel, K::Static, 190, 56, 90, 8, 0, u"Mask :"},
     {ctl::kDoublePrintingLabel, K::Static, 190, 56, 90, 8, 0, u"Double Printing :"},
@@ -334,7 +336,7 @@ void ComputeHoverRects(Dialog& page, PageState& s) {
         Rect r{};
         for (int id : g.controls) {
             if (const auto* c = page.Item(id); id != 0 && c != nullptr) {
-                r = r.Union(c->rect());
+                r = r.Union(c->FieldRect());
             }
         }
         s.hoverRects[static_cast<std::size_t>(g.region)] = r;

@@ -130,6 +130,10 @@ TEST_F(SettingsPageTest, HoverShowsHelpAndThePosition) {
     EXPECT_EQ(StateOf(page_)->hover, 20);
     EXPECT_EQ(page_.ItemText(1064).substr(0, 17), u"White/Color Pause");
     EXPECT_EQ(page_.ItemText(1065).substr(0, 4), u"X = ");
+    // The mode radios lie where the ink-version combo's list drops: they are region 3.
+    const Rect normal = page_.Item(1071)->rect();
+    page_.UserMouse(Msg::MouseMove, {normal.left + 2, normal.top + 2});
+    EXPECT_EQ(StateOf(page_)->hover, 3);
     page_.UserSelect(1069, kWhiteOnly);
     page_.UserMouse(Msg::MouseMove, {pause.left + 3, pause.top + 2});
     EXPECT_EQ(StateOf(page_)->hover, kHoverNone);

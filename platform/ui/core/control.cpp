@@ -46,6 +46,15 @@ Control::Control(Dialog& owner, int id, ControlKind kind, Rect rect, std::uint32
     }
 }
 
+Rect Control::FieldRect() const {
+    if (kind_ != ControlKind::ComboDropDown && kind_ != ControlKind::ComboDropList) {
+        return rect_;
+    }
+    constexpr int kFieldUnits = 12;
+    const int height = owner_.MapDialogRect({0, 0, 0, kFieldUnits}).bottom;
+    return {rect_.left, rect_.top, rect_.right, std::min(rect_.bottom, rect_.top + height)};
+}
+
 void Control::Changed() {
     owner_.ControlChanged(*this);
 }

@@ -48,6 +48,9 @@ class Control {
     void Show(bool on);
     // Client coordinates of the owner, in pixels.
     const Rect& rect() const { return rect_; }
+    // What the user points at: a combo's closed field (12 dialog units high), not the list
+    // its template height makes room for; other kinds their whole rectangle.
+    Rect FieldRect() const;
     void Move(const Rect& rect);
     // The control's own font, or the dialog's when none was set.
     Font font() const;
