@@ -23,6 +23,16 @@ endif()
 # the libraries under test keep their optimisation).
 set(HVQ9_TEST_OPTIONS "" CACHE STRING "Extra compile options for the sources of test programs, e.g. -O0")
 
+# The folders whose code the tests run hot (the image kernels, the print-data writer and reader,
+# the generators of tables) call hvq9_hot() first, which gives every target after it
+# HVQ9_HOT_OPTIONS. A CI run compiles all other code at -Og, as fast to compile as -O0 with the
+# warnings that need flow analysis kept, since its tests wait on files, sockets and windows; the
+# hot folders keep -O1. Test sources still take HVQ9_TEST_OPTIONS, which come later and win.
+set(HVQ9_HOT_OPTIONS "" CACHE STRING "Extra compile options for the folders that call hvq9_hot(), e.g. -O1")
+function(hvq9_hot)
+  add_compile_options(${HVQ9_HOT_OPTIONS})
+endfunction()
+
 # Test programs' own sources leave out the pointer checks of the undefined-behaviour sanitizer
 # (null, alignment, vptr, pointer-overflow): they are a quarter of a test source's compile time,
 # and in a test a bad pointer crashes or is reported by AddressSanitizer all the same. The code
@@ -45,48 +55,29 @@ function(hvq9_warnings target)
   target_compile_options(${target} PRIVATE ${HVQ9_WARNINGS})
 endfunction()
 
-# Precompiled third-party headers, each built once and reused by every target of its kind (the
-# flags match: warnings and sanitizers are the same for all our targets). One holder compiles
-# like our libraries (-fPIC), one like our programs (-fPIE); the compiler refuses a header
-# precompiled with the other.
-set(HVQ9_PCH_JSON <nlohmann/json.hpp>)
-set(HVQ9_PCH_TEST <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
-# Off by default: the compiler does take the precompiled header (-Winvalid-pch is silent), but
-# reading its 100-160 MB image costs more than parsing the headers: test sources at -O0 took a
-# third to a half longer with it.
-option(HVQ9_PCH "Precompile the third-party headers" OFF)
+# The test framework's header, precompiled once and reused by every test program whose sources
+# compile with HVQ9_TEST_OPTIONS (the holder compiles as they do, as a program: the compiler
+# refuses a header precompiled with other options). Parsing it is more than two seconds of every
+# test unit; reading the 90 MB image is a fraction of that. Only the framework goes in: a larger
+# image (the mocking and JSON headers too) cost more to read than it saved.
+option(HVQ9_PCH "Precompile the test framework's header for the test programs" ON)
 
-function(_hvq9_pch_holder name kind)
-  set(src ${CMAKE_BINARY_DIR}/${name}.cpp)
-  file(CONFIGURE OUTPUT ${src} CONTENT "// Holds the precompiled headers of its kind.\n")
-  add_library(${name} OBJECT ${src})
-  hvq9_warnings(${name})
-  if(kind STREQUAL "program")
-    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-    target_compile_options(${name} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
-  endif()
-  target_link_libraries(${name} PRIVATE ${ARGN})
-endfunction()
-
-# Gives a target the precompiled headers of one kind: `json` for libraries that use the JSON
-# header, `test` for test programs.
-function(hvq9_precompile target kind)
+function(hvq9_precompile target)
   if(NOT HVQ9_PCH)
     return()
   endif()
-  if(kind STREQUAL "json")
-    if(NOT TARGET hvq9_pch_json)
-      _hvq9_pch_holder(hvq9_pch_json library nlohmann_json::nlohmann_json)
-      target_precompile_headers(hvq9_pch_json PRIVATE ${HVQ9_PCH_JSON})
-    endif()
-    target_precompile_headers(${target} REUSE_FROM hvq9_pch_json)
-  else()
-    if(NOT TARGET hvq9_pch_test)
-      _hvq9_pch_holder(hvq9_pch_test program GTest::gmock GTest::gtest nlohmann_json::nlohmann_json)
-      target_precompile_headers(hvq9_pch_test PRIVATE ${HVQ9_PCH_TEST})
-    endif()
-    target_precompile_headers(${target} REUSE_FROM hvq9_pch_test)
+  if(NOT TARGET hvq9_pch_test)
+    set(src ${CMAKE_BINARY_DIR}/hvq9_pch_test.cpp)
+    file(CONFIGURE OUTPUT ${src} CONTENT "// Holds the test programs' precompiled header.\n")
+    add_library(hvq9_pch_test OBJECT ${src})
+    hvq9_warnings(hvq9_pch_test)
+    set_target_properties(hvq9_pch_test PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(hvq9_pch_test PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE}
+                                                 ${HVQ9_TEST_OPTIONS} ${_hvq9_test_sanitize})
+    target_link_libraries(hvq9_pch_test PRIVATE GTest::gtest)
+    target_precompile_headers(hvq9_pch_test PRIVATE <gtest/gtest.h>)
   endif()
+  target_precompile_headers(${target} REUSE_FROM hvq9_pch_test)
 endfunction()
 
 # hvq9_library(name [STATIC|SHARED|OBJECT] SOURCES ... [LIBS ...] [INCLUDES ...]
@@ -118,9 +109,6 @@ function(hvq9_library name)
     target_include_directories(${name} PRIVATE ${A_PRIVATE_INCLUDES})
   endif()
   target_link_libraries(${name} PUBLIC ${A_LIBS})
-  if("nlohmann_json::nlohmann_json" IN_LIST A_LIBS)
-    hvq9_precompile(${name} json)
-  endif()
   # Every shared object of ours carries the project's version record.
   if(A_SHARED)
     hvq9_module_version(${name})
@@ -162,9 +150,9 @@ function(hvq9_test name)
     hvq9_warnings(${exe})
     if(NOT A_OPTIMIZED)
       target_compile_options(${exe} PRIVATE ${HVQ9_TEST_OPTIONS} ${_hvq9_test_sanitize})
+      hvq9_precompile(${exe})
     endif()
     target_link_libraries(${exe} PRIVATE ${libs} hvq9_testmain)
-    hvq9_precompile(${exe} test)
     add_test(NAME ${name} COMMAND ${exe})
   else()
     add_library(${exe} OBJECT EXCLUDE_FROM_ALL ${A_SOURCES})
@@ -294,7 +282,7 @@ function(_hvq9_test_programs)
     if(exports)
       set_target_properties(${program} PROPERTIES ENABLE_EXPORTS ON)
     endif()
-    hvq9_precompile(${program} test)
+    hvq9_precompile(${program})
   endforeach()
 endfunction()
 
