@@ -107,6 +107,7 @@ class UsbTest : public testing::Test {
         UsbServices s;
         s.spooler = &spooler_;
         s.read_wait = 300ms;
+        s.lock_wait = 100ms;  // a held lock is waited for as long as the product does, only shorter
         return s;
     }
     std::unique_ptr<UsbConnector> Connector() {
