@@ -4,6 +4,7 @@
 
 #include <wx/window.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -21,15 +22,21 @@ namespace firmup {
 namespace {
 
 // One sheet per shot, opened on the page it photographs.
-// The windows settle and the deferred buttons arrive before the picture.
+// The window is on screen and the deferred buttons have arrived before the picture.
 class PhotographedSheet : public hv::ui::shots::Photographed<CFirmUpSheet> {
   public:
     PhotographedSheet(CHVFirmUpApp& app, int page, std::string shot, hv::resources::LangId language)
-        : Photographed({.period = 300}, app, u"HVQ-9 Update"),
+        : Photographed({.period = 25, .settle = 1}, app, u"HVQ-9 Update"),
           page_(page),
           shot_(std::move(shot)),
           language_(language) {
         SetStartPage(IndexOfTemplate(page));
+    }
+    bool Ready() override {
+        if (script().ticks() == 1) {
+            buttons_.Restart();  // the page was entered after the dialog's init, before this tick
+        }
+        return buttons_() && hv::ui::shots::OnScreen(*this);
     }
     void OnShown() override {
         auto& host = static_cast<hv::ui::WxHost&>(hv::ui::CurrentHost());
@@ -48,6 +55,7 @@ class PhotographedSheet : public hv::ui::shots::Photographed<CFirmUpSheet> {
     int page_;
     std::string shot_;
     hv::resources::LangId language_;
+    hv::ui::shots::Quiet buttons_{std::chrono::milliseconds(2 * kDeferredButtonsDelay)};
 };
 
 class FirmUpWindows : public hv::ui::shots::WindowTest {};

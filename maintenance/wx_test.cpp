@@ -5,6 +5,7 @@
 #include <wx/ctrlsub.h>
 #include <wx/window.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "adjustment_pages.h"
 #include "app.h"
 #include "check_pattern_page.h"
+#include "clock_page.h"
 #include "example_dialog.h"
 #include "hv/ui/prompts.h"
 #include "hv/ui/wx_host.h"
@@ -37,7 +39,7 @@ namespace maintenance {
 namespace {
 
 // Shows one page, photographs the sheet and closes it with Cancel; the page's own checks run
-// on the window before the picture.
+// on the window before the picture, once it is on screen and its timers have run.
 class PhotographedSheet : public CYuktSheet {
   public:
     PhotographedSheet(CYuktToolApp& app, std::u16string_view caption, int page, std::string name)
@@ -48,8 +50,8 @@ class PhotographedSheet : public CYuktSheet {
     }
     void Step() {
         auto& host = static_cast<hv::ui::WxHost&>(hv::ui::CurrentHost());
-        const int now = step++;
-        if (now == 0) {
+        if (!entered_) {
+            entered_ = true;
             if (page_ != kStartPage) {
                 State().previousPage = kStartPage;
                 JumpToPage(page_);
@@ -57,12 +59,14 @@ class PhotographedSheet : public CYuktSheet {
             if (prepare) {
                 prepare(*this);
             }
+            quiet_ = hv::ui::shots::Quiet(wait);
             return;  // the windows settle and the deferred buttons arrive
         }
-        if (now < settle) {
-            return;  // a page with a clock lets it tick first
-        }
-        if (now == settle) {
+        if (!taken_) {
+            if (!quiet_() || !hv::ui::shots::OnScreen(*this)) {
+                return;
+            }
+            taken_ = true;
             wxWindow* page = host.WindowOf(*activePage());
             ASSERT_NE(page, nullptr);
             EXPECT_EQ(activePage()->templateId(), page_);
@@ -83,22 +87,26 @@ class PhotographedSheet : public CYuktSheet {
     }
     std::function<void(PhotographedSheet&, hv::ui::WxHost&)> check;
     std::function<void(PhotographedSheet&)> prepare;  // on the first step, before the picture
-    int settle = 1;                                   // timer steps before the picture
-    int step = 0;
+    // From the page's entry to the picture: its deferred buttons arrive meanwhile.
+    std::chrono::milliseconds wait{2 * kDeferredButtonsDelay};
     std::filesystem::path shot;
     hv::resources::LangId language = 1033;
 
   private:
     int page_;
     std::string name_;
-    hv::ui::shots::Script script_{*this, {.period = 300, .settle = 1}};
+    bool entered_ = false;
+    bool taken_ = false;
+    hv::ui::shots::Quiet quiet_{wait};
+    hv::ui::shots::Script script_{*this, {.period = 25, .settle = 1}};
 };
 
 // The About box closes itself once it has been photographed.
 class PhotographedAbout : public hv::ui::shots::Photographed<CAboutDlg> {
   public:
-    // The window is painted first.
-    PhotographedAbout() : Photographed({.period = 400, .settle = 4, .watchdog = 0}) {}
+    // The window is on screen first; the picture waits for it to be painted.
+    PhotographedAbout() : Photographed({.period = 25, .settle = 1}) {}
+    bool Ready() override { return hv::ui::shots::OnScreen(*this); }
     void OnShown() override {
         auto& host = static_cast<hv::ui::WxHost&>(hv::ui::CurrentHost());
         wxWindow* version = host.WidgetOf(*this, kAboutVersion);
@@ -116,7 +124,7 @@ class PhotographedAbout : public hv::ui::shots::Photographed<CAboutDlg> {
 
 // A procedure page photographed once its clock has ticked, with Back and Next offered.
 void ExpectBackAndNext(PhotographedSheet& sheet) {
-    sheet.settle = 4;
+    sheet.wait = std::chrono::milliseconds(kClockPeriod + kDeferredButtonsDelay);
     sheet.check = [](PhotographedSheet& s, hv::ui::WxHost& host) {
         EXPECT_EQ(s.wizardButtons(), hv::ui::wizard::kBack | hv::ui::wizard::kNext);
         EXPECT_TRUE(host.WidgetOf(s, hv::ui::kIdWizNext)->IsEnabled());
@@ -369,7 +377,6 @@ TEST_P(PageKinds, ArePhotographed) {
         kind.set(sheet.State());
     }
     if (kind.page == 0) {
-        sheet.settle = 3;
         sheet.prepare = [](PhotographedSheet& s) {
             // The log procedure, then back to the start page: its row is shown.
             auto& start = static_cast<CMainPage&>(*s.activePage());

@@ -107,6 +107,7 @@ class UsbTest : public testing::Test {
         UsbServices s;
         s.spooler = &spooler_;
         s.read_wait = 300ms;
+        s.lock_wait = 100ms;  // a held lock is still waited for, only not the product's second
         return s;
     }
     std::unique_ptr<UsbConnector> Connector() {

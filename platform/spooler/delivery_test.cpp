@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,8 @@ PortInfo TcpPort(std::uint16_t number) {
 class Delivery : public ::testing::Test {
   protected:
     // The job as the spooler holds it: an open descriptor, positioned anywhere.
-    hv::UniqueFd SpoolData(const std::string& job) {
-        const fs::path data = root.path() / "job.spl";
+    hv::UniqueFd SpoolData(const std::string& job, const std::string& name = "job.spl") {
+        const fs::path data = root.path() / name;
         hvtest::WriteFile(data, job);
         return hv::UniqueFd(::open(data.c_str(), O_RDONLY | O_CLOEXEC));
     }
@@ -65,8 +66,9 @@ class Delivery : public ::testing::Test {
 
     // Delivers `job` to a peer behaving as told, with a short stall time. A delivery that hangs
     // is reported, and the peer's reset then ends it.
-    Outcome Send(const RawPeer::Options& behaviour, const std::string& job) {
-        const hv::UniqueFd data = SpoolData(job);
+    Outcome Send(const RawPeer::Options& behaviour, const std::string& job,
+                 const std::string& name = "job.spl") {
+        const hv::UniqueFd data = SpoolData(job, name);
         auto peer = std::make_unique<RawPeer>(behaviour);
         const PortInfo port = TcpPort(peer->port());
         const auto start = std::chrono::steady_clock::now();
@@ -81,6 +83,21 @@ class Delivery : public ::testing::Test {
         out.took = std::chrono::steady_clock::now() - start;
         if (peer)
             out.received = peer->received();
+        return out;
+    }
+
+    // Each case's job to its own peer, all of them at once: they spend their time waiting on
+    // their peers, so side by side they take as long as the longest.
+    template <class Case, std::size_t N>
+    std::vector<Outcome> SendEach(const Case (&cases)[N]) {
+        std::vector<std::future<Outcome>> sent;
+        for (std::size_t i = 0; i < N; ++i)
+            sent.push_back(std::async(std::launch::async, [this, &c = cases[i], i] {
+                return Send(c.peer, Job(c.size), "job" + std::to_string(i) + ".spl");
+            }));
+        std::vector<Outcome> out;
+        for (auto& f : sent)
+            out.push_back(f.get());
         return out;
     }
 
@@ -126,9 +143,11 @@ TEST_F(Delivery, CountsOnlyAJobThePrinterTookWholeAndClosedInOrder) {
          kKept,
          true},
     };
-    for (const Case& c : cases) {
+    const std::vector<Outcome> outcomes = SendEach(cases);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const Outcome& out = outcomes[i];
         const std::string job = Job(c.size);
-        const Outcome out = Send(c.peer, job);
         if (c.read_whole) {
             EXPECT_TRUE(out.received == job) << c.what << ": " << out.received.size();
         }
@@ -158,9 +177,11 @@ TEST_F(Delivery, SlowPrinterOutlastsTheStallTime) {
         // The sending socket's buffer grows to megabytes: about 5 s
         {"the kernel's own buffers", {Behaviour::kReadSlowly, 16 << 10, 20ms}, 4 << 20},
     };
-    for (const Case& c : cases) {
+    const std::vector<Outcome> outcomes = SendEach(cases);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const Outcome& out = outcomes[i];
         const std::string job = Job(c.size);
-        const Outcome out = Send(c.peer, job);
         EXPECT_EQ(out.failure, "") << c.what;
         EXPECT_TRUE(out.received == job) << c.what << ": " << out.received.size();
         // The whole delivery took several stall times: the stall is not a deadline.

@@ -188,6 +188,12 @@ void Script::Tick() {
     step_(ticks_);
 }
 
+bool OnScreen(const Dialog& dialog) {
+    auto* host = dynamic_cast<WxHost*>(&CurrentHost());
+    wxWindow* w = host != nullptr ? host->WindowOf(dialog) : nullptr;
+    return w != nullptr && w->IsShownOnScreen();
+}
+
 std::filesystem::path Folder() {
     const char* dir = std::getenv("HVQ9_UI_SHOTS");
     return dir != nullptr && *dir != '\0' ? std::filesystem::path(dir)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -111,8 +112,36 @@ class Script {
     int ticks_ = 0;
 };
 
-// A dialog photographed once it is on screen: OnShown runs once, after the settling ticks,
-// from the dialog's own timer (the pace's), and ends the dialog.
+// Tells a script when the timers a window started with a change, due within `wait` of it, have
+// run: the toolkit runs a timer due by one tick no later than in that tick's round, so the tick
+// after the first one past `wait` comes after it.
+class Quiet {
+  public:
+    explicit Quiet(std::chrono::milliseconds wait) : wait_(wait) { Restart(); }
+    // The window changed now (a page entered, say).
+    void Restart() {
+        since_ = std::chrono::steady_clock::now();
+        passed_ = false;
+    }
+    // Asked once a tick.
+    bool operator()() {
+        if (std::chrono::steady_clock::now() - since_ < wait_) {
+            return false;
+        }
+        const bool before = passed_;
+        passed_ = true;
+        return before;
+    }
+
+  private:
+    std::chrono::milliseconds wait_;
+    std::chrono::steady_clock::time_point since_;
+    bool passed_ = false;
+};
+
+// A dialog photographed once it is on screen: OnShown runs once, on the first tick from the
+// settling one on that finds it Ready, from the dialog's own timer (the pace's), and ends the
+// dialog.
 template <class Base>
 class Photographed : public Base {
   public:
@@ -121,11 +150,18 @@ class Photographed : public Base {
         : Base(std::forward<Args>(args)...), script_(*this, pace) {}
     bool OnInitDialog() override {
         const bool r = Base::OnInitDialog();
-        script_.Once([this] { OnShown(); });
+        script_.Start([this](int) {
+            if (Ready()) {
+                script_.Stop();
+                OnShown();
+            }
+        });
         return r;
     }
 
   protected:
+    // Asked each tick from the settling one on; the picture waits for true.
+    virtual bool Ready() { return true; }
     // The test's checks of the window on screen, its picture, and the end of the window.
     virtual void OnShown() = 0;
     const Script& script() const { return script_; }
@@ -133,6 +169,9 @@ class Photographed : public Base {
   private:
     Script script_;
 };
+
+// True when the dialog's window is on screen (mapped, which comes a little after it is shown).
+bool OnScreen(const Dialog& dialog);
 
 // HVQ9_UI_SHOTS, else the temporary folder.
 std::filesystem::path Folder();
