@@ -41,6 +41,11 @@ set(_hvq9_test_sanitize "")
 if("undefined" IN_LIST HVQ9_SANITIZE)
   set(_hvq9_test_sanitize -fno-sanitize=null,alignment,vptr,pointer-overflow)
 endif()
+# They make every AddressSanitizer check a call instead of inline code: the same checks, a tenth
+# less compile time, and test code is never what a test spends its time in.
+if("address" IN_LIST HVQ9_SANITIZE)
+  list(APPEND _hvq9_test_sanitize --param=asan-instrumentation-with-call-threshold=0)
+endif()
 
 # Window tests run their program under an Xvfb server of its own.
 set(HVQ9_XVFB_RUN ${PROJECT_SOURCE_DIR}/cmake/run_under_xvfb.sh)
