@@ -133,6 +133,7 @@ TEST_F(BandCore, EveryConfigurationGivesACheckedStreamForAnyBandHeightAndThreadC
             ASSERT_TRUE(r.ok) << r.Describe();
             ASSERT_EQ(r.pages.size(), 1u);
             EXPECT_GT(r.pages[0].previewBytes, 0u);
+            const std::vector<std::uint8_t> wholeBytes = WithoutClock(whole.stream);
             // Code 4 starts each band with one output line, so only even band heights keep
             // the page's alternation.
             const std::vector<int> bands =
@@ -140,7 +141,7 @@ TEST_F(BandCore, EveryConfigurationGivesACheckedStreamForAnyBandHeightAndThreadC
             for (int band : bands) {
                 const Result split = RunPage(page, image, band, Threads(3));
                 ASSERT_EQ(split.code, 0);
-                EXPECT_EQ(Differences(WithoutClock(split.stream), WithoutClock(whole.stream)),
+                EXPECT_EQ(Differences(WithoutClock(split.stream), wholeBytes),
                           std::vector<std::size_t>{})
                     << "band " << band;
             }
@@ -149,7 +150,7 @@ TEST_F(BandCore, EveryConfigurationGivesACheckedStreamForAnyBandHeightAndThreadC
             for (int threads : {1, 2, 8}) {
                 const Result other = RunPage(page, image, bands[1], Threads(threads));
                 ASSERT_EQ(other.code, 0);
-                EXPECT_EQ(Differences(WithoutClock(other.stream), WithoutClock(whole.stream)),
+                EXPECT_EQ(Differences(WithoutClock(other.stream), wholeBytes),
                           std::vector<std::size_t>{})
                     << threads << " threads";
             }
@@ -184,12 +185,13 @@ TEST_F(BandCore, NullBandsPrintAsTheWhiteRowsTheyStandFor) {
         const Result whole = RunPage(page, image, kHeight, Threads(3));
         ASSERT_EQ(whole.code, 0);
         ASSERT_TRUE(hvtest::printdata::CheckPrintData(whole.stream).ok);
+        const std::vector<std::uint8_t> wholeBytes = WithoutClock(whole.stream);
         const std::vector<int> bands =
             c.verticalCode == 4 ? std::vector<int>{2, 8, 64} : std::vector<int>{1, 7, 64};
         for (int band : bands) {
             const Result split = RunPage(page, image, band, Threads(3), true);
             ASSERT_EQ(split.code, 0);
-            EXPECT_EQ(Differences(WithoutClock(split.stream), WithoutClock(whole.stream)),
+            EXPECT_EQ(Differences(WithoutClock(split.stream), wholeBytes),
                       std::vector<std::size_t>{})
                 << "band " << band;
         }
@@ -217,10 +219,11 @@ TEST_F(BandCore, MatrixDiffusionPagesAreTheSameInOnePassAndInPlaneTasks) {
             const Result one = RunPage(page, image, 7, Threads(1));
             ASSERT_EQ(one.code, 0);
             ASSERT_TRUE(hvtest::printdata::CheckPrintData(one.stream).ok);
+            const std::vector<std::uint8_t> oneBytes = WithoutClock(one.stream);
             for (int threads : {3, 4, 8}) {
                 const Result other = RunPage(page, image, 7, Threads(threads));
                 ASSERT_EQ(other.code, 0);
-                EXPECT_EQ(Differences(WithoutClock(other.stream), WithoutClock(one.stream)),
+                EXPECT_EQ(Differences(WithoutClock(other.stream), oneBytes),
                           std::vector<std::size_t>{})
                     << threads << " threads";
             }

@@ -129,17 +129,16 @@ std::vector<std::uint8_t> PngPreview::Picture() const {
     const PreviewGeometry& g = *geometry_;
     const std::int64_t cell =
         std::int64_t{platenWidth_} * platenHeight_ / (std::int64_t{g.gridWidth} * g.gridHeight);
-    const std::int64_t samples = std::max<std::int64_t>(1, cell / (g.step * g.step));
+    // The count of a cell's samples fits 32 bits: a platen is at most 60000 x 60000.
+    const auto samples =
+        static_cast<std::uint32_t>(std::max<std::int64_t>(1, cell / (g.step * g.step)));
     const auto gw = static_cast<std::size_t>(g.gridWidth);
     const auto gh = static_cast<std::size_t>(g.gridHeight);
-    // Averages; a row fed twice could pass 255, which a byte cannot hold.
-    std::vector<std::array<double, 4>> avg(gw * gh);
-    for (std::size_t i = 0; i < avg.size(); ++i) {
-        for (int k = 0; k < 4; ++k) {
-            avg[i][static_cast<std::size_t>(k)] = static_cast<double>(
-                std::min<std::int64_t>(255, grid_[i][static_cast<std::size_t>(k)] / samples));
-        }
-    }
+    // Averages, taken where the picture reads them; a row fed twice could pass 255, which a
+    // byte cannot hold.
+    const auto average = [&](std::size_t i, std::size_t k) {
+        return static_cast<double>(std::min<std::uint32_t>(255, grid_[i][k] / samples));
+    };
     const auto pw = static_cast<std::size_t>(g.pictureWidth);
     const auto ph = static_cast<std::size_t>(g.pictureHeight);
     const double ratioX = static_cast<double>(g.pictureWidth) / g.gridWidth;
@@ -156,13 +155,11 @@ std::vector<std::uint8_t> PngPreview::Picture() const {
             if (fx + 1 < gw && fy + 1 < gh) {
                 const double ax = x - static_cast<double>(fx);
                 const double ay = y - static_cast<double>(fy);
-                const auto& c00 = avg[fy * gw + fx];
-                const auto& c10 = avg[fy * gw + fx + 1];
-                const auto& c01 = avg[(fy + 1) * gw + fx];
-                const auto& c11 = avg[(fy + 1) * gw + fx + 1];
+                const std::size_t c00 = fy * gw + fx, c10 = c00 + 1, c01 = c00 + gw, c11 = c01 + 1;
                 for (std::size_t k = 0; k < 4; ++k) {
-                    v[k] = ToByte((1 - ax) * (1 - ay) * c00[k] + ax * (1 - ay) * c10[k] +
-                                  (1 - ax) * ay * c01[k] + ax * ay * c11[k] + 0.5);
+                    v[k] = ToByte(
+                        (1 - ax) * (1 - ay) * average(c00, k) + ax * (1 - ay) * average(c10, k) +
+                        (1 - ax) * ay * average(c01, k) + ax * ay * average(c11, k) + 0.5);
                 }
             }
             if (knockOut_ && toleranceSquared_ > 0) {

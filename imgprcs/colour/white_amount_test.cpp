@@ -110,14 +110,12 @@ TEST(WhiteAmount, TabulatedAmountIsTheRuleForEveryColour) {
               {239, 200, 13, 97, 181, 44, 255, 250, 19, 230, 2, 87, 140, 255}}),
         Rows({std::array<int, 14>{}}),
     };
-    // With the wide kernels (where the processor has them) and without.
-    for (std::size_t run = 0; run < 2 * std::size(tables); ++run) {
-        const std::size_t n = run % std::size(tables);
-        detail::SetWideVectors(run < std::size(tables));
+    for (std::size_t n = 0; n < std::size(tables); ++n) {
         const auto t = Table(tables[n]);
         // The batch form takes the blue axis as one row; a length of 253 leaves a tail that
         // is not a whole group.
         std::array<std::uint8_t, 256> rs{}, gs{}, bs{};
+        std::array<std::uint32_t, 256> want{};
         std::array<std::uint16_t, 256> batch{};
         for (int b = 0; b < 256; ++b) {
             bs[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
@@ -126,19 +124,29 @@ TEST(WhiteAmount, TabulatedAmountIsTheRuleForEveryColour) {
             for (int g = 0; g < 256; ++g) {
                 rs.fill(static_cast<std::uint8_t>(r));
                 gs.fill(static_cast<std::uint8_t>(g));
-                const int count = (r + g) % 2 == 0 ? 256 : 253;
-                batch.fill(0xFFFF);
-                t->Amounts(rs.data(), gs.data(), bs.data(), count, batch.data());
                 for (int b = 0; b < 256; ++b) {
-                    const auto want = t->Compute(r, g, b);
-                    const auto amount =
-                        t->Amount(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                                  static_cast<std::uint8_t>(b));
-                    const std::uint32_t batched = batch[static_cast<std::size_t>(b)];
-                    if (amount != want || (b < count ? batched != want : batched != 0xFFFF)) {
-                        detail::SetWideVectors(true);
-                        FAIL() << "table " << n << " wide " << detail::WideVectors() << " colour "
-                               << r << "," << g << "," << b;
+                    want[static_cast<std::size_t>(b)] = t->Compute(r, g, b);
+                    if (t->Amount(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                  static_cast<std::uint8_t>(b)) !=
+                        want[static_cast<std::size_t>(b)]) {
+                        FAIL() << "table " << n << " colour " << r << "," << g << "," << b;
+                    }
+                }
+                const int count = (r + g) % 2 == 0 ? 256 : 253;
+                // With the wide kernels (where the processor has them) and without; the rule
+                // and the single-colour form do not depend on them.
+                for (const bool wide : {true, false}) {
+                    detail::SetWideVectors(wide);
+                    batch.fill(0xFFFF);
+                    t->Amounts(rs.data(), gs.data(), bs.data(), count, batch.data());
+                    for (int b = 0; b < 256; ++b) {
+                        const std::uint32_t batched = batch[static_cast<std::size_t>(b)];
+                        if (b < count ? batched != want[static_cast<std::size_t>(b)]
+                                      : batched != 0xFFFF) {
+                            detail::SetWideVectors(true);
+                            FAIL() << "table " << n << " wide " << wide << " colour " << r << ","
+                                   << g << "," << b;
+                        }
                     }
                 }
             }

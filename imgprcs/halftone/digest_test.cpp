@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "imgprcs/halftone/matrix_diffusion.h"
@@ -34,8 +36,15 @@ struct Digest {
 std::vector<std::uint16_t> Content(int width, int line, int plane) {
     static constexpr std::uint16_t kSpecial[] = {0,  0,  65280, 65535, 65281, 1,    31,
                                                  32, 33, 320,   512,   513,   65279};
-    std::vector<std::uint16_t> row =
-        halftone_test::Photo(width, kLines, 3 + plane)[static_cast<std::size_t>(line)];
+    // Every case reads the same few photos line by line: draw each once.
+    static std::map<std::pair<int, int>, halftone_test::Plane> photos;
+    auto photo = photos.find({width, plane});
+    if (photo == photos.end()) {
+        photo =
+            photos.emplace(std::pair{width, plane}, halftone_test::Photo(width, kLines, 3 + plane))
+                .first;
+    }
+    std::vector<std::uint16_t> row = photo->second[static_cast<std::size_t>(line)];
     std::uint32_t s = static_cast<std::uint32_t>(line * 7919 + plane * 104729 + 1);
     for (int x = 0; x < width; ++x) {
         s = s * 1103515245u + 12345u;

@@ -180,7 +180,8 @@ TEST_F(RoundTrip, EngineJobsReadBackWithSettingsInkAmountsLayersAndPreview) {
         viewer::ComposePreviewRow(variant, want.data(), colour.data(),
                                   white.empty() ? nullptr : white.data(),
                                   static_cast<std::size_t>(f.Width()) * f.Height(), false, bg);
-        ASSERT_TRUE(std::equal(want.begin(), want.end(), f.PreviewBitmap().begin()));
+        // memcmp, not std::equal: the test's own code is built unoptimised, a byte at a time.
+        ASSERT_EQ(std::memcmp(want.data(), f.PreviewBitmap().data(), want.size()), 0);
         const std::size_t corner = f.PreviewBitmap().size() - 3;  // top right: nothing printed
         const std::uint8_t garment[3] = {static_cast<std::uint8_t>(bg >> 16),
                                          static_cast<std::uint8_t>(bg >> 8),
@@ -188,7 +189,7 @@ TEST_F(RoundTrip, EngineJobsReadBackWithSettingsInkAmountsLayersAndPreview) {
         EXPECT_TRUE(std::equal(garment, garment + 3, f.PreviewBitmap().begin() + corner));
         std::size_t inked = 0;
         for (std::size_t i = 0; i + 3 <= want.size(); i += 3) {
-            inked += !std::equal(garment, garment + 3, want.begin() + static_cast<long>(i));
+            inked += std::memcmp(garment, want.data() + i, 3) != 0;
         }
         EXPECT_GT(inked, 100u);
     }
