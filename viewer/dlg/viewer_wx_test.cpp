@@ -325,13 +325,20 @@ class VariantViewer : public viewer::dlg::CQZMQuickDlg {
         script_.Start([this](int) { Step(); });
         return r;
     }
+    // One tick loads the next job, the next photographs it: the toolkit places the moved rows
+    // in between.
     void Step() {
-        if (++next_ >= jobs_.paths.size()) {
-            UserClick(2);
+        if (!loaded_) {
+            if (++next_ >= jobs_.paths.size()) {
+                UserClick(2);
+                return;
+            }
+            EXPECT_TRUE(LoadJobFile(jobs_.paths[next_])) << kJobVariants[next_].name;
+            loaded_ = true;
             return;
         }
+        loaded_ = false;
         const char* variant = kJobVariants[next_].name;
-        EXPECT_TRUE(LoadJobFile(jobs_.paths[next_])) << variant;
         shots.push_back(shots::Take(*this, ShotName("102", variant), language_));
         SmokeDetails details(reader(), this, ShotName("104", variant), language_);
         details.DoModal();
@@ -343,6 +350,7 @@ class VariantViewer : public viewer::dlg::CQZMQuickDlg {
     const VariantJobs& jobs_;
     LangId language_;
     std::size_t next_ = 0;
+    bool loaded_ = false;
     shots::Script script_{*this,
                           {.settle = 3, .watchdog = 60000, .stalled = "the viewer did not end"}};
 };
