@@ -1,7 +1,8 @@
 // The viewer as real windows under Xvfb, on a job our engine printed (white under colour on a
 // 10 x 12 inch platen): the main dialog as it opens, after a change of layer and zoom, and the
 // details dialog, each photographed into the build folder, in English and in the languages of
-// the language shots.
+// the language shots; then with each other variant's job and its details, opened from the main
+// dialog.
 #include <gtest/gtest.h>
 
 #include <wx/slider.h>
@@ -142,22 +143,30 @@ class SmokeViewer : public viewer::dlg::CQZMQuickDlg {
                           {.settle = 1, .watchdog = 40000, .stalled = "the viewer did not end"}};
 };
 
+// The details dialog, photographed once on screen under its shot's name. Beside the main
+// dialog it takes the main dialog's place; alone it lies in the screen's top left corner.
 class SmokeDetails : public shots::Photographed<viewer::dlg::CDetailDlg> {
   public:
-    SmokeDetails(const viewer::CZnpFile* reader, LangId language)
-        : Photographed({.watchdog = 0}, reader, nullptr), language_(language) {}
+    SmokeDetails(const viewer::CZnpFile* reader, Dialog* main, std::string name, LangId language)
+        : Photographed({.watchdog = 0}, reader, main),
+          alone_(main == nullptr),
+          name_(std::move(name)),
+          language_(language) {}
     bool OnInitDialog() override {
         const bool r = Photographed::OnInitDialog();
-        MoveWindow({20, 20, 20 + 350, 20 + 480});
+        if (alone_)
+            MoveWindow({20, 20, 20 + 350, 20 + 480});
         return r;
     }
     void OnShown() override {
-        shot = shots::Take(*this, "hvq9qdlg_104_details.png", language_);
+        shot = shots::Take(*this, name_, language_);
         UserClick(2);
     }
     fs::path shot;
 
   private:
+    bool alone_;
+    std::string name_;
     LangId language_;
 };
 
@@ -183,7 +192,7 @@ TEST_P(ViewerWindows, MainDialogLayerZoomAndDetails) {
     std::u16string diagnostic;
     std::uint32_t background = 0;
     ASSERT_EQ(reader.Load(diagnostic, 0, background), 0);
-    SmokeDetails details(&reader, GetParam());
+    SmokeDetails details(&reader, nullptr, "hvq9qdlg_104_details.png", GetParam());
     details.DoModal();
     EXPECT_FALSE(details.shot.empty());
 }
@@ -290,6 +299,75 @@ void VisitVariants(const VariantJobs& jobs, Dialog& window,
         }
         check(kJobVariants[i].name);
     }
+}
+
+// A shot's name for a variant: its words joined by underscores, without the mark.
+std::string ShotName(std::string_view page, std::string_view variant) {
+    std::string name = "hvq9qdlg_" + std::string(page) + "_";
+    for (const char c : variant) {
+        if (c == ' ')
+            name += '_';
+        else if (c != '*' && c != ',')
+            name += c;
+    }
+    return name + ".png";
+}
+
+// The main dialog loads each variant's job in turn (the engine's, shot above, first) and is
+// photographed with it, then its details.
+class VariantViewer : public viewer::dlg::CQZMQuickDlg {
+  public:
+    VariantViewer(const VariantJobs& jobs, LangId language)
+        : CQZMQuickDlg(viewer::kModeStandalone, u""), jobs_(jobs), language_(language) {}
+    bool OnInitDialog() override {
+        const bool r = CQZMQuickDlg::OnInitDialog();
+        MoveWindow({20, 20, 20 + windowRect().Width(), 20 + windowRect().Height()});
+        script_.Start([this](int) { Step(); });
+        return r;
+    }
+    // One tick loads the next job, the next photographs it: the toolkit places the moved rows
+    // in between.
+    void Step() {
+        if (!loaded_) {
+            if (++next_ >= jobs_.paths.size()) {
+                UserClick(2);
+                return;
+            }
+            EXPECT_TRUE(LoadJobFile(jobs_.paths[next_])) << kJobVariants[next_].name;
+            loaded_ = true;
+            return;
+        }
+        loaded_ = false;
+        const char* variant = kJobVariants[next_].name;
+        shots.push_back(shots::Take(*this, ShotName("102", variant), language_));
+        SmokeDetails details(reader(), this, ShotName("104", variant), language_);
+        details.DoModal();
+        shots.push_back(details.shot);
+    }
+    std::vector<fs::path> shots;
+
+  private:
+    const VariantJobs& jobs_;
+    LangId language_;
+    std::size_t next_ = 0;
+    bool loaded_ = false;
+    shots::Script script_{*this,
+                          {.settle = 3, .watchdog = 60000, .stalled = "the viewer did not end"}};
+};
+
+TEST_P(ViewerWindows, MainDialogAndDetailsInEveryVariant) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    hvtest::TempRoot root;
+    SetLanguage(GetParam());
+    shots::Windows windows(&viewer::dlg::ViewerAssets());
+    const VariantJobs jobs(root.path());
+    windows.prompts.AnswerFile(jobs.paths.front());
+    VariantViewer viewer(jobs, GetParam());
+    EXPECT_EQ(viewer.DoModal(), kIdCancel);
+    ASSERT_EQ(viewer.shots.size(), 2 * (jobs.paths.size() - 1));
+    for (const auto& s : viewer.shots)
+        EXPECT_FALSE(s.empty());
+    EXPECT_TRUE(windows.prompts.boxes().empty());
 }
 
 // The layout check over the viewer's dialogs in every language it ships: the main dialog

@@ -135,12 +135,16 @@ std::string Box(const wxRect& r) {
     return Size(r.width, r.height) + " at " + std::to_string(r.x) + "," + std::to_string(r.y);
 }
 
-struct Shown {
+}  // namespace
+
+struct ShownControl {
     const Control* control;
     wxWindow* widget;
     wxRect rect;   // the widget's
     wxRect drawn;  // where it draws: the widget, but a slider's trough and knob in its row
 };
+
+namespace {
 
 // A static without text or border draws nothing (pages use them as hover regions).
 bool DrawsNothing(const Control& c) {
@@ -164,7 +168,7 @@ wxRect Drawn(const Control& c, const wxRect& widget) {
 }
 
 // What keeps a control from showing as the toolkit draws it, if anything.
-std::optional<std::string> FitProblem(const Shown& s) {
+std::optional<std::string> FitProblem(const ShownControl& s) {
     const Control& c = *s.control;
     const Fit fit = FitOf(c.kind());
     // A static without text draws a rule or a frame: it has nothing to fit.
@@ -207,41 +211,85 @@ std::optional<std::string> FitProblem(const Shown& s) {
                             : "drawn smaller than the toolkit draws it: needs " + sizes;
 }
 
-// What a window shows, as far as the measures depend on it: each control's place, text, items
-// and font, the active page of a sheet and the content of a panel. Two states that show the
-// same are measured once.
-void AppendShown(const Dialog& dialog, std::u16string& out) {
-    const auto number = [&](int n) {
+// What a window shows, as far as the measures depend on it, control by control: each one's
+// place, font and visibility, its text and items, the active page of a sheet and the content of
+// a panel. Two states that show the same are measured once.
+struct Part {
+    const Dialog* owner;
+    const Control* control;  // null: the dialog's own mark
+    std::u16string place;
+    std::u16string text;
+};
+
+void AppendParts(const Dialog& dialog, std::vector<Part>& out) {
+    const auto number = [](std::u16string& to, int n) {
         const std::string digits = std::to_string(n);
-        out.append(digits.begin(), digits.end());
-        out += u',';
+        to.append(digits.begin(), digits.end());
+        to += u',';
     };
-    number(dialog.templateId());
+    Part mark{&dialog, nullptr, {}, {}};
+    number(mark.place, dialog.templateId());
+    out.push_back(std::move(mark));
     for (const auto& c : dialog.controls()) {
         if (!c->visible()) {
             continue;
         }
+        Part part{&dialog, c.get(), {}, c->text()};
         const Rect& r = c->rect();
         const Font font = c->font();
         for (const int n : {c->id(), r.left, r.top, r.right, r.bottom, font.height, font.weight}) {
-            number(n);
+            number(part.place, n);
         }
-        out += c->text();
-        out += u'\n';
         for (const ListItem& item : c->items()) {
-            out += item.text;
-            out += u'\n';
+            part.text += u'\n';
+            part.text += item.text;
         }
+        out.push_back(std::move(part));
         if (c->kind() == ControlKind::Panel && c->child() != nullptr) {
-            AppendShown(*c->child(), out);
+            AppendParts(*c->child(), out);
         }
     }
     if (const auto* sheet = dynamic_cast<const PropertySheet*>(&dialog)) {
         if (const PropertyPage* page = sheet->activePage()) {
-            AppendShown(*page, out);
+            AppendParts(*page, out);
         }
     }
-    out += u'\x1f';
+}
+
+std::u16string Joined(const std::vector<Part>& parts) {
+    std::u16string out;
+    for (const Part& p : parts) {
+        out += p.place;
+        out += p.text;
+        out += u'\x1f';
+    }
+    return out;
+}
+
+// The controls whose text or items alone changed since `last`, when nothing else did: every
+// control in its place, none shown or hidden, none starting or ending to draw. Their fit is all
+// such a change can spoil (a hover's help text). Null when anything else changed.
+std::optional<std::vector<const Part*>> TextsOnly(const std::vector<Part>& last,
+                                                  const std::vector<Part>& now) {
+    if (last.size() != now.size()) {
+        return std::nullopt;
+    }
+    std::vector<const Part*> changed;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const Part& a = last[i];
+        const Part& b = now[i];
+        if (a.owner != b.owner || a.control != b.control || a.place != b.place) {
+            return std::nullopt;
+        }
+        if (a.text == b.text) {
+            continue;
+        }
+        if (a.text.empty() || b.text.empty()) {
+            return std::nullopt;  // a static without text draws nothing
+        }
+        changed.push_back(&b);
+    }
+    return changed;
 }
 
 }  // namespace
@@ -257,12 +305,12 @@ std::string Describe(const Finding& f) {
     return out + ": " + f.problem;
 }
 
-bool Settle(std::chrono::milliseconds limit) {
+bool Settle(std::chrono::milliseconds limit, int rounds) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     const auto due = [&] { return std::chrono::steady_clock::now() >= deadline; };
     // A few rounds with a pause between them: the server's answers to what one round sent
     // (sizes, exposures) arrive in the next.
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         if (wxTheApp != nullptr) {
             wxTheApp->ProcessPendingEvents();
         }
@@ -295,18 +343,28 @@ void Checker::Run(const Case& c, resources::LangId language) {
         return;
     }
     std::set<std::u16string> measured;
+    std::vector<Part> last;
     const auto check = [&](std::string_view name) {
-        std::u16string shows;
-        AppendShown(*window, shows);
-        if (!measured.insert(std::move(shows)).second) {
+        std::vector<Part> parts;
+        AppendParts(*window, parts);
+        const auto changed = TextsOnly(last, parts);
+        last = parts;
+        if (!measured.insert(Joined(parts)).second) {
             return;  // an earlier state showed the same
         }
-        if (!Settle(settleLimit)) {
+        // Texts changed in place need no layout: one round lets their widgets take them.
+        if (!Settle(settleLimit, changed ? 1 : kSettleRounds)) {
             Add(name, language, 0, u"",
                 "did not settle: its events kept coming for " +
                     std::to_string(settleLimit.count()) + " ms");
         }
-        Measure(*window, name, language);
+        if (changed) {
+            for (const Part* part : *changed) {
+                MeasureFit(*part->owner, *part->control, name, language);
+            }
+        } else {
+            Measure(*window, name, language);
+        }
     };
     if (c.visit) {
         c.visit(*window, check);
@@ -337,6 +395,24 @@ void Checker::Measure(const Dialog& dialog, std::string_view name, resources::La
     MeasureDialog(dialog, name, language, {});
 }
 
+void Checker::AddFit(const ShownControl& s, std::string_view name, resources::LangId language) {
+    const Control& c = *s.control;
+    if (const auto problem = FitProblem(s)) {
+        Add(name, language, c.id(), FitOf(c.kind()) == Fit::Text ? ShownText(c) : c.text(),
+            *problem);
+    }
+}
+
+void Checker::MeasureFit(const Dialog& dialog, const Control& control, std::string_view name,
+                         resources::LangId language) {
+    auto* host = dynamic_cast<WxHost*>(&CurrentHost());
+    wxWindow* w = host != nullptr ? host->WidgetOf(dialog, control.id()) : nullptr;
+    if (w == nullptr || !w->IsShown() || DrawsNothing(control)) {
+        return;
+    }
+    AddFit({&control, w, w->GetRect(), Drawn(control, w->GetRect())}, name, language);
+}
+
 void Checker::MeasureDialog(const Dialog& dialog, std::string_view name, resources::LangId language,
                             Visible seen) {
     auto* host = dynamic_cast<WxHost*>(&CurrentHost());
@@ -349,7 +425,7 @@ void Checker::MeasureDialog(const Dialog& dialog, std::string_view name, resourc
     const wxSize area = seen.width > 0       ? wxSize(seen.width, seen.height)
                         : root->IsTopLevel() ? root->GetClientSize()
                                              : root->GetSize();
-    std::vector<Shown> shown;
+    std::vector<ShownControl> shown;
     for (const auto& c : dialog.controls()) {
         wxWindow* w = host->WidgetOf(dialog, c->id());
         // Hidden controls (a Finish under Next, what a page hides) are not seen.
@@ -358,21 +434,18 @@ void Checker::MeasureDialog(const Dialog& dialog, std::string_view name, resourc
         }
         shown.push_back({c.get(), w, w->GetRect(), Drawn(*c, w->GetRect())});
     }
-    for (const Shown& s : shown) {
+    for (const ShownControl& s : shown) {
         const Control& c = *s.control;
         if (!wxRect(area).Contains(s.rect)) {
             Add(name, language, c.id(), c.text(),
                 "lies outside its window: " + Box(s.rect) + " in " + Size(area.x, area.y));
         }
-        if (const auto problem = FitProblem(s)) {
-            Add(name, language, c.id(), FitOf(c.kind()) == Fit::Text ? ShownText(c) : c.text(),
-                *problem);
-        }
+        AddFit(s, name, language);
     }
     for (std::size_t i = 0; i < shown.size(); ++i) {
         for (std::size_t j = i + 1; j < shown.size(); ++j) {
-            const Shown& a = shown[i];
-            const Shown& b = shown[j];
+            const ShownControl& a = shown[i];
+            const ShownControl& b = shown[j];
             if (!a.drawn.Intersects(b.drawn)) {
                 continue;
             }
@@ -397,7 +470,7 @@ void Checker::MeasureDialog(const Dialog& dialog, std::string_view name, resourc
             MeasureDialog(*page, name, language, {});
         }
     }
-    for (const Shown& s : shown) {
+    for (const ShownControl& s : shown) {
         MeasurePanel(*s.control, *s.widget, name, language);
     }
 }

@@ -446,6 +446,39 @@ TEST_F(WxWindows, LayoutCheckNamesAWindowThatDoesNotSettle) {
         << checker.Report();
 }
 
+// A state whose texts alone changed in place (a hover's help text) is measured in those texts:
+// one too long for its box is named with the state, one that fits is not.
+class HelpBox : public Dialog {
+  public:
+    bool OnInitDialog() override {
+        MoveWindow({0, 0, 220, 80});
+        AddControl(1, ControlKind::Static, {4, 4, 214, 24}, 0, u"Pick one");
+        AddControl(2, ControlKind::Static, {4, 30, 214, 45}, 0, u"A short help.");
+        return true;
+    }
+};
+
+TEST_F(WxWindows, LayoutCheckMeasuresATextChangedInPlace) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    shots::Windows windows;
+    const layout::Case help{"help", [](resources::LangId) { return std::make_shared<HelpBox>(); },
+                            [](Dialog& d, const std::function<void(std::string_view)>& check) {
+                                check("short");
+                                d.SetItemText(2,
+                                              u"A help text far too long to fit in one line "
+                                              u"of its small box, so it runs off.");
+                                check("long");
+                                d.SetItemText(2, u"Another short one.");
+                                check("short again");
+                            }};
+    layout::Checker checker("test");
+    checker.Run(help, 1033);
+    ASSERT_EQ(checker.findings().size(), 1u) << checker.Report();
+    EXPECT_EQ(checker.findings().front().dialog, "long");
+    EXPECT_EQ(checker.findings().front().control, 2);
+    EXPECT_EQ(checker.findings().front().problem.substr(0, 10), "text needs") << checker.Report();
+}
+
 // The toolkit's own dialogs speak the UI language while one is open, and the process's
 // message locale is put back afterwards.
 TEST_F(WxWindows, ToolkitDialogsSpeakTheUiLanguage) {

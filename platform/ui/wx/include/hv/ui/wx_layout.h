@@ -54,6 +54,11 @@ struct Case {
 
 // How long a window may keep making events before a check gives up on it.
 inline constexpr std::chrono::milliseconds kSettleLimit{3000};
+// The rounds of a settle: the server's answers to one round arrive in the next.
+inline constexpr int kSettleRounds = 6;
+
+// A control as the toolkit shows it.
+struct ShownControl;
 
 class Checker {
   public:
@@ -84,6 +89,10 @@ class Checker {
         int width = 0;
         int height = 0;
     };
+    void AddFit(const ShownControl& shown, std::string_view name, resources::LangId language);
+    // A control whose text alone changed: its fit.
+    void MeasureFit(const Dialog& dialog, const Control& control, std::string_view name,
+                    resources::LangId language);
     void MeasureDialog(const Dialog& dialog, std::string_view name, resources::LangId language,
                        Visible seen);
     void MeasurePanel(const Control& control, wxWindow& widget, std::string_view name,
@@ -93,8 +102,8 @@ class Checker {
     std::vector<Finding> findings_;
 };
 
-// Lets the window system lay out and draw what is pending, for at most `limit`: false when the
-// events kept coming.
-bool Settle(std::chrono::milliseconds limit = kSettleLimit);
+// Lets the window system lay out and draw what is pending, in `rounds` with a pause between
+// them, for at most `limit`: false when the events kept coming.
+bool Settle(std::chrono::milliseconds limit = kSettleLimit, int rounds = kSettleRounds);
 
 }  // namespace hv::ui::layout
