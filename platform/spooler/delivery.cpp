@@ -448,8 +448,10 @@ bool TakeTemporaryName(const std::string& name, std::string& temporary, Make mak
 
 // The job is written as an unnamed file in the target's folder and named only when whole, then
 // renamed over the target: a link there is replaced, never followed, a reader never sees half a
-// job, and a killed delivery leaves nothing a user could take for the job. Where the file
-// system has no unnamed files, a temporary name stands in, removed on every failure.
+// job, and a killed delivery leaves no partial file. Linking cannot replace, so between the link
+// and the rename the whole job has a temporary name, which a kill at that instant leaves behind.
+// Where the file system has no unnamed files, a temporary name stands in, removed on every
+// failure.
 std::string DeliverFile(const std::string& port_file, int data) {
     std::string why;
     const std::optional<Target> target = OpenTarget(port_file, &why);

@@ -244,12 +244,13 @@ TEST_F(Delivery, FolderSwappedForALinkNeverLeadsTheFileOut) {
     EXPECT_TRUE(hvtest::ReadFile(inside / "x.prn") == job);
 }
 
-// A delivery killed while it writes leaves nothing beside the target that a user could take for
-// a job: the file has no name until it is whole.
+// A delivery killed while it writes leaves no partial file beside the target: the file has no
+// name until it is whole. A kill between its naming and the rename leaves that whole copy.
 TEST_F(Delivery, KilledFileDeliveryLeavesNoPartialFile) {
     const fs::path spool = hv::folders::SpoolerDir();
     ASSERT_TRUE(hv::folders::EnsureDir(spool));
-    const hv::UniqueFd data = SpoolData(Job(16 << 20));
+    const std::string job = Job(16 << 20);
+    const hv::UniqueFd data = SpoolData(job);
     const PortInfo port = FilePort("out.prn");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -265,8 +266,12 @@ TEST_F(Delivery, KilledFileDeliveryLeavesNoPartialFile) {
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    for (const std::string& name : Names(spool))
-        EXPECT_EQ(name, "out.prn");
+    for (const std::string& name : Names(spool)) {
+        if (name == "out.prn")
+            continue;
+        EXPECT_EQ(name.size(), std::string("out.prn.XXXXXX").size()) << name;
+        EXPECT_TRUE(hvtest::ReadFile(spool / name) == job) << name << " is not the whole job";
+    }
 }
 
 }  // namespace
