@@ -193,8 +193,6 @@ function(hvq9_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
 endfunction()
 
-# hvq9_test_program(target): a test program made by hand (its own main, or a ctest command of its
-# own such as a run under Xvfb) compiles its sources like those of hvq9_test.
 # One run of a window test program under a server of its own (HVQ9_XVFB_RUN): the test `name`,
 # the program `target`, its gtest FILTER (none: every test), TIMEOUT (default 60) and ENV (more
 # of the environment). Leak checks are off, since GTK and glib keep caches for the life of the
@@ -217,8 +215,18 @@ function(hvq9_window_test name target)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
 
+# hvq9_test_program(target): a test program made by hand (its own main, or a ctest command of its
+# own such as a run under Xvfb) compiles its sources like those of hvq9_test. So do the fuzz
+# targets' harnesses and the benchmarks: the code they drive keeps its own options, and a
+# sanitised build only replays a harness's corpus and compiles a benchmark.
 function(hvq9_test_program target)
   target_compile_options(${target} PRIVATE ${HVQ9_TEST_OPTIONS} ${_hvq9_test_sanitize})
+endfunction()
+
+# hvq9_benchmark(target): a Google Benchmark program, timed from a release build only.
+function(hvq9_benchmark target)
+  hvq9_warnings(${target})
+  hvq9_test_program(${target})
 endfunction()
 
 # Run at the end of a folder's list file: one program per test program name of the folder, from
@@ -497,6 +505,7 @@ function(hvq9_fuzz name)
     set_property(GLOBAL APPEND PROPERTY HVQ9_FUZZ_LIST "${name} $<TARGET_FILE:${exe}> ${A_CORPUS} ${A_MAX_LEN}")
     return()
   endif()
+  hvq9_test_program(${exe})
   target_link_libraries(${exe} PRIVATE ${A_LIBS} hvq9_fuzzreplay)
   add_test(NAME fuzz.${name} COMMAND ${exe} ${A_CORPUS})
   set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300)
