@@ -4,9 +4,12 @@
 
 #include <wx/window.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <span>
 #include <string>
 #include <tuple>
 
@@ -38,10 +41,21 @@ class PhotographedSheet : public hv::ui::shots::Photographed<CFirmUpSheet> {
         }
         return buttons_() && hv::ui::shots::OnScreen(*this);
     }
+    // The sheet's init clears the failure flag, as a new run of the wizard does: the finish
+    // text is set after it, before the start page is entered.
+    bool OnInitDialog() override {
+        const bool r = Photographed::OnInitDialog();
+        if (finishText != 0) {
+            SetFinishMessage(finishText, finishFailure);
+        }
+        return r;
+    }
     void OnShown() override {
         auto& host = static_cast<hv::ui::WxHost&>(hv::ui::CurrentHost());
         EXPECT_EQ(activePage()->templateId(), page_);
-        const int shown = page_ == kFinishPage ? hv::ui::kIdWizFinish : hv::ui::kIdWizNext;
+        // A failed update offers Next, to a new pass, where a finished one offers Finish.
+        const int shown =
+            page_ == kFinishPage && finishFailure == 0 ? hv::ui::kIdWizFinish : hv::ui::kIdWizNext;
         if (offered) {
             EXPECT_TRUE(host.WidgetOf(*this, shown)->IsEnabled());
         }
@@ -50,6 +64,8 @@ class PhotographedSheet : public hv::ui::shots::Photographed<CFirmUpSheet> {
     }
     bool photographed = false;
     bool offered = true;
+    std::uint32_t finishText = 0;  // 0: the success text
+    int finishFailure = 0;
 
   private:
     int page_;
@@ -73,15 +89,37 @@ struct WindowEnvironment {
     hv::ui::shots::Windows windows{&FirmUpAssets()};
 };
 
+// The finish page's texts: the success text when none was set, and each end the update
+// reports (with whether it is a failure, which offers Next instead of Finish).
+struct FinishVisit {
+    const char* kind;
+    std::uint32_t text;  // 0: none set
+    int failure;
+};
+constexpr FinishVisit kFinishVisits[] = {
+    {"updated", 0, 0},
+    {"check the connection", msg::kCheckConnection, 1},
+    {"update failed", msg::kUpdateFailed, 1},
+    {"nothing older", msg::kNothingOlder, 0},
+    {"printer failed", msg::kPrinterFailed, 1},
+    {"setting failed", msg::kSettingFailed, 1},
+    {"unexpected error", msg::kUnexpectedError, 1},
+};
+
 // `offered`: the page's Next (Finish on the last page) is enabled in the picture.
+// `finish`: the finish page's text, as the update ends with it.
 void Photograph(int page, const char* file, hv::resources::LangId language = 1033,
-                bool offered = true) {
+                bool offered = true, const FinishVisit* finish = nullptr) {
     WindowEnvironment env;
     CHVFirmUpApp app;
     app.Configure(ProgramIn(language), u"-demo");
     ASSERT_EQ(app.GetUiLangId(), language);
     PhotographedSheet sheet(app, page, file, language);
     sheet.offered = offered;
+    if (finish != nullptr) {
+        sheet.finishText = finish->text;
+        sheet.finishFailure = finish->failure;
+    }
     sheet.DoModal();
     EXPECT_TRUE(sheet.photographed);
     EXPECT_GT(std::filesystem::file_size(hv::ui::shots::PathOf(file, language)), 0u);
@@ -128,21 +166,42 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LocalisedPages,
                                             ::testing::ValuesIn(kShotLanguages)),
                          hv::ui::shots::KindInLanguage{});
 
-// The finish page's texts: the success text when none was set, and each end the update
-// reports (with whether it is a failure, which offers Next instead of Finish).
-struct FinishVisit {
-    const char* name;
-    std::uint32_t text;  // 0: none set
-    int failure;
-};
-constexpr FinishVisit kFinishVisits[] = {
-    {"updated", 0, 0},
-    {"check the connection", msg::kCheckConnection, 1},
-    {"update failed", msg::kUpdateFailed, 1},
-    {"printer failed", msg::kPrinterFailed, 1},
-    {"setting failed", msg::kSettingFailed, 1},
-    {"unexpected error", msg::kUnexpectedError, 1},
-};
+// The finish page with each other text it ends with, in the same four languages.
+class LocalisedFinishTexts
+    : public FirmUpWindows,
+      public ::testing::WithParamInterface<std::tuple<FinishVisit, ShotLanguage>> {};
+
+TEST_P(LocalisedFinishTexts, ArePhotographed) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    const auto& [finish, lang] = GetParam();
+    std::string file = std::string("firmup_kind_finish_") + finish.kind + ".png";
+    std::replace(file.begin(), file.end(), ' ', '_');
+    Photograph(kFinishPage, file.c_str(), lang.language, true, &finish);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LocalisedFinishTexts,
+    ::testing::Combine(::testing::ValuesIn(std::span(kFinishVisits).subspan(1)),
+                       ::testing::ValuesIn(kShotLanguages)),
+    [](const auto& shot) {
+        std::string name = hv::ui::shots::KindInLanguage{}(shot);
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+// Every text the update can end on the finish page with has a visit: the result codes' texts,
+// the failed update's and the one for a printer that has nothing older.
+TEST(FirmUpFinishVisits, CoverEveryFinishText) {
+    std::set<std::uint32_t> visited;
+    for (const FinishVisit& v : kFinishVisits) {
+        visited.insert(v.text);
+    }
+    std::set<std::uint32_t> shown{0, msg::kUpdateFailed, msg::kNothingOlder};
+    for (std::int32_t code = -1; code <= 2000; ++code) {
+        shown.insert(FatalErrorMessage(code));
+    }
+    EXPECT_EQ(visited, shown);
+}
 
 // Every page, the finish page with each of its texts.
 void VisitPages(hv::ui::Dialog& window, const std::function<void(std::string_view)>& check) {
@@ -162,7 +221,7 @@ void VisitPages(hv::ui::Dialog& window, const std::function<void(std::string_vie
                 sheet.SetFinishMessage(finish.text, finish.failure);
             }
             sheet.SetActivePage(static_cast<int>(i));
-            check(std::to_string(id) + ", " + finish.name);
+            check(std::to_string(id) + ", " + finish.kind);
         }
         sheet.ResetFinishState();
     }
