@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <new>
 
 #include "imgprcs/colour/separation.h"
@@ -129,7 +131,9 @@ std::vector<std::uint8_t> PngPreview::Picture() const {
     const PreviewGeometry& g = *geometry_;
     const std::int64_t cell =
         std::int64_t{platenWidth_} * platenHeight_ / (std::int64_t{g.gridWidth} * g.gridHeight);
-    // The count of a cell's samples fits 32 bits: a platen is at most 60000 x 60000.
+    // The count of a cell's samples fits 32 bits, since a platen's area does.
+    static_assert(std::int64_t{kMaxPreviewPlaten} * kMaxPreviewPlaten <=
+                  std::numeric_limits<std::uint32_t>::max());
     const auto samples =
         static_cast<std::uint32_t>(std::max<std::int64_t>(1, cell / (g.step * g.step)));
     const auto gw = static_cast<std::size_t>(g.gridWidth);
