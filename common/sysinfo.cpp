@@ -353,12 +353,4 @@ PcInformationRecord MakePcInformationRecord(const HostSystem& host) {
     return record;
 }
 
-void FillSystemInfoBlock(SystemInfoBlock& block, const HostSystem& host) {
-    std::copy(host.os.begin(), host.os.end(), block.os);
-    std::memcpy(block.processorBrand, host.brand.data(), host.brand.size());
-    block.totalPhysicalMiB = host.memory[0];
-    block.availablePhysicalMiB = host.memory[1];
-    block.availableVirtualMiB = host.memory[2];
-}
-
 }  // namespace hvcommon

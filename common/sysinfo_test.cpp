@@ -14,11 +14,6 @@
 #include "hv/bytes.h"
 #include "hvtest/temp_root.h"
 
-#if HVQ9_HAVE_PRINTDATA
-#include "imgprcs/printdata_format.h"
-#include "imgprcs/printdata_writer.h"
-#endif
-
 namespace {
 
 using namespace hvcommon;
@@ -302,21 +297,5 @@ TEST(HostRecords, PcInformationStoresMemoryLeastSignificantByteFirst) {
     EXPECT_EQ(r[66], 1);
     EXPECT_EQ(Bytes(r.begin() + 67, r.end()), Bytes(5, 0));
 }
-
-#if HVQ9_HAVE_PRINTDATA
-TEST(HostRecords, EngineWritesTheSameValuesMostSignificantByteFirst) {
-    ImgJobParams job{};
-    ImgProcessSettings settings{};
-    settings.systemInfo.kind = 3;
-    FillSystemInfoBlock(settings.systemInfo, Example());
-    const auto page = imgprcs::printdata::MakePageConfig(job, settings, 0);
-    const auto r = imgprcs::printdata::MakeHostSystem(page);
-    EXPECT_EQ(r[3], 0x71);
-    EXPECT_EQ(Bytes(r.begin() + 8, r.begin() + 12), (Bytes{2, 10, 3, 0}));
-    EXPECT_EQ(Bytes(r.begin() + 60, r.begin() + 66), (Bytes{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}));
-    EXPECT_EQ(r[66], 1);
-    EXPECT_EQ(std::memcmp(r.data() + 12, Example().brand.data(), 48), 0);
-}
-#endif
 
 }  // namespace

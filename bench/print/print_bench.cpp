@@ -15,8 +15,8 @@
 #include "hv/spooler.h"
 #include "hv/unidrv/render_host.h"
 #include "hv/unidrv/stored_devmode.h"
+#include "hvtest/render_driver.h"
 #include "hvtest/temp_root.h"
-#include "hvuni/install.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ drvcommon::OemPrivateDevMode HeaviestSettings() {
     auto d = drvcommon::OemPrivateDevMode::Defaults();
     drvcommon::WriteResolutionCode(d, 1);
     d.SetI32(dm::kFormIndex, kForm);
-    hvuni::WriteAdvancedWhiteBlock(d, 6, 2, false, "HVQ9N_HR_WCMYK.znc", "HVQ9N_HR_WCMYK_W0.znl");
+    hvtest::WriteAdvancedWhiteBlock(d, 6, 2, false, "HVQ9N_HR_WCMYK.znc", "HVQ9N_HR_WCMYK_W0.znl");
     return d;
 }
 
@@ -58,7 +58,7 @@ struct Fixture {
     hvtest::TempRoot root;
     Fixture() {
         std::string why;
-        if (!hvuni::InstallRenderDriver(hv::folders::DriverDir(), kDriver, HVQ9_UNI_PLUGIN, &why))
+        if (!hvtest::InstallRenderDriver(hv::folders::DriverDir(), kDriver, HVQ9_UNI_PLUGIN, &why))
             std::fprintf(stderr, "bench_print: %s\n", why.c_str());
         auto& api = hv::spooler::System();
         api.AddDriver({kDriver});

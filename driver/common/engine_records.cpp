@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -141,6 +142,14 @@ PrintModeRecord BuildPrintModeRecord(const ImageSettingsRecord& r) {
     return m;
 }
 
+void FillSystemInfoBlock(SystemInfoBlock& block, const hvcommon::HostSystem& host) {
+    std::copy(host.os.begin(), host.os.end(), block.os);
+    std::memcpy(block.processorBrand, host.brand.data(), host.brand.size());
+    block.totalPhysicalMiB = host.memory[0];
+    block.availablePhysicalMiB = host.memory[1];
+    block.availableVirtualMiB = host.memory[2];
+}
+
 SystemInfoBlock BuildSystemInfoBlock(const ImageSettingsRecord& /*r*/) {
     SystemInfoBlock b{};
     b.kind = 4;
@@ -148,7 +157,7 @@ SystemInfoBlock BuildSystemInfoBlock(const ImageSettingsRecord& /*r*/) {
     b.version2 = static_cast<std::int32_t>(0xFFFFFFFFu);
     b.version3 = static_cast<std::int32_t>(
         hvcommon::GetPackedFileVersion(hv::folders::DriverDir() / kUiPluginFile));
-    hvcommon::FillSystemInfoBlock(b, hvcommon::ReadHostSystem());
+    FillSystemInfoBlock(b, hvcommon::ReadHostSystem());
     return b;
 }
 

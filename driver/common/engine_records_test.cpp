@@ -6,9 +6,11 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "hv/folders.h"
 #include "hvtest/temp_root.h"
+#include "imgprcs/printdata_format.h"
 #include "imgprcs/printdata_writer.h"
 #include "imgprcs/records.h"
 
@@ -328,6 +330,28 @@ TEST(EngineRecords, EverySettingReachesItsPrintDataField) {
 #undef HVQ9_FORM
 #undef HVQ9_PRINT_DATA
 #undef HVQ9_REACHES
+}
+
+// The host values the helpers read land in the engine's record most significant byte first.
+TEST(EngineRecords, HostSystemReachesTheEngineRecordMostSignificantByteFirst) {
+    hvcommon::HostSystem host;
+    host.os = {2, 10, 3, 0};
+    for (std::size_t i = 0; i < host.brand.size(); ++i)
+        host.brand[i] = static_cast<std::uint8_t>('A' + i % 26);
+    host.memory = {0x1234, 0x5678, 0x9ABC};
+    ImgJobParams job{};
+    ImgProcessSettings settings{};
+    settings.systemInfo.kind = 3;
+    FillSystemInfoBlock(settings.systemInfo, host);
+    const auto page = imgprcs::printdata::MakePageConfig(job, settings, 0);
+    const auto r = imgprcs::printdata::MakeHostSystem(page);
+    using HostBytes = std::vector<std::uint8_t>;
+    EXPECT_EQ(r[3], 0x71);
+    EXPECT_EQ(HostBytes(r.begin() + 8, r.begin() + 12), (HostBytes{2, 10, 3, 0}));
+    EXPECT_EQ(HostBytes(r.begin() + 60, r.begin() + 66),
+              (HostBytes{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}));
+    EXPECT_EQ(r[66], 1);
+    EXPECT_EQ(std::memcmp(r.data() + 12, host.brand.data(), 48), 0);
 }
 
 }  // namespace

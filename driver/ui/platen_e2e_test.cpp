@@ -19,8 +19,8 @@
 #include "hv/unidrv/sheet_host.h"
 #include "hv/unidrv/stored_devmode.h"
 #include "hv/utf8.h"
+#include "hvtest/render_driver.h"
 #include "hvtest/temp_root.h"
-#include "hvuni/install.h"
 #include "testdata/file_printer.h"
 
 namespace {
@@ -72,12 +72,12 @@ class PlatenEndToEnd : public ::testing::Test {
         const fs::path dir = hv::folders::DriverDir();
         std::string why;
         ASSERT_TRUE(
-            hvuni::InstallRenderDriver(dir, kDriver, HVQ9_UNI_PLUGIN, &why,
-                                       drvcommon::ModelFileText(hvuni::kPluginFile, "HVQ9Ui.so")))
+            hvtest::InstallRenderDriver(dir, kDriver, HVQ9_UNI_PLUGIN, &why,
+                                        drvcommon::ModelFileText(hvtest::kPluginFile, "HVQ9Ui.so")))
             << why;
         fs::copy_file(HVQ9_UI_PLUGIN, dir / "HVQ9Ui.so");
         ASSERT_TRUE(hvq9ui_test::AddFilePrinter(kPrinter, kDriver, job_));
-        model_ = *un::ParseModelFile(drvcommon::ModelFileText(hvuni::kPluginFile), nullptr);
+        model_ = *un::ParseModelFile(drvcommon::ModelFileText(hvtest::kPluginFile), nullptr);
     }
 
     void StoreDevMode(const Bytes& devmode) {

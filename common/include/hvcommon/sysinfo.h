@@ -10,8 +10,6 @@
 #include <span>
 #include <string_view>
 
-#include "HVQ9ImgPrcs.h"
-
 namespace hvcommon {
 
 // major << 24 | minor << 16 | build << 8 | revision, each part modulo 256, from the two words
@@ -79,9 +77,5 @@ HostSystem ReadHostSystem();
 // significant byte first, 1, zeros.
 using PcInformationRecord = std::array<std::uint8_t, 72>;
 PcInformationRecord MakePcInformationRecord(const HostSystem& host);
-
-// Fills the host part of the engine's system information (OS bytes, brand, memory); the kind
-// and the version values are the caller's.
-void FillSystemInfoBlock(SystemInfoBlock& block, const HostSystem& host);
 
 }  // namespace hvcommon

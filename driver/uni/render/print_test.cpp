@@ -19,8 +19,8 @@
 #include "hvtest/fake_printer.h"
 #include "hvtest/loopback.h"
 #include "hvtest/printdata_check.h"
+#include "hvtest/render_driver.h"
 #include "hvtest/temp_root.h"
-#include "hvuni/install.h"
 
 extern char** environ;
 
@@ -71,8 +71,8 @@ class PrintThroughDriver : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string why;
-        ASSERT_TRUE(hvuni::InstallRenderDriver(hv::folders::DriverDir(), kDriver, HVQ9_UNI_PLUGIN,
-                                               &why, kModel))
+        ASSERT_TRUE(hvtest::InstallRenderDriver(hv::folders::DriverDir(), kDriver, HVQ9_UNI_PLUGIN,
+                                                &why, kModel))
             << why;
         auto& api = hv::spooler::System();
         ASSERT_TRUE(api.AddDriver({kDriver}));
@@ -104,8 +104,8 @@ class PrintThroughDriver : public ::testing::Test {
         d.SetText(dm::kTransferPath, transferFile_.string());
         if (s.film) {
             // The advanced block as the film settings write it.
-            hvuni::WriteAdvancedWhiteBlock(d, 5, 1, true, "HVQ9N_HR_WCMYK_DTF.znc",
-                                           "HVQ9N_HR_WCMYK_DTF_W0.znl");
+            hvtest::WriteAdvancedWhiteBlock(d, 5, 1, true, "HVQ9N_HR_WCMYK_DTF.znc",
+                                            "HVQ9N_HR_WCMYK_DTF_W0.znl");
         }
         hv::unidrv::PublicDevMode pub;
         pub.resolutionOption = s.resolution;

@@ -13,6 +13,7 @@
 #include "HVQ9ImgPrcs.h"
 #include "drvcommon/image_settings.h"
 #include "drvcommon/private_devmode.h"
+#include "hvcommon/sysinfo.h"
 
 namespace drvcommon {
 
@@ -51,6 +52,9 @@ std::int32_t ReadPlatenList(PlatenList& out);
 
 ImgJobParams BuildJobParams(const ImageSettingsRecord& r);
 PrintModeRecord BuildPrintModeRecord(const ImageSettingsRecord& r);
+// Fills the host part of the engine's system information (OS bytes, brand, memory) from the
+// helpers' readers; the kind and the version values are the caller's.
+void FillSystemInfoBlock(SystemInfoBlock& block, const hvcommon::HostSystem& host);
 // The host description; the version is that of the UI plug-in in the driver folder.
 SystemInfoBlock BuildSystemInfoBlock(const ImageSettingsRecord& r);
 ImgProcessSettings BuildProcessSettings(const ImageSettingsRecord& r, bool filePort);

@@ -1,4 +1,4 @@
-#include "hvuni/install.h"
+#include "hvtest/render_driver.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include "hv/folders.h"
 #include "hv/unidrv/model_file.h"
 
-namespace hvuni {
+namespace hvtest {
 
 bool InstallRenderDriver(const std::filesystem::path& folder, std::string_view driverName,
                          const std::filesystem::path& plugin, std::string* why,
@@ -104,4 +104,4 @@ void WriteAdvancedWhiteBlock(drvcommon::OemPrivateDevMode& d, std::int32_t halft
     d.SetText(adv::kImprovePath, (dir / "HVQ9N.znia").string());
 }
 
-}  // namespace hvuni
+}  // namespace hvtest

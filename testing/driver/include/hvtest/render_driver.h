@@ -9,7 +9,7 @@
 #include "drvcommon/engine_records.h"
 #include "drvcommon/private_devmode.h"
 
-namespace hvuni {
+namespace hvtest {
 
 inline constexpr std::string_view kPluginFile = "HVQ9Uni.so";
 
@@ -32,4 +32,4 @@ void WriteAdvancedWhiteBlock(drvcommon::OemPrivateDevMode& devmode, std::int32_t
                              std::int32_t compressMode, bool film, std::string_view calibration,
                              std::string_view lut);
 
-}  // namespace hvuni
+}  // namespace hvtest
