@@ -20,6 +20,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -303,6 +304,9 @@ Outcome FetchStatus(const fs::path& file) {
 // The demo's outputs carry this file; a folder without it holds someone else's files.
 constexpr const char* kMarker = ".hvq9-demo";
 
+// The name scripts/demo gives this program when it runs it.
+constexpr const char* kScript = "scripts/demo";
+
 // Whether OUTPUT_DIR may be used: missing, empty, or made by an earlier run.
 bool OursOrEmpty(const fs::path& dir) {
     std::error_code ec;
@@ -318,7 +322,9 @@ bool OursOrEmpty(const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    hv::cli::Parser args("hvq9-demo",
+    // scripts/demo starts this program under its own name, so a hint names what the user typed.
+    const bool viaScript = argc > 0 && argv[0] != nullptr && std::string_view(argv[0]) == kScript;
+    hv::cli::Parser args(viaScript ? kScript : "hvq9-demo",
                          "Prints the built-in sample picture with hvq9-print through the driver, "
                          "the spooler and a fake printer on a loopback address.");
     args.Flag("small", "a quick job: the sample small on the 7 x 8 platen at 1200 x 600 dpi")

@@ -27,14 +27,15 @@ struct Outcome {
     std::string err;
 };
 
-// Runs the program in `cwd` with HVQ9_ROOT set to `root` (unset when empty).
+// Runs the program in `cwd` with HVQ9_ROOT set to `root` (unset when empty), under the name
+// `argv0` when one is given, as a script's `exec -a` starts it.
 Outcome Start(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
-              const fs::path& root) {
+              const fs::path& root, const std::string& argv0 = {}) {
     const fs::path out = cwd / ".out", err = cwd / ".err";
     const pid_t pid = ::fork();
     if (pid == 0) {
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
+        argv.push_back(const_cast<char*>(argv0.empty() ? program.c_str() : argv0.c_str()));
         for (const auto& a : args) {
             argv.push_back(const_cast<char*>(a.c_str()));
         }
@@ -185,6 +186,29 @@ TEST_F(Programs, BadValuesAndMissingArgumentsAreNamed) {
     EXPECT_EQ(hvtest::ReadFile(cwd / "theirs" / "notes.txt"), "keep me");
     EXPECT_FALSE(fs::exists(cwd / "theirs" / "root"));
     EXPECT_FALSE(fs::exists(cwd / "a"));
+}
+
+// scripts/demo runs the demo under its own name: a refused folder's hint names the script the
+// user typed, and only then.
+TEST_F(Programs, TheDemosHintNamesTheScriptThatRanIt) {
+    if (!g_programs.count("hvq9-demo")) {
+        GTEST_SKIP();
+    }
+    fs::create_directories(cwd / "theirs");
+    hvtest::WriteFile(cwd / "theirs" / "notes.txt", "keep me");
+    for (const std::string name : {"scripts/demo", "hvq9-demo"}) {
+        SCOPED_TRACE(name);
+        const Outcome r = Start(g_programs.at("hvq9-demo"), {"--", "theirs"}, cwd, root.path(),
+                                name == "hvq9-demo" ? std::string() : name);
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_EQ(r.err.rfind(name + ": OUTPUT_DIR 'theirs' holds files the demo did not make", 0),
+                  0u)
+            << r.err;
+        EXPECT_NE(r.err.find("\nTry '" + name + " --help' for more information.\n"),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(hvtest::ReadFile(cwd / "theirs" / "notes.txt"), "keep me");
 }
 
 TEST_F(Programs, NothingIsWrittenIntoTheUsersDataFolderUnlessAsked) {

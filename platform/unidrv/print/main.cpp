@@ -114,7 +114,13 @@ Destination FindDestination(hv::spooler::Api& api, const std::string& printer) {
         for (const auto& p : ports.value()) {
             if (p.name != d.port)
                 continue;
-            d.file = p.file;
+            // A relative file name lies in the spooler's folder: the line names the file itself.
+            if (p.file) {
+                const fs::path file(*p.file);
+                d.file = (file.is_absolute() ? file : hv::folders::SpoolerDir() / file)
+                             .lexically_normal()
+                             .string();
+            }
             if (p.tcp)
                 d.host = p.tcp->host + ":" + std::to_string(p.tcp->port_number);
         }

@@ -426,6 +426,21 @@ TEST_F(PrintProgram, SaysWhatWasPrintedAndWhere) {
                          size + " bytes to port \"FILE1:\", file " + out_.string() + "\n");
     EXPECT_EQ(r.err, "");
 
+    // A file port given a relative name writes under the spooler's folder: the line names the
+    // file there, not the name the port was given.
+    hv::spooler::PortInfo relative;
+    relative.name = "FILE2:";
+    relative.monitor = "Local Port";
+    relative.file = "out/../relative.prn";
+    ASSERT_TRUE(hv::spooler::System().AddPort(relative));
+    ASSERT_TRUE(Add("Relative Printer", relative.name, kDriver));
+    const Outcome rel = Print({"--printer", "Relative Printer", a.string()});
+    ASSERT_EQ(rel.code, 0) << rel.err;
+    const fs::path written = hv::folders::SpoolerDir() / "relative.prn";
+    EXPECT_TRUE(fs::is_regular_file(written));
+    EXPECT_TRUE(rel.out.ends_with("to port \"FILE2:\", file " + written.string() + "\n"))
+        << rel.out;
+
     const Outcome net = Print({"--printer", "Net Printer", a.string(), a.string()});
     ASSERT_EQ(net.code, 0) << net.err;
     EXPECT_EQ(std::count(net.out.begin(), net.out.end(), '\n'), 2) << net.out;
