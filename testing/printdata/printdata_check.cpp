@@ -493,16 +493,47 @@ class Walker {
         return true;
     }
 
+    // What one graphics block's records carry from one to the next.
+    struct Block {
+        std::size_t channel = 0;
+        std::uint32_t* counter = nullptr;        // the checksum counter of the block's stream
+        const std::uint8_t* graphics = nullptr;  // the graphics start's 16 bytes
+        int colourPpb = 8;
+        int whitePpb = 8;
+        std::uint8_t configured = 0;  // the block's compress mode
+        std::uint8_t mode = 0;        // the mode in force
+        bool compressPending = false;
+        bool haveLine = false;
+        std::uint16_t line = 0;
+        int lastSlot = -1;
+        std::size_t lineRows = 0;
+        std::size_t lineFeedAt = 0;
+    };
+
+    // A graphics start, its adjustment steps, the compress record, the lines and the end.
     bool Channel(std::size_t c) {
         ChannelSummary ch;
         secondLayerNoted_ = false;
         const std::size_t stream = page_.arrangement == 1 ? c + 1 : c;
         std::uint32_t own = 0;
-        std::uint32_t& counter = stream == 0 ? stream0_ : own;
-        Rec r;
-        if (!Next(r)) {
+        Block b;
+        b.channel = c;
+        b.counter = stream == 0 ? &stream0_ : &own;
+        Rec start;
+        if (!Next(start) || !GraphicsStart(start, b, ch)) {
             return false;
         }
+        Rec r;
+        if (!Next(r) || !AdjustmentSteps(r, b, ch) || !BlockCompress(r, b, ch) ||
+            !BlockRecords(b, ch)) {
+            return false;
+        }
+        page_.channels.push_back(ch);
+        return true;
+    }
+
+    bool GraphicsStart(const Rec& r, Block& b, ChannelSummary& ch) {
+        const std::size_t c = b.channel;
         if (r.code != 0x50) {
             return Fail(r.offset, "channel %zu: expected a graphics start, found %02X", c, r.code);
         }
@@ -536,37 +567,44 @@ class Walker {
                         c, h, v);
         }
         ch.bytes += static_cast<std::uint32_t>(r.padded());
-        if (!Checksum(r, counter)) {
+        if (!Checksum(r, *b.counter)) {
             return false;
         }
-        const int colourPpb = (g[13] == 5 || g[13] == 1) ? 4 : 8;
-        const int whitePpb = g[13] == 5 ? 4 : 8;
+        b.graphics = g;
+        b.colourPpb = (g[13] == 5 || g[13] == 1) ? 4 : 8;
+        b.whitePpb = g[13] == 5 ? 4 : 8;
+        return true;
+    }
 
-        if (!Next(r)) {
-            return false;
-        }
+    // The built-in jobs' colour-adjustment steps; `r` is left on the record after them.
+    bool AdjustmentSteps(Rec& r, const Block& b, ChannelSummary& ch) {
         while (opt_.builtInJobs && r.code == 0x73) {
-            // The colour-adjustment step: two signed bytes, each the other's negative.
+            // Two signed bytes, each the other's negative.
             if (!Length(r, 8, "adjustment step") || !ZeroRange(r, 10, 16, "adjustment step")) {
                 return false;
             }
-            const auto a = static_cast<std::int8_t>(r.bytes[8]);
-            const auto b = static_cast<std::int8_t>(r.bytes[9]);
-            if (a != -b || a < -4 || a > 4) {
+            const auto x = static_cast<std::int8_t>(r.bytes[8]);
+            const auto y = static_cast<std::int8_t>(r.bytes[9]);
+            if (x != -y || x < -4 || x > 4) {
                 return Fail(r.offset,
-                            "channel %zu: adjustment step %d, %d, not -4 to 4 and its negative", c,
-                            a, b);
+                            "channel %zu: adjustment step %d, %d, not -4 to 4 and its negative",
+                            b.channel, x, y);
             }
             ch.bytes += static_cast<std::uint32_t>(r.padded());
-            if (!Checksum(r, counter) || !Next(r)) {
+            if (!Checksum(r, *b.counter) || !Next(r)) {
                 return false;
             }
         }
+        return true;
+    }
+
+    // The compress record that opens the block and sets its mode.
+    bool BlockCompress(const Rec& r, Block& b, ChannelSummary& ch) {
         if (r.code != 0x0B) {
             return Fail(r.offset,
                         "channel %zu: graphics start followed by record %02X, not by a compress "
                         "record",
-                        c, r.code);
+                        b.channel, r.code);
         }
         if (!Length(r, 8, "compress") || !ZeroRange(r, 9, 16, "compress")) {
             return false;
@@ -575,114 +613,121 @@ class Walker {
         if (configured > 2) {
             return Fail(r.offset, "compress mode %u, not 0 to 2", configured);
         }
-        if ((configured == 1) != (g[4] == 1)) {
+        if ((configured == 1) != (b.graphics[4] == 1)) {
             return Fail(r.offset, "compress mode %u but graphics start byte 12 is %u, not %u",
-                        configured, g[4], configured == 1 ? 1 : 0);
+                        configured, b.graphics[4], configured == 1 ? 1 : 0);
         }
         ch.configuredMode = configured;
         ch.compressRecords = 1;
         ch.bytes += static_cast<std::uint32_t>(r.padded());
-        if (!Checksum(r, counter)) {
-            return false;
-        }
-        std::uint8_t mode = configured;
-        bool compressPending = false;
-        bool haveLine = false;
-        std::uint16_t line = 0;
-        int lastSlot = -1;
-        std::size_t lineRows = 0;
-        std::size_t lineFeedAt = 0;
+        b.configured = configured;
+        b.mode = configured;
+        return Checksum(r, *b.counter);
+    }
 
-        const auto closeLine = [&](bool atEnd) -> bool {
-            // Only a placeholder line (line 0, the sole line of its channel) may be empty.
-            if (haveLine && lineRows == 0 && !(atEnd && line == 0 && ch.lineFeeds == 1)) {
-                return Fail(lineFeedAt, "channel %zu: line %u has no raster row", c, line);
-            }
-            return true;
-        };
-
+    // Lines, mode changes and rows up to and with the graphics end.
+    bool BlockRecords(Block& b, ChannelSummary& ch) {
+        const std::size_t c = b.channel;
         for (;;) {
+            Rec r;
             if (!Next(r)) {
                 return false;
             }
-            if (compressPending && !IsRaster(r.code)) {
+            if (b.compressPending && !IsRaster(r.code)) {
                 return Fail(r.offset,
                             "channel %zu: compress record followed by record %02X, not by a row", c,
                             r.code);
             }
             if (r.code == 0x51) {
-                if (!closeLine(true)) {
-                    return false;
-                }
-                if (!Length(r, 16, "graphics end") || !ZeroRange(r, 8, 10, "graphics end") ||
-                    !ZeroRange(r, 12, 24, "graphics end")) {
-                    return false;
-                }
-                const std::uint16_t last = LoadBE16(r.bytes + 10);
-                if (last != ch.lastLine) {
-                    return Fail(r.offset, "channel %zu: graphics end line %u, last LF line %u", c,
-                                last, ch.lastLine);
-                }
-                ch.bytes += static_cast<std::uint32_t>(r.padded());
-                if (!Checksum(r, counter)) {
-                    return false;
-                }
-                break;
+                return GraphicsEnd(r, b, ch);
             }
             ch.bytes += static_cast<std::uint32_t>(r.padded());
+            bool ok = true;
             if (r.code == 0x56) {
-                if (!closeLine(false)) {
-                    return false;
-                }
-                if (!Length(r, 8, "LF") || !ZeroRange(r, 10, 16, "LF")) {
-                    return false;
-                }
-                const std::uint16_t l = LoadBE16(r.bytes + 8);
-                if (haveLine && l <= line) {
-                    return Fail(r.offset, "channel %zu: LF line %u after line %u", c, l, line);
-                }
-                haveLine = true;
-                line = l;
-                lastSlot = -1;
-                lineRows = 0;
-                lineFeedAt = r.offset;
-                ch.lastLine = l;
-                ++ch.lineFeeds;
+                ok = LineFeed(r, b, ch);
             } else if (r.code == 0x0B) {
-                if (!Length(r, 8, "compress") || !ZeroRange(r, 9, 16, "compress")) {
-                    return false;
-                }
-                const std::uint8_t m = r.bytes[8];
-                if (m != 0 && m != configured) {
-                    return Fail(r.offset,
-                                "channel %zu: compress mode %u in a mode-%u block, not 0 or %u", c,
-                                m, configured, configured);
-                }
-                if (m == mode) {
-                    return Fail(r.offset, "channel %zu: compress record repeats mode %u", c, m);
-                }
-                mode = m;
-                compressPending = true;
-                ++ch.compressRecords;
+                ok = CompressChange(r, b, ch);
             } else if (IsRaster(r.code)) {
-                compressPending = false;
-                if (!haveLine) {
+                b.compressPending = false;
+                if (!b.haveLine) {
                     return Fail(r.offset, "channel %zu: raster row before any LF record", c);
                 }
-                if (!Raster(r, c, line, lastSlot, mode, colourPpb, whitePpb, g[1])) {
-                    return false;
-                }
-                ++lineRows;
+                ok = Raster(r, c, b.line, b.lastSlot, b.mode, b.colourPpb, b.whitePpb,
+                            b.graphics[1]);
+                ++b.lineRows;
                 ++ch.rows;
             } else {
                 return Fail(r.offset, "channel %zu: record %02X inside a graphics block", c,
                             r.code);
             }
-            if (!Checksum(r, counter)) {
+            if (!ok || !Checksum(r, *b.counter)) {
                 return false;
             }
         }
-        page_.channels.push_back(ch);
+    }
+
+    // Only a placeholder line (line 0, the sole line of its channel) may be empty.
+    bool CloseLine(const Block& b, const ChannelSummary& ch, bool atEnd) {
+        if (b.haveLine && b.lineRows == 0 && !(atEnd && b.line == 0 && ch.lineFeeds == 1)) {
+            return Fail(b.lineFeedAt, "channel %zu: line %u has no raster row", b.channel, b.line);
+        }
+        return true;
+    }
+
+    bool GraphicsEnd(const Rec& r, const Block& b, ChannelSummary& ch) {
+        if (!CloseLine(b, ch, true)) {
+            return false;
+        }
+        if (!Length(r, 16, "graphics end") || !ZeroRange(r, 8, 10, "graphics end") ||
+            !ZeroRange(r, 12, 24, "graphics end")) {
+            return false;
+        }
+        const std::uint16_t last = LoadBE16(r.bytes + 10);
+        if (last != ch.lastLine) {
+            return Fail(r.offset, "channel %zu: graphics end line %u, last LF line %u", b.channel,
+                        last, ch.lastLine);
+        }
+        ch.bytes += static_cast<std::uint32_t>(r.padded());
+        return Checksum(r, *b.counter);
+    }
+
+    bool LineFeed(const Rec& r, Block& b, ChannelSummary& ch) {
+        if (!CloseLine(b, ch, false)) {
+            return false;
+        }
+        if (!Length(r, 8, "LF") || !ZeroRange(r, 10, 16, "LF")) {
+            return false;
+        }
+        const std::uint16_t l = LoadBE16(r.bytes + 8);
+        if (b.haveLine && l <= b.line) {
+            return Fail(r.offset, "channel %zu: LF line %u after line %u", b.channel, l, b.line);
+        }
+        b.haveLine = true;
+        b.line = l;
+        b.lastSlot = -1;
+        b.lineRows = 0;
+        b.lineFeedAt = r.offset;
+        ch.lastLine = l;
+        ++ch.lineFeeds;
+        return true;
+    }
+
+    // A mode change inside the block: to 0 or back to the block's mode, never a repeat.
+    bool CompressChange(const Rec& r, Block& b, ChannelSummary& ch) {
+        if (!Length(r, 8, "compress") || !ZeroRange(r, 9, 16, "compress")) {
+            return false;
+        }
+        const std::uint8_t m = r.bytes[8];
+        if (m != 0 && m != b.configured) {
+            return Fail(r.offset, "channel %zu: compress mode %u in a mode-%u block, not 0 or %u",
+                        b.channel, m, b.configured, b.configured);
+        }
+        if (m == b.mode) {
+            return Fail(r.offset, "channel %zu: compress record repeats mode %u", b.channel, m);
+        }
+        b.mode = m;
+        b.compressPending = true;
+        ++ch.compressRecords;
         return true;
     }
 
