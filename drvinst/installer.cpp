@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "copying_dialog.h"
+#include "drvcommon/driver_reads.h"
 #include "hv/folders.h"
 #include "hv/read_only_file.h"
 #include "hv/ui/app.h"
@@ -137,7 +138,8 @@ int FindPortFiles(DriverSetup& setup) {
     setup.portMonitorSource = here / PackagePath(kMonitorLibrary);
     if (!fs::is_regular_file(setup.portMonitorSource, ec))
         return kMissingModules;
-    // Nothing of the package goes anywhere unless each of its files is the one it lists.
+    // Nothing of the package goes anywhere unless the whole of it is there: each file it lists
+    // is the one it lists, and it lists every file the driver and its port monitor need.
     const fs::path manifestFile = here / pkg::kManifestName;
     const auto text = pkg::ReadManifestText(manifestFile);
     auto manifest = text ? pkg::ParseManifest(*text) : std::nullopt;
@@ -145,14 +147,13 @@ int FindPortFiles(DriverSetup& setup) {
         ShowPackageError(setup, kStrManifestUnreadable, manifestFile.string());
         return kMissingModules;
     }
-    for (std::string_view library : {kMonitorLibrary, kMonitorUiLibrary}) {
-        if (!manifest->Find(PackagePath(library))) {
-            ShowPackageError(setup, kStrFileMismatch, PackagePath(library));
-            return kMissingModules;
-        }
-    }
-    if (const pkg::File* bad = pkg::FirstMismatch(*manifest, here)) {
-        ShowPackageError(setup, kStrFileMismatch, bad->path);
+    std::string file;
+    if (const hv::spooler::Status whole = pkg::CheckPackage(
+            *manifest, here, std::string(kModelName), drvcommon::DriverReadFiles, &file);
+        !whole) {
+        const bool lacking = whole.error() == hv::spooler::kErrorPathNotFound;
+        ShowPackageError(setup, lacking ? kStrFileLacking : kStrFileMismatch,
+                         file.empty() ? std::string(pkg::kManifestName) : file);
         return kMissingModules;
     }
     setup.manifest = std::move(manifest);
@@ -296,9 +297,10 @@ int PrintUIThreadProc(const InstallerServices& services) {
         return kNoEntryPoint;
     }
     const std::u16string arguments = hv::ui::FromUtf8(PrintUiArguments());
-    entry(nullptr, module, arguments.c_str(), kShowCommand);
+    const std::uint32_t result = entry(nullptr, module, arguments.c_str(), kShowCommand);
     ::dlclose(module);
-    return 0;
+    // A refusal is not made a success by a driver an earlier install left.
+    return result == 0 ? 0 : kDriverStillMissing;
 }
 
 int InstallDriverByThread(DriverSetup& setup) {
@@ -333,8 +335,9 @@ int InstallDriverByRundll(DriverSetup& setup) {
         }
         return status;
     });
-    WaitPumping(setup, ended);  // the program's own code is not used: the driver list tells
-    return 0;
+    const int status = WaitPumping(setup, ended);
+    // A program that refused leaves at most the driver of an earlier install: not this one.
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kDriverStillMissing;
 }
 
 int FindHVDriver(DriverSetup& setup) {
@@ -459,8 +462,41 @@ int InstallAll(DriverSetup& setup) {
     if (code < 0) {
         ShowInstallError(setup, code);
         setup.failed = 1;
+    } else if (setup.services.report) {
+        setup.services.report(InstalledSummary(setup));
     }
     return code;
+}
+
+std::string InstalledSummary(DriverSetup& setup) {
+    Api& api = setup.services.Spooler();
+    std::vector<std::string> printers;
+    if (auto list = api.EnumPrinters()) {
+        for (const PrinterInfo& p : list.value()) {
+            if (StartsWith(p.driver, kModelName) && SameText(p.port, kPortName))
+                printers.push_back("\"" + p.name + "\"");
+        }
+    }
+    std::string out = "installed the port monitor \"" + std::string(kPortName) +
+                      "\", the driver \"" + std::string(kModelName) + "\" and ";
+    if (printers.empty()) {
+        out += "no printer";
+    } else {
+        out += printers.size() == 1 ? "the printer " : "the printers ";
+        for (std::size_t i = 0; i < printers.size(); ++i)
+            out += (i == 0 ? "" : ", ") + printers[i];
+    }
+    out += " on port \"" + std::string(kPortName) + "\"";
+    if (auto ports = api.EnumPorts()) {
+        for (const hv::spooler::PortInfo& p : ports.value()) {
+            if (SameText(p.name, kPortName) && p.file && !p.file->empty()) {
+                const fs::path file(*p.file);
+                out += ", which writes " +
+                       (file.is_absolute() ? file : hv::folders::SpoolerDir() / file).string();
+            }
+        }
+    }
+    return out;
 }
 
 }  // namespace drvinst

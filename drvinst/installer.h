@@ -18,6 +18,7 @@
 #include "hv/resources.h"
 #include "hv/spooler.h"
 #include "hv/ui/dialog.h"
+#include "hv/ui/prompts.h"
 #include "hv/unidrv/model_file.h"
 
 namespace drvinst {
@@ -59,6 +60,7 @@ inline constexpr std::uint32_t kStrStartAgain = 504;
 inline constexpr std::uint32_t kStrMissingModules = 505;
 inline constexpr std::uint32_t kStrFileMismatch = 506;
 inline constexpr std::uint32_t kStrManifestUnreadable = 507;
+inline constexpr std::uint32_t kStrFileLacking = 508;
 inline constexpr std::uint32_t kStrErrorCaption = 512;
 inline constexpr std::uint32_t kStrCopying = 513;
 
@@ -112,6 +114,8 @@ struct InstallerServices {
     std::filesystem::path printUiProgram;
     // The window system's idle processing, run twice (counts 0 and 1) at every pump.
     std::function<void(int)> idle;
+    // Where a run without windows says what it installed; none: nothing is said.
+    std::function<void(std::string_view)> report;
     std::chrono::milliseconds waitStep{100};
 
     hv::spooler::Api& Spooler() const {
@@ -149,12 +153,36 @@ struct DriverSetup {
     bool hvq9UsedFilePort = false;
 };
 
+// Message boxes as lines, where there are no windows: caption and text on one line (blanks and
+// line ends within them made single blanks), and the box's first button as its answer.
+class TextPrompts : public hv::ui::Prompts {
+  public:
+    explicit TextPrompts(std::function<void(std::string_view)> line) : line_(std::move(line)) {}
+    int MessageBox(const hv::ui::MessageBoxRequest& request) override;
+    std::optional<std::u16string> FileDialog(const hv::ui::FileDialogRequest&) override {
+        return std::nullopt;
+    }
+    std::optional<std::u16string> BrowseFolder(const hv::ui::FolderRequest&) override {
+        return std::nullopt;
+    }
+    std::optional<hv::ui::ColorRef> ChooseColor(const hv::ui::ColorRequest&) override {
+        return std::nullopt;
+    }
+
+  private:
+    std::function<void(std::string_view)> line_;
+};
+
 // Message boxes.
 void ShowApiError(const DriverSetup& setup, std::string_view tag, std::uint32_t code);
 void ShowInstallError(const DriverSetup& setup, int code);
 
-// The sequence; its code (0 or negative); sets the failed flag on a negative one.
+// The sequence; its code (0 or negative); sets the failed flag on a negative one. A run that
+// succeeds reports what it installed through the services' report.
 int InstallAll(DriverSetup& setup);
+// What a successful run leaves: the port monitor, the driver and the printers on the file port,
+// and the file that port writes.
+std::string InstalledSummary(DriverSetup& setup);
 
 // Its steps.
 int FindPortFiles(DriverSetup& setup);

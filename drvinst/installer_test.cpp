@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app.h"
+#include "driverdata/driver_data.h"
 #include "driverpackage/package_writer.h"
 #include "drvcommon/model_text.h"
 #include "hv/folders.h"
@@ -26,6 +27,7 @@ using hv::spooler::PortInfo;
 using hv::spooler::PrinterInfo;
 
 constexpr const char* kModelFile = "Orvanta HVQ-9.model";
+constexpr const char* kPlugins[] = {"HVQ9Uni.so", "HVQ9Ui.so", "HVQ9AdUi.so", "HVQ9ImgPrcs.so"};
 
 // The file-output port's monitor, when it is installed.
 std::optional<hv::spooler::MonitorInfo> Monitor() {
@@ -52,13 +54,16 @@ struct Machine : hv::ui::HeadlessWindows {
 
     Machine() {
         const fs::path build = root.path() / "build";
-        for (const char* f : {"HVQ9Uni.so", "HVQ9Ui.so", "HVQ9ImgPrcs.so", "drivers/HVQ9.znpi"})
+        for (const char* f : kPlugins)
             hvtest::WriteFile(build / f, std::string("stand-in ") + f);
         hvtest::WriteFile(build / kModelFile, drvcommon::ModelFileText("HVQ9Uni.so", "HVQ9Ui.so"));
         std::vector<driverpackage::PackageEntry> entries;
-        for (const char* f : {"HVQ9Uni.so", "HVQ9Ui.so", "HVQ9ImgPrcs.so", kModelFile})
+        for (const char* f : kPlugins)
             entries.push_back({pkg::Role::Driver, f, build / f});
+        entries.push_back({pkg::Role::Driver, kModelFile, build / kModelFile});
         std::string error;
+        // Every table the driver reads, as the build's package has them.
+        EXPECT_TRUE(driverdata::WriteDriverFolder(build / "drivers", &error)) << error;
         EXPECT_TRUE(driverpackage::DriverFolderEntries(build / "drivers", entries, &error));
         entries.push_back({pkg::Role::Monitor, "FPort/HVQ9Fportmon.so", HVQ9_STAND_IN_MONITOR});
         entries.push_back({pkg::Role::Monitor, "FPort/HVQ9Fportui.so", HVQ9_STAND_IN_MONITOR});
@@ -112,6 +117,16 @@ struct Machine : hv::ui::HeadlessWindows {
         return std::nullopt;
     }
 
+    // A manifest line taken out of the package's manifest, the file left where it is.
+    void Unlist(const std::string& path) {
+        const auto manifest = pkg::ParseManifest(hvtest::ReadFile(package / pkg::kManifestName));
+        ASSERT_TRUE(manifest);
+        pkg::Manifest less = *manifest;
+        std::erase_if(less.files, [&](const pkg::File& f) { return f.path == path; });
+        ASSERT_LT(less.files.size(), manifest->files.size()) << path;
+        hvtest::WriteFile(package / pkg::kManifestName, pkg::FormatManifest(less));
+    }
+
     int Run() {
         DriverSetup setup(services, 1033);
         const int code = InstallAll(setup);
@@ -142,12 +157,15 @@ TEST(Installer, FirstRunInstallsEverythingAndASecondRunCopiesNoLibrary) {
     ASSERT_TRUE(monitor);
     EXPECT_EQ(monitor->library, "HVQ9Fportmon.so");
     EXPECT_EQ(hvtest::ReadFile(hv::folders::DriverDir() / "HVQ9.znpi"),
-              "stand-in drivers/HVQ9.znpi");
+              hvtest::ReadFile(m.root.path() / "build/drivers/HVQ9.znpi"));
     const auto drivers = hv::spooler::System().EnumDrivers().value();
     const auto hvq9 = std::find_if(drivers.begin(), drivers.end(),
                                    [](const auto& d) { return d.name == "Orvanta HVQ-9"; });
     ASSERT_NE(hvq9, drivers.end());
-    EXPECT_EQ(hvq9->files.size(), 5u);
+    EXPECT_EQ(hvq9->files.size(),
+              std::size(kPlugins) + 1 +
+                  static_cast<std::size_t>(
+                      std::distance(fs::directory_iterator(m.root.path() / "build/drivers"), {})));
     // The old own manifest went, the foreign one stayed, the new one is kept.
     EXPECT_EQ(pkg::InstalledInfFiles(),
               (std::vector<fs::path>{pkg::InfDir() / hvq9->inf, pkg::InfDir() / "oem3.inf"}));
@@ -351,6 +369,16 @@ TEST(Installer, FailuresEndWithTheirCodeAndBoxes) {
          -4,
          {},
          {}},
+        // The twin's refusal is a failure even where an earlier install left the driver.
+        {"fallback refuses over an earlier install",
+         true,
+         [](Machine& m) {
+             m.services.printUiModule = m.root.path() / "missing/printui.so";
+             m.services.printUiProgram = "/bin/false";
+         },
+         -4,
+         {},
+         {}},
         {"monitor cannot be added",
          false,
          [](Machine& m) { m.spooler.FailNext("AddMonitor", 5); },
@@ -395,6 +423,95 @@ TEST(Installer, FailuresEndWithTheirCodeAndBoxes) {
             EXPECT_FALSE(fs::exists(hv::folders::DriverDir())) << c.what;
         }
     }
+}
+
+// A package that cannot print is refused before anything changes: on a fresh root nothing is
+// installed, over a good install that install stays as it was.
+TEST(Installer, APackageThatLacksAFileTheDriverReadsChangesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(Machine&)> spoil;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"a calibration table unlisted", [](Machine& m) { m.Unlist("HVQ9N_HR_WCMYK.znc"); },
+         u"The driver package lacks the file HVQ9N_HR_WCMYK.znc, which the driver needs."},
+        {"an AutoSetting file unlisted", [](Machine& m) { m.Unlist("HVQ9_HR.zna"); },
+         u"The driver package lacks the file HVQ9_HR.zna, which the driver needs."},
+        {"the render plug-in gone",
+         [](Machine& m) {
+             m.Unlist("HVQ9Uni.so");
+             fs::remove(m.package / "HVQ9Uni.so");
+         },
+         u"The driver package lacks the file HVQ9Uni.so, which the driver needs."},
+        {"the model file gone",
+         [](Machine& m) {
+             m.Unlist(kModelFile);
+             fs::remove(m.package / kModelFile);
+         },
+         u"The driver package lacks the file Orvanta HVQ-9.model, which the driver needs."},
+        {"a listed file with other bytes",
+         [](Machine& m) { hvtest::WriteFile(m.package / "HVQ9N_HR_WCMYK_W1.znl", "other"); },
+         u"The file HVQ9N_HR_WCMYK_W1.znl does not match the driver package."},
+    };
+    for (const bool installed : {false, true}) {
+        for (const Case& c : cases) {
+            Machine m;
+            std::string before;
+            if (installed) {
+                ASSERT_EQ(m.Run(), 0) << c.what;
+                before = Installation();
+            } else {
+                before = Installation();
+            }
+            const std::string drivers = hvtest::ReadFile(hv::folders::DriverDir() / "HVQ9Uni.so");
+            c.spoil(m);
+            EXPECT_EQ(m.Run(), kMissingModules) << c.what;
+            ASSERT_EQ(m.prompts.boxes().size(), 2u) << c.what;
+            EXPECT_EQ(m.prompts.boxes()[0].text, c.text) << c.what;
+            EXPECT_EQ(Installation(), before) << c.what << (installed ? ", installed" : ", fresh");
+            EXPECT_EQ(hvtest::ReadFile(hv::folders::DriverDir() / "HVQ9Uni.so"), drivers);
+            if (!installed) {
+                EXPECT_FALSE(Monitor()) << c.what;
+                EXPECT_FALSE(fs::exists(hv::folders::SystemDir() / "HVQ9Fportmon.so")) << c.what;
+                EXPECT_FALSE(fs::exists(hv::folders::DriverDir())) << c.what;
+            }
+        }
+    }
+}
+
+// Where there are no windows, every box is a line and a good run says what it installed.
+TEST(Installer, WithoutWindowsBoxesAreLinesAndARunSaysWhatItInstalled) {
+    Machine m;
+    std::vector<std::string> lines;
+    m.services.report = [&](std::string_view line) { lines.emplace_back(line); };
+    ASSERT_EQ(m.Run(), 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0],
+              "installed the port monitor \"HVQ9FPort\", the driver \"Orvanta HVQ-9\" "
+              "and the printer \"Orvanta HVQ-9 FileOutput\" on port \"HVQ9FPort\", "
+              "which writes " +
+                  (hv::folders::SpoolerDir() / "HVQ9FPort.prn").string());
+    // A failed run says only what its boxes say.
+    lines.clear();
+    m.spooler.FailNext("AddMonitor", 5);
+    EXPECT_LT(m.Run(), 0);
+    EXPECT_TRUE(lines.empty());
+
+    std::vector<std::string> said;
+    TextPrompts prompts([&](std::string_view line) { said.emplace_back(line); });
+    hv::ui::MessageBoxRequest box;
+    box.caption = u"vovovova - Error";
+    box.text = Summary(-4);
+    box.type = hv::ui::mb::kIconError;
+    EXPECT_EQ(prompts.MessageBox(box), hv::ui::kIdOk);
+    box.caption.clear();
+    box.text = u"  (-1)  \n\n";
+    prompts.MessageBox(box);
+    EXPECT_EQ(said, (std::vector<std::string>{"vovovova - Error: Failed to install HVQ-9 Printer "
+                                              "Driver. (-4) Please install from the start once "
+                                              "again.",
+                                              "(-1)"}));
 }
 
 TEST(Installer, TheEntryModuleFallsBackToItsProgramTwin) {

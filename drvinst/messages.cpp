@@ -82,6 +82,26 @@ bool IsNewerVersion(const std::filesystem::path& source, const std::filesystem::
     return IsNewerVersion(s.GetFileVersion(), t.GetFileVersion());
 }
 
+int TextPrompts::MessageBox(const hv::ui::MessageBoxRequest& request) {
+    std::string line;
+    bool blank = false;
+    const std::string whole = hv::ui::ToUtf8(request.caption) +
+                              (request.caption.empty() ? "" : ": ") + hv::ui::ToUtf8(request.text);
+    for (const char c : whole) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            blank = !line.empty();
+            continue;
+        }
+        if (blank)
+            line += ' ';
+        blank = false;
+        line += c;
+    }
+    if (line_)
+        line_(line);
+    return hv::ui::DefaultButton(request.type);
+}
+
 void ShowApiError(const DriverSetup&, std::string_view tag, std::uint32_t code) {
     char caption[160];
     std::snprintf(caption, sizeof caption, "ERROR!   %.*s = %d", static_cast<int>(tag.size()),

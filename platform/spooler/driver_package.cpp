@@ -387,44 +387,68 @@ const File* Listed(const Manifest& manifest, std::string_view path, Role role) {
     return f != nullptr && f->role == role ? f : nullptr;
 }
 
-// What the driver needs that the package does not hold, whatever its manifest lists: the model
-// file, the plug-ins it names and the port monitor modules. Driver files are already checked
-// against their hashes; a monitor module only needs to be there (its bytes are the installer's
-// to check). 0, or 3 or 13 with the reason.
-Status CheckDriverNeeds(const Manifest& manifest, const fs::path& folder,
-                        const std::string& model) {
-    const std::string model_file = hv::unidrv::ModelFileName(model);
-    if (model_file.empty())
-        return Fail(kErrorInvalidParameter, "the model name \"" + model + "\" names no model file");
-    if (!Listed(manifest, model_file, Role::Driver))
-        return Fail(kErrorPathNotFound,
-                    "the driver package lacks the model file \"" + model_file + "\"");
-    std::vector<std::uint8_t> bytes;
-    if (ReadVerified(folder / model_file, manifest.Find(model_file)->hash, bytes) != 0)
-        return Fail(kErrorInvalidData, "the model file \"" + model_file + "\" changed");
-    std::string why;
-    const auto parsed = hv::unidrv::ParseModelFile(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &why);
-    if (!parsed)
-        return Fail(kErrorInvalidData, "the model file \"" + model_file + "\": " + why);
-    for (const std::string* plugin : {&parsed->renderPlugin, &parsed->uiPlugin}) {
-        if (!plugin->empty() && !Listed(manifest, *plugin, Role::Driver))
-            return Fail(kErrorPathNotFound,
-                        "the driver package lacks \"" + *plugin + "\", which its model file names");
-    }
-    for (std::string_view module : kMonitorModules) {
-        const hv::ReadOnlyFile in(folder / module);
-        if (!Listed(manifest, module, Role::Monitor) ||
-            !InsidePackage(folder, std::string(module)) || in.problem() != hv::FileProblem::kNone)
-            return Fail(kErrorPathNotFound, "the driver package lacks the port monitor module \"" +
-                                                std::string(module) + "\"");
-    }
-    return Ok();
+Status Fault(std::string* file, std::string_view path, std::uint32_t error, std::string why) {
+    if (file)
+        *file = std::string(path);
+    return Fail(error, std::move(why));
 }
 
 }  // namespace
 
-Status InstallDriverPackage(Api& api, const PrintUiRequest& request, const fs::path& base) {
+Status CheckPackage(const Manifest& manifest, const fs::path& folder, const std::string& model,
+                    const DriverReads& reads, std::string* file) {
+    if (file)
+        file->clear();
+    if (!manifest.HasModel(model))
+        return Fail(kErrorUnknownPrinterDriver,
+                    "the driver package has no model \"" + model + "\"");
+    const std::string modelFile = hv::unidrv::ModelFileName(model);
+    if (modelFile.empty())
+        return Fail(kErrorInvalidParameter, "the model name \"" + model + "\" names no model file");
+    if (!Listed(manifest, modelFile, Role::Driver))
+        return Fault(file, modelFile, kErrorPathNotFound,
+                     "the driver package lacks the model file \"" + modelFile + "\"");
+    std::vector<std::uint8_t> bytes;
+    if (ReadVerified(folder / modelFile, manifest.Find(modelFile)->hash, bytes) != 0)
+        return Fault(file, modelFile, kErrorInvalidData,
+                     "the model file \"" + modelFile + "\" changed");
+    std::string why;
+    const auto parsed = hv::unidrv::ParseModelFile(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &why);
+    if (!parsed)
+        return Fault(file, modelFile, kErrorInvalidData,
+                     "the model file \"" + modelFile + "\": " + why);
+    for (const std::string* plugin : {&parsed->renderPlugin, &parsed->uiPlugin}) {
+        if (!plugin->empty() && !Listed(manifest, *plugin, Role::Driver))
+            return Fault(
+                file, *plugin, kErrorPathNotFound,
+                "the driver package lacks \"" + *plugin + "\", which its model file names");
+    }
+    // Without the driver's own list nothing says the package can print.
+    if (!reads)
+        return Fail(kErrorInvalidParameter, "no list of the files the driver reads");
+    for (const std::string& needed : reads(model, *parsed)) {
+        if (!Listed(manifest, needed, Role::Driver))
+            return Fault(file, needed, kErrorPathNotFound,
+                         "the driver package lacks \"" + needed + "\", which the driver reads");
+    }
+    for (std::string_view module : kMonitorModules) {
+        if (!Listed(manifest, module, Role::Monitor))
+            return Fault(
+                file, module, kErrorPathNotFound,
+                "the driver package lacks the port monitor module \"" + std::string(module) + "\"");
+    }
+    // The lists first, the hashes of every listed file last: a package that lacks a file is
+    // told so without reading the whole of it.
+    if (const File* bad = FirstMismatch(manifest, folder))
+        return Fault(file, bad->path, kErrorInvalidData,
+                     "the driver package's file \"" + bad->path +
+                         "\" is missing or is not the file its manifest lists");
+    return Ok();
+}
+
+Status InstallDriverPackage(Api& api, const PrintUiRequest& request, const fs::path& base,
+                            const DriverReads& reads) {
     if (request.environment != "x64" && request.environment != "Windows x64")
         return Fail(kErrorInvalidEnvironment);
     std::string inf = request.inf;
@@ -439,16 +463,10 @@ Status InstallDriverPackage(Api& api, const PrintUiRequest& request, const fs::p
         const std::string line = error.line ? ", line " + std::to_string(error.line) : "";
         return Fail(kErrorInvalidData, manifestFile.string() + line + ": " + error.what);
     }
-    if (!manifest->HasModel(request.model))
-        return Fail(kErrorUnknownPrinterDriver,
-                    "the driver package has no model \"" + request.model + "\"");
     const fs::path folder = manifestFile.parent_path();
-    // Nothing reaches the driver folder unless every file of it matches.
-    if (const File* bad = FirstMismatch(*manifest, folder, Role::Driver))
-        return Fail(kErrorInvalidData, "the driver package's file \"" + bad->path +
-                                           "\" is missing or is not the file its manifest lists");
-    if (Status needs = CheckDriverNeeds(*manifest, folder, request.model); !needs)
-        return needs;
+    // Nothing reaches the driver folder unless the whole package is there and matches.
+    if (Status whole = CheckPackage(*manifest, folder, request.model, reads); !whole)
+        return whole;
     DriverInfo driver;
     driver.name = request.model;
     for (const File& f : manifest->files) {
@@ -486,11 +504,12 @@ Status InstallDriverPackage(Api& api, const PrintUiRequest& request, const fs::p
     return Ok();
 }
 
-Status RunPrintUi(Api& api, std::string_view arguments, const fs::path& base) {
+Status RunPrintUi(Api& api, std::string_view arguments, const fs::path& base,
+                  const DriverReads& reads) {
     const auto request = ParsePrintUiArguments(arguments);
     if (!request)
         return Fail(kErrorInvalidParameter, "the arguments are not /ia /m MODEL /f INF [/h x64]");
-    return InstallDriverPackage(api, *request, base);
+    return InstallDriverPackage(api, *request, base, reads);
 }
 
 }  // namespace hv::spooler::package

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "driverdata/driver_data.h"
+#include "drvcommon/driver_reads.h"
 #include "hv/folders.h"
 #include "hv/unidrv/model_file.h"
 #include "hvtest/temp_root.h"
@@ -118,8 +120,9 @@ TEST(PrintUiArguments, StringAndTokenForms) {
     EXPECT_FALSE(ParsePrintUiArguments("/ia /m M /f " + std::string(kMaxPrintUiArguments, 'F')));
 }
 
-// A package folder with the driver's model file, the two plug-ins it names, a data file in a
-// subfolder and the two monitor modules.
+// A package folder with the driver's model file, the two plug-ins it names and the advanced
+// dialog's module, the generated driver folder, a data file in a subfolder and the two monitor
+// modules.
 class PackageTest : public ::testing::Test {
   public:
     void SetUp() override {
@@ -129,6 +132,9 @@ class PackageTest : public ::testing::Test {
         Put("HVQ9Uni.so", "render plug-in", Role::Driver);
         Put("Orvanta HVQ-9.model", kModelText, Role::Driver);
         Put("HVQ9Ui.so", "ui plug-in", Role::Driver);
+        Put("HVQ9AdUi.so", "advanced dialog", Role::Driver);
+        for (const auto& [name, bytes] : DriverData())
+            Put(name, bytes, Role::Driver);
         Put("data/HVQ9.znpi", "platens", Role::Driver);
         Put("FPort/HVQ9Fportmon.so", "monitor", Role::Monitor);
         Put("FPort/HVQ9Fportui.so", "monitor ui", Role::Monitor);
@@ -158,6 +164,33 @@ class PackageTest : public ::testing::Test {
         "form 5 4200 4800 7 x 8\n"
         "default-form 5\n";
     void WriteManifest() { Put(std::string(kManifestName), FormatManifest(manifest)); }
+    // The generated driver folder, by name, sorted.
+    static const std::vector<std::pair<std::string, std::string>>& DriverData() {
+        static const auto files = [] {
+            hvtest::TempRoot scratch;
+            const fs::path folder = scratch.path() / "generated";
+            std::string error;
+            EXPECT_TRUE(driverdata::WriteDriverFolder(folder, &error)) << error;
+            std::vector<std::pair<std::string, std::string>> out;
+            for (const auto& e : fs::directory_iterator(folder))
+                out.emplace_back(e.path().filename().string(), hvtest::ReadFile(e.path()));
+            std::sort(out.begin(), out.end());
+            return out;
+        }();
+        return files;
+    }
+    // The driver files of the package, in the manifest's order.
+    std::vector<std::string> DriverFiles() const {
+        std::vector<std::string> out;
+        for (const File& f : manifest.files) {
+            if (f.role == Role::Driver)
+                out.push_back(f.path);
+        }
+        return out;
+    }
+    Status Install(const PrintUiRequest& request) {
+        return InstallDriverPackage(api, request, package, drvcommon::DriverReadFiles);
+    }
     PrintUiRequest Request(std::string model = "Orvanta HVQ-9") {
         return {std::move(model), ".\\HVQ-9.inf", "x64"};
     }
@@ -169,7 +202,7 @@ class PackageTest : public ::testing::Test {
 };
 
 TEST_F(PackageTest, InstallCopiesDriverFilesKeepsTheManifestAndAddsTheDriver) {
-    ASSERT_EQ(InstallDriverPackage(api, Request(), package).error(), 0u);
+    ASSERT_EQ(Install(Request()).error(), 0u);
     const fs::path drivers = hv::folders::DriverDir();
     EXPECT_EQ(hvtest::ReadFile(drivers / "HVQ9Uni.so"), "render plug-in");
     EXPECT_EQ(hvtest::ReadFile(drivers / "data/HVQ9.znpi"), "platens");
@@ -179,18 +212,17 @@ TEST_F(PackageTest, InstallCopiesDriverFilesKeepsTheManifestAndAddsTheDriver) {
     ASSERT_EQ(list->size(), 1u);
     EXPECT_EQ(list.value()[0].name, "Orvanta HVQ-9");
     EXPECT_EQ(list.value()[0].environment, "Windows x64");
-    EXPECT_EQ(list.value()[0].files, (std::vector<std::string>{"HVQ9Uni.so", "Orvanta HVQ-9.model",
-                                                               "HVQ9Ui.so", "data/HVQ9.znpi"}));
+    EXPECT_EQ(list.value()[0].files, DriverFiles());
     EXPECT_EQ(list.value()[0].inf, "oem0.inf");
     EXPECT_EQ(hvtest::ReadFile(InfDir() / "oem0.inf"), FormatManifest(manifest));
 
     // The same package again keeps its one copy; another package takes the next free name.
-    ASSERT_EQ(InstallDriverPackage(api, Request(), package).error(), 0u);
+    ASSERT_EQ(Install(Request()).error(), 0u);
     EXPECT_EQ(InstalledInfFiles().size(), 1u);
     manifest.models.push_back("Orvanta HVQ-9 Vivid Plus");
     Put("Orvanta HVQ-9 Vivid Plus.model", kModelText, Role::Driver);
     WriteManifest();
-    ASSERT_EQ(InstallDriverPackage(api, Request("Orvanta HVQ-9 Vivid Plus"), package).error(), 0u);
+    ASSERT_EQ(Install(Request("Orvanta HVQ-9 Vivid Plus")).error(), 0u);
     EXPECT_EQ(InstalledInfFiles(),
               (std::vector<fs::path>{InfDir() / "oem0.inf", InfDir() / "oem1.inf"}));
 }
@@ -249,7 +281,26 @@ TEST_F(PackageTest, RefusedPackagesLeaveNothingBehind) {
          [](PackageTest& t) { t.Drop("FPort/HVQ9Fportui.so"); }, Request(), kErrorPathNotFound},
         {"a listed monitor module missing",
          [](PackageTest& t) { fs::remove(t.package / "FPort/HVQ9Fportmon.so"); }, Request(),
-         kErrorPathNotFound},
+         kErrorInvalidData},
+        {"a monitor module changed",
+         [](PackageTest& t) { t.Put("FPort/HVQ9Fportmon.so", "tampered"); }, Request(),
+         kErrorInvalidData},
+        // Tables the engine asks for by name, and the module the settings page opens.
+        {"a calibration table left out, manifest line too",
+         [](PackageTest& t) { t.Drop("HVQ9N_HR_WCMYK.znc"); }, Request(), kErrorPathNotFound},
+        {"an AutoSetting file left out, manifest line too",
+         [](PackageTest& t) { t.Drop("HVQ9_HR.zna"); }, Request(), kErrorPathNotFound},
+        {"the advanced dialog left out, manifest line too",
+         [](PackageTest& t) { t.Drop("HVQ9AdUi.so"); }, Request(), kErrorPathNotFound},
+        {"a data file listed as a monitor module",
+         [](PackageTest& t) {
+             for (File& f : t.manifest.files) {
+                 if (f.path == "HVQ9.zncb")
+                     f.role = Role::Monitor;
+             }
+             t.WriteManifest();
+         },
+         Request(), kErrorPathNotFound},
         {"a model file that does not parse",
          [](PackageTest& t) {
              std::erase_if(t.manifest.files,
@@ -270,7 +321,7 @@ TEST_F(PackageTest, RefusedPackagesLeaveNothingBehind) {
         fs::remove_all(package);  // the last case's pipe or link with it
         SetUp();
         c.spoil(*this);
-        EXPECT_EQ(InstallDriverPackage(api, c.request, package).error(), c.error) << c.what;
+        EXPECT_EQ(Install(c.request).error(), c.error) << c.what;
         EXPECT_FALSE(fs::exists(hv::folders::DriverDir() / "HVQ9Uni.so")) << c.what;
         EXPECT_TRUE(InstalledInfFiles().empty()) << c.what;
         EXPECT_TRUE(api.EnumDrivers()->empty()) << c.what;
@@ -279,19 +330,28 @@ TEST_F(PackageTest, RefusedPackagesLeaveNothingBehind) {
     fs::remove_all(package);
     SetUp();
     Drop("HVQ9Uni.so");
-    EXPECT_EQ(InstallDriverPackage(api, Request(), package).detail(),
+    EXPECT_EQ(Install(Request()).detail(),
               "the driver package lacks \"HVQ9Uni.so\", which its model file names");
     // The reason names what the manifest is.
     ManifestError error;
     EXPECT_FALSE(ReadManifestText(package, &error));
     EXPECT_EQ(error.what, "the manifest is not a regular file");
-    // A tampered monitor library is not the driver-install entry's business.
     fs::remove_all(package);
     SetUp();
-    Put("FPort/HVQ9Fportmon.so", "tampered");
-    EXPECT_EQ(InstallDriverPackage(api, Request(), package).error(), 0u);
-    EXPECT_EQ(FirstMismatch(manifest, package)->path, "FPort/HVQ9Fportmon.so");
-    EXPECT_EQ(FirstMismatch(manifest, package, Role::Driver), nullptr);
+    Drop("HVQ9N_HR_WCMYK.znc");
+    std::string file;
+    EXPECT_EQ(Install(Request()).detail(),
+              "the driver package lacks \"HVQ9N_HR_WCMYK.znc\", which the driver reads");
+    EXPECT_EQ(
+        CheckPackage(manifest, package, "Orvanta HVQ-9", drvcommon::DriverReadFiles, &file).error(),
+        kErrorPathNotFound);
+    EXPECT_EQ(file, "HVQ9N_HR_WCMYK.znc");
+    // Without the driver's list nothing is known to print.
+    fs::remove_all(package);
+    SetUp();
+    EXPECT_EQ(InstallDriverPackage(api, Request(), package, nullptr).error(),
+              kErrorInvalidParameter);
+    EXPECT_TRUE(api.EnumDrivers()->empty());
 }
 
 TEST_F(PackageTest, CopyVerifiedWritesOnlyWhatMatches) {
@@ -307,7 +367,7 @@ TEST_F(PackageTest, CopyVerifiedWritesOnlyWhatMatches) {
 }
 
 TEST_F(PackageTest, UninstallRemovesOnlyStoreCopiesAndForgetsThem) {
-    ASSERT_EQ(InstallDriverPackage(api, Request(), package).error(), 0u);
+    ASSERT_EQ(Install(Request()).error(), 0u);
     hvtest::WriteFile(InfDir() / "other.inf", "; HVQ-9.inf\n");
     EXPECT_EQ(UninstallInf(api, InfDir() / "other.inf").error(), kErrorInvalidParameter);
     EXPECT_EQ(UninstallInf(api, package / kManifestName).error(), kErrorInvalidParameter);
@@ -319,7 +379,7 @@ TEST_F(PackageTest, UninstallRemovesOnlyStoreCopiesAndForgetsThem) {
     EXPECT_TRUE(fs::exists(InfDir() / "other.inf"));
     ASSERT_EQ(api.EnumDrivers()->size(), 1u);
     EXPECT_EQ(api.EnumDrivers()->front().inf, "");
-    EXPECT_EQ(api.EnumDrivers()->front().files.size(), 4u);
+    EXPECT_EQ(api.EnumDrivers()->front().files, DriverFiles());
 }
 
 // Drivers and monitors written before they had files, an inf or an environment still read.
@@ -386,6 +446,11 @@ TEST_F(PackageTest, ProgramTwinInstallsAndNamesItsFailures) {
     EXPECT_EQ(RunTwin(package, {"/ia", "/m"}), 2);
     EXPECT_EQ(RunTwin(package, {"/ia", "/m", "Orvanta HVQ-2", "/f", "HVQ-9.inf"}), 1);
     EXPECT_TRUE(api.EnumDrivers()->empty());
+    // The same check as the installer's: a table the engine reads left out.
+    Drop("HVQ9_HR.zna");
+    EXPECT_EQ(RunTwin(package, {"/ia", "/m", "Orvanta HVQ-9", "/f", "HVQ-9.inf"}), 1);
+    EXPECT_TRUE(api.EnumDrivers()->empty());
+    SetUp();
     EXPECT_EQ(RunTwin(package, {"/ia", "/m", "Orvanta HVQ-9", "/f", ".\\HVQ-9.inf", "/h", "x64"}),
               0);
     EXPECT_EQ(api.EnumDrivers()->size(), 1u);

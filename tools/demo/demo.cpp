@@ -26,6 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "drvcommon/driver_reads.h"
 #include "drvcommon/private_devmode.h"
 #include "drvcommon/resolution.h"
 #include "hv/bytes.h"
@@ -96,7 +97,8 @@ Outcome InstallDriver() {
     }
     namespace pkg = hv::spooler::package;
     const hv::spooler::Status r = pkg::InstallDriverPackage(
-        hv::spooler::System(), {kDriver, (package / pkg::kManifestName).string(), "x64"}, package);
+        hv::spooler::System(), {kDriver, (package / pkg::kManifestName).string(), "x64"}, package,
+        drvcommon::DriverReadFiles);
     if (!r) {
         return Failed(r.error(),
                       "installing from " + package.string() + ": " + hv::spooler::ErrorText(r));

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "hv/spooler.h"
+#include "hv/unidrv/model_file.h"
 
 namespace hv::spooler::package {
 
@@ -106,16 +108,30 @@ std::optional<PrintUiRequest> ParsePrintUiTokens(std::span<const std::string_vie
 std::optional<PrintUiRequest> ParsePrintUiArguments(std::string_view arguments);
 std::string FormatPrintUiArguments(const PrintUiRequest& request);
 
+// The files of the driver folder a driver opens for its model, relative to that folder: the
+// driver's own list (drvcommon::DriverReadFiles), never one kept beside it.
+using DriverReads = std::function<std::vector<std::string>(std::string_view driverName,
+                                                           const hv::unidrv::ModelFile& model)>;
+
+// Whether the package in `folder` installs the model whole, before anything is changed: the
+// manifest names the model, every file it lists is there with its hash, and it lists, each in
+// its role, the model file, the plug-ins that names, every file the driver reads and the port
+// monitor modules. 0, or 3 (a file the package lacks), 13 (a file missing or changed, or a model
+// file that does not read), 87 (a model name that names no file), 1797 (model not in the
+// package), with the reason; `file` then names the package's file at fault (empty for none).
+Status CheckPackage(const Manifest& manifest, const std::filesystem::path& folder,
+                    const std::string& model, const DriverReads& reads,
+                    std::string* file = nullptr);
+
 // Installs the model's driver from the package whose manifest the request names (relative to
-// `base`, '\' read as '/'): every driver file is checked against its hash before any is copied
-// into the driver folder, and the package must hold every file the driver needs, whatever the
-// manifest lists (the model file, the plug-ins it names, the port monitor modules); the manifest
-// is kept in the store, the driver is added with its files, and the copy it was installed from
-// before is removed once no driver names it. 0, or 3, 13, 87, 1797 (model not in the package),
-// 1805 (other environment), 29, with the reason.
+// `base`, '\' read as '/'): nothing is copied unless CheckPackage passes; the driver files go
+// into the driver folder, the manifest is kept in the store, the driver is added with its files,
+// and the copy it was installed from before is removed once no driver names it. 0, or what
+// CheckPackage gives, or 1805 (other environment), 29, with the reason.
 Status InstallDriverPackage(Api& api, const PrintUiRequest& request,
-                            const std::filesystem::path& base);
+                            const std::filesystem::path& base, const DriverReads& reads);
 // The whole entry: parse (87 when malformed) and install.
-Status RunPrintUi(Api& api, std::string_view arguments, const std::filesystem::path& base);
+Status RunPrintUi(Api& api, std::string_view arguments, const std::filesystem::path& base,
+                  const DriverReads& reads);
 
 }  // namespace hv::spooler::package

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "drvcommon/driver_reads.h"
 #include "hv/cli.h"
 #include "hv/driver_package.h"
 
@@ -25,10 +26,10 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     const auto base = std::filesystem::current_path(ec);
-    const hv::spooler::Status r =
-        ec ? hv::spooler::Fail(hv::spooler::kErrorPathNotFound,
-                               "the current folder: " + ec.message())
-           : pkg::InstallDriverPackage(hv::spooler::System(), *request, base);
+    const hv::spooler::Status r = ec ? hv::spooler::Fail(hv::spooler::kErrorPathNotFound,
+                                                         "the current folder: " + ec.message())
+                                     : pkg::InstallDriverPackage(hv::spooler::System(), *request,
+                                                                 base, drvcommon::DriverReadFiles);
     if (!r) {
         std::fprintf(stderr, "hvq9-printui: %s\n", hv::spooler::ErrorText(r).c_str());
         return 1;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "drvcommon/driver_reads.h"
 #include "hv/driver_package.h"
 
 namespace {
@@ -54,7 +55,9 @@ extern "C" std::uint32_t PrintUIEntryW(void* /*window*/, void* /*instance*/,
     if (ec)
         return hv::spooler::kErrorPathNotFound;
     try {
-        return pkg::RunPrintUi(hv::spooler::System(), Utf8Of(commandLine), base).error();
+        return pkg::RunPrintUi(hv::spooler::System(), Utf8Of(commandLine), base,
+                               drvcommon::DriverReadFiles)
+            .error();
     } catch (...) {
         // Nothing may cross the C boundary as an exception.
         return hv::spooler::kErrorWriteFault;
