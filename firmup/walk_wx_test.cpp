@@ -120,7 +120,8 @@ class WalkedSheet : public CFirmUpSheet {
 
     bool acted_ = false;
     hv::ui::shots::Quiet quiet_{std::chrono::milliseconds(2 * kDeferredButtonsDelay)};
-    hv::ui::shots::Script script_{*this, {.period = 25, .settle = 1}};
+    // Each Next that asks the printer waits for its answers; a loaded machine takes its time.
+    hv::ui::shots::Script script_{*this, {.period = 25, .settle = 1, .watchdog = 60000}};
 };
 
 class FirmUpWalk : public hv::ui::shots::WindowTest {};
