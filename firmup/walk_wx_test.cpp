@@ -70,6 +70,13 @@ class WalkedSheet : public CFirmUpSheet {
         if (!quiet_() || !hv::ui::shots::OnScreen(*this)) {
             return;
         }
+        // A walk clicks eight times; a page that keeps the wizard, or a loop, is given up.
+        if (++clicks_ > 16) {
+            ADD_FAILURE() << "still on page " << page << " after " << clicks_ << " clicks";
+            script_.Stop();
+            Click(host.WidgetOf(*this, hv::ui::kIdCancel));
+            return;
+        }
         hv::ui::PropertyPage& p = *activePage();
         switch (page) {
             case kFilePage:
@@ -110,15 +117,11 @@ class WalkedSheet : public CFirmUpSheet {
                 Click(host.WidgetOf(*this, hv::ui::kIdCancel));
                 return;
         }
-        if (visited.size() > 12) {  // a loop back through the pages: give up
-            script_.Stop();
-            Click(host.WidgetOf(*this, hv::ui::kIdCancel));
-            return;
-        }
         Click(host.WidgetOf(*this, hv::ui::kIdWizNext));
     }
 
     bool acted_ = false;
+    int clicks_ = 0;
     hv::ui::shots::Quiet quiet_{std::chrono::milliseconds(2 * kDeferredButtonsDelay)};
     // Each Next that asks the printer waits for its answers; a loaded machine takes its time.
     hv::ui::shots::Script script_{*this, {.period = 25, .settle = 1, .watchdog = 60000}};
