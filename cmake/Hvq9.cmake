@@ -601,7 +601,7 @@ function(_hvq9_leave_out_of_all dir)
     if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY"
        OR (NOT type STREQUAL "INTERFACE_LIBRARY" AND t MATCHES "(^|_)test(_|$)")
        OR (type STREQUAL "EXECUTABLE"
-           AND t MATCHES "(_tests?|_tests_with_.*|_probe)$|^(fuzz|bench)_|^hvq9-firmware-package$|^hvq9_(preview|halftone)_tables$"))
+           AND t MATCHES "(_tests?|_tests_with_.*|_probe)$|^(fuzz|bench)_|^hvq9_(preview|halftone)_tables$"))
       set_target_properties(${t} PROPERTIES EXCLUDE_FROM_ALL ON)
     endif()
   endforeach()

@@ -106,13 +106,47 @@ void Script::SetFaultAlways(Fault fault) {
     always_ = std::move(fault);
 }
 
+void Script::OnCarriedOut(std::uint16_t request_tag, Effect effect) {
+    std::lock_guard lock(mutex_);
+    effects_[request_tag] = std::move(effect);
+}
+
 void Script::Clear() {
     std::lock_guard lock(mutex_);
     standing_.clear();
     once_.clear();
+    effects_.clear();
     next_faults_.clear();
     always_ = Fault{};
 }
+
+Reply* StandingAnswers::Find(std::uint16_t request_tag) {
+    const auto it = standing_.find(request_tag);
+    return it == standing_.end() ? nullptr : &it->second;
+}
+
+Record* StandingAnswers::FindRecord(std::uint16_t request_tag, std::uint16_t reply_tag) {
+    Reply* reply = Find(request_tag);
+    if (reply == nullptr) {
+        return nullptr;
+    }
+    const auto it = std::find_if(reply->records.begin(), reply->records.end(),
+                                 [&](const Record& r) { return r.tag == reply_tag; });
+    return it == reply->records.end() ? nullptr : &*it;
+}
+
+namespace {
+
+// The printer did what the request asked: no fault, and every reply record starts with a
+// zero result code.
+bool CarriedOut(const Reply& reply) {
+    return reply.fault.empty() &&
+           std::all_of(reply.records.begin(), reply.records.end(), [](const Record& r) {
+               return r.data.size() >= 4 && hv::bytes::LoadBE32(r.data.data()) == 0;
+           });
+}
+
+}  // namespace
 
 Reply Script::Answer(const Request& request) {
     std::lock_guard lock(mutex_);
@@ -141,6 +175,14 @@ Reply Script::Answer(const Request& request) {
     }
     if (!fault_set) {
         out.fault = always_;
+    }
+    if (!effects_.empty() && CarriedOut(out)) {
+        StandingAnswers standing(standing_);
+        for (const Record& asked : request.records) {
+            if (const auto e = effects_.find(asked.tag); e != effects_.end()) {
+                e->second(asked, standing);
+            }
+        }
     }
     return out;
 }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -25,6 +26,7 @@
 using hvtest::Bytes;
 using hvtest::FakePrinter;
 using hvtest::Fault;
+using hvtest::Milliseconds;
 using hvtest::Record;
 using hvtest::RecordBuilder;
 using hvtest::Reply;
@@ -396,6 +398,168 @@ TEST(FakePrinter, AStartThatRunsOutOfDescriptorsLeavesNoneOpen) {
         }
         EXPECT_EQ(hvtest::OpenDescriptorCount(), before);
     }
+}
+
+// ---- What the printer keeps ----
+
+namespace {
+
+// One request of the given records, as the command port hands it to the script.
+hvtest::Request Ask(std::vector<Record> records) {
+    hvtest::Request request;
+    request.records = std::move(records);
+    return request;
+}
+
+// The first reply record of that tag in the answer to a lone request record.
+Bytes AnswerOf(hvtest::Script& script, Record asked, std::uint16_t reply_tag) {
+    const Reply reply = script.Answer(Ask({kQuery, std::move(asked)}));
+    for (const Record& r : reply.records) {
+        if (r.tag == reply_tag) {
+            return r.data;
+        }
+    }
+    return {};
+}
+
+// An encoded firmware part: type, reserved, zeros, size, version, the data, the word sum.
+Record FirmwarePart(std::uint8_t type, std::uint32_t version, const Bytes& data,
+                    std::uint32_t checksum_offset = 0) {
+    RecordBuilder b(26);
+    b.U8(type).Zeros(3).BE32(static_cast<std::uint32_t>(data.size())).BE32(version).Append(data);
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < data.size(); i += 4) {
+        std::uint32_t word = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            word = word << 8 | (i + k < data.size() ? data[i + k] : 0u);
+        }
+        sum += word;
+    }
+    return b.BE32(sum + checksum_offset);
+}
+
+// The version the versions record gives the part identifier; 0 when it is not there.
+std::uint32_t VersionOf(const Bytes& versions, std::uint16_t part) {
+    for (std::size_t at = 4; at + 16 <= versions.size(); at += 16) {
+        if (hv::bytes::LoadBE16(versions.data() + at) == part) {
+            return hv::bytes::LoadBE32(versions.data() + at + 4);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(FakePrinterScript, AnEffectRunsOnlyForARequestCarriedOut) {
+    hvtest::Script script;
+    int runs = 0;
+    script.OnCarriedOut(40, [&](const Record& asked, hvtest::StandingAnswers& standing) {
+        ++runs;
+        standing.Set(41, Reply{{RecordBuilder(42).Result(0).Append(asked.data)}, {}});
+    });
+    const Record write{40, {7, 8}};
+    // Refused: a result code in a reply record, a fault on the answer.
+    script.Once(22, Reply{{RecordBuilder(48).Result(14)}, {}});
+    script.Answer(Ask({kQuery, write}));
+    Fault slow;
+    slow.delay = Milliseconds(1);
+    script.FaultNext(slow);
+    script.Answer(Ask({kQuery, write}));
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(AnswerOf(script, {41, {}}, 41), (Bytes{0, 0, 0, 0}));  // nothing kept yet
+
+    script.Answer(Ask({kQuery, write}));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(AnswerOf(script, {41, {}}, 42), (Bytes{0, 0, 0, 0, 7, 8}));
+    script.Clear();
+    script.Answer(Ask({kQuery, write}));
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(FakePrinterScript, TheRestingPrinterIsAnHvq9AndAnswersTheUpdateInFull) {
+    hvtest::Script script;
+    hvtest::LoadPrinterState(script);
+    const Bytes ids = AnswerOf(script, {108, Bytes(8, 0)}, 60);
+    ASSERT_EQ(ids.size(), 46u);
+    EXPECT_EQ(std::string(ids.begin() + 4, ids.begin() + 22), "OHV90NBJ2000032F01");
+    // The update's answer to the maintenance-mode record holds 16 bytes; its parts get none.
+    const Reply update = script.Answer(Ask({kQuery, FirmwarePart(1, 0x01020003, {1, 2, 3})}));
+    ASSERT_EQ(update.records.size(), 1u);
+    EXPECT_EQ(update.records[0].tag, 48);
+    EXPECT_EQ(update.records[0].data, Bytes(16, 0));
+}
+
+// A part is installed under every identifier of its type, and only when it arrived whole.
+TEST(FakePrinterScript, AnInstalledPartIsReportedUnderItsType) {
+    hvtest::Script script;
+    hvtest::LoadPrinterState(script);
+    const Bytes data = {1, 2, 3, 4, 5};
+    Record cut = FirmwarePart(7, 0x02000000, data);
+    cut.data.pop_back();
+    script.Answer(Ask({kQuery, FirmwarePart(2, 0x01050000, data), FirmwarePart(6, 0x01060000, data),
+                       FirmwarePart(3, 0x02000000, data, 1), cut}));
+    const Bytes versions = AnswerOf(script, {27, {5, 0, 0, 0, 0, 0, 0, 0}}, 4);
+    const std::pair<std::uint16_t, std::uint32_t> want[] = {
+        {0x0100, 0x01000001}, {0x0200, 0x01050000}, {0x0203, 0x01050000}, {0x0300, 0x01000001},
+        {0x0600, 0x01060000}, {0x0605, 0x01060000}, {0x0700, 0x01000001}};
+    for (const auto& [part, version] : want) {
+        EXPECT_EQ(VersionOf(versions, part), version) << std::hex << part;
+    }
+}
+
+// The humidification schedule comes back one entry per day in day order; an entry with no day
+// cancels it.
+TEST(FakePrinterScript, AHumidifyScheduleIsReportedByDay) {
+    hvtest::Script script;
+    hvtest::LoadPrinterState(script);
+    Record two = RecordBuilder(153)
+                     .U8(2)
+                     .Zeros(7)
+                     .Append({1, 4, 9, 30, 11, 0, 0, 0})
+                     .Append({1, 1, 6, 0, 255, 255, 0, 0});
+    script.Answer(Ask({kQuery, two}));
+    Bytes want = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (std::uint8_t d = 0; d < 7; ++d) {
+        const Bytes entry = d == 1   ? Bytes{1, 1, 6, 0, 255, 255, 0, 0}
+                            : d == 4 ? Bytes{1, 4, 9, 30, 11, 0, 0, 0}
+                                     : Bytes{1, d, 255, 255, 255, 255, 0, 0};
+        want.insert(want.end(), entry.begin(), entry.end());
+    }
+    EXPECT_EQ(AnswerOf(script, {154, Bytes(8, 0)}, 100), want);
+
+    script.Answer(
+        Ask({kQuery, RecordBuilder(153).U8(1).Zeros(7).Append({1, 255, 0, 0, 0, 0, 0, 0})}));
+    const Bytes cancelled = AnswerOf(script, {154, Bytes(8, 0)}, 100);
+    ASSERT_EQ(cancelled.size(), 64u);
+    EXPECT_EQ(cancelled[9], 255);
+}
+
+// Requests answered at once on many threads, as overlapping connections are: every write is
+// kept whole.
+TEST(FakePrinterScript, WritesFromOverlappingConnectionsAreKeptWhole) {
+    hvtest::Script script;
+    hvtest::LoadPrinterState(script);
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 50;
+    std::vector<std::thread> threads;
+    std::atomic<int> torn{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const auto v = static_cast<std::uint8_t>(t);
+            const Record write = RecordBuilder(130).U8(1).Zeros(3).Append({1, 0, v, v});
+            for (int r = 0; r < kRounds; ++r) {
+                script.Answer(Ask({kQuery, write}));
+                const Bytes got = AnswerOf(script, {131, Bytes(8, 0)}, 83);
+                if (got.size() != 12 || got[10] != got[11] || got[10] >= kThreads) {
+                    ++torn;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(torn.load(), 0);
 }
 
 TEST(ScriptJson, EntriesAndFaultsAreReadAndBadScriptsRefused) {

@@ -1,7 +1,8 @@
 // hvq9-fake-printer ADDRESS [SCRIPT]: serves the fake printer on ADDRESS until SIGINT or
-// SIGTERM. It starts as a healthy HVQ-9 at rest (hvtest::LoadPrinterState); a script's entries
-// take the place of its answers. Any other request tag is answered with result code 0, every
-// control request with its code + 256 and four zero bytes. Raw print jobs (port 9100, or
+// SIGTERM. It starts as a healthy HVQ-9 at rest (hvtest::LoadPrinterState), which reports back
+// what the tools write for as long as it runs; a script's entries take the place of its answers.
+// Any other request tag is answered with result code 0, every control request with its code + 256
+// and four zero bytes. Raw print jobs (port 9100, or
 // --raw-port) are kept as files, one per job, for whoever sent them to read.
 //
 // The script's form is that of hvtest::LoadScriptJson.

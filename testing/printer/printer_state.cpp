@@ -1,8 +1,10 @@
 // The state hvq9-fake-printer starts with: a healthy HVQ-9 at rest that answers what the desktop
 // programs ask, each request with the reply record its command expects.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
+#include "hv/bytes.h"
 #include "hvtest/fake_printer.h"
 
 namespace hvtest {
@@ -10,13 +12,12 @@ namespace hvtest {
 namespace {
 
 // The printer's identifiers, as the log file name and the tools show them.
-constexpr const char* kCode18 = "OHVQ224H0001234";
 constexpr const char* kSerial = "FAKE0001";
 
 Record RestingIdentifiers() {
     return RecordBuilder(60)
         .Result(0)
-        .FixedText(kCode18, 18)
+        .FixedText(kRestingCode18, 18)
         .FixedText(kSerial, 18)
         .Append({0x02, 0x00, 0x00, 0x00, 0x00, 0x09});
 }
@@ -79,7 +80,7 @@ Record RestingLog() {
     return b;
 }
 
-// Circulation twice a day (06:30 long, 18:05 short); humidification on day 3 from 08:00, the
+// Circulation twice a day (06:30 normal, 18:05 long); humidification on day 3 from 08:00, the
 // other days without times; extension setting 2.
 Record RestingCirculation() {
     return RecordBuilder(83).Result(0).U8(2).Zeros(3).Append({2, 0, 18, 5, 1, 0, 6, 30});
@@ -93,13 +94,168 @@ Record RestingHumidify() {
     return b;
 }
 
+// ---- What the printer keeps of what it is sent ----
+
+// Callers check that the four bytes are there.
+std::uint32_t Load32(const Bytes& data, std::size_t at) {
+    return hv::bytes::LoadBE32(data.data() + at);
+}
+
+void Store32(Bytes& data, std::size_t at, std::uint32_t v) {
+    hv::bytes::StoreBE32(data.data() + at, v);
+}
+
+// A request's data copied into a reply field, cut or zero-filled to its size.
+void CopyField(const Bytes& from, Bytes& to, std::size_t at, std::size_t size) {
+    const std::size_t n = std::min(size, from.size());
+    std::copy_n(from.begin(), n, to.begin() + static_cast<std::ptrdiff_t>(at));
+    std::fill_n(to.begin() + static_cast<std::ptrdiff_t>(at + n), size - n, 0);
+}
+
+// A fetch answered from now on by one record: result 0, then `body`.
+void Report(StandingAnswers& standing, std::uint16_t request, std::uint16_t reply,
+            const Bytes& body) {
+    standing.Set(request, Reply{{RecordBuilder(reply).Result(0).Append(body)}, {}});
+}
+
+// The sum of the part's data as big-endian words, the last one zero-filled.
+std::uint32_t PartChecksum(const Bytes& data, std::size_t at, std::size_t size) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < size; i += 4) {
+        std::uint32_t word = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            word = word << 8 | (i + k < size ? data[at + i + k] : 0u);
+        }
+        sum += word;
+    }
+    return sum;
+}
+
+// A firmware part (type, reserved, two zero bytes, size, version, the data, a checksum) takes
+// the place of every version the printer reports for parts of its type: the part identifiers
+// 0xTTnn of type TT. A part whose length or checksum does not match is not installed.
+void InstallFirmwarePart(const Record& part, StandingAnswers& standing) {
+    constexpr std::size_t kPartHead = 12;
+    if (part.data.size() < kPartHead + 4) {
+        return;
+    }
+    const std::size_t size = Load32(part.data, 4);
+    if (size != part.data.size() - kPartHead - 4 ||
+        PartChecksum(part.data, kPartHead, size) != Load32(part.data, kPartHead + size)) {
+        return;
+    }
+    const std::uint8_t type = part.data[0];
+    const std::uint32_t version = Load32(part.data, 8);
+    Record* versions = standing.FindRecord(27, 4);
+    if (versions == nullptr) {
+        return;
+    }
+    for (std::size_t at = 4; at + 16 <= versions->data.size(); at += 16) {
+        if (versions->data[at] == type) {
+            Store32(versions->data, at + 4, version);
+        }
+    }
+}
+
+// The humidification schedule as the printer reports it: one entry per day of the week, in day
+// order, the days not written without times; an entry with no day cancels the whole schedule.
+void KeepHumidifySchedule(const Record& asked, StandingAnswers& standing) {
+    constexpr std::size_t kDays = 7;
+    constexpr std::uint8_t kNoDay = 255;
+    Bytes body(4 + 8 * kDays, 0);
+    for (std::size_t d = 0; d < kDays; ++d) {
+        const std::size_t at = 4 + 8 * d;
+        body[at] = 1;
+        body[at + 1] = static_cast<std::uint8_t>(d);
+        std::fill_n(body.begin() + static_cast<std::ptrdiff_t>(at + 2), 4, 0xFF);
+    }
+    const Bytes& data = asked.data;
+    const std::size_t count = data.empty() ? 0 : data[0];
+    for (std::size_t i = 0; i < count && 8 + 8 * i + 8 <= data.size(); ++i) {
+        const std::size_t from = 8 + 8 * i;
+        const std::uint8_t day = data[from + 1];
+        if (day == kNoDay) {
+            std::fill(body.begin() + 4, body.begin() + 12, 0);
+            body[4] = 1;
+            body[5] = kNoDay;
+            break;
+        }
+        if (day < kDays) {
+            std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(from), 8,
+                        body.begin() + static_cast<std::ptrdiff_t>(4 + 8 * day));
+        }
+    }
+    Report(standing, 154, 100, body);
+}
+
+// The network settings (address, mask, gateway) go into the EEPROM block at byte 60, and the
+// block's checksum follows them.
+void KeepIpv4Settings(const Record& asked, StandingAnswers& standing) {
+    constexpr std::size_t kBlockData = 20;  // result, two words, block number, size
+    Record* block = standing.FindRecord(28, 7);
+    if (asked.data.size() < 12 || block == nullptr || block->data.size() < kBlockData) {
+        return;
+    }
+    Bytes& b = block->data;
+    const std::size_t size = Load32(b, 16);
+    if (size < 72 || size % 4 != 0 || kBlockData + size + 4 > b.size()) {
+        return;
+    }
+    std::copy_n(asked.data.begin(), 12, b.begin() + kBlockData + 60);
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < size; i += 4) {
+        sum += Load32(b, kBlockData + i);
+    }
+    Store32(b, kBlockData + size, sum);
+}
+
+// An identifier field of the identifiers record (code at 4, serial at 22, MAC at 40).
+Effect KeepIdentifier(std::size_t at, std::size_t size) {
+    return [at, size](const Record& asked, StandingAnswers& standing) {
+        Record* ids = standing.FindRecord(108, 60);
+        if (ids != nullptr && ids->data.size() >= at + size) {
+            CopyField(asked.data, ids->data, at, size);
+        }
+    };
+}
+
+void KeepWhatIsWritten(Script& script) {
+    script.OnCarriedOut(26, InstallFirmwarePart);
+    // Circulation: the count and the entries are reported as they were written.
+    script.OnCarriedOut(130, [](const Record& asked, StandingAnswers& standing) {
+        Report(standing, 131, 83, asked.data);
+    });
+    script.OnCarriedOut(153, KeepHumidifySchedule);
+    script.OnCarriedOut(155, [](const Record& asked, StandingAnswers& standing) {
+        Bytes body(4, 0);
+        CopyField(asked.data, body, 0, 1);
+        Report(standing, 156, 102, body);
+    });
+    script.OnCarriedOut(74, [](const Record& asked, StandingAnswers& standing) {
+        Bytes body(32, 0);
+        CopyField(asked.data, body, 0, body.size());
+        Report(standing, 75, 64, body);
+    });
+    script.OnCarriedOut(76, [](const Record& asked, StandingAnswers& standing) {
+        Bytes body(4, 0);
+        CopyField(asked.data, body, 0, body.size());
+        Report(standing, 77, 66, body);
+    });
+    script.OnCarriedOut(65, KeepIpv4Settings);
+    script.OnCarriedOut(105, KeepIdentifier(4, 18));
+    script.OnCarriedOut(106, KeepIdentifier(22, 18));
+    script.OnCarriedOut(107, KeepIdentifier(40, 6));
+}
+
 }  // namespace
 
 void LoadPrinterState(Script& script) {
     const auto answer = [&](std::uint16_t request, std::vector<Record> records) {
         script.On(request, Reply{std::move(records), {}});
     };
-    answer(22, {RecordBuilder(48).Result(0)});         // maintenance mode, ahead of most requests
+    // Maintenance mode, ahead of most requests; the firmware update reads 16 bytes of it.
+    answer(22, {RecordBuilder(48).Result(0).Zeros(12)});
+    answer(26, {});  // firmware parts expect no answer of their own
     answer(27, {RestingStatus(), RestingVersions()});  // the sub-code picks one; each finds its own
     answer(108, {RestingIdentifiers()});
     answer(28, {RestingEepromBlock()});
@@ -114,13 +270,15 @@ void LoadPrinterState(Script& script) {
         std::uint16_t request;
         std::uint16_t reply;
     } updates[] = {
-        {23, 9},   {46, 34},  {48, 34},  {49, 52},  {50, 88},   {53, 40},   {62, 35},  {63, 35},
-        {65, 45},  {72, 52},  {74, 63},  {76, 65},  {109, 61},  {114, 62},  {116, 97}, {118, 62},
-        {128, 80}, {130, 82}, {136, 88}, {153, 99}, {155, 101}, {157, 103},
+        {23, 9},   {46, 34},  {48, 34},   {49, 52},   {50, 88},  {53, 40},  {62, 35},
+        {63, 35},  {65, 45},  {72, 52},   {74, 63},   {76, 65},  {105, 57}, {106, 58},
+        {107, 59}, {109, 61}, {114, 62},  {116, 97},  {118, 62}, {128, 80}, {130, 82},
+        {136, 88}, {153, 99}, {155, 101}, {157, 103},
     };
     for (const auto& u : updates) {
         answer(u.request, {RecordBuilder(u.reply).Result(0).Zeros(12)});
     }
+    KeepWhatIsWritten(script);
 }
 
 }  // namespace hvtest

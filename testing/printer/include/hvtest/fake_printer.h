@@ -90,23 +90,48 @@ struct Reply {
     Fault fault;
 };
 
+// The standing answers of a script, as an effect (below) sees them while the script is locked.
+class StandingAnswers {
+  public:
+    explicit StandingAnswers(std::map<std::uint16_t, Reply>& standing) : standing_(standing) {}
+    // The standing answer to a request tag; nullptr when there is none.
+    Reply* Find(std::uint16_t request_tag);
+    // The first record of that answer with the reply tag; nullptr when there is none.
+    Record* FindRecord(std::uint16_t request_tag, std::uint16_t reply_tag);
+    void Set(std::uint16_t request_tag, Reply reply) { standing_[request_tag] = std::move(reply); }
+
+  private:
+    std::map<std::uint16_t, Reply>& standing_;
+};
+
+// What a request record does to the printer once the printer has carried out its packet: it
+// rewrites the standing answers that report the setting, so that every later request, on any
+// connection, reads it back.
+using Effect = std::function<void(const Record& asked, StandingAnswers& standing)>;
+
 // The script of the command port, keyed by request tag. A tag without an entry is answered by a
-// record of the same tag holding result code 0.
+// record of the same tag holding result code 0. One script serves every connection of a printer;
+// each request is answered, and its effects applied, as one step under the script's lock.
 class Script {
   public:
     void On(std::uint16_t request_tag, Reply reply);    // standing answer
     void Once(std::uint16_t request_tag, Reply reply);  // used (first in, first out) before it
     void FaultNext(Fault fault);                        // for the next request, whatever its tags
     void SetFaultAlways(Fault fault);                   // for every request without its own fault
+    // The effect of a request tag, applied when a request is carried out: answered with no fault
+    // and with result code 0 in every reply record.
+    void OnCarriedOut(std::uint16_t request_tag, Effect effect);
     void Clear();
 
-    // The reply records and the fault for one request; consumes one-shot entries.
+    // The reply records and the fault for one request; consumes one-shot entries and applies
+    // the effects of a request carried out.
     Reply Answer(const Request& request);
 
   private:
     std::mutex mutex_;
     std::map<std::uint16_t, Reply> standing_;
     std::map<std::uint16_t, std::deque<Reply>> once_;
+    std::map<std::uint16_t, Effect> effects_;
     std::deque<Fault> next_faults_;
     Fault always_;
 };
@@ -301,11 +326,17 @@ void LoadScriptJson(Script& script, ControlScript& control, const std::string& j
 // The same for a script file.
 void LoadScriptFile(Script& script, ControlScript& control, const std::filesystem::path& file);
 
-// Makes the script play a healthy HVQ-9 at rest, as hvq9-fake-printer starts: identifiers,
-// status and firmware versions, the EEPROM block the tools read (network settings, alignment,
-// the heads' V ratings), the circulation and humidification schedules, a log that fits one
-// reply packet, and every setting the tools write taken with result 0.
+// Makes the script play a healthy HVQ-9 at rest, as hvq9-fake-printer starts: identifiers
+// (an HVQ-9's 18-digit code), status and firmware versions, the EEPROM block the tools read
+// (network settings, alignment, the heads' V ratings), the circulation and humidification
+// schedules, a log that fits one reply packet, and every setting the tools write taken with
+// result 0. What the printer reports back is kept from then on for every connection: the
+// schedules, the humidification extension, the host name, the address configuration and the
+// network settings, the identifiers, and the versions of the firmware parts an update sends.
 void LoadPrinterState(Script& script);
+
+// The 18-digit code the printer starts with: an HVQ-9's.
+inline constexpr std::string_view kRestingCode18 = "OHV90NBJ2000032F01";
 
 // Parses one request packet (the payload of a network frame); the error text when malformed.
 std::optional<Request> ParseRequest(const Bytes& payload, std::string& error);

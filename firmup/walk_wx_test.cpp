@@ -1,0 +1,179 @@
+// The firmware update as a user walks it, in real windows under Xvfb: a package made by the
+// package writer chosen with Browse, the fake printer behind a spooler printer on a TCP/IP port
+// (the state it starts with), Next on every page through the communication library over TCP,
+// the restart confirmed, and the finish page's success text; the printer then reports the
+// package's versions.
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/window.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "firmup_sheet.h"
+#include "hv/ui/control.h"
+#include "hv/ui/prompts.h"
+#include "hv/ui/wx_host.h"
+#include "hv/ui/wx_shots.h"
+#include "hvbidi.h"
+#include "hvtest/fake_printer.h"
+#include "hvtest/tcp_port_printer.h"
+#include "hvtest/temp_root.h"
+#include "package_writer.h"
+
+namespace firmup {
+namespace {
+
+constexpr const char* kPrinter = "HVQ-9 Shop";
+constexpr std::uint32_t kTarget = 0x01020003;
+
+// What a click does to a button or a checkbox: the window's own event.
+void Click(wxWindow* w, wxEventType type = wxEVT_BUTTON) {
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->IsEnabled());
+    wxCommandEvent e(type, w->GetId());
+    e.SetEventObject(w);
+    w->ProcessWindowEvent(e);
+}
+
+// The sheet walks itself from its own timer: on each page, once the page is on screen and its
+// deferred buttons have arrived, it checks what the page shows, does what a user does there and
+// presses Next (Finish on the finish page).
+class WalkedSheet : public CFirmUpSheet {
+  public:
+    using CFirmUpSheet::CFirmUpSheet;
+    bool OnInitDialog() override {
+        const bool r = CFirmUpSheet::OnInitDialog();
+        script_.Start([this](int) { Step(); });
+        return r;
+    }
+
+    std::vector<int> visited;
+    std::u16string finishText;
+    bool finishOffered = false;
+    std::u16string updateList;
+
+  private:
+    void Step() {
+        auto& host = static_cast<hv::ui::WxHost&>(hv::ui::CurrentHost());
+        const int page = activePage()->templateId();
+        if (visited.empty() || visited.back() != page) {
+            visited.push_back(page);
+            acted_ = false;
+            quiet_.Restart();
+            return;
+        }
+        if (!quiet_() || !hv::ui::shots::OnScreen(*this)) {
+            return;
+        }
+        // A walk clicks eight times; a page that keeps the wizard, or a loop, is given up.
+        if (++clicks_ > 16) {
+            ADD_FAILURE() << "still on page " << page << " after " << clicks_ << " clicks";
+            script_.Stop();
+            Click(host.WidgetOf(*this, hv::ui::kIdCancel));
+            return;
+        }
+        hv::ui::PropertyPage& p = *activePage();
+        switch (page) {
+            case kFilePage:
+                if (p.ItemText(kIdPath).empty()) {
+                    Click(host.WidgetOf(p, kIdBrowse));  // the scripted dialog picks the package
+                    return;
+                }
+                break;
+            case kFirstPage:
+                EXPECT_EQ(p.ItemText(1005), u"This wizard upgrades Printer firmware to 1.02.0003.");
+                break;
+            case kPrinterPage:
+                EXPECT_EQ(p.Item(kIdPrinters)->ItemText(p.Item(kIdPrinters)->curSel()),
+                          hv::ui::FromUtf8(kPrinter));
+                break;
+            case kConfirmPage:
+                updateList = p.ItemText(1010);
+                break;
+            case kRestartPage:
+                if (!acted_) {
+                    EXPECT_FALSE(host.WidgetOf(*this, hv::ui::kIdWizNext)->IsEnabled());
+                    Click(host.WidgetOf(p, kIdConfirm), wxEVT_CHECKBOX);
+                    acted_ = true;
+                    quiet_.Restart();
+                    return;
+                }
+                break;
+            case kFinishPage:
+                script_.Stop();
+                finishText = p.ItemText(1005);
+                finishOffered = host.WidgetOf(*this, hv::ui::kIdWizFinish)->IsEnabled();
+                Click(
+                    host.WidgetOf(*this, finishOffered ? hv::ui::kIdWizFinish : hv::ui::kIdCancel));
+                return;
+            default:
+                ADD_FAILURE() << "page " << page;
+                script_.Stop();
+                Click(host.WidgetOf(*this, hv::ui::kIdCancel));
+                return;
+        }
+        Click(host.WidgetOf(*this, hv::ui::kIdWizNext));
+    }
+
+    bool acted_ = false;
+    int clicks_ = 0;
+    hv::ui::shots::Quiet quiet_{std::chrono::milliseconds(2 * kDeferredButtonsDelay)};
+    // Each Next that asks the printer waits for its answers; a loaded machine takes its time.
+    hv::ui::shots::Script script_{*this, {.period = 25, .settle = 1, .watchdog = 60000}};
+};
+
+class FirmUpWalk : public hv::ui::shots::WindowTest {};
+
+TEST_F(FirmUpWalk, UpdatesTheFakePrinterFromThePackageToTheFinishPage) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    hvtest::TempRoot root;
+    hvtest::FakePrinter printer;
+    hvtest::LoadPrinterState(printer.script());
+    ASSERT_TRUE(hvtest::AddSpoolerPrinter(kPrinter, hvtest::TcpPort(printer.address())));
+    writer::PackageRecipe recipe;
+    for (auto& part : recipe.parts)
+        part = {kTarget, 64};
+    const auto package = root.path() / "update.zfu";
+    ASSERT_TRUE(writer::WritePackage(package, recipe));
+
+    hv::ui::shots::Windows windows{&FirmUpAssets()};
+    windows.prompts.AnswerFile(hv::ui::FromUtf8(package.string()));
+    CHVFirmUpApp app;
+    app.Configure("/opt/hvq9/HVQ9FirmwareUpdate", u"");
+    ASSERT_FALSE(app.IsDemoMode());
+    WalkedSheet sheet(app, u"HVQ-9 Update");
+    sheet.DoModal();
+
+    EXPECT_EQ(sheet.visited, (std::vector<int>{kFilePage, kFirstPage, kPrinterPage, kConfirmPage,
+                                               kRestartPage, kFinishPage}));
+    EXPECT_NE(sheet.updateList.find(u"Main PCB firmware"), std::u16string::npos);
+    EXPECT_EQ(sheet.finishText, u"Firmware is successfully updated.");
+    EXPECT_TRUE(sheet.finishOffered);
+    for (const auto& box : windows.prompts.boxes())
+        ADD_FAILURE() << "message box: " << hv::ui::ToUtf8(box.text);
+    EXPECT_TRUE(printer.errors().empty());
+
+    // What the printer reports now: the package's version for every part.
+    hvbidi_error_tag e{};
+    hvbidi_printer_tag* p = hvbidi_open_printer(kPrinter, &e);
+    ASSERT_NE(p, nullptr) << e.code;
+    const char* text = hvbidi_fetch_firmware_version_for_hvq9(p, &e);
+    hvbidi_close_printer(p);
+    ASSERT_NE(text, nullptr) << e.code;
+    const nlohmann::json versions = nlohmann::json::parse(text);
+    hvbidi_free_string(text);
+    for (const char* member : {"main_pcb_firmware", "actuator_pcb_firmware_1",
+                               "actuator_pcb_firmware_2", "actuator_pcb_firmware_3", "message_data",
+                               "test_print_data", "head_firmware_color_a", "head_firmware_color_b",
+                               "head_firmware_white_a", "head_firmware_white_b", "lcd_firmware"}) {
+        EXPECT_EQ(versions.value(member, ""), "01.02.0003") << member;
+    }
+}
+
+}  // namespace
+}  // namespace firmup
