@@ -1,4 +1,6 @@
 // HVQ9Maintenance: the maintenance wizard as a program with real windows.
+#include <csignal>
+
 #include "app.h"
 #include "hv/ui/wx_host.h"
 #include "pages.h"
@@ -15,6 +17,8 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A log write past the file-size limit then fails as a write, as in every other program.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (const auto stop =
             wizard::CheckWizardArguments("HVQ9Maintenance", kUsage, "4.0.0", argc, argv)) {
         return *stop;

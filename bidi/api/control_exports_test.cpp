@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <future>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "api/export_testing.h"
@@ -252,6 +254,82 @@ TEST_F(ControlExportsTest, InkCartridgeDocumentWhateverItsResultField) {
     ExpectFailure(Document("hvbidictrl_fetch_ink_cartridge_status"), kInvalidReply, "123 bytes");
     Script(9, 266, InkCartridges(0));
     ExpectFailure(Document("hvbidictrl_fetch_ink_cartridge_status"), kInvalidReply, "reply code");
+}
+
+// A printer that streams bytes without a frame marker is given up with 1005 once the receive wait
+// (10 s) has passed in all, however fast the bytes come: garbage, "@" before other bytes, zeros.
+// Every export meets every pattern at once, each on a connection of its own.
+TEST_F(ControlExportsTest, EveryExportEndsWhenTheMarkerNeverComes) {
+    using Call = std::function<Outcome(hvbidi_printer_tag*)>;
+    std::vector<std::pair<std::string, Call>> exports;
+    const auto document = [this](std::string name) {
+        return Call([this, name](hvbidi_printer_tag* h) { return Document(name, h); });
+    };
+    const auto raw = [this](std::string name) {
+        return Call([this, name](hvbidi_printer_tag* h) { return Raw(name, h); });
+    };
+    for (const ControlRow& row : kControlRows) {
+        exports.emplace_back(row.name, document(row.name));
+        exports.emplace_back(RawName(row), raw(RawName(row)));
+    }
+    for (const char* name : kInkDocuments) {
+        exports.emplace_back(name, document(name));
+    }
+    exports.emplace_back(kInkVersionsRaw, raw(kInkVersionsRaw));
+    exports.emplace_back("hvbidictrl_fetch_parts_log", [this](hvbidi_printer_tag* h) {
+        const auto take = [](void*, const unsigned char*, uint64_t) { return true; };
+        hvbidi_error_tag error{4242, "stale"};
+        const char* text = lib_.Get<decltype(::hvbidictrl_fetch_parts_log)>(
+            "hvbidictrl_fetch_parts_log")(h, 946684830, 5, take, nullptr, &error);
+        Outcome o{error.code, error.detail, text == nullptr, {}, {}};
+        if (text != nullptr) {
+            lib_.Get<hvtest::api::FreeFn>("hvbidi_free_string")(text);
+        }
+        return o;
+    });
+
+    Bytes garbage(1024);
+    for (std::size_t i = 0; i < garbage.size(); ++i) {
+        garbage[i] = static_cast<std::uint8_t>(i % 256 == 0x40 ? 0x41 : i);
+    }
+    Bytes broken_marks;
+    for (int i = 0; i < 512; ++i) {
+        broken_marks.insert(broken_marks.end(), {0x40, 0x78});
+    }
+    struct Pattern {
+        const char* name;
+        Bytes bytes;
+        std::unique_ptr<hvtest::FakePrinter> printer = std::make_unique<hvtest::FakePrinter>();
+        std::unique_ptr<hvtest::NoDeviceIdAgent> snmp =
+            std::make_unique<hvtest::NoDeviceIdAgent>(printer->address());
+        hvbidi_printer_tag* handle = nullptr;
+    };
+    Pattern patterns[] = {{"garbage", garbage},
+                          {"\"@\" before another byte", broken_marks},
+                          {"zeros", Bytes(1024, 0)}};
+    for (Pattern& p : patterns) {
+        hvbidi_error_tag error{};
+        p.handle = lib_.Get<decltype(::hvbidi_open_network_printer)>("hvbidi_open_network_printer")(
+            p.printer->address().c_str(), &error);
+        ASSERT_NE(p.handle, nullptr) << p.name;
+        for (std::size_t i = 0; i < exports.size(); ++i) {
+            p.printer->FaultNextControl(ControlFault{.endless = p.bytes});
+        }
+    }
+    std::vector<std::future<Outcome>> outcomes;
+    for (Pattern& p : patterns) {
+        for (const auto& e : exports) {
+            outcomes.push_back(std::async(std::launch::async, e.second, p.handle));
+        }
+    }
+    std::size_t i = 0;
+    for (Pattern& p : patterns) {
+        for (const auto& e : exports) {
+            ExpectFailure(outcomes[i++].get(), 1005, e.first + ", " + p.name);
+        }
+        EXPECT_EQ(p.printer->control_connections(), exports.size()) << p.name;
+        Close(p.handle);
+    }
 }
 
 TEST_F(ControlExportsTest, NullHandleIsReportedWithoutTraffic) {

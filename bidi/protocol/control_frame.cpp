@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <streambuf>
 
@@ -23,7 +24,33 @@ struct FrameHead {
     std::uint32_t length = 0;
 };
 
-FrameHead ReadHead(std::istream& in) {
+// Gives the search for the frame marker one receive wait in all, however many bytes the printer
+// streams without "@@": each receive has its own wait, so garbage without end would otherwise
+// hold the caller for as long as it comes. Once the marker is in, the frame's length bounds the
+// rest.
+class MarkerDeadline : public communications::Stream {
+  public:
+    explicit MarkerDeadline(communications::Stream& stream)
+        : stream_(stream), deadline_(stream.Now() + stream.ReceiveWait()) {}
+
+    bool Send(const void* data, std::uint64_t size) override { return stream_.Send(data, size); }
+    std::size_t Receive(std::uint8_t* begin, std::uint8_t* end, bool& ok) override {
+        if (!found_ && stream_.Now() >= deadline_) {
+            throw Error::Timeout();
+        }
+        return stream_.Receive(begin, end, ok);
+    }
+    std::chrono::milliseconds ReceiveWait() const override { return stream_.ReceiveWait(); }
+    std::chrono::steady_clock::time_point Now() const override { return stream_.Now(); }
+    void Found() { found_ = true; }
+
+  private:
+    communications::Stream& stream_;
+    std::chrono::steady_clock::time_point deadline_;
+    bool found_ = false;
+};
+
+FrameHead ReadHead(std::istream& in, MarkerDeadline* deadline) {
     std::streambuf& b = BufOf(in);
     // A 0x40 followed by another byte is dropped with it: only an aligned pair starts a frame.
     for (;;) {
@@ -41,6 +68,9 @@ FrameHead ReadHead(std::istream& in) {
         if (static_cast<std::uint8_t>(second) == kMark) {
             break;
         }
+    }
+    if (deadline != nullptr) {
+        deadline->Found();
     }
     std::array<std::uint8_t, kHeaderRest> rest{};
     ReadExactly(b, rest.data(), rest.size());
@@ -68,14 +98,46 @@ void SendRequest(communications::Stream& stream, const ControlRequest& request) 
     }
 }
 
+ControlReply ReadReply(std::istream& in, MarkerDeadline* deadline) {
+    const FrameHead head = ReadHead(in, deadline);
+    std::streambuf& b = BufOf(in);
+    ControlReply reply{head.code, {}};
+    while (reply.payload.size() < head.length) {
+        const std::size_t have = reply.payload.size();
+        const std::size_t step = std::min<std::size_t>(kGrowStep, head.length - have);
+        reply.payload.resize(have + step);
+        ReadExactly(b, reply.payload.data() + have, step);
+    }
+    return reply;
+}
+
+void ReadReplyChunks(std::istream& in, const ControlChunkCallback& callback,
+                     MarkerDeadline* deadline) {
+    const FrameHead head = ReadHead(in, deadline);
+    std::streambuf& b = BufOf(in);
+    std::array<std::uint8_t, kChunkSize> buffer{};
+    const std::uint32_t full = head.length / static_cast<std::uint32_t>(kChunkSize);
+    for (std::uint32_t i = 0; i <= full; ++i) {
+        const std::size_t size = i < full ? kChunkSize : head.length % kChunkSize;
+        ReadExactly(b, buffer.data(), size);
+        if (callback) {
+            callback(head.code, buffer.data(), size);
+        }
+    }
+    if (callback) {
+        callback(head.code, nullptr, 0);
+    }
+}
+
 template <typename Read>
 auto OverControlStream(communications::Connector& connector, const ControlRequest& request,
                        Read read) {
     std::unique_ptr<communications::Stream> stream = OpenControlStream(connector);
     try {
         SendRequest(*stream, request);
-        BasicInputStream in(*stream, kNetworkReadBuffer);
-        return read(in);
+        MarkerDeadline deadline(*stream);
+        BasicInputStream in(deadline, kNetworkReadBuffer);
+        return read(in, &deadline);
     } catch (const communications::TimeoutException&) {
         // Same code as a silent printer on the command channel.
         throw Error::Timeout();
@@ -95,44 +157,24 @@ std::vector<std::uint8_t> ControlRequest::Encode() const {
 }
 
 ControlReply ReadControlReply(std::istream& in) {
-    const FrameHead head = ReadHead(in);
-    std::streambuf& b = BufOf(in);
-    ControlReply reply{head.code, {}};
-    while (reply.payload.size() < head.length) {
-        const std::size_t have = reply.payload.size();
-        const std::size_t step = std::min<std::size_t>(kGrowStep, head.length - have);
-        reply.payload.resize(have + step);
-        ReadExactly(b, reply.payload.data() + have, step);
-    }
-    return reply;
+    return ReadReply(in, nullptr);
 }
 
 void ReadControlReplyChunks(std::istream& in, const ControlChunkCallback& callback) {
-    const FrameHead head = ReadHead(in);
-    std::streambuf& b = BufOf(in);
-    std::array<std::uint8_t, kChunkSize> buffer{};
-    const std::uint32_t full = head.length / static_cast<std::uint32_t>(kChunkSize);
-    for (std::uint32_t i = 0; i <= full; ++i) {
-        const std::size_t size = i < full ? kChunkSize : head.length % kChunkSize;
-        ReadExactly(b, buffer.data(), size);
-        if (callback) {
-            callback(head.code, buffer.data(), size);
-        }
-    }
-    if (callback) {
-        callback(head.code, nullptr, 0);
-    }
+    ReadReplyChunks(in, callback, nullptr);
 }
 
 ControlReply ControlExchange(communications::Connector& connector, const ControlRequest& request) {
-    return OverControlStream(connector, request,
-                             [](std::istream& in) { return ReadControlReply(in); });
+    return OverControlStream(connector, request, [](std::istream& in, MarkerDeadline* deadline) {
+        return ReadReply(in, deadline);
+    });
 }
 
 void ControlExchangeEachChunk(communications::Connector& connector, const ControlRequest& request,
                               const ControlChunkCallback& callback) {
-    OverControlStream(connector, request,
-                      [&](std::istream& in) { ReadControlReplyChunks(in, callback); });
+    OverControlStream(connector, request, [&](std::istream& in, MarkerDeadline* deadline) {
+        ReadReplyChunks(in, callback, deadline);
+    });
 }
 
 }  // namespace HvBidi

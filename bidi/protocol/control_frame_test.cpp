@@ -272,4 +272,92 @@ TEST(ControlExchange, SilentPrinterIsTimeout) {
     EXPECT_EQ(device.open_streams, 0);
 }
 
+// A printer that streams bytes without a frame marker is given up after one receive wait in all,
+// however fast the bytes come; each receive here moves the clock on by a second.
+TEST(ControlExchange, EndlessBytesWithoutMarkerTimeOut) {
+    Bytes garbage(256);
+    for (std::size_t i = 0; i < garbage.size(); ++i) {
+        garbage[i] = static_cast<std::uint8_t>(i == 0x40 ? 0x41 : i);
+    }
+    Bytes broken_marks;
+    for (int i = 0; i < 128; ++i) {
+        broken_marks.insert(broken_marks.end(), {0x40, 0x78});
+    }
+    const struct {
+        const char* name;
+        Bytes pattern;
+    } patterns[] = {
+        {"garbage", garbage},
+        {"\"@\" followed by another byte", broken_marks},
+        {"zeros", Bytes(256, 0)},
+    };
+    for (const auto& p : patterns) {
+        for (const bool chunks : {false, true}) {
+            SCOPED_TRACE(std::string(p.name) + (chunks ? ", in chunks" : ", whole"));
+            ScriptedDevice device;
+            device.kind = HvBidi::communications::kProtocolNetwork;
+            device.receive_wait = std::chrono::seconds(10);
+            std::chrono::steady_clock::time_point now{};
+            device.clock = [&now] { return now; };
+            std::size_t sent_patterns = 0;
+            const Bytes pattern = p.pattern;
+            device.responder = [&](hvtest::bidi::ByteView) {
+                Answer a({}, 0, End::kClosed);
+                a.more = [&, pattern] {
+                    now += std::chrono::seconds(1);
+                    ++sent_patterns;
+                    return sent_patterns < 1000 ? pattern : Bytes{};  // ends a broken reader
+                };
+                return a;
+            };
+            auto connector = device.MakeConnector();
+            int code = 0;
+            try {
+                if (chunks) {
+                    HvBidi::ControlExchangeEachChunk(*connector, {11, Bytes(8)}, {});
+                } else {
+                    HvBidi::ControlExchange(*connector, {7, Bytes(4)});
+                }
+            } catch (const HvBidi::Error& e) {
+                code = e.code();
+            }
+            EXPECT_EQ(code, 1005);
+            EXPECT_EQ(sent_patterns, 10u);
+            EXPECT_EQ(device.open_streams, 0);
+        }
+    }
+}
+
+// The wait bounds the search only: a frame whose marker came in time is read to its end however
+// long its payload takes, each receive with its own wait.
+TEST(ControlExchange, PayloadAfterTheMarkerIsNotHeldToTheWait) {
+    ScriptedDevice device;
+    device.kind = HvBidi::communications::kProtocolNetwork;
+    device.receive_wait = std::chrono::seconds(10);
+    std::chrono::steady_clock::time_point now{};
+    device.clock = [&now] { return now; };
+    // Nine seconds of stray bytes, the marker just in time, then the rest a byte a second.
+    const Bytes frame = ReplyFrame(263, 40, Counting(40));
+    std::size_t receives = 0;
+    device.responder = [&](hvtest::bidi::ByteView) {
+        Answer a({}, 0, End::kClosed);
+        a.more = [&] {
+            now += std::chrono::seconds(1);
+            const std::size_t at = receives++;
+            if (at < 9) {
+                return Bytes(500, 0x78);
+            }
+            if (at == 9) {
+                return Bytes(frame.begin(), frame.begin() + 2);
+            }
+            const std::size_t byte = at - 10 + 2;
+            return byte < frame.size() ? Bytes{frame[byte]} : Bytes{};
+        };
+        return a;
+    };
+    const ExchangeOutcome o = RunExchange(device, {7, Bytes(4)});
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.reply, (HvBidi::ControlReply{263, Counting(40)}));
+}
+
 }  // namespace

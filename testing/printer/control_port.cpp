@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 namespace hvtest {
 namespace {
@@ -14,6 +15,8 @@ constexpr std::uint8_t kMark = 0x40;
 constexpr std::size_t kMaxRequestPayload = 1u << 20;
 // The printer answers request n with n + 256.
 constexpr std::uint16_t kReplyOffset = 0x100;
+// An endless answer ends by then even when its peer never goes.
+constexpr auto kMaxEndless = std::chrono::minutes(1);
 
 ControlAnswer DefaultAnswer(std::uint16_t request_code) {
     return ControlAnswer{static_cast<std::uint16_t>(request_code + kReplyOffset), Bytes(4, 0), {}};
@@ -22,7 +25,8 @@ ControlAnswer DefaultAnswer(std::uint16_t request_code) {
 }  // namespace
 
 bool ControlFault::empty() const {
-    return delay.count() == 0 && !silent && before_frame.empty() && !close_after && !keep_open;
+    return delay.count() == 0 && !silent && before_frame.empty() && !close_after && !keep_open &&
+           endless.empty();
 }
 
 void ControlScript::On(std::uint16_t request_code, ControlAnswer answer) {
@@ -106,6 +110,13 @@ void ControlPortHandler::Serve(PeerConnection& connection) {
     }
     if (f.silent) {
         connection.WaitForClose();
+        return;
+    }
+    if (!f.endless.empty()) {
+        const auto until = std::chrono::steady_clock::now() + kMaxEndless;
+        while (std::chrono::steady_clock::now() < until && connection.WriteAll(f.endless) &&
+               connection.Sleep(f.endless_pause)) {
+        }
         return;
     }
     Bytes out = f.before_frame;

@@ -2,6 +2,7 @@
 // resolution, every decoded row adds its dot coverage to them, and a Total layer sums them all.
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 #if defined(__SSE2__)
@@ -198,9 +199,16 @@ int CZnpFile::AllocatePlanes(Scan& s, bool white) {
     const bool twoBit = job_.colourDepth != 0 || job_.whiteDepth != 0;
     if (!s.row) {
         // The grid is fixed by the first block: 300 raster bytes and 150 rows per inch.
-        if (!(job_.platenWidth >= 0 && job_.platenWidth <= kMaxPlatenInches &&
-              job_.platenHeight >= 0 && job_.platenHeight <= kMaxPlatenInches)) {
-            return Fail(kErrRowBuffer, "alloc DIB memory");
+        if (!(job_.platenWidth >= 0 && job_.platenWidth <= kMaxPlatenWidthInches &&
+              job_.platenHeight >= 0 && job_.platenHeight <= kMaxPlatenHeightInches)) {
+            char text[96];
+            std::snprintf(text, sizeof text,
+                          "platen of %.0f x %.0f inches, larger than any printer's %.0f x %.0f",
+                          static_cast<double>(job_.platenWidth),
+                          static_cast<double>(job_.platenHeight),
+                          static_cast<double>(kMaxPlatenWidthInches),
+                          static_cast<double>(kMaxPlatenHeightInches));
+            return Fail(kErrPlatenTooLarge, text);
         }
         rowCapacity_ = static_cast<std::size_t>(static_cast<int>(job_.platenWidth * 1200) / 4);
         height_ = static_cast<std::size_t>(static_cast<int>(job_.platenHeight * 1200) / 8);

@@ -379,7 +379,7 @@ TEST(Raster, PlaneSizesAreCappedAndTheWidthIsFixedByTheFirstBlock) {
             wide,
             JobBuilder().Start().Platen(41 * 600, 600).Graphics(Block{}).GraphicsEnd().End().bytes)
             .code,
-        -61);
+        -69);
     CZnpFile capped(u"job.znx9");
     capped.SetPlaneLimit(8 << 20);  // the bitmap fits, the first colour plane does not
     EXPECT_EQ(
@@ -404,6 +404,62 @@ TEST(Raster, PlaneSizesAreCappedAndTheWidthIsFixedByTheFirstBlock) {
         m.Graphics(none).GraphicsEnd();
     }
     EXPECT_EQ(viewertest::Load(many, m.End().bytes).code, -65);
+}
+
+// A job like the demo's small one: a 7 x 8 inch platen, a white block and a colour block at
+// 1200 x 600 dpi with a few PackBits rows each.
+JobBuilder SmallJob(int platenWidth, int platenHeight, int depth) {
+    JobBuilder b;
+    b.Zeros(64).Start(0x14, 2, 2).Platen(platenWidth, platenHeight);
+    for (const bool white : {true, false}) {
+        Block block;
+        block.colour = white ? 0 : 1;
+        block.white = white ? 1 : 0;
+        block.y = 600;
+        block.depth = depth;
+        b.Graphics(block).Compress(1);
+        for (int line = 0; line < 64; line += 8) {
+            b.Lf(line).Row(white ? 93 : 89, 0, 0, {0x81, 0x55});
+        }
+        b.GraphicsEnd();
+    }
+    return b.End();
+}
+
+// A platen larger than any printer's is refused, with its size named, before the planes it
+// would need are allocated: under a cap of 200 MB the reader must not reach the allocation at
+// all (a 40 x 40 inch platen claims about 0.8 GB, 1.6 GB in two-bit depth).
+TEST(Raster, PlatensLargerThanAnyPrintersAreRefusedBeforeAllocating) {
+    const struct {
+        const char* name;
+        int width, height, depth;
+        int code;
+        const char* diagnostic;
+    } cases[] = {
+        {"the small job", 4200, 4800, 0, 0, ""},
+        {"graphics-start depth 5", 4200, 4800, 5, 0, ""},
+        {"platen 40 x 40 in and depth 5", 24000, 24000, 5, -69,
+         "platen of 40 x 40 inches, larger than any printer's 24 x 34"},
+        {"platen 40 x 40 in", 24000, 24000, 0, -69,
+         "platen of 40 x 40 inches, larger than any printer's 24 x 34"},
+        {"one inch too wide", 25 * 600, 34 * 600, 0, -69,
+         "platen of 25 x 34 inches, larger than any printer's 24 x 34"},
+        {"one inch too long", 24 * 600, 35 * 600, 5, -69,
+         "platen of 24 x 35 inches, larger than any printer's 24 x 34"},
+        {"the largest platen, over a 1 MB cap", 24 * 600, 34 * 600, 5, -70, "alloc DIB memory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZnpFile f(u"job.znx9");
+        f.SetPlaneLimit(c.code == -70 ? std::size_t{1} << 20 : std::size_t{200} << 20);
+        const auto r = viewertest::Load(f, SmallJob(c.width, c.height, c.depth).bytes);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.diagnostic, c.diagnostic);
+        if (c.code != 0) {
+            EXPECT_TRUE(f.PreviewBitmap().empty());
+            EXPECT_TRUE(f.LayerColourPlane(0).empty());
+        }
+    }
 }
 
 }  // namespace

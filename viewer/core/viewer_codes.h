@@ -23,8 +23,11 @@ inline constexpr int kErrOpenBlock = -66;
 inline constexpr int kErrEndWithoutStart = -67;
 inline constexpr int kErrRowOutsideBlock = -68;
 
-// Largest platen the preview grid is made for, in inches.
-inline constexpr float kMaxPlatenInches = 40;
+// A platen larger than any printer of the family has (24 x 34 inches): planes and bitmap are
+// made for the platen, so such a claim is refused before anything is allocated for it.
+inline constexpr int kErrPlatenTooLarge = -69;
+inline constexpr float kMaxPlatenWidthInches = 24;
+inline constexpr float kMaxPlatenHeightInches = 34;
 
 double HighlightFactor(int index);
 double AmountFactor(int index);

@@ -10,6 +10,7 @@
 
 #include "hv/cli.h"
 #include "hv/hex.h"
+#include "hv/quoted.h"
 #include "hv/registry.h"
 
 namespace {
@@ -39,6 +40,12 @@ std::string Shown(const hv::registry::Value& v) {
     return hv::ToHex(v.data);
 }
 
+// The same for the terminal: names and texts in quotes with their control characters escaped,
+// so that a value written by anyone cannot colour or forge the administrator's screen.
+std::string ShownOnTerminal(const hv::registry::Value& v) {
+    return v.type == Type::String ? hv::Quoted(Shown(v)) : Shown(v);
+}
+
 // Tab-separated rows under a header, or one JSON array of objects.
 void Print(const std::vector<NamedValue>& values, bool json) {
     if (json) {
@@ -54,8 +61,8 @@ void Print(const std::vector<NamedValue>& values, bool json) {
     }
     std::printf("NAME\tTYPE\tDATA\n");
     for (const auto& [name, value] : values) {
-        std::printf("%s\t%s\t%s\n", name.c_str(), hv::registry::TypeName(value.type),
-                    Shown(value).c_str());
+        std::printf("%s\t%s\t%s\n", hv::Quoted(name).c_str(), hv::registry::TypeName(value.type),
+                    ShownOnTerminal(value).c_str());
     }
 }
 
@@ -101,7 +108,7 @@ int Run(int argc, char** argv) {
         }
         const auto value = hv::registry::GetValue(key, name);
         if (!value)
-            return Refused("no value \"" + name + "\" under " + key);
+            return Refused("no value " + hv::Quoted(name) + " under " + key);
         Print({{name, *value}}, a.Has("json"));
         return 0;
     }

@@ -50,8 +50,8 @@ TEST(RegistryTool, SetsListsReadsAndDeletesValues) {
         {"add " + key + " InstallPath --string '/opt/hvq9'", 0, "", ""},
         {"add " + key + " SetupMode --dword 0x4", 0, "", ""},
         {"query " + key, 0,
-         "NAME\tTYPE\tDATA\nInstallPath\tstring\t/opt/hvq9\nSetupLangID\tdword\t1031\n"
-         "SetupMode\tdword\t4\n",
+         "NAME\tTYPE\tDATA\n\"InstallPath\"\tstring\t\"/opt/hvq9\"\n\"SetupLangID\"\tdword\t1031\n"
+         "\"SetupMode\"\tdword\t4\n",
          ""},
         {"query 'hklm\\software\\orvanta\\hvq-9 tools' setuplangid --json", 0,
          "[\n  {\n    \"data\": \"1031\",\n    \"name\": \"setuplangid\",\n    \"type\": "
@@ -72,6 +72,31 @@ TEST(RegistryTool, SetsListsReadsAndDeletesValues) {
         EXPECT_EQ(said.out, c.out) << c.args;
         EXPECT_EQ(said.err, c.err) << c.args;
     }
+}
+
+// Names and texts anyone may have written reach the terminal quoted, their control characters
+// escaped: no ESC of theirs colours or moves the administrator's screen. JSON escapes them too.
+TEST(RegistryTool, QueryQuotesNamesAndTextsForTheTerminal) {
+    hvtest::TempRoot root;
+    ASSERT_TRUE(hv::registry::SetValue(kToolsKey, "Red\x1b[31m",
+                                       hv::registry::Value::String("a\x1b]0;title\x07\"b\"\\")));
+    ASSERT_TRUE(hv::registry::SetValue(kToolsKey, "Plain", hv::registry::Value::Dword(7)));
+    const std::string key = std::string(" '") + kToolsKey + "'";
+    const Said listed = RunTool("query" + key);
+    EXPECT_EQ(listed.rc, 0);
+    EXPECT_EQ(listed.out,
+              "NAME\tTYPE\tDATA\n\"Plain\"\tdword\t7\n"
+              "\"Red\\x1b[31m\"\tstring\t\"a\\x1b]0;title\\x07\\\"b\\\"\\\\\"\n");
+    const Said one = RunTool("query" + key + " 'Red\x1b[31m'");
+    EXPECT_EQ(one.out.find('\x1b'), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find("\"Red\\x1b[31m\""), std::string::npos) << one.out;
+    const Said json = RunTool("query" + key + " --json");
+    EXPECT_EQ(json.out.find('\x1b'), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("Red\\u001b[31m"), std::string::npos) << json.out;
+    const Said missing = RunTool("query" + key + " 'No\x1bpe'");
+    EXPECT_EQ(missing.rc, 1);
+    EXPECT_EQ(missing.err,
+              std::string("hvq9-registry: no value \"No\\x1bpe\" under ") + kToolsKey + "\n");
 }
 
 TEST(RegistryTool, BadArgumentsAreNamedWithExitCodeTwo) {
