@@ -315,7 +315,12 @@ std::optional<TcpProgress> ReadTcpProgress(int fd) {
     progress.acknowledged = info.tcpi_bytes_acked;
     if (length >= offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd) {
         progress.window = info.tcpi_snd_wnd;
+        progress.window_known = true;
     }
+    progress.window_scale = static_cast<std::uint8_t>(info.tcpi_snd_wscale);
+    progress.in_flight = info.tcpi_unacked;
+    progress.probes = info.tcpi_probes;
+    progress.state = info.tcpi_state;
     return progress;
 }
 

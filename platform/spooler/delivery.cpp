@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -12,7 +13,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -67,24 +70,33 @@ constexpr const char* kUnreadable = "the job's data cannot be read";
 
 // --- TCP ------------------------------------------------------------------------------------
 
-// Progress is the printer taking bytes, as its own acknowledgements and advertised window show
-// it; a send() call returning says only that our socket buffer took them, and what the printer
-// sends us says only that it is alive. After the last byte and our end of the stream, the job
-// is delivered when every byte is acknowledged and the printer closed in order; a reset fails
-// it; so does the stall time without progress, however long the job has been going.
+// Progress is the printer taking bytes, as its own acknowledgements show it; a send() call
+// returning says only that our socket buffer took them, and what the printer sends us says only
+// that it is alive. The job is delivered when the printer acknowledged every data byte and our
+// end of the stream, and then closed in order. While its window is shut with our bytes waiting,
+// it is waited for as long as it answers the kernel's window probes; otherwise the stall time
+// without an acknowledgement fails the job, however long it has been going.
 class TcpSend {
   public:
-    TcpSend(int socket, std::string where, std::chrono::milliseconds stall)
-        : socket_(socket), where_(std::move(where)), stall_(stall) {}
+    TcpSend(int socket, std::string where, const DeliveryLimits& limits, const DeliveryWatch& watch)
+        : socket_(socket), where_(std::move(where)), limits_(limits), watch_(watch) {}
 
     std::string Run(int data) {
         constexpr auto kTick = 200ms;  // how often the printer's progress is looked at
+        constexpr auto kDeletionCheck = 1s;
+        struct stat st {};
+        size_ =
+            ::fstat(data, &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
         SpoolData in(data);
         std::array<char, 64 * 1024> buffer;
         std::size_t have = 0;
         std::size_t at = 0;
         bool end = false;
-        auto progress = Clock::now();
+        const auto start = Clock::now();
+        auto progress = start;
+        auto next_report = start + limits_.report;
+        auto next_check = start + kDeletionCheck;
+        std::optional<Clock::time_point> unanswered;  // since when its probes go unanswered
         std::optional<hv::net::TcpProgress> seen;
         for (;;) {
             if (at == have && !end) {
@@ -96,21 +108,54 @@ class TcpSend {
                 end = n == 0;
             }
             if (end && !shut_) {
+                // An end of stream that came before ours is seen before ours goes.
+                if (std::string failure = Drain(); !failure.empty())
+                    return failure;
                 ::shutdown(socket_, SHUT_WR);
                 shut_ = true;
             }
-            const std::optional<hv::net::TcpProgress> now = hv::net::ReadTcpProgress(socket_);
+            const std::optional<hv::net::TcpProgress> now = Look();
             if (!now)
                 return "the progress of the printer at " + where_ +
                        " cannot be followed: " + ErrnoText(errno);
-            if (!seen || now->acknowledged > seen->acknowledged || now->window > seen->window)
-                progress = Clock::now();
+            const auto t = Clock::now();
+            if (!seen || now->acknowledged > seen->acknowledged ||
+                (seen->window_known && now->window > seen->window))
+                progress = t;
             seen = now;
-            all_acknowledged_ = shut_ && now->acknowledged >= sent_;
-            if (closed_ && all_acknowledged_)
+            if (closed_ && !early_ && FinAcknowledged())
                 return {};
-            if (Clock::now() - progress >= stall_)
+            if (early_ && now->state == TCP_CLOSE)
+                return ClosedEarly();
+            // A shut window is the printer's to open: our bytes wait in our buffer, and only
+            // the probes the kernel sends meanwhile show whether the printer is still there.
+            const bool window_shut =
+                now->window_known && now->window == 0 && now->in_flight == 0 && !FinAcknowledged();
+            if (window_shut) {
+                progress = t;
+                if (now->probes == 0)
+                    unanswered.reset();
+                else if (!unanswered)
+                    unanswered = t;
+                // Two in a row, so that one lost answer fails no printer that is there.
+                if (unanswered && now->probes >= 2 && t - *unanswered >= limits_.stall)
+                    return Vanished();
+            } else {
+                unanswered.reset();
+            }
+            if (t - progress >= limits_.stall)
                 return Stalled();
+            if (t >= next_report) {
+                if (watch_.waiting)
+                    watch_.waiting("waiting for the printer at " + where_ + ": " + Taken() +
+                                   " bytes taken");
+                next_report = t + limits_.report;
+            }
+            if (t >= next_check) {
+                if (watch_.deleted && watch_.deleted())
+                    return kDeliveryDeleted;
+                next_check = t + kDeletionCheck;
+            }
 
             const short events =
                 static_cast<short>((closed_ ? 0 : POLLIN) | (at < have ? POLLOUT : 0));
@@ -144,6 +189,47 @@ class TcpSend {
     }
 
   private:
+    // The printer's view of the connection now. A state that only an end of stream from it
+    // before it took ours leads to marks it.
+    std::optional<hv::net::TcpProgress> Look() {
+        std::optional<hv::net::TcpProgress> now = hv::net::ReadTcpProgress(socket_);
+        if (now) {
+            acknowledged_ = now->acknowledged;
+            if (now->window_known && !empty_window_)
+                empty_window_ = now->window;
+            if (now->state == TCP_CLOSE_WAIT || now->state == TCP_LAST_ACK ||
+                now->state == TCP_CLOSING)
+                early_ = true;
+        }
+        return now;
+    }
+
+    // Whether the printer's end of stream, just read, came as a printer that read the whole job
+    // ends it: after it acknowledged our end (the kernel takes the acknowledgement of our FIN
+    // before the printer's own FIN that carries it), and with the window it offers then no
+    // smaller than the one it offered empty, less a quarter for its rounding: its kernel
+    // acknowledges what its program never read, but holds that against the window.
+    bool InOrder() {
+        const std::optional<hv::net::TcpProgress> now = Look();
+        if (!now || !FinAcknowledged())
+            return false;
+        if (!now->window_known || !empty_window_)
+            return true;
+        const std::uint64_t slack =
+            std::max<std::uint64_t>(std::uint64_t{1} << now->window_scale, *empty_window_ / 4);
+        return now->window + slack >= *empty_window_;
+    }
+
+    // The count includes our SYN, and our FIN once that is acknowledged.
+    bool DataAcknowledged() const { return acknowledged_ >= sent_ + 1; }
+    bool FinAcknowledged() const { return shut_ && acknowledged_ >= sent_ + 2; }
+
+    // "N of M": the data bytes the printer acknowledged, of the job's.
+    std::string Taken() const {
+        const std::uint64_t data = std::min(acknowledged_ > 0 ? acknowledged_ - 1 : 0, sent_);
+        return std::to_string(data) + " of " + std::to_string(std::max(size_, sent_));
+    }
+
     // What the printer sends is read and dropped, so that it never blocks on us; a bounded
     // number of reads a turn, so that a flood of it holds up no send.
     std::string Drain() {
@@ -154,6 +240,8 @@ class TcpSend {
                 continue;
             if (n == 0) {
                 closed_ = true;
+                if (!InOrder())
+                    early_ = true;
                 return {};
             }
             if (errno == EINTR)
@@ -165,38 +253,58 @@ class TcpSend {
         return {};
     }
 
+    std::string ClosedEarly() const {
+        return "the printer at " + where_ + " closed before taking the whole job (" + Taken() +
+               " bytes taken)";
+    }
+
     std::string Failed(int error, const char* doing) const {
-        if (error == ECONNRESET || error == EPIPE)
+        if (error == ECONNRESET || error == EPIPE) {
+            if (early_)
+                return ClosedEarly();
             return "the printer at " + where_ +
                    (shut_ ? " reset the connection before taking the whole job"
                           : " closed the connection before taking the job");
+        }
         return std::string(doing) + " " + where_ + " failed: " + ErrnoText(error);
+    }
+
+    std::string Vanished() const {
+        return "the printer at " + where_ + " stopped answering while its receive window was " +
+               "shut: no answer to the window probes for " + Seconds(limits_.stall) + " (" +
+               Taken() + " bytes taken)";
     }
 
     std::string Stalled() const {
         const std::string printer = "the printer at " + where_;
-        if (closed_)
-            return printer + " closed before taking the whole job";
-        if (!shut_)
-            return printer + " took nothing for " + Seconds(stall_);
-        if (all_acknowledged_)
+        if (early_)
+            return ClosedEarly();
+        if (FinAcknowledged())
             return printer + " took every byte but did not close the connection within " +
-                   Seconds(stall_) +
+                   Seconds(limits_.stall) +
                    "; it may have printed the job: look at the printer before you resend it";
-        return printer + " took the job but did not finish it (nothing for " + Seconds(stall_) +
-               ")";
+        if (!shut_ || !DataAcknowledged())
+            return printer + " took nothing for " + Seconds(limits_.stall) + " (" + Taken() +
+                   " bytes taken)";
+        return printer + " took the job but did not finish it (nothing for " +
+               Seconds(limits_.stall) + ")";
     }
 
     int socket_;
     std::string where_;
-    std::chrono::milliseconds stall_;
-    std::uint64_t sent_ = 0;  // bytes our socket took
-    bool shut_ = false;       // our end of the stream is sent
-    bool closed_ = false;     // the printer ended its stream
-    bool all_acknowledged_ = false;
+    const DeliveryLimits& limits_;
+    const DeliveryWatch& watch_;
+    std::uint64_t size_ = 0;                     // the job's bytes
+    std::uint64_t sent_ = 0;                     // bytes our socket took
+    std::uint64_t acknowledged_ = 0;             // as last read, SYN and FIN included
+    std::optional<std::uint32_t> empty_window_;  // its window before it held any of the job
+    bool shut_ = false;                          // our end of the stream is sent
+    bool closed_ = false;                        // the printer ended its stream
+    bool early_ = false;                         // ... before it had taken ours: it proves nothing
 };
 
-std::string DeliverTcp(const TcpPortConfig& tcp, int data, const DeliveryLimits& limits) {
+std::string DeliverTcp(const TcpPortConfig& tcp, int data, const DeliveryLimits& limits,
+                       const DeliveryWatch& watch) {
     const std::string where = tcp.host + ":" + std::to_string(tcp.port_number);
     if (tcp.protocol != PortProtocol::Raw)
         return where + ": the LPR protocol is not supported";
@@ -218,7 +326,14 @@ std::string DeliverTcp(const TcpPortConfig& tcp, int data, const DeliveryLimits&
         }
         return "cannot connect to " + where + ": " + ErrnoText(connection.error);
     }
-    return TcpSend(connection.socket.get(), where, limits.stall).Run(data);
+    std::string failure = TcpSend(connection.socket.get(), where, limits, watch).Run(data);
+    if (!failure.empty()) {
+        // Ended with a reset: the kernel would otherwise go on sending what our buffer holds
+        // to a printer whose job is counted failed, or deleted.
+        const linger abort{1, 0};
+        ::setsockopt(connection.socket.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+    return failure;
 }
 
 // --- USB ------------------------------------------------------------------------------------
@@ -516,6 +631,19 @@ std::string DeliverFile(const std::string& port_file, int data) {
 
 }  // namespace
 
+DeliveryLimits DeliveryLimitsFromEnvironment() {
+    DeliveryLimits limits;
+    if (const char* given = std::getenv("HVQ9_DELIVERY_STALL_MS"); given && *given) {
+        const std::string_view text(given);
+        std::int64_t ms = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+        if (error == std::errc() && end == text.data() + text.size() && ms >= 1 && ms <= 3'600'000)
+            limits.stall = std::chrono::milliseconds(ms);
+    }
+    limits.report = std::min(kDeliveryReportEvery, std::max(limits.stall / 2, 1ms));
+    return limits;
+}
+
 bool FilePortTarget(const std::string& target, std::string* why) {
     const std::optional<Target> opened = OpenTarget(target, why);
     if (!opened)
@@ -531,11 +659,11 @@ bool FilePortTarget(const std::string& target, std::string* why) {
 }
 
 std::string Deliver(const std::string& port_name, const std::optional<PortInfo>& port, int data,
-                    const DeliveryLimits& limits) {
+                    const DeliveryLimits& limits, const DeliveryWatch& watch) {
     if (!port)
         return "port \"" + port_name + "\" does not exist";
     if (port->tcp)
-        return DeliverTcp(*port->tcp, data, limits);
+        return DeliverTcp(*port->tcp, data, limits, watch);
     if (port->file)
         return DeliverFile(*port->file, data);
     if (port->usb_instance)

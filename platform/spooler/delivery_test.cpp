@@ -1,16 +1,25 @@
 #include "delivery.h"
 
 #include <fcntl.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -121,20 +130,21 @@ TEST_F(Delivery, CountsOnlyAJobThePrinterTookWholeAndClosedInOrder) {
         {"a sound printer", {Behaviour::kReadAllThenClose}, 3 << 20, nullptr, true},
         {"a reset with the job unread", {Behaviour::kResetUnread}, 2000, "reset", false},
         {"a printer that never accepts", {Behaviour::kNeverAccept}, 2000, kKept, false},
-        {"a printer that never accepts a large job",
-         {Behaviour::kNeverAccept},
-         8 << 20,
-         "took nothing",
-         false},
         {"a printer that reads but never closes",
          {Behaviour::kReadAllNeverClose},
          2000,
          kKept,
          true},
-        {"a printer that stops reading",
-         {Behaviour::kStopReading, 4096, 10ms, 32 << 10},
-         8 << 20,
-         "took nothing",
+        // Its end of stream before ours proves nothing: its kernel took the job unread.
+        {"a printer that ends its stream at once, the job in its buffer",
+         {Behaviour::kHalfCloseEarly, 4096, 10ms, 0, 3s},
+         100 << 10,
+         "closed before taking the whole job",
+         false},
+        {"a printer that ends its stream at once and resets with its window shut",
+         {Behaviour::kHalfCloseEarly, 4096, 10ms, 4 << 10, 1500ms},
+         1 << 20,
+         "closed before taking the whole job",
          false},
         // Its status bytes come far more often than the stall time, before and after the job.
         {"a printer that keeps talking",
@@ -176,6 +186,10 @@ TEST_F(Delivery, SlowPrinterOutlastsTheStallTime) {
         {"a small receive buffer", {Behaviour::kReadSlowly, 16 << 10, 20ms, 32 << 10}, 3 << 20},
         // The sending socket's buffer grows to megabytes: about 5 s
         {"the kernel's own buffers", {Behaviour::kReadSlowly, 16 << 10, 20ms}, 4 << 20},
+        // Its window shut for three stall times, its kernel answering every probe
+        {"a printer that pauses",
+         {Behaviour::kPauseThenReadAll, 16 << 10, 10ms, 4 << 10, 3s},
+         1 << 20},
     };
     const std::vector<Outcome> outcomes = SendEach(cases);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -187,6 +201,161 @@ TEST_F(Delivery, SlowPrinterOutlastsTheStallTime) {
         // The whole delivery took several stall times: the stall is not a deadline.
         EXPECT_GT(out.took, limits.stall * 2) << c.what;
     }
+}
+
+// A printer whose window stays shut is waited for as long as its kernel answers the window
+// probes, however long that is; deleting the job ends the delivery with a reset.
+TEST_F(Delivery, AShutWindowIsWaitedForUntilTheJobIsDeleted) {
+    struct Case {
+        const char* what;
+        RawPeer::Options peer;
+    };
+    const Case cases[] = {
+        {"a printer that stops reading", {Behaviour::kStopReading, 4096, 10ms, 4 << 10}},
+        {"a printer that never accepts", {Behaviour::kNeverAccept}},
+        // Reads once the job is deleted: what it then finds ends with our reset.
+        {"a printer that pauses", {Behaviour::kPauseThenReadAll, 4096, 10ms, 4 << 10, 6s}},
+    };
+    const std::string job = Job(8 << 20);
+    std::atomic<bool> deleted{false};
+    hv::spooler::detail::DeliveryWatch watch;
+    watch.deleted = [&] { return deleted.load(); };
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    std::vector<hv::UniqueFd> data;
+    std::vector<PortInfo> ports;
+    std::vector<std::future<std::string>> sent;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        peers.push_back(std::make_unique<RawPeer>(cases[i].peer));
+        data.push_back(SpoolData(job, "job" + std::to_string(i) + ".spl"));
+        ports.push_back(TcpPort(peers.back()->port()));
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        sent.push_back(std::async(std::launch::async, [&, i] {
+            return Deliver(ports[i].name, ports[i], data[i].get(), limits, watch);
+        }));
+    // Four stall times, every one of them with the window shut.
+    std::this_thread::sleep_for(limits.stall * 4);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(sent[i].wait_for(0s), std::future_status::timeout) << cases[i].what;
+    deleted = true;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_EQ(sent[i].wait_for(limits.stall * 20), std::future_status::ready) << cases[i].what;
+        EXPECT_EQ(sent[i].get(), hv::spooler::detail::kDeliveryDeleted) << cases[i].what;
+    }
+    RawPeer& paused = *peers[2];
+    for (int i = 0; i < 100 && !paused.was_reset(); ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(paused.was_reset());
+    EXPECT_LT(paused.received().size(), job.size());
+}
+
+// The child's end of `InOwnNetwork`'s pipe: the first byte says whether the namespace was made.
+void SendBack(int fd, char made, const std::string& text) {
+    const std::string message = made + text;
+    hv::WriteAll(fd, message.data(), message.size());
+}
+
+bool SetLoopback(bool up, std::string& why) {
+    const hv::UniqueFd s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    ifreq request{};
+    std::strcpy(request.ifr_name, "lo");
+    if (!s || ::ioctl(s.get(), SIOCGIFFLAGS, &request) != 0) {
+        why = std::string("the loopback cannot be read: ") + std::strerror(errno);
+        return false;
+    }
+    request.ifr_flags =
+        static_cast<short>(up ? request.ifr_flags | IFF_UP : request.ifr_flags & ~IFF_UP);
+    if (::ioctl(s.get(), SIOCSIFFLAGS, &request) != 0) {
+        why = std::string("the loopback cannot be set: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// What `body` returns, run in a child process in a network namespace of its own whose only
+// device is its loopback, up; nothing, with `why`, where no such namespace can be made.
+std::optional<std::string> InOwnNetwork(const std::function<std::string()>& body,
+                                        std::string& why) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        why = "no pipe";
+        return std::nullopt;
+    }
+    hv::UniqueFd in(ends[0]), out(ends[1]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        in.Reset();
+        std::string failed;
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
+            SendBack(out.get(), 'N', std::string("unshare: ") + std::strerror(errno));
+            ::_exit(0);
+        }
+        if (!SetLoopback(true, failed)) {
+            SendBack(out.get(), 'N', failed);
+            ::_exit(0);
+        }
+        SendBack(out.get(), 'Y', body());
+        ::_exit(0);
+    }
+    out.Reset();
+    if (child < 0) {
+        why = "no child process";
+        return std::nullopt;
+    }
+    std::string said;
+    std::array<char, 4096> buffer;
+    const auto until = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p{in.get(), POLLIN, 0};
+        if (::poll(&p, 1, 1000) <= 0)
+            continue;
+        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+        if (n <= 0)
+            break;
+        said.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    if (said.empty()) {
+        why = "the child said nothing";
+        return std::nullopt;
+    }
+    if (said[0] != 'Y') {
+        why = said.substr(1);
+        return std::nullopt;
+    }
+    return said.substr(1);
+}
+
+// A printer that vanishes while its window is shut leaves the kernel's window probes
+// unanswered: the delivery fails, however patient it is with a printer that answers.
+TEST_F(Delivery, APrinterThatVanishesWithItsWindowShutFails) {
+    const std::string job = Job(1 << 20);
+    const hv::UniqueFd data = SpoolData(job);
+    std::string why;
+    const std::optional<std::string> failure = InOwnNetwork(
+        [&]() -> std::string {
+            RawPeer peer({Behaviour::kStopReading, 4096, 10ms, 4 << 10});
+            const PortInfo port = TcpPort(peer.port());
+            auto delivered = std::async(
+                std::launch::async, [&] { return Deliver(port.name, port, data.get(), limits); });
+            // Past a few answered probes, then the network is gone.
+            std::this_thread::sleep_for(limits.stall * 2);
+            if (delivered.wait_for(0s) == std::future_status::ready)
+                return "ended early: " + delivered.get();
+            std::string down;
+            if (!SetLoopback(false, down))
+                return down;
+            if (delivered.wait_for(90s) != std::future_status::ready)
+                return "the delivery did not end";
+            return delivered.get();
+        },
+        why);
+    if (!failure)
+        GTEST_SKIP() << "no network namespace of the test's own can be made: " << why;
+    EXPECT_NE(failure->find("stopped answering while its receive window was shut"),
+              std::string::npos)
+        << *failure;
 }
 
 PortInfo FilePort(const std::string& file) {

@@ -701,13 +701,27 @@ class LocalSpooler final : public Api {
             RemoveJobData(job_id);
             return Ok();
         }
+        // A deletion from another process shows only in the state: it is looked for between
+        // the delivery's waits.
+        detail::DeliveryWatch watch;
+        watch.deleted = [job_id] {
+            auto state = detail::LoadState();
+            return state && !state.value().FindJob(job_id);
+        };
+        watch.waiting = [](const std::string& line) { ReportToUser({line}); };
         const std::string failure =
-            stored_failure.empty() ? detail::Deliver(port_name, port, data) : stored_failure;
+            stored_failure.empty() ? detail::Deliver(port_name, port, data,
+                                                     detail::DeliveryLimitsFromEnvironment(), watch)
+                                   : stored_failure;
         bool finished = false;
+        bool deleted = false;
         const Status ended = ModifyState([&](State& state) -> Status {
             JobRecord* job = state.FindJob(job_id);
-            if (!job)
+            if (!job) {
+                // Deleted meanwhile: a delivery that failed, or was ended by it, printed nothing.
+                deleted = !failure.empty();
                 return Ok();
+            }
             if (failure.empty()) {
                 EraseFirst(state.jobs, [&](const JobRecord& j) { return j.info.id == job_id; });
                 finished = true;
@@ -720,6 +734,8 @@ class LocalSpooler final : public Api {
         });
         if (finished)
             RemoveJobData(job_id);
+        if (ended && deleted)
+            return Fail(kErrorPrintCancelled);
         return ended;
     }
 
@@ -779,6 +795,9 @@ std::string ErrorText(std::uint32_t error) {
             break;
         case kErrorWriteFault:
             text = "the spooler state cannot be written";
+            break;
+        case kErrorPrintCancelled:
+            text = "the job was deleted while it was delivered";
             break;
         case kErrorDiskFull:
             text = "there is not enough space on the disk for the job";

@@ -509,9 +509,11 @@ TEST_F(SpoolerTest, CorruptStateIsReportedAndKept) {
 }
 
 // What the command line printed, standard output and error together, and its exit status;
-// `before` goes ahead of the program (a time limit).
-std::pair<int, std::string> ToolSays(const std::string& args, const std::string& before = {}) {
-    const fs::path out = fs::path(std::getenv("HVQ9_ROOT")) / "tool.txt";
+// `before` goes ahead of the program (a time limit); `name`: the file its output goes to, one
+// each for programs that run at once.
+std::pair<int, std::string> ToolSays(const std::string& args, const std::string& before = {},
+                                     const std::string& name = "tool.txt") {
+    const fs::path out = fs::path(std::getenv("HVQ9_ROOT")) / name;
     const int rc = std::system(
         (before + HVQ9_SPOOLER_TOOL + " " + args + " >'" + out.string() + "' 2>&1").c_str());
     std::string text = hvtest::ReadFile(out);
@@ -761,6 +763,49 @@ TEST_F(SpoolerTest, JobResetByThePrinterStaysQueuedWithItsError) {
     const auto [rc, text] = ToolSays("jobs Reset");
     EXPECT_EQ(rc, 0);
     EXPECT_NE(text.find(jobs[0].error), std::string::npos) << text;
+}
+
+// `hvq9-spooler delete-job` while another program delivers the job to a printer that holds its
+// window shut: the delivery ends with a reset, the job leaves the queue and the printing
+// program says the job was deleted.
+TEST_F(SpoolerTest, DeletingAJobEndsItsDelivery) {
+    hvtest::RawPeer peer({hvtest::RawPeer::Behaviour::kPauseThenReadAll, 4096,
+                          std::chrono::milliseconds(10), 4 << 10, std::chrono::seconds(4)});
+    ASSERT_TRUE(api.AddPort(TcpPort("IP_PAUSE", "127.0.0.1", peer.port())));
+    Add("Pause", "IP_PAUSE");
+    const fs::path file = root.path() / "job.bin";
+    const std::string job(4 << 20, 'j');
+    hvtest::WriteFile(file, job);
+    auto printing = std::async(std::launch::async, [&] {
+        return ToolSays("print Pause '" + file.string() + "'", "HVQ9_DELIVERY_STALL_MS=1000 ",
+                        "print.txt");
+    });
+    std::vector<JobInfo> jobs;
+    for (int i = 0; i < 200 && (jobs.empty() || jobs[0].status != kJobPrinting); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        jobs = Jobs("Pause");
+    }
+    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_EQ(jobs[0].status, kJobPrinting);
+    const auto [deleted, said] = ToolSays("delete-job Pause " + std::to_string(jobs[0].id));
+    EXPECT_EQ(deleted, 0) << said;
+    ASSERT_EQ(printing.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const auto [rc, text] = printing.get();
+    EXPECT_EQ(rc, 1) << text;
+    EXPECT_NE(text.find("the job was deleted while it was delivered (63)"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("hvq9-spooler: waiting for the printer at 127.0.0.1:" +
+                        std::to_string(peer.port()) + ": "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" of " + std::to_string(job.size()) + " bytes taken"), std::string::npos)
+        << text;
+    EXPECT_TRUE(Jobs("Pause").empty());
+    EXPECT_FALSE(fs::exists(detail::JobDataFile(jobs[0].id)));
+    for (int i = 0; i < 100 && !peer.was_reset(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(peer.was_reset());
+    EXPECT_LT(peer.received().size(), job.size());
 }
 
 TEST_F(SpoolerTest, NamesThatAreNotUtf8AreRefused) {

@@ -572,6 +572,9 @@ HostStatus RenderDriver::State::RunJob(Job& job, PageSource& source, const JobRe
     }
     api.EndPagePrinter(handle);
     if (auto ended = api.EndDocPrinter(handle); !ended) {
+        if (ended.error() == spooler::kErrorPrintCancelled)
+            return Error(HostError::kSpooler,
+                         "the job was deleted while it was delivered to port " + info.port);
         return Error(HostError::kSpooler,
                      "the spooler could not end the job: " + spooler::ErrorText(ended));
     }

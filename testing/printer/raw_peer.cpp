@@ -60,6 +60,11 @@ std::string RawPeer::received() const {
     return received_;
 }
 
+bool RawPeer::was_reset() const {
+    std::lock_guard lock(mutex_);
+    return reset_;
+}
+
 bool RawPeer::Wait(int fd, std::chrono::milliseconds timeout) {
     pollfd p[2] = {{stop_read_.get(), POLLIN, 0}, {fd, POLLIN, 0}};
     const int r = ::poll(p, fd >= 0 ? 2 : 1, static_cast<int>(timeout.count()));
@@ -123,36 +128,53 @@ void RawPeer::Run() {
         case Behaviour::kTalker:
             Talk(peer.get());
             break;
-        case Behaviour::kReadAllThenClose:
-        case Behaviour::kReadSlowly:
-        case Behaviour::kReadAllNeverClose: {
-            const bool slow = options_.behaviour == Behaviour::kReadSlowly;
-            std::string buffer(options_.chunk, '\0');
-            for (;;) {
-                if (!Wait(peer.get(), kForever))
-                    break;
-                const ssize_t n = ::recv(peer.get(), buffer.data(), buffer.size(), 0);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0) {
-                    if (options_.behaviour == Behaviour::kReadAllNeverClose)
-                        Wait(-1, kForever);
-                    else
-                        peer.Reset();  // an orderly close
-                    break;
-                }
-                {
-                    std::lock_guard lock(mutex_);
-                    received_.append(buffer, 0, static_cast<std::size_t>(n));
-                }
-                if (slow && !Wait(-1, options_.pause))
-                    break;
-            }
+        case Behaviour::kHalfCloseEarly:
+            ::shutdown(peer.get(), SHUT_WR);
+            if (Wait(-1, options_.hold))
+                Reset(peer);
             Wait(-1, kForever);
             break;
-        }
+        case Behaviour::kPauseThenReadAll:
+            if (Wait(-1, options_.hold))
+                ReadAll(peer);
+            Wait(-1, kForever);
+            break;
+        case Behaviour::kReadAllThenClose:
+        case Behaviour::kReadSlowly:
+        case Behaviour::kReadAllNeverClose:
+            ReadAll(peer);
+            Wait(-1, kForever);
+            break;
     }
     Reset(peer);
+}
+
+void RawPeer::ReadAll(hv::UniqueFd& peer) {
+    constexpr std::chrono::milliseconds kForever{-1};
+    const bool slow = options_.behaviour == Behaviour::kReadSlowly;
+    std::string buffer(options_.chunk, '\0');
+    for (;;) {
+        if (!Wait(peer.get(), kForever))
+            return;
+        const ssize_t n = ::recv(peer.get(), buffer.data(), buffer.size(), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n < 0 && errno == ECONNRESET) {
+                std::lock_guard lock(mutex_);
+                reset_ = true;
+            }
+            if (options_.behaviour != Behaviour::kReadAllNeverClose)
+                peer.Reset();  // an orderly close
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            received_.append(buffer, 0, static_cast<std::size_t>(n));
+        }
+        if (slow && !Wait(-1, options_.pause))
+            return;
+    }
 }
 
 }  // namespace hvtest

@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <future>
+#include <thread>
 
 #include "hv/folders.h"
 #include "hv/spooler.h"
@@ -382,6 +385,66 @@ TEST_F(PrintProgram, JobThePrinterDroppedExitsSevenAndStaysQueued) {
     ASSERT_TRUE(jobs);
     ASSERT_EQ(jobs->size(), 1u);
     EXPECT_EQ(jobs.value()[0].status, hv::spooler::kJobError);
+}
+
+// A printer that holds its window shut for three stall times is waited for, and the program
+// says so meanwhile; a job deleted while it is delivered ends the delivery and the program with
+// exit 7.
+TEST_F(PrintProgram, WaitsForAPausingPrinterAndEndsWhenTheJobIsDeleted) {
+    auto& api = hv::spooler::System();
+    struct Case {
+        const char* printer;
+        std::chrono::milliseconds hold;
+        bool deleted;
+    };
+    const Case cases[] = {{"Pausing Printer", std::chrono::milliseconds(1500), false},
+                          {"Deleting Printer", std::chrono::seconds(20), true}};
+    for (const Case& c : cases) {
+        hvtest::RawPeer peer({hvtest::RawPeer::Behaviour::kPauseThenReadAll, 4096,
+                              std::chrono::milliseconds(10), 2048, c.hold});
+        hv::spooler::PortInfo tcp;
+        tcp.name = std::string("IP_") + c.printer;
+        tcp.monitor = "TCPMON.DLL";
+        tcp.tcp =
+            hv::spooler::TcpPortConfig{"127.0.0.1", peer.port(), hv::spooler::PortProtocol::Raw};
+        ASSERT_TRUE(api.AddPort(tcp));
+        ASSERT_TRUE(Add(c.printer, tcp.name, kDriver));
+        const fs::path pic = Picture("p.png", Solid(40, 40, {1, 2, 3}));
+        auto printing = std::async(std::launch::async, [&] {
+            return Print({"--printer", c.printer, pic.string()}, {"HVQ9_DELIVERY_STALL_MS=500"});
+        });
+        if (c.deleted) {
+            auto h = api.OpenPrinter(c.printer, hv::spooler::Access::Use);
+            ASSERT_TRUE(h);
+            std::vector<hv::spooler::JobInfo> jobs;
+            for (int i = 0;
+                 i < 300 && (jobs.empty() || jobs[0].status != hv::spooler::kJobPrinting); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                jobs = api.EnumJobs(h.value()).value();
+            }
+            ASSERT_EQ(jobs.size(), 1u) << c.printer;
+            EXPECT_TRUE(api.DeleteJob(h.value(), jobs[0].id));
+        }
+        ASSERT_EQ(printing.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        const Outcome r = printing.get();
+        EXPECT_NE(r.err.find("hvq9-print: waiting for the printer at 127.0.0.1:" +
+                             std::to_string(peer.port()) + ": "),
+                  std::string::npos)
+            << c.printer << ": " << r.err;
+        if (c.deleted) {
+            EXPECT_EQ(r.code, 7) << r.err;
+            EXPECT_NE(r.err.find("the job was deleted while it was delivered"), std::string::npos)
+                << r.err;
+            EXPECT_EQ(r.err.find("stays queued"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.code, 0) << r.err;
+            const Page page = ParsePage(peer.received());
+            EXPECT_EQ(page.width, kPlatenW) << r.err;
+        }
+        auto h = api.OpenPrinter(c.printer, hv::spooler::Access::Use);
+        ASSERT_TRUE(h);
+        EXPECT_TRUE(api.EnumJobs(h.value()).value().empty()) << c.printer;
+    }
 }
 
 // Under a file-size limit below the job's size the write fails, and the job is reported as

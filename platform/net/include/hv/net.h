@@ -82,12 +82,19 @@ HostConnectResult ConnectHost(const std::string& host, std::uint16_t port, Milli
 // Sends every byte (MSG_NOSIGNAL, EINTR retried). 0 when all went out, else the errno.
 int SendAll(int fd, const void* data, std::size_t size);
 
-// What the peer of a TCP socket has done with our bytes: how many it acknowledged (our FIN
-// counts one once acknowledged) and the receive window it advertises now. Either growing means
-// it is taking the data, whatever our send() calls did meanwhile.
+// What the peer of a TCP socket has done with our bytes: how many it acknowledged (our SYN
+// counts one, and our FIN one once acknowledged) and the receive window it advertises now.
+// Either growing means it is taking the data, whatever our send() calls did meanwhile. While
+// its window is shut, the kernel's window probes it left unanswered in a row (any answer
+// resets the count).
 struct TcpProgress {
     std::uint64_t acknowledged = 0;
     std::uint32_t window = 0;
+    bool window_known = false;      // older kernels do not say
+    std::uint8_t window_scale = 0;  // the peer's window is counted in steps of 2^scale bytes
+    std::uint32_t in_flight = 0;    // segments sent and not yet acknowledged
+    std::uint32_t probes = 0;       // unanswered window probes in a row
+    std::uint8_t state = 0;         // the connection's state (TCP_ESTABLISHED, ...)
 };
 // Nothing when the socket cannot say.
 std::optional<TcpProgress> ReadTcpProgress(int fd);

@@ -22,6 +22,7 @@ enum Win32Error : std::uint32_t {
     kErrorInvalidData = 13,  // a driver package whose manifest or file contents are wrong
     kErrorWriteFault = 29,   // the state could not be written
     kErrorNotSupported = 50,
+    kErrorPrintCancelled = 63,    // the job was deleted while it was delivered
     kErrorDiskFull = 112,         // a job's spool file found the disk full
     kErrorInvalidParameter = 87,  // also an unknown job id
     kErrorAlreadyExists = 183,    // a port of that name exists
