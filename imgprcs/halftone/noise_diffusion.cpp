@@ -23,13 +23,16 @@ template <NoiseKind K>
 __attribute__((always_inline)) inline std::uint32_t Step(std::int32_t v, std::int32_t left,
                                                          std::int32_t up, LineState& s,
                                                          std::int32_t& acc) {
-    // Initialised where declared, not assigned in a branch: the dot then stays in registers
-    // also where the build keeps a checked stack.
-    const NoiseDot d = K == NoiseKind::kWeighted
-                           ? WeightedNoiseDot(v, left, up, kNoise[s.noise])
-                           : EvenNoiseDot(v, left, up, kNoise[s.noise], kErrorSeeds[s.seedCursor]);
-    if (K == NoiseKind::kEven && v == 0) {
-        s.seedCursor = (s.seedCursor + 1) & 255;
+    // Declared, then assigned in its kind's branch: with the dot initialised where declared
+    // (by either form of the call) the optimised build's lines took 1.4 times as long.
+    NoiseDot d;
+    if constexpr (K == NoiseKind::kWeighted) {
+        d = WeightedNoiseDot(v, left, up, kNoise[s.noise]);
+    } else {
+        d = EvenNoiseDot(v, left, up, kNoise[s.noise], kErrorSeeds[s.seedCursor]);
+        if (v == 0) {
+            s.seedCursor = (s.seedCursor + 1) & 255;
+        }
     }
     s.noise = (s.noise + (d.stepped ? 1u : 0u)) & 4095u;
     acc = d.error;
