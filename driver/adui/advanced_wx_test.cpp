@@ -1,6 +1,7 @@
 // The advanced dialog as a real window under Xvfb with a default record, photographed.
 #include <gtest/gtest.h>
 
+#include <wx/combo.h>
 #include <wx/window.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "adui/advanced_dialog.h"
 #include "hv/ui/wx_host.h"
@@ -194,6 +196,83 @@ TEST_F(AdvancedDialogLayout, FitsItsTextsInEveryVariantAndLanguage) {
         layout::Checker checker("HVQ9AdUi");
         checker.RunAll(cases);
         EXPECT_TRUE(checker.findings().empty()) << checker.Report();
+    }
+    hvcommon::SetStringModule(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The colour list from the keyboard alone, as a plain list takes it: Down, Up, End and Home move
+// the choice with the list closed; opened, Down and Return choose and close it. OK stores the
+// entry chosen last. A toolkit assertion on the way fails the test.
+class KeyedDialog : public adui::CAdvancedDlg {
+  public:
+    explicit KeyedDialog(const adui::AdvancedDialogRecord& record)
+        : CAdvancedDlg(record, 0, Folder("HVQ9_ADUI_TESTDATA")),
+          script_(*this, {.period = 100, .stalled = "the keys were not all taken"}) {}
+    bool OnInitDialog() override {
+        const bool r = CAdvancedDlg::OnInitDialog();
+        script_.Start([this](int) { Step(); });
+        return r;
+    }
+    std::vector<int> seen;  // the stored choice after each key
+
+  private:
+    wxWindow* Combo() {
+        return static_cast<WxHost&>(CurrentHost()).WidgetOf(*this, adui::ctl::kColourCombo);
+    }
+    void Key(wxWindow* target, int code) {
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = code;
+        down.SetEventObject(target);
+        target->GetEventHandler()->ProcessEvent(down);
+    }
+    // One key a tick; the choice it made is read on the next, once the model has taken it (the
+    // open list reports its choice a tick after it closes).
+    void Step() {
+        auto* combo = dynamic_cast<wxComboCtrl*>(Combo());
+        ASSERT_NE(combo, nullptr) << "the colour list is not an owner-drawn combo";
+        constexpr int kClosedKeys[] = {WXK_DOWN, WXK_DOWN, WXK_UP, WXK_END, WXK_HOME};
+        const int step = step_++;
+        if ((step >= 1 && step <= 5) || step == 7 || step == 9) {
+            seen.push_back(Item(adui::ctl::kColourCombo)->curSel());
+        }
+        if (step < 5) {
+            combo->SetFocus();
+            Key(combo, kClosedKeys[step]);
+        } else if (step == 5) {
+            combo->Popup();
+        } else if (step == 6 || step == 7) {
+            ASSERT_TRUE(combo->IsPopupShown());
+            Key(combo->GetPopupControl()->GetControl(), step == 6 ? WXK_DOWN : WXK_RETURN);
+        } else if (step == 9) {
+            EXPECT_FALSE(combo->IsPopupShown());
+            OnOK();
+        }
+    }
+    shots::Script script_;
+    int step_ = 0;
+};
+
+TEST_F(AdvancedDialogLayout, ColourListTakesTheKeysOfAPlainList) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    hvcommon::SetStringModule(&adui::AdUiStrings());
+    hvcommon::SetUiLanguage(1033);
+    {
+        shots::Windows windows(&adui::AdUiAssets());
+        adui::AdvancedDialogRecord r = DefaultRecord();
+        r[adui::rec::kTransparentOn] = 1;
+        KeyedDialog dialog(r);
+        EXPECT_EQ(dialog.DoModal(), kIdOk);
+        // Four entries in the list file: Down, Down, Up, End, Home; then, in the open list, Down
+        // (which only moves the highlight) and Return (which chooses).
+        const std::vector<int> expected = {1, 2, 1, 3, 0, 0, 1};
+        EXPECT_EQ(dialog.seen, expected);
+        ASSERT_TRUE(dialog.result().has_value());
+        EXPECT_EQ((*dialog.result())[adui::rec::kPosition], 1);
+        EXPECT_EQ((*dialog.result())[adui::rec::kTransparentColour], 0);  // Black
     }
     hvcommon::SetStringModule(nullptr);
 }

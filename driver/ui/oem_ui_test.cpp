@@ -11,9 +11,11 @@
 #include "drvcommon/private_devmode.h"
 #include "hv/com/loader.h"
 #include "hv/folders.h"
+#include "hv/registry.h"
 #include "hv/ui/host.h"
 #include "hv/unidrv/sheet_host.h"
 #include "hv/unidrv/stored_devmode.h"
+#include "hvcommon/setup.h"
 #include "hvtest/temp_root.h"
 #include "settings_page/settings_page.h"
 
@@ -176,6 +178,22 @@ TEST_F(OemUiSheet, DocumentPropertiesTrimTheCoreItemsAndAddTheCopyCountItem) {
     EXPECT_EQ(host->sheet().pages()[1]->title(), u"Main Setting");
     EXPECT_EQ(host->infoHeader().title, u"OEM UI Page");
     EXPECT_EQ(host->infoHeader().startPage, 1);
+}
+
+// The printer's properties speak the installer's language, as the document sheet does: the
+// header was English whatever the language.
+TEST_F(OemUiSheet, PrinterPropertiesSpeakTheSetupLanguage) {
+    ASSERT_TRUE(hv::registry::SetValue("HKLM\\SOFTWARE\\Orvanta\\HVQ-9 Tools", "SetupLangID",
+                                       hv::registry::Value::Dword(17)));
+    auto host = Build(un::SheetKind::Device);
+    const auto& items = host->oemItems();
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_EQ(items[0].name,
+              u"\u30c9\u30e9\u30a4\u30d0\u30fc DLL \u306e\u30d0\u30fc\u30b8\u30e7\u30f3");
+    EXPECT_NE(items[1].name.find(u"\u30d0\u30fc\u30b8\u30e7\u30f3"), std::u16string::npos);
+    ASSERT_TRUE(hv::registry::SetValue("HKLM\\SOFTWARE\\Orvanta\\HVQ-9 Tools", "SetupLangID",
+                                       hv::registry::Value::Dword(1033)));
+    hvcommon::SetUiLanguage(hvcommon::kLangEnglish);
 }
 
 TEST_F(OemUiSheet, PrinterPropertiesShowAHeaderAndFiveVersionLinesInOrder) {

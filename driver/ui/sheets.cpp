@@ -292,6 +292,9 @@ HRESULT CommonUIProp(std::uint32_t mode, un::OemCuiParam* block, un::IPrintOemDr
     }
     for (un::OptItem& i : *block->drvItems)
         i.flags |= un::opt::kHide;
+    // The printer's properties have no DEVMODE of their own to say the language: they speak the
+    // one the installer chose, as the document sheet does.
+    hvcommon::SetUiLanguage(hvcommon::ReadSetupLangId(hvcommon::kHvq9ModelBit));
     if (block->oemItems == nullptr) {
         block->oemItemCount = 6;
         return S_OK;

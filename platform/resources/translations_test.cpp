@@ -63,6 +63,46 @@ constexpr std::string_view kKeptAsTheyAre[] = {
     "RVS",     "Znx9",     "A B C D E F G H A-", "HVQ9FirmwareUpdate", "ZFU",        "*.zfu",
 };
 
+// Languages written in a script of their own: an English word left in one of their texts is
+// English on the screen, never a word the language shares.
+constexpr std::array<int, 4> kOwnScriptLanguages = {1041, 1042, 1049, 2052};
+
+// Texts the system gives one wording for in every language.
+struct OneText {
+    std::string_view module;
+    int id;
+};
+constexpr OneText kOneTextForAll[] = {
+    {"HVQ9Ui", 206},    // the copy count item's name
+    {"HVQ9QDlg", 605},  // the printing method "DTG"
+};
+
+std::u16string Wide(std::string_view ascii) {
+    return {ascii.begin(), ascii.end()};
+}
+
+// An English word of three letters or more outside the names kept as they are; empty: none.
+std::string EnglishWord(std::u16string text) {
+    for (std::string_view kept : kKeptAsTheyAre) {
+        const std::u16string k = Wide(kept);
+        for (std::size_t at; (at = text.find(k)) != std::u16string::npos;) {
+            text.replace(at, k.size(), u" ");
+        }
+    }
+    std::string word;
+    for (const char16_t c : text) {
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+            word += static_cast<char>(c);
+            continue;
+        }
+        if (word.size() >= 3) {
+            return word;
+        }
+        word.clear();
+    }
+    return word.size() >= 3 ? word : std::string();
+}
+
 // The printf conversions of a text in order ("%%" included); none when a '%' starts nothing a
 // formatter would accept.
 std::optional<std::vector<std::u16string>> Conversions(const std::u16string& text) {
@@ -108,10 +148,6 @@ std::size_t Count(std::u16string_view text, std::u16string_view what) {
         ++n;
     }
     return n;
-}
-
-std::u16string Wide(std::string_view ascii) {
-    return {ascii.begin(), ascii.end()};
 }
 
 std::string Narrow(const std::vector<std::u16string>& list) {
@@ -203,6 +239,17 @@ std::vector<std::string> CheckModule(const Module& m, const fs::path& folder) {
             if (!what.empty()) {
                 fault(name, "id " + std::to_string(id) + ": " + what);
             }
+            const bool ownScript = std::find(kOwnScriptLanguages.begin(), kOwnScriptLanguages.end(),
+                                             lang) != kOwnScriptLanguages.end();
+            const bool oneForAll =
+                std::any_of(std::begin(kOneTextForAll), std::end(kOneTextForAll),
+                            [&](const OneText& o) { return o.module == m.name && o.id == id; });
+            if (ownScript && !oneForAll && text == en->second) {
+                if (const std::string word = EnglishWord(text); !word.empty()) {
+                    fault(name,
+                          "id " + std::to_string(id) + ": left in English (\"" + word + "\")");
+                }
+            }
         }
     }
     return faults;
@@ -273,6 +320,42 @@ TEST(Translations, CheckFindsEachFault) {
         ASSERT_EQ(faults.size(), 1u) << c.translation;
         EXPECT_TRUE(faults[0].starts_with("Demo 1031: id 7: ")) << faults[0];
         EXPECT_NE(faults[0].find(c.fault), std::string::npos) << faults[0];
+    }
+}
+
+// A text a language of its own script shows in English is named; names kept as they are, a
+// translated text and a Latin-script language's shared word are not.
+TEST(Translations, CheckFindsTextsLeftInEnglish) {
+    struct Case {
+        const char* lang;
+        const char* english;
+        const char* translation;
+        bool fault;
+    };
+    const Case cases[] = {
+        {"1041", "Version of Driver DLLs", "Version of Driver DLLs", true},
+        {"1049", "White (255,255,255)", "White (255,255,255)", true},
+        {"1041", "Version of Driver DLLs", "\u30c9\u30e9\u30a4\u30d0\u30fc DLL", false},
+        {"1042", "HVQ-9 DLL (1 - 9)", "HVQ-9 DLL (1 - 9)", false},
+        {"2052", "1200dpi x 900dpi", "1200dpi x 900dpi", false},
+        {"1031", "Normal", "Normal", false},
+    };
+    hvtest::TempRoot root;
+    for (const Case& c : cases) {
+        const Module m{"x", "Demo", {1033, std::stoi(c.lang)}, 80};
+        const fs::path dir = root.path() / "strings";
+        fs::remove_all(dir);
+        hvtest::WriteFile(dir / "1033.txt", std::string("7\t") + c.english + "\n");
+        hvtest::WriteFile(dir / (std::string(c.lang) + ".txt"),
+                          std::string("7\t") + c.translation + "\n");
+        const auto faults = CheckModule(m, dir);
+        if (!c.fault) {
+            EXPECT_TRUE(faults.empty()) << c.translation << ": " << faults.front();
+            continue;
+        }
+        ASSERT_EQ(faults.size(), 1u) << c.translation;
+        EXPECT_EQ(faults[0].find(std::string("Demo ") + c.lang + ": id 7: left in English"), 0u)
+            << faults[0];
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <wx/app.h>
+#include <wx/combo.h>
 #include <wx/scrolwin.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
@@ -81,7 +82,8 @@ bool IsToolkitWarning(std::string_view line) {
 std::u16string ShownText(const Control& c) {
     switch (c.kind()) {
         case ControlKind::ComboDropList:
-        case ControlKind::ComboDropDown: {
+        case ControlKind::ComboDropDown:
+        case ControlKind::ListBox: {
             std::u16string longest = c.text();
             for (const ListItem& item : c.items()) {
                 if (item.text.size() > longest.size()) {
@@ -134,6 +136,21 @@ std::string Size(int w, int h) {
 std::string Box(const wxRect& r) {
     return Size(r.width, r.height) + " at " + std::to_string(r.x) + "," + std::to_string(r.y);
 }
+
+// Lists the toolkit does not draw itself (owner-drawn combos, list views) draw their texts in
+// the window's own font.
+int OwnTextWidth(const wxWindow& widget, const std::u16string& text) {
+    return text.empty() ? 0 : widget.GetTextExtent(wxString(ToUtf8(text).c_str(), wxConvUTF8)).x;
+}
+
+// A list view's cell text starts 4 pixels into its column and is cut 4 pixels before its end;
+// a column title is drawn 5 pixels in from both edges of its header button.
+constexpr int kCellMargin = 8;
+constexpr int kTitleMargin = 10;
+// A list box row's text lies inside the box's frame and the row's padding.
+constexpr int kListRowMargin = 12;
+// An owner-drawn colour entry: a swatch over the left seventh, then the text 4 pixels on.
+constexpr int kEntryGap = 4;
 
 }  // namespace
 
@@ -191,6 +208,34 @@ std::optional<std::string> FitProblem(const ShownControl& s) {
             const int own = ToolkitOwnMinimumWidth(*s.widget) +
                             std::max(0, widest - ToolkitTextWidth(*s.widget, ToUtf8(shown)));
             least.width = std::max(least.width, own);
+        }
+    }
+    if (c.kind() == ControlKind::ComboDropList && c.HasStyle(style::kOwnerDraw)) {
+        // The dialog draws every entry into the box beside the drop button: the widest must fit.
+        int widest = 0;
+        for (const ListItem& item : c.items()) {
+            widest = std::max(widest, OwnTextWidth(*s.widget, item.text));
+        }
+        if (widest > 0) {
+            auto* combo = dynamic_cast<wxComboCtrl*>(s.widget);
+            const int button = combo != nullptr ? combo->GetButtonSize().x : 0;
+            const int field = s.rect.width - button - kListRowMargin;
+            const int room = field - field / 7 - kEntryGap;
+            if (widest > room) {
+                least.width = std::max(least.width, s.rect.width + widest - room);
+            }
+        }
+    }
+    if (c.kind() == ControlKind::ListBox && !c.items().empty()) {
+        // Rows are not scrolled sideways: an item wider than the box is cut at its right edge.
+        int widest = 0;
+        for (const ListItem& item : c.items()) {
+            widest = std::max(widest, ToolkitTextWidth(*s.widget, ToUtf8(item.text)));
+        }
+        const int room = s.widget->GetClientSize().x - kListRowMargin;
+        if (widest > room) {
+            return "item cut by its box: needs " + std::to_string(widest) + " of " +
+                   std::to_string(std::max(0, room)) + " for text";
         }
     }
     if (c.kind() == ControlKind::Slider) {
@@ -398,8 +443,8 @@ void Checker::Measure(const Dialog& dialog, std::string_view name, resources::La
 void Checker::AddFit(const ShownControl& s, std::string_view name, resources::LangId language) {
     const Control& c = *s.control;
     if (const auto problem = FitProblem(s)) {
-        Add(name, language, c.id(), FitOf(c.kind()) == Fit::Text ? ShownText(c) : c.text(),
-            *problem);
+        const bool items = FitOf(c.kind()) == Fit::Text || c.kind() == ControlKind::ListBox;
+        Add(name, language, c.id(), items ? ShownText(c) : c.text(), *problem);
     }
 }
 
@@ -441,6 +486,7 @@ void Checker::MeasureDialog(const Dialog& dialog, std::string_view name, resourc
                 "lies outside its window: " + Box(s.rect) + " in " + Size(area.x, area.y));
         }
         AddFit(s, name, language);
+        MeasureCells(c, *s.widget, name, language);
     }
     for (std::size_t i = 0; i < shown.size(); ++i) {
         for (std::size_t j = i + 1; j < shown.size(); ++j) {
@@ -494,18 +540,44 @@ void Checker::MeasurePanel(const Control& control, wxWindow& widget, std::string
                 Size(virtualSize.x, virtualSize.y));
     }
     // Across, the user sees the panel's width alone unless its template lets it scroll
-    // sideways (a panel not marked vertical): a wider content is cut on the right behind a
-    // horizontal bar.
-    const bool sideways = !control.HasStyle(style::kVertical);
+    // sideways: a wider content is cut on the right.
+    const bool sideways = control.HasStyle(style::kHScroll);
     const int wide = std::max(virtualSize.x, placed.GetRight() + 1);
-    if (!sideways && wide > visible.x) {
+    const int room = visible.x;
+    if (!sideways && wide > room) {
         Add(name, language, control.id(), u"",
-            "scrolls sideways: content " + std::to_string(wide) + " wide, " +
-                std::to_string(visible.x) + " shown");
+            "scrolls sideways: content " + std::to_string(wide) + " wide, " + std::to_string(room) +
+                " shown");
     }
     const Visible seen{sideways ? content->GetSize().x : std::max(1, visible.x - placed.x),
                        content->GetSize().y};
     MeasureDialog(*child, std::string(name) + "/panel", language, seen);
+}
+
+void Checker::MeasureCells(const Control& c, const wxWindow& widget, std::string_view name,
+                           resources::LangId language) {
+    if (c.kind() != ControlKind::ListView) {
+        return;
+    }
+    for (int col = 0; col < c.columnCount(); ++col) {
+        const int width = c.columnWidth(col);
+        const std::u16string title = c.ColumnTitle(col);
+        if (!title.empty() && OwnTextWidth(widget, title) + kTitleMargin > width) {
+            Add(name, language, c.id(), title,
+                "column title cut by its column: needs " +
+                    std::to_string(OwnTextWidth(widget, title) + kTitleMargin) + ", has " +
+                    std::to_string(width));
+        }
+        for (int row = 0; row < c.rowCount(); ++row) {
+            const std::u16string cell = c.CellText(row, col);
+            const int need = OwnTextWidth(widget, cell) + kCellMargin;
+            if (!cell.empty() && need > width) {
+                Add(name, language, c.id(), cell,
+                    "cell cut by its column " + std::to_string(col) + ": needs " +
+                        std::to_string(need) + ", has " + std::to_string(width));
+            }
+        }
+    }
 }
 
 std::string Checker::Report() const {

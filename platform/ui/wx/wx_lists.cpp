@@ -13,37 +13,57 @@ namespace hv::ui {
 
 namespace {
 
-// A combo whose items the dialog draws.
-class OwnerCombo : public wxOwnerDrawnComboBox {
+// An entry of an owner-drawn combo, drawn by its dialog: in the open list, or in the box
+// (`flags` says which).
+void DrawEntry(WindowHandle dialog, int id, wxDC& dc, const wxRect& rect, int item, int flags) {
+    Dialog* d = FromHandle(dialog);
+    Control* c = d != nullptr ? d->Item(id) : nullptr;
+    if (c == nullptr) {
+        return;
+    }
+    WxDC out(dc);
+    DrawItem it;
+    it.controlId = id;
+    it.item = (flags & wxODCB_PAINTING_CONTROL) != 0 ? c->curSel() : item;
+    it.rect = {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
+    it.selected = (flags & wxODCB_PAINTING_SELECTED) != 0;
+    it.focused = it.selected;
+    it.data = c->ItemData(it.item);
+    it.dc = &out;
+    d->UserDrawItem(it);
+}
+
+constexpr wxCoord kEntryHeight = 18;
+
+// The list of an owner-drawn combo. The toolkit's own list hands drawing and measuring to the
+// combo through a checked cast that fails on some paths (the keyboard's among them, with an
+// assertion); a list that draws and measures by itself has no such path.
+class OwnerPopup : public wxVListBoxComboPopup {
   public:
-    OwnerCombo(wxWindow* parent, const Rect& r, WindowHandle dialog, int id)
-        : wxOwnerDrawnComboBox(parent, wxID_ANY, wxEmptyString, P(r), wxSize(S(r).x, -1), 0,
-                               nullptr, wxCB_READONLY),
-          dialog_(dialog),
-          id_(id) {}
+    OwnerPopup(WindowHandle dialog, int id) : dialog_(dialog), id_(id) {}
 
     void OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flags) const override {
-        Dialog* d = FromHandle(dialog_);
-        Control* c = d != nullptr ? d->Item(id_) : nullptr;
-        if (c == nullptr) {
-            return;
-        }
-        WxDC out(dc);
-        DrawItem it;
-        it.controlId = id_;
-        it.item = (flags & wxODCB_PAINTING_CONTROL) != 0 ? c->curSel() : item;
-        it.rect = {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
-        it.selected = (flags & wxODCB_PAINTING_SELECTED) != 0;
-        it.focused = it.selected;
-        it.data = c->ItemData(it.item);
-        it.dc = &out;
-        d->UserDrawItem(it);
+        DrawEntry(dialog_, id_, dc, rect, item, flags);
     }
-    wxCoord OnMeasureItem(size_t) const override { return 18; }
+    // The dialog paints the whole entry, its background included.
+    void OnDrawBg(wxDC&, const wxRect&, int, int) const override {}
+    wxCoord OnMeasureItem(size_t) const override { return kEntryHeight; }
+    wxCoord OnMeasureItemWidth(size_t) const override { return -1; }
 
   private:
     WindowHandle dialog_;
     int id_;
+};
+
+// A combo whose items the dialog draws. The keys of a plain list (Down, Up, Home, End, Page
+// Down, Page Up; Return in the open list) move the choice and report it as a pick does.
+class OwnerCombo : public wxOwnerDrawnComboBox {
+  public:
+    OwnerCombo(wxWindow* parent, const Rect& r, WindowHandle dialog, int id)
+        : wxOwnerDrawnComboBox(parent, wxID_ANY, wxEmptyString, P(r), wxSize(S(r).x, -1), 0,
+                               nullptr, wxCB_READONLY) {
+        SetPopupControl(new OwnerPopup(dialog, id));
+    }
 };
 
 // A choice made in the widget is the user's selection.

@@ -13,7 +13,11 @@ namespace {
 wxWindow* CreatePanel(KindContext& view, Control& c) {
     auto* s = new wxScrolledWindow(&view.Window(), wxID_ANY, P(c.rect()), S(c.rect()),
                                    wxHSCROLL | wxVSCROLL);
-    s->SetScrollRate(1, 1);
+    // Sideways only where the template allows it: a content wider than such a panel is a fault
+    // of the template, which the layout check names, never a bar that scrolls a cut-off edge.
+    const bool sideways = c.HasStyle(style::kHScroll);
+    s->SetScrollRate(sideways ? 1 : 0, 1);
+    s->ShowScrollbars(sideways ? wxSHOW_SB_DEFAULT : wxSHOW_SB_NEVER, wxSHOW_SB_DEFAULT);
     // A notch of the wheel is a line of the dialog's own scrolling (it decides how far a line
     // goes); where the dialog moves nothing the window scrolls itself.
     s->Bind(wxEVT_MOUSEWHEEL, [v = &view, id = c.id()](wxMouseEvent& e) {

@@ -3,6 +3,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/debug.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/timer.h>
@@ -107,6 +108,15 @@ class ToolkitTicks : public wxTimer {
     std::function<void()> tick_;
 };
 
+// A toolkit assertion is a fault of ours that a user would see as a box of the toolkit's:
+// in a window test it fails the test instead of opening that box.
+void FailOnAssertion(const wxString& file, int line, const wxString& function,
+                     const wxString& condition, const wxString& message) {
+    ADD_FAILURE() << "toolkit assertion: " << file.utf8_string() << "(" << line << ") in "
+                  << function.utf8_string() << ": \"" << condition.utf8_string() << "\" "
+                  << message.utf8_string();
+}
+
 }  // namespace
 
 bool StartWindows(const char* program) {
@@ -114,7 +124,10 @@ bool StartWindows(const char* program) {
     name = program;
     int argc = 1;
     char* argv[] = {name.data(), nullptr};
-    return StartWindowSystem(argc, argv);
+    wxSetAssertHandler(FailOnAssertion);
+    const bool started = StartWindowSystem(argc, argv);
+    wxSetAssertHandler(FailOnAssertion);  // the toolkit's start may have put its own back
+    return started;
 }
 
 std::string NumberOf(const ::testing::TestParamInfo<resources::LangId>& language) {

@@ -341,10 +341,11 @@ TEST_F(WxWindows, ScreenshotsShowTheWindowsOwnCurrentPicture) {
 
 // The layout check finds what an operator would see: a one-line check box whose text runs off,
 // two controls on top of each other, a control outside its window, an entry and an address
-// field lower than the theme draws them, a combo narrower than its widest item, and a scrolled
-// panel whose content is wider than the panel shows. A multi-line check box wraps its text and
-// fits; hidden controls, a group box's contents and entries, lists and bars of their full size
-// are no finding.
+// field lower than the theme draws them, a combo (plain or owner-drawn) narrower than its widest
+// item, a list box item wider than its box, a list view's title and cell wider than their
+// column, and a panel, vertical or unmarked, whose content is wider than the panel shows. A
+// multi-line check box wraps its text and fits; hidden controls, a group box's contents and
+// entries, lists and bars of their full size are no finding.
 class Wide : public Dialog {
   public:
     bool OnInitDialog() override {
@@ -357,7 +358,7 @@ class Wide : public Dialog {
 class Crowded : public Dialog {
   public:
     bool OnInitDialog() override {
-        MoveWindow({0, 0, 300, 340});
+        MoveWindow({0, 0, 300, 480});
         constexpr std::u16string_view kLong =
             u"The initial settings after head replacement have been completed.";
         AddControl(1, ControlKind::CheckBox, {10, 10, 160, 26}, 0, kLong);
@@ -383,11 +384,32 @@ class Crowded : public Dialog {
         Control& panel = AddControl(17, ControlKind::Panel, {10, 285, 210, 305}, style::kVertical);
         panel.AttachChild(wide_);
         wide_.Show(true);
+        // A panel not marked at all scrolls no more sideways than a vertical one; one marked to
+        // scroll sideways may hold a wider content.
+        AddControl(18, ControlKind::Panel, {10, 340, 140, 360}).AttachChild(unmarked_);
+        unmarked_.Show(true);
+        AddControl(19, ControlKind::Panel, {150, 340, 290, 360}, style::kHScroll)
+            .AttachChild(sideways_);
+        sideways_.Show(true);
+        Control& view = AddControl(20, ControlKind::ListView, {10, 370, 140, 430});
+        view.InsertColumn(0, u"Item", 60);
+        view.InsertColumn(1, u"A title wider than its column", 60);
+        view.InsertItem(-1, u"Ink");
+        view.SetCellText(view.InsertItem(-1, u"A cell far wider than its column"), 1, u"W");
+        AddControl(21, ControlKind::ListBox, {150, 370, 290, 430})
+            .AddString(u"An item that is far wider than the box");
+        Control& drawn =
+            AddControl(22, ControlKind::ComboDropList, {10, 440, 140, 464}, style::kOwnerDraw);
+        drawn.AddString(u"A");
+        drawn.AddString(u"The widest entry of an owner-drawn list");
+        drawn.SetCurSel(0);
         return true;
     }
 
   private:
     Wide wide_;
+    Wide unmarked_;
+    Wide sideways_;
 };
 
 TEST_F(WxWindows, LayoutCheckNamesTextsThatRunOffOverlapsAndStrays) {
@@ -408,7 +430,8 @@ TEST_F(WxWindows, LayoutCheckNamesTextsThatRunOffOverlapsAndStrays) {
     // what the panel shows.
     const std::set<std::pair<int, std::string>> expected = {
         {0, "toolkit"}, {1, "text"},  {3, "overlaps"}, {5, "lies"}, {9, "drawn"},
-        {10, "drawn"},  {11, "text"}, {17, "scrolls"}, {1, "lies"}};
+        {10, "drawn"},  {11, "text"}, {17, "scrolls"}, {1, "lies"}, {18, "scrolls"},
+        {20, "column"}, {20, "cell"}, {21, "item"},    {22, "text"}};
     EXPECT_EQ(found, expected) << checker.Report();
     EXPECT_NE(checker.Report().find("test crowded (1031) control 1 \"The initial settings"),
               std::string::npos)

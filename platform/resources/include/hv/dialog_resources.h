@@ -52,6 +52,7 @@ inline constexpr std::uint32_t kRight = 1u << 14;   // static text right-aligned
 inline constexpr std::uint32_t kAutoTicks = 1u << 15;
 inline constexpr std::uint32_t kGridLines = 1u << 16;  // list view
 inline constexpr std::uint32_t kFullRowSelect = 1u << 17;
+inline constexpr std::uint32_t kHScroll = 1u << 18;  // a panel may scroll its content sideways
 }  // namespace style
 
 // One control of a dialog: rectangle in dialog units (x, y, width, height). For a Picture the

@@ -95,6 +95,9 @@ class Checker {
                     resources::LangId language);
     void MeasureDialog(const Dialog& dialog, std::string_view name, resources::LangId language,
                        Visible seen);
+    // A list view's column titles and cells against their columns' widths.
+    void MeasureCells(const Control& c, const wxWindow& widget, std::string_view name,
+                      resources::LangId language);
     void MeasurePanel(const Control& control, wxWindow& widget, std::string_view name,
                       resources::LangId language);
 
