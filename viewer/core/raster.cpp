@@ -195,6 +195,10 @@ int CZnpFile::BeginGraphics(Scan& s, const std::uint8_t* p) {
     return rc;
 }
 
+// Every row of the largest grid is one a line-feed record's 16-bit line (8 lines a row) can
+// reach, so no plane row is made that the job's records could never fill.
+static_assert(kMaxPlatenHeightInches * 150 <= 65536 / 8);
+
 int CZnpFile::AllocatePlanes(Scan& s, bool white) {
     const bool twoBit = job_.colourDepth != 0 || job_.whiteDepth != 0;
     if (!s.row) {

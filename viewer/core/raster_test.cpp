@@ -462,4 +462,44 @@ TEST(Raster, PlatensLargerThanAnyPrintersAreRefusedBeforeAllocating) {
     }
 }
 
+// The depth byte holds two two-bit fields, colour in bits 0-1 and white in bits 2-3: 0 is one bit
+// a dot, any other value two bits. The engine writes 0, 1 and 5, and every value is a depth the
+// rows can carry, so none is refused; a two-bit grid has one pixel per raster byte, four dots,
+// and so twice the pixels of a one-bit grid on the same platen. Under a cap of exactly what the
+// one-bit job needs, the two-bit forms are refused before their second block is allocated
+// (the small job on a 2 x 2 inch platen).
+TEST(Raster, TwoBitDepthsDoubleTheGridAndAreBoundedByTheCap) {
+    // The one-bit job's bytes: bitmap (3 a pixel), two colour planes (8), one white plane (2),
+    // and the Total layer's colour and white planes.
+    constexpr std::size_t kOneBitPixels = std::size_t{300} * 300;
+    constexpr std::size_t kOneBitBytes = kOneBitPixels * (3 + 8 + 8 + 2 + 8 + 2);
+    const struct {
+        const char* name;
+        int depth;
+        int width;
+        int cappedCode;
+    } cases[] = {
+        {"one-bit", 0, 300, 0},
+        {"two-bit colour, one-bit white", 1, 600, -71},
+        {"two-bit white, one-bit colour", 4, 600, -71},
+        {"two-bit colour and white", 5, 600, -71},
+        {"unused high bits", 0xF0, 300, 0},
+        {"every bit", 0xFF, 600, -71},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZnpFile f(u"job.znx9");
+        f.SetPlaneLimit(std::size_t{200} << 20);
+        EXPECT_EQ(viewertest::Load(f, SmallJob(1200, 1200, c.depth).bytes).code, 0);
+        EXPECT_EQ(f.Width(), c.width);
+        EXPECT_EQ(f.Height(), 300);
+
+        CZnpFile capped(u"job.znx9");
+        capped.SetPlaneLimit(kOneBitBytes);
+        const auto r = viewertest::Load(capped, SmallJob(1200, 1200, c.depth).bytes);
+        EXPECT_EQ(r.code, c.cappedCode);
+        EXPECT_EQ(r.diagnostic, c.cappedCode == 0 ? "" : "alloc DIB memory");
+    }
+}
+
 }  // namespace

@@ -271,6 +271,35 @@ int CZnpFile::DispatchRecord(Scan& s) {
     if (!s.started) {
         return Fail(-30, "sharp command without start command");
     }
+    int command = 0;
+    std::uint32_t length = 0;
+    if (const int rc = ReadRecordHeader(s, command, length); rc != 0) {
+        return rc;
+    }
+    // The largest payload of the fixed-length records.
+    std::uint8_t p[znp::kMaxJobNameBytes] = {};
+    if (const int rc = ReadFixedPayload(s, command, length, p); rc != 0) {
+        return rc;
+    }
+    if (const auto rc = ReadSettingRecord(s, command, p)) {
+        return *rc;
+    }
+    if (const auto rc = ReadTextRecord(s, command, length)) {
+        return *rc;
+    }
+    if (const auto rc = ReadGraphicsRecord(s, command, length, p)) {
+        return *rc;
+    }
+    if (znp::IsRasterCode(static_cast<std::uint16_t>(command))) {
+        return ReadRasterRow(s, command, length);
+    }
+    if (!s.Skip(length)) {
+        return Fail(-95, "incomplete undefine command");
+    }
+    return 0;
+}
+
+int CZnpFile::ReadRecordHeader(Scan& s, int& command, std::uint32_t& length) {
     // The first mark byte has been read.
     std::uint8_t h[znp::kRecordHeaderSize] = {znp::kRecordMark};
     if (!s.Read(h + 1, znp::kRecordHeaderSize - 1)) {
@@ -279,9 +308,12 @@ int CZnpFile::DispatchRecord(Scan& s) {
     if (h[1] != znp::kRecordMark) {
         return Fail(-54, "illegal sharp command");
     }
-    const int command = hv::bytes::LoadBE16(h + znp::rec::kCode.offset);
-    const std::uint32_t length = hv::bytes::LoadBE32(h + znp::rec::kLength.offset);
+    command = hv::bytes::LoadBE16(h + znp::rec::kCode.offset);
+    length = hv::bytes::LoadBE32(h + znp::rec::kLength.offset);
+    return 0;
+}
 
+int CZnpFile::ReadFixedPayload(Scan& s, int command, std::uint32_t length, std::uint8_t* p) {
     // Records of one exact length: length, then the codes for a wrong length and a short payload.
     struct Fixed {
         int command;
@@ -319,9 +351,7 @@ int CZnpFile::DispatchRecord(Scan& s) {
         {znp::kCodePlatenHeight, PayloadOf(znp::platen_height::kSize), -55,
          "illegal platen height command", -56, "incomplete platen height command"},
     };
-    // The largest payload of the table, and the texts read into it.
-    std::uint8_t p[znp::kMaxJobNameBytes] = {};
-    static_assert(PayloadOf(znp::driver_settings::kSize) <= sizeof p);
+    static_assert(PayloadOf(znp::driver_settings::kSize) <= znp::kMaxJobNameBytes);
     for (const Fixed& f : kFixed) {
         if (f.command != command) {
             continue;
@@ -334,7 +364,10 @@ int CZnpFile::DispatchRecord(Scan& s) {
         }
         break;
     }
+    return 0;
+}
 
+std::optional<int> CZnpFile::ReadSettingRecord(Scan& s, int command, const std::uint8_t* p) {
     switch (command) {
         case znp::kCodePlaten:
             if (p[At(znp::platen::kPresent)] != 1) {
@@ -348,8 +381,6 @@ int CZnpFile::DispatchRecord(Scan& s) {
         case znp::kCodePrintCount:
             job_.printCount = hv::bytes::LoadBE16(p + At(znp::print_count::kCopies));
             return 0;
-        case znp::kCodeJobComment:
-            return ReadText(s, length, sizeof p, job_.jobComment, -42, "incomplete job comment");
         case znp::kCodeHeadMove:
             if (p[At(znp::head_move::kMode)] > 1) {
                 return Fail(-45, "undefine head move mode command");
@@ -365,8 +396,6 @@ int CZnpFile::DispatchRecord(Scan& s) {
             s.compression = mode;
             return 0;
         }
-        case znp::kCodeJobName:
-            return ReadText(s, length, sizeof p, job_.jobName, -88, "incomplete job name");
         case znp::kCodeWithRoll:
             if (p[At(znp::with_roll::kOn)] != 0 && job_.inkLayout == 2) {
                 job_.inkLayout = 3;
@@ -386,6 +415,26 @@ int CZnpFile::DispatchRecord(Scan& s) {
             return 0;
         case znp::kCodeDriverFlags:
             return 0;
+        case znp::kCodeFastMode:
+            job_.fastMode = p[At(znp::fast_mode::kOn)];
+            return 0;
+        case znp::kCodePlatenHeight:
+            job_.platenHeightSet = 1;
+            job_.platenHeightValue = p[At(znp::platen_height::kIndex)];
+            return 0;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<int> CZnpFile::ReadTextRecord(Scan& s, int command, std::uint32_t length) {
+    switch (command) {
+        case znp::kCodeJobComment:
+            return ReadText(s, length, znp::kMaxJobNameBytes, job_.jobComment, -42,
+                            "incomplete job comment");
+        case znp::kCodeJobName:
+            return ReadText(s, length, znp::kMaxJobNameBytes, job_.jobName, -88,
+                            "incomplete job name");
         case znp::kCodePlatenName: {
             // Every byte is checked; the name keeps its first 32.
             std::string name;
@@ -401,6 +450,14 @@ int CZnpFile::DispatchRecord(Scan& s) {
             job_.platenName = std::move(name);
             return 0;
         }
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<int> CZnpFile::ReadGraphicsRecord(Scan& s, int command, std::uint32_t length,
+                                                const std::uint8_t* p) {
+    switch (command) {
         case znp::kCodeGraphicsStart:
             return BeginGraphics(s, p);
         case znp::kCodeGraphicsEnd:
@@ -412,23 +469,9 @@ int CZnpFile::DispatchRecord(Scan& s) {
         case znp::kCodeLineFeed:
             s.rowPosition = hv::bytes::LoadBE16(p + At(znp::line_feed::kLine));
             return 0;
-        case znp::kCodeFastMode:
-            job_.fastMode = p[At(znp::fast_mode::kOn)];
-            return 0;
-        case znp::kCodePlatenHeight:
-            job_.platenHeightSet = 1;
-            job_.platenHeightValue = p[At(znp::platen_height::kIndex)];
-            return 0;
         default:
-            break;
+            return std::nullopt;
     }
-    if (znp::IsRasterCode(static_cast<std::uint16_t>(command))) {
-        return ReadRasterRow(s, command, length);
-    }
-    if (!s.Skip(length)) {
-        return Fail(-95, "incomplete undefine command");
-    }
-    return 0;
 }
 
 void CZnpFile::ReadDriverSettings(const std::uint8_t* p) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -136,6 +137,13 @@ class CZnpFile {
     int ScanJob(Scan& s, std::uint32_t& background);
     int ReadEscapeRecord(Scan& s);
     int DispatchRecord(Scan& s);
+    int ReadRecordHeader(Scan& s, int& command, std::uint32_t& length);
+    int ReadFixedPayload(Scan& s, int command, std::uint32_t length, std::uint8_t* p);
+    // Each family's reader: the record's result, or nothing when the code is not of its family.
+    std::optional<int> ReadSettingRecord(Scan& s, int command, const std::uint8_t* p);
+    std::optional<int> ReadTextRecord(Scan& s, int command, std::uint32_t length);
+    std::optional<int> ReadGraphicsRecord(Scan& s, int command, std::uint32_t length,
+                                          const std::uint8_t* p);
     int ReadText(Scan& s, std::uint32_t length, std::size_t keep, std::string& into, int incomplete,
                  const char* incompleteText);
     void ReadDriverSettings(const std::uint8_t* p);
