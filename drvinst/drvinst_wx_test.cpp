@@ -89,6 +89,7 @@ constexpr InstallerText kInstallerTexts[] = {
     {"missing modules", drvinst::kStrMissingModules, false},
     {"file mismatch", drvinst::kStrFileMismatch, false},
     {"manifest unreadable", drvinst::kStrManifestUnreadable, false},
+    {"file lacking", drvinst::kStrFileLacking, false},
     {"error caption", drvinst::kStrErrorCaption, false},
     {"copying", drvinst::kStrCopying, true},
 };
