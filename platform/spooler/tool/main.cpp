@@ -304,6 +304,11 @@ int Run(int argc, char** argv) {
         }
         if (a.Has("usb-instance"))
             port.usb_instance = a.Value("usb-instance");
+        // A local port without its file would take every job and write it nowhere.
+        if (detail::SameName(port.monitor, "Local Port") && !a.Has("file"))
+            return a.Fail(
+                "a port of the monitor \"Local Port\" needs --file PATH, the file it "
+                "writes");
         if (a.Has("file")) {
             std::string why;
             if (!detail::FilePortTarget(a.Value("file"), &why)) {
