@@ -287,7 +287,7 @@ std::vector<Kept> KeptUnderRoot() {
             {"the system folder", hv::folders::SystemDir(), true}};  // after the driver's, in it
 }
 
-// Far more entries than a root holds; past that the rest are taken as kept by the root rule.
+// Far more entries than a root holds; a root with more is not checked through, so refused.
 constexpr int kMostRootEntries = 4096;
 
 std::optional<Identity> IdentityAt(int folder, const char* name, int flags) {
@@ -389,6 +389,9 @@ std::string KeptReason(int folder, const std::string& name, bool on_the_way) {
     ::closedir(listing);
     if (!reason.empty())
         return reason;
+    if (seen >= kMostRootEntries)
+        return "cannot be checked: the root folder " + Quoted(root.string()) + " holds more than " +
+               std::to_string(kMostRootEntries) + " entries";
     if (inside(root_id) && !(spooler_id && inside(*spooler_id)))
         return "lies inside the root folder " + Quoted(root.string()) +
                ", where only the spooler's folder " + Quoted(spooler.string()) +

@@ -193,7 +193,7 @@ void Declare(hv::cli::CommandSet& set) {
         .Option("protocol", "NAME", "a TCP/IP port's protocol (default raw)")
         .Choices({"raw", "lpr"})
         .Option("usb-instance", "ID", "a USB port's device instance id")
-        .Option("file", "PATH", "a file port's output file")
+        .Option("file", "PATH", "a file port's output file, which a \"Local Port\" port needs")
         .Option("description", "TEXT", "shown in lists")
         .Positional("NAME", "the port's name");
     set.Add("remove-port", "removes a port no printer uses").Positional("NAME", "the port's name");
