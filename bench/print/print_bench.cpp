@@ -65,7 +65,7 @@ struct Fixture {
         hv::spooler::PortInfo file;
         file.name = "FILE1:";
         file.monitor = "Local Port";
-        file.file = (root.path() / "job.prn").string();
+        file.file = (root.path() / "spooler" / "job.prn").string();
         api.AddPort(file);
         hv::spooler::PrinterInfo p;
         p.name = kPrinter;

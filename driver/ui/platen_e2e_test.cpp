@@ -154,7 +154,7 @@ class PlatenEndToEnd : public ::testing::Test {
     }
 
     hvtest::TempRoot root_;
-    fs::path job_ = root_.path() / "job.bin";
+    fs::path job_ = root_.path() / "spooler" / "job.bin";
     un::ModelFile model_;
     hv::ui::HeadlessHost ui_;
     hv::ui::ScopedHost scoped_{ui_};

@@ -35,7 +35,8 @@ class PrinterSettings : public ::testing::Test {
         hvtest::WriteFile(dir / "HVQ9.znpi",
                           "list\nNum:4\n200,10 x 12,1,2,3,4\n201,14 x 16,1,2,3,4\n"
                           "202,16 x 18,1,2,3,4\n203,14 x 16,1,2,3,4\n");
-        ASSERT_TRUE(hvq9ui_test::AddFilePrinter(kPrinter, kDriver, root_.path() / "job.bin"));
+        ASSERT_TRUE(
+            hvq9ui_test::AddFilePrinter(kPrinter, kDriver, root_.path() / "spooler" / "job.bin"));
     }
 
     // Opens the printing preferences, picks 1200 x 600 and platen 202, and ends with OK or

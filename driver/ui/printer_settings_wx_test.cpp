@@ -44,7 +44,8 @@ void PreparePrinter(const hvtest::TempRoot& root, hv::resources::LangId language
     const auto setup = language == 3082 ? hv::resources::LangId{1034} : language;
     ASSERT_TRUE(hv::registry::SetValue("HKLM\\SOFTWARE\\Orvanta\\HVQ-9 Tools", "SetupLangID",
                                        hv::registry::Value::Dword(setup)));
-    ASSERT_TRUE(hvq9ui_test::AddFilePrinter("HVQ-9", "HVQ9 Driver", root.path() / "job.bin"));
+    ASSERT_TRUE(
+        hvq9ui_test::AddFilePrinter("HVQ-9", "HVQ9 Driver", root.path() / "spooler" / "job.bin"));
 }
 
 class PrinterSettingsWindow : public shots::WindowTestWithParam<hv::resources::LangId> {};

@@ -41,7 +41,7 @@ TEST(InstalledModules, EveryModuleOfTheSystemShowsItsVersion) {
     for (const auto& m : modules)
         fs::copy_file(m.built, dir / hvq9ui::kVersionFiles[m.line]);
     hvtest::WriteFile(dir / "Drv.model", drvcommon::ModelFileText("HVQ9Uni.so", "HVQ9Ui.so"));
-    ASSERT_TRUE(hvq9ui_test::AddFilePrinter("HVQ-9", "Drv", root.path() / "job.bin"));
+    ASSERT_TRUE(hvq9ui_test::AddFilePrinter("HVQ-9", "Drv", root.path() / "spooler" / "job.bin"));
 
     un::SheetStatus status;
     auto host = un::SheetHost::Open(hv::spooler::System(), "HVQ-9", un::SheetKind::Device, &status);

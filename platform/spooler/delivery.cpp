@@ -1,5 +1,6 @@
 #include "delivery.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <netinet/tcp.h>
@@ -401,6 +402,9 @@ std::vector<Kept> KeptUnderRoot() {
             {"the system folder", hv::folders::SystemDir(), true}};  // after the driver's, in it
 }
 
+// Far more entries than a root holds; a root with more is not checked through, so refused.
+constexpr int kMostRootEntries = 4096;
+
 std::optional<Identity> IdentityAt(int folder, const char* name, int flags) {
     struct stat s {};
     if (::fstatat(folder, name, &s, flags) != 0)
@@ -426,14 +430,19 @@ std::optional<std::vector<Identity>> FoldersUp(int folder) {
 }
 
 // Why `name` in `folder` is no file for a port to write, empty when it is one; `on_the_way`:
-// the name is a folder on the way to the file, not made yet.
+// the name is a folder on the way to the file, not made yet. Beneath the root only the spooler's
+// folder is open to a file port, and there not its own files; whatever else lies under the root,
+// now or later, is the system's, and so is whatever an entry of the root leads to.
 std::string KeptReason(int folder, const std::string& name, bool on_the_way) {
     const auto up = FoldersUp(folder);
     if (!up)
         return "cannot be checked: " + ErrnoText(errno);
+    const auto inside = [&](const Identity& id) {
+        return std::find(up->begin(), up->end(), id) != up->end();
+    };
     const std::optional<Identity> existing = IdentityAt(folder, name.c_str(), AT_SYMLINK_NOFOLLOW);
+    const std::string is = on_the_way ? "lies inside " : "is ";
     for (const Kept& kept : KeptUnderRoot()) {
-        const std::string is = on_the_way ? "lies inside " : "is ";
         // By name in its folder too, for what is not made yet.
         const auto parent = IdentityAt(AT_FDCWD, kept.path.parent_path().c_str(), 0);
         if (parent && *parent == up->front() && kept.path.filename() == name)
@@ -443,9 +452,65 @@ std::string KeptReason(int folder, const std::string& name, bool on_the_way) {
             continue;
         if (existing && *existing == *identity)
             return is + kept.what;
-        if (kept.folder && std::find(up->begin(), up->end(), *identity) != up->end())
+        if (kept.folder && inside(*identity))
             return std::string("lies inside ") + kept.what;
     }
+
+    const fs::path root = hv::folders::Root();
+    const fs::path spooler = hv::folders::SpoolerDir();
+    hv::UniqueFd root_folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root_folder) {
+        if (errno == ENOENT)
+            return {};  // nothing is kept yet
+        return "cannot be checked: the root folder " + Quoted(root.string()) + ": " +
+               ErrnoText(errno);
+    }
+    const auto root_up = FoldersUp(root_folder.get());
+    if (!root_up)
+        return "cannot be checked: " + ErrnoText(errno);
+    const Identity root_id = root_up->front();
+    const std::optional<Identity> spooler_id = IdentityAt(AT_FDCWD, spooler.c_str(), 0);
+    if (existing && *existing == root_id)
+        return "is the root folder " + Quoted(root.string());
+
+    // Every entry of the root but the spooler's folder, a link followed to what it leads to: the
+    // registry, the run folder, the windows folder, whatever comes later. One that leads to the
+    // root or above it holds the user's files too and is left to the rule below.
+    const int entries = ::dup(root_folder.get());
+    DIR* listing = entries >= 0 ? ::fdopendir(entries) : nullptr;
+    if (!listing) {
+        if (entries >= 0)
+            ::close(entries);
+        return "cannot be checked: the root folder " + Quoted(root.string()) + ": " +
+               ErrnoText(errno);
+    }
+    std::string reason;
+    int seen = 0;
+    for (const dirent* entry = ::readdir(listing);
+         entry && reason.empty() && seen < kMostRootEntries; entry = ::readdir(listing), ++seen) {
+        const std::string entry_name = entry->d_name;
+        if (entry_name == "." || entry_name == ".." || entry_name == spooler.filename())
+            continue;
+        const auto identity = IdentityAt(root_folder.get(), entry_name.c_str(), 0);
+        if (!identity || identity == spooler_id ||
+            std::find(root_up->begin(), root_up->end(), *identity) != root_up->end())
+            continue;
+        const std::string shown = Quoted((root / entry_name).string());
+        if (existing && *existing == *identity)
+            reason = is + shown + ", which the system keeps under the root";
+        else if (inside(*identity))
+            reason = "lies inside " + shown + ", which the system keeps under the root";
+    }
+    ::closedir(listing);
+    if (!reason.empty())
+        return reason;
+    if (seen >= kMostRootEntries)
+        return "cannot be checked: the root folder " + Quoted(root.string()) + " holds more than " +
+               std::to_string(kMostRootEntries) + " entries";
+    if (inside(root_id) && !(spooler_id && inside(*spooler_id)))
+        return "lies inside the root folder " + Quoted(root.string()) +
+               ", where only the spooler's folder " + Quoted(spooler.string()) +
+               " is open to a file port";
     return {};
 }
 
@@ -573,11 +638,13 @@ std::string DeliverFile(const std::string& port_file, int data) {
     if (!target)
         return why;
     const std::string cannot = "cannot write " + target->shown.string() + ": ";
-    if (!target->missing.empty())
-        return cannot + ErrnoText(ENOENT);
-    if (const std::string reason = KeptReason(target->folder.get(), target->name, false);
+    const bool on_the_way = !target->missing.empty();
+    if (const std::string reason = KeptReason(
+            target->folder.get(), on_the_way ? target->missing : target->name, on_the_way);
         !reason.empty())
         return Refusal(port_file, reason);
+    if (on_the_way)
+        return cannot + ErrnoText(ENOENT);
     const int folder = target->folder.get();
     std::string temporary;  // our name in the folder while there is one
     const auto fail = [&](const std::string& reason) {
@@ -645,6 +712,9 @@ DeliveryLimits DeliveryLimitsFromEnvironment() {
 }
 
 bool FilePortTarget(const std::string& target, std::string* why) {
+    // The spooler's folder is made now, as the port's state will be: a target beneath it is
+    // then told from one elsewhere under the root.
+    hv::folders::EnsureDir(hv::folders::SpoolerDir());
     const std::optional<Target> opened = OpenTarget(target, why);
     if (!opened)
         return false;

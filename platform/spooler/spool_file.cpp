@@ -5,8 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "hv/folders.h"
+#include <cstring>
 
 namespace hv::spooler::detail {
 
@@ -23,31 +22,57 @@ std::string SpoolName(std::uint32_t id) {
     return std::to_string(id) + ".spl";
 }
 
+// What is there, as a user would name it; "a file" for a plain one.
+const char* KindOf(mode_t mode) {
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISLNK(mode))
+        return "a link";
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "a file";
+}
+
 const char* KindAt(int folder, const std::string& name) {
     struct stat s {};
     if (::fstatat(folder, name.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0)
         return "something that is gone again";
-    if (S_ISFIFO(s.st_mode))
-        return "a FIFO";
-    if (S_ISLNK(s.st_mode))
-        return "a link";
-    if (S_ISDIR(s.st_mode))
-        return "a folder";
-    if (S_ISSOCK(s.st_mode))
-        return "a socket";
-    if (S_ISCHR(s.st_mode) || S_ISBLK(s.st_mode))
-        return "a device";
-    return "a file left behind";
+    return S_ISREG(s.st_mode) ? "a file left behind" : KindOf(s.st_mode);
 }
 
 }  // namespace
 
-std::optional<SpoolFile> CreateSpoolFile(State& state, std::vector<std::string>& skipped) {
-    if (!hv::folders::EnsureDir(JobFolder()))
+std::optional<SpoolFile> CreateSpoolFile(State& state, std::vector<std::string>& skipped,
+                                         std::string& why) {
+    const std::string shown = Quoted(JobFolder().string());
+    const auto fail = [&](std::string reason) -> std::optional<SpoolFile> {
+        why = "the spooler's job folder " + shown + " " + std::move(reason);
         return std::nullopt;
+    };
+    // Only a folder of its own: a link could lead the jobs anywhere, and anything else there
+    // would fail every print without a word of why.
+    struct stat s {};
+    if (::lstat(JobFolder().c_str(), &s) != 0) {
+        if (errno != ENOENT)
+            return fail(std::string("cannot be read: ") + std::strerror(errno));
+        if (::mkdir(JobFolder().c_str(), 0755) != 0 && errno != EEXIST)
+            return fail(std::string("cannot be made: ") + std::strerror(errno));
+        if (::lstat(JobFolder().c_str(), &s) != 0)
+            return fail(std::string("cannot be read: ") + std::strerror(errno));
+    }
+    if (S_ISLNK(s.st_mode))
+        return fail("is a link, which the spooler never follows; make it a folder");
+    if (!S_ISDIR(s.st_mode))
+        return fail(std::string("is ") + KindOf(s.st_mode) + ", not a folder");
     const hv::UniqueFd folder = OpenJobFolder();
     if (!folder)
-        return std::nullopt;
+        return fail(std::string("cannot be opened: ") + std::strerror(errno));
+    std::uint32_t first_skipped = 0;
+    std::uint32_t last_skipped = 0;
     for (int tries = 0; tries <= kMostSkipped; ++tries) {
         std::uint32_t id = 0;
         do {
@@ -59,13 +84,21 @@ std::optional<SpoolFile> CreateSpoolFile(State& state, std::vector<std::string>&
                                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (file)
             return SpoolFile{id, std::move(file)};
-        if (errno != EEXIST)
+        if (errno != EEXIST) {
+            why = "the spool file " + Quoted((JobFolder() / name).string()) +
+                  " cannot be made: " + std::strerror(errno);
             return std::nullopt;
+        }
+        if (first_skipped == 0)
+            first_skipped = id;
+        last_skipped = id;
         skipped.push_back("job id " + std::to_string(id) + " skipped: its spool file " +
                           Quoted((JobFolder() / name).string()) + " already exists (" +
                           KindAt(folder.get(), name) + "), which the spooler never opens");
     }
-    errno = EEXIST;
+    why = "the spool file names of job ids " + std::to_string(first_skipped) + " to " +
+          std::to_string(last_skipped) + " are all taken in the spooler's job folder " + shown +
+          "; the next job goes on after them";
     return std::nullopt;
 }
 

@@ -19,8 +19,11 @@ struct SpoolFile {
 
 // Takes the state's next free job id whose spool file can be made new. A name already taken (a
 // FIFO, a link, a file left behind) is skipped, never opened nor waited on, and named in
-// `skipped`; nothing with errno set when no file can be made.
-std::optional<SpoolFile> CreateSpoolFile(State& state, std::vector<std::string>& skipped);
+// `skipped`; the state's job counter stays past every name skipped, so that a run of them costs
+// one print at most. Nothing when no file can be made, `why` then naming the job folder or the
+// file and the cause.
+std::optional<SpoolFile> CreateSpoolFile(State& state, std::vector<std::string>& skipped,
+                                         std::string& why);
 
 // Removes a job's spool file by its name in the job folder, never through a link.
 void RemoveSpoolFile(std::uint32_t id);

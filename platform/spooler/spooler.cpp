@@ -75,6 +75,19 @@ bool EraseFirst(std::vector<T>& items, Pred pred) {
     return true;
 }
 
+// What is wrong with a name that is not valid, said after the name.
+std::string NameFault(std::string_view name) {
+    if (name.empty())
+        return "is empty";
+    if (name.size() > 260)
+        return "is longer than 260 bytes";
+    if (name.front() == ',')
+        return "begins with a comma";
+    if (!hv::IsValidUtf8(name))
+        return "is not UTF-8";
+    return "holds a control character";
+}
+
 void RemoveJobData(std::uint32_t id) {
     detail::RemoveSpoolFile(id);
 }
@@ -86,13 +99,17 @@ void ReportToUser(const std::vector<std::string>& lines) {
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
 }
 
-// The spool file's write error as the system's callers see it.
-std::uint32_t SpoolWriteError(int error) {
+// The spool file's write error as the system's callers see it, with the reason the number
+// alone does not say.
+Result<std::uint32_t> SpoolWriteFailure(std::uint32_t job, int error) {
+    std::uint32_t code = kErrorWriteFault;
     if (error == EFBIG)
-        return kErrorFileTooLarge;
-    if (error == ENOSPC || error == EDQUOT)
-        return kErrorDiskFull;
-    return kErrorWriteFault;
+        code = kErrorFileTooLarge;
+    else if (error == ENOSPC || error == EDQUOT)
+        code = kErrorDiskFull;
+    return Fail<std::uint32_t>(code, "the spool file " +
+                                         detail::Quoted(detail::JobDataFile(job).string()) +
+                                         " could not be written: " + std::strerror(error));
 }
 
 class LocalSpooler final : public Api {
@@ -255,13 +272,20 @@ class LocalSpooler final : public Api {
         std::uint32_t job_id = 0;
         hv::UniqueFd file;
         std::vector<std::string> skipped;
-        const Status added = ModifyState([&](State& state) -> Status {
+        std::string unspooled;  // why no spool file could be made
+        Status added = ModifyState([&](State& state) -> Status {
             PrinterRecord* record = state.FindPrinter(*target);
             if (!record)
                 return Fail(kErrorInvalidPrinterName);
-            std::optional<detail::SpoolFile> spool = detail::CreateSpoolFile(state, skipped);
-            if (!spool)
-                return Fail(kErrorWriteFault);
+            std::optional<detail::SpoolFile> spool =
+                detail::CreateSpoolFile(state, skipped, unspooled);
+            if (!spool) {
+                // The counter stays past the names skipped, so that the next print starts after
+                // them.
+                if (!skipped.empty())
+                    return Ok();
+                return Fail(kErrorWriteFault, unspooled);
+            }
             job_id = spool->id;
             file = std::move(spool->file);
             JobRecord job;
@@ -275,6 +299,8 @@ class LocalSpooler final : public Api {
             return Ok();
         });
         ReportToUser(skipped);
+        if (added && !file)
+            added = Fail(kErrorWriteFault, unspooled);
         if (!added) {
             if (file) {
                 file.Reset();
@@ -317,7 +343,7 @@ class LocalSpooler final : public Api {
         // The write may block for long; only this document waits for it, not the spooler.
         std::lock_guard io(doc->io);
         if (doc->write_error != 0)
-            return Fail<std::uint32_t>(SpoolWriteError(doc->write_error));
+            return SpoolWriteFailure(doc->job, doc->write_error);
         if (!doc->file)
             return Fail<std::uint32_t>(kErrorSplNoStartDoc);  // ended meanwhile
         // One call hands over at most what a 32-bit count can say.
@@ -327,7 +353,7 @@ class LocalSpooler final : public Api {
             doc->write_error = errno;
             doc->file.Reset();
             RemoveJobData(doc->job);
-            return Fail<std::uint32_t>(SpoolWriteError(doc->write_error));
+            return SpoolWriteFailure(doc->job, doc->write_error);
         }
         doc->size += want;
         return static_cast<std::uint32_t>(want);
@@ -447,14 +473,24 @@ class LocalSpooler final : public Api {
 
     Status AddPort(const PortInfo& port) override {
         if (!ValidName(port.name))
-            return Fail(kErrorInvalidParameter);
+            return Fail(kErrorInvalidParameter,
+                        "the port name " + detail::Quoted(port.name) + " " + NameFault(port.name));
         if (port.tcp && port.tcp->port_number == 0)
-            return Fail(kErrorInvalidParameter);
-        if (!AllUtf8({port.monitor, port.description, port.tcp ? port.tcp->host : "",
-                      port.usb_instance.value_or(""), port.file.value_or("")}))
-            return Fail(kErrorInvalidParameter);
-        if (port.file && !detail::FilePortTarget(*port.file, nullptr))
-            return Fail(kErrorInvalidParameter);
+            return Fail(kErrorInvalidParameter, "a TCP/IP port's number is 1 to 65535, not 0");
+        const std::pair<const char*, std::string_view> texts[] = {
+            {"monitor name", port.monitor},
+            {"description", port.description},
+            {"host address", port.tcp ? std::string_view(port.tcp->host) : ""},
+            {"USB device instance id",
+             port.usb_instance ? std::string_view(*port.usb_instance) : ""},
+            {"file", port.file ? std::string_view(*port.file) : ""}};
+        for (const auto& [what, text] : texts) {
+            if (!hv::IsValidUtf8(text))
+                return Fail(kErrorInvalidParameter, std::string("the port's ") + what + " " +
+                                                        detail::Quoted(text) + " is not UTF-8");
+        }
+        if (std::string why; port.file && !detail::FilePortTarget(*port.file, &why))
+            return Fail(kErrorInvalidParameter, why);
         return ModifyState([&](State& state) -> Status {
             if (state.FindPort(port.name))
                 return Fail(kErrorAlreadyExists);

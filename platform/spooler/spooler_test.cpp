@@ -827,6 +827,45 @@ TEST_F(SpoolerTest, NamesThatAreNotUtf8AreRefused) {
     EXPECT_TRUE(api.DeletePrinter("Drucker für Hemden"));
 }
 
+// Each port refused says why, so that every caller can tell its user, not only the tool; and the
+// tool refuses a local port without the file it would write.
+TEST_F(SpoolerTest, RefusedPortsSayWhy) {
+    const auto with = [](PortInfo port, const std::function<void(PortInfo&)>& change) {
+        change(port);
+        return port;
+    };
+    const struct {
+        PortInfo port;
+        std::string said;
+    } cases[] = {
+        {Port("", "Local Port"), "the port name \"\" is empty"},
+        {Port(std::string(261, 'P'), "Local Port"), "is longer than 260 bytes"},
+        {Port(",X", "Local Port"), "the port name \",X\" begins with a comma"},
+        {Port("A\tB", "Local Port"), "the port name \"A\\x09B\" holds a control character"},
+        {Port("A\xc3", "Local Port"), "is not UTF-8"},
+        {TcpPort("IP_0", "127.0.0.1", 0), "a TCP/IP port's number is 1 to 65535, not 0"},
+        {with(Port("D:", "Local Port"), [](PortInfo& p) { p.description = "\xfe"; }),
+         "the port's description \"\\xfe\" is not UTF-8"},
+        {with(Port("F:", "Local Port"), [](PortInfo& p) { p.file = "../x.prn"; }),
+         "the file port's file \"../x.prn\" leaves the spooler folder"},
+    };
+    for (const auto& c : cases) {
+        const Status refused = api.AddPort(c.port);
+        EXPECT_EQ(refused.error(), kErrorInvalidParameter) << c.said;
+        EXPECT_NE(refused.detail().find(c.said), std::string::npos) << refused.detail();
+    }
+    const auto [rc, text] = ToolSays("add-port BARE: --monitor 'Local Port'");
+    EXPECT_EQ(rc, 2) << text;
+    EXPECT_NE(text.find("hvq9-spooler add-port: a port of the monitor \"Local Port\" needs --file "
+                        "PATH, the file it writes"),
+              std::string::npos)
+        << text;
+    const auto ports = api.EnumPorts();
+    ASSERT_TRUE(ports);
+    EXPECT_TRUE(std::none_of(ports->begin(), ports->end(),
+                             [](const PortInfo& p) { return p.name == "BARE:"; }));
+}
+
 TEST_F(SpoolerTest, FilePortReplacesALinkAndStaysInsideTheSpoolerFolder) {
     // A link at the port's file is replaced by the job, never followed.
     const fs::path victim = root.path() / "victim.txt";
@@ -863,7 +902,7 @@ TEST_F(SpoolerTest, FilePortReplacesALinkAndStaysInsideTheSpoolerFolder) {
     inside.file = "sub/../in.prn";
     EXPECT_TRUE(api.AddPort(inside));
     PortInfo absolute = Port("ABS:", "Local Port");
-    absolute.file = (root.path() / "abs.prn").string();
+    absolute.file = (hv::folders::SpoolerDir() / "abs.prn").string();
     EXPECT_TRUE(api.AddPort(absolute));
 }
 
@@ -926,6 +965,98 @@ TEST_F(SpoolerTest, FilePortNeverNamesWhatTheSpoolerKeeps) {
     EXPECT_EQ(api.EnumPrinters()->size(), 4u);
 }
 
+// A file port writes outside the root or beneath the spooler's folder, and nowhere else under
+// the root: not on the spooler's own files, nor on or inside anything else the root holds or
+// leads to, by whatever name. Refused with the reason when the port is added, by the program
+// and by the call, and again at delivery after a hand edit, with nothing written.
+TEST_F(SpoolerTest, FilePortWritesOnlyWhereTheUsersFilesAre) {
+    const fs::path r = root.path();
+    const hvtest::TempFolder outside;
+    const fs::path o = outside.path();
+    hvtest::WriteFile(hv::folders::RegistryFile(), "{}\n");
+    hvtest::WriteFile(hv::folders::RunDir() / "bidi.lock", "");
+    hvtest::WriteFile(hv::folders::WindowsDir() / "hvdata.hvd", "kept");
+    ASSERT_TRUE(hv::folders::EnsureDir(o / "programdata"));
+    fs::create_directory_symlink(o / "programdata", hv::folders::ProgramDataDir());
+    fs::create_directory_symlink(r, o / "root-link");
+    fs::create_directory_symlink(hv::folders::WindowsDir(), o / "windows-link");
+    ASSERT_NE(Print("File", "first job"), 0u);  // the job folder exists
+    const auto quoted = [](const fs::path& p) { return "\"" + p.string() + "\""; };
+    const std::string kept = ", which the system keeps under the root";
+    const std::string in_root = "lies inside the root folder " + quoted(r) +
+                                ", where only the spooler's folder " + quoted(r / "spooler") +
+                                " is open to a file port";
+    struct Case {
+        std::string file;
+        std::string reason;  // empty: taken
+    };
+    const std::vector<Case> cases = {
+        {(r / "registry.json").string(), "is " + quoted(r / "registry.json") + kept},
+        {(r / "run" / "x").string(), "lies inside " + quoted(r / "run") + kept},
+        {(r / "windows" / "hvdata.hvd").string(), "lies inside " + quoted(r / "windows") + kept},
+        {(r / "new.prn").string(), in_root},
+        {(r / "later" / "x.prn").string(), in_root},  // its folder not made yet
+        {r.string(), "is the root folder " + quoted(r)},
+        {(r / "spooler" / "printers.json").string(), "is the spooler's state file"},
+        {"state.lock", "is the spooler's lock file"},
+        {"jobs/9.spl", "lies inside the spooler's job folder"},
+        {(o / "root-link" / "registry.json").string(), "is " + quoted(r / "registry.json") + kept},
+        {(o / "windows-link" / "hvdata.hvd").string(),
+         "lies inside " + quoted(r / "windows") + kept},
+        {(o / "programdata" / "x.prn").string(), "lies inside " + quoted(r / "programdata") + kept},
+        {(o / "shirt.znx9").string(), ""},
+        {"shirt.znx9", ""},
+        {(r / "spooler" / "abs.znx9").string(), ""},
+    };
+    std::string current = "out.prn";  // the file the port "OUT:" names in the state
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        PortInfo port = Port("KEPT:", "Local Port");
+        port.file = c.file;
+        const Status added = api.AddPort(port);
+        const auto [rc, text] =
+            ToolSays("add-port KEPT2: --monitor 'Local Port' --file '" + c.file + "'");
+        if (c.reason.empty()) {
+            EXPECT_TRUE(added) << added.detail();
+            EXPECT_EQ(rc, 0) << text;
+            EXPECT_TRUE(api.DeletePort("KEPT:"));
+            EXPECT_TRUE(api.DeletePort("KEPT2:"));
+        } else {
+            EXPECT_EQ(added.error(), kErrorInvalidParameter);
+            EXPECT_EQ(added.detail(), "the file port's file \"" + c.file + "\" " + c.reason);
+            EXPECT_EQ(rc, 1);
+            EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        }
+        // At delivery, after the state was edited to name it.
+        const fs::path state = detail::StateFile();
+        std::string edited = hvtest::ReadFile(state);
+        const std::string from = "\"file\": \"" + current + "\"";
+        ASSERT_NE(edited.find(from), std::string::npos) << edited;
+        edited.replace(edited.find(from), from.size(), "\"file\": \"" + c.file + "\"");
+        hvtest::WriteFile(state, edited);
+        current = c.file;
+        const std::uint32_t id = Print("File", "job bytes");
+        ASSERT_NE(id, 0u);
+        const auto jobs = Jobs("File");
+        if (c.reason.empty()) {
+            EXPECT_TRUE(jobs.empty()) << jobs.front().error;
+            const fs::path written = fs::path(c.file).is_absolute()
+                                         ? fs::path(c.file)
+                                         : hv::folders::SpoolerDir() / c.file;
+            EXPECT_EQ(hvtest::ReadFile(written), "job bytes");
+        } else {
+            ASSERT_EQ(jobs.size(), 1u);
+            EXPECT_NE(jobs[0].error.find(c.reason), std::string::npos) << jobs[0].error;
+            EXPECT_TRUE(api.DeleteJob(Open("File"), id));
+        }
+    }
+    EXPECT_EQ(hvtest::ReadFile(hv::folders::RegistryFile()), "{}\n");
+    EXPECT_EQ(hvtest::ReadFile(hv::folders::WindowsDir() / "hvdata.hvd"), "kept");
+    EXPECT_FALSE(fs::exists(r / "new.prn"));
+    EXPECT_FALSE(fs::exists(r / "run" / "x"));
+    EXPECT_FALSE(fs::exists(o / "programdata" / "x.prn"));
+}
+
 // The command line's output, standard output and error together, and its exit status; a run
 // that hangs is ended after 30 s.
 std::pair<int, std::string> ToolSaysWithin(const std::string& args) {
@@ -961,6 +1092,65 @@ TEST_F(SpoolerTest, TakenSpoolNamesAreSkippedAndNeverOpened) {
     // The ids move on: the next job skips nothing.
     EXPECT_EQ(Print("File", "next"), 5u);
     EXPECT_TRUE(api.AddPort(Port("LPT9:", "Local Port")));
+}
+
+// A job folder that is no folder of the spooler's own fails each print naming the folder and
+// what it is, and printing works again once it is a folder.
+TEST_F(SpoolerTest, AJobFolderThatIsNoFolderIsNamedInTheFailure) {
+    const fs::path jobs = detail::JobFolder();
+    const fs::path elsewhere = root.path() / "elsewhere";
+    ASSERT_TRUE(hv::folders::EnsureDir(elsewhere));
+    const fs::path data = root.path() / "job.prn";
+    hvtest::WriteFile(data, "job bytes");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"link", [&] { fs::create_symlink(elsewhere, jobs); },
+         "is a link, which the spooler never follows; make it a folder"},
+        {"file", [&] { hvtest::WriteFile(jobs, "not a folder"); }, "is a file, not a folder"},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(jobs.c_str(), 0600), 0); }, "is a FIFO, not a folder"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(jobs);
+        c.make();
+        const std::string expected = "the spooler's job folder \"" + jobs.string() + "\" " + c.said;
+        Handle h = Open("File");
+        const auto refused = api.StartDocPrinter(h, {"doc", "RAW"});
+        EXPECT_EQ(refused.error(), kErrorWriteFault) << c.what;
+        EXPECT_EQ(refused.detail(), expected) << c.what;
+        const auto [rc, text] = ToolSaysWithin("print File '" + data.string() + "'");
+        EXPECT_EQ(rc, 1) << c.what;
+        EXPECT_NE(text.find(expected), std::string::npos) << c.what << ": " << text;
+        EXPECT_TRUE(fs::is_empty(elsewhere)) << c.what;
+        EXPECT_TRUE(Jobs("File").empty()) << c.what;
+    }
+    fs::remove_all(jobs);
+    EXPECT_NE(Print("File", "again"), 0u);
+}
+
+// A run of taken spool names longer than the spooler skips costs one print: that print fails
+// naming the job folder, the job counter stays past the names, and the next print goes on.
+TEST_F(SpoolerTest, ARunOfTakenSpoolNamesCostsOnePrintAtMost) {
+    const fs::path jobs = detail::JobFolder();
+    ASSERT_TRUE(hv::folders::EnsureDir(jobs));
+    constexpr std::uint32_t kTaken = 1001;  // one more than a print skips
+    for (std::uint32_t id = 1; id <= kTaken; ++id)
+        hvtest::WriteFile(detail::JobDataFile(id), "stale");
+    const fs::path data = root.path() / "job.prn";
+    hvtest::WriteFile(data, "job bytes");
+    const auto [rc, text] = ToolSaysWithin("print File '" + data.string() + "'");
+    EXPECT_EQ(rc, 1) << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+    EXPECT_NE(text.find("the spool file names of job ids 1 to 1001 are all taken in the "
+                        "spooler's job folder \"" +
+                        jobs.string() + "\"; the next job goes on after them"),
+              std::string::npos)
+        << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+    EXPECT_TRUE(Jobs("File").empty());
+    EXPECT_EQ(Print("File", "next"), kTaken + 1);
+    EXPECT_EQ(hvtest::ReadFile(detail::JobDataFile(kTaken)), "stale");
 }
 
 // The job is delivered from the descriptor it was spooled to: a FIFO or a link put in place of
@@ -1001,8 +1191,8 @@ TEST_F(SpoolerTest, FailedSpoolWriteRemovesThePartialFile) {
     const std::string bytes(256 << 10, 'x');
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                              bytes.size());
-    std::uint32_t first = 0;
-    std::uint32_t again = 0;
+    Result<std::uint32_t> first = 0u;
+    Result<std::uint32_t> again = 0u;
     {
         const auto previous_signal = std::signal(SIGXFSZ, SIG_IGN);
         rlimit previous{};
@@ -1010,13 +1200,18 @@ TEST_F(SpoolerTest, FailedSpoolWriteRemovesThePartialFile) {
         rlimit small = previous;
         small.rlim_cur = 64 << 10;
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        first = api.WritePrinter(h, data).error();
-        again = api.WritePrinter(h, data).error();
+        first = api.WritePrinter(h, data);
+        again = api.WritePrinter(h, data);
         ::setrlimit(RLIMIT_FSIZE, &previous);
         std::signal(SIGXFSZ, previous_signal);
     }
-    EXPECT_EQ(first, kErrorFileTooLarge);
-    EXPECT_EQ(again, kErrorFileTooLarge);
+    // Each refusal says why, the later ones too, so that whoever wrote can tell its user.
+    for (const auto* refused : {&first, &again}) {
+        EXPECT_EQ(refused->error(), kErrorFileTooLarge);
+        EXPECT_EQ(refused->detail(), "the spool file \"" +
+                                         detail::JobDataFile(id.value()).string() +
+                                         "\" could not be written: File too large");
+    }
     EXPECT_FALSE(fs::exists(fs::symlink_status(detail::JobDataFile(id.value()))));
     EXPECT_TRUE(api.EndDocPrinter(h));
     const auto jobs = Jobs("File");

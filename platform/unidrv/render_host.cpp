@@ -559,7 +559,9 @@ HostStatus RenderDriver::State::RunJob(Job& job, PageSource& source, const JobRe
     plugin.Reset();
 
     report.bytes = printer.bytes();
-    if (status.ok() && (job.spoolFailed || printer.failed())) {
+    // A write the spooler refused is the cause of whatever the plug-in made of it: the plug-in
+    // sees only that a write failed, the spooler says why (a full disk, the file size limit).
+    if (printer.failed() || (status.ok() && job.spoolFailed)) {
         status = Error(HostError::kSpooler,
                        "the job could not be spooled" +
                            (printer.error().empty() ? std::string() : ": " + printer.error()));

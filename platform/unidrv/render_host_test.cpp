@@ -122,7 +122,7 @@ class RenderHost : public ::testing::Test {
     }
 
     hvtest::TempRoot root_;
-    fs::path out_ = root_.path() / "out.prn";
+    fs::path out_ = root_.path() / "spooler" / "out.prn";  // beneath the root, only there
     std::unique_ptr<hv::com::Module> module_;
     ComPtr<TestPluginControl> control_;
 };

@@ -199,7 +199,7 @@ TEST_F(SheetHostTest, OpenNamesWhatIsMissing) {
     hv::spooler::PortInfo port;
     port.name = "FILE1:";
     port.monitor = "Local Port";
-    port.file = (root_.path() / "out.bin").string();
+    port.file = (root_.path() / "spooler" / "out.bin").string();
     ASSERT_TRUE(api.AddPort(port));
     hv::spooler::PrinterInfo p;
     p.name = "P";

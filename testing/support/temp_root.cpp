@@ -31,6 +31,20 @@ TempRoot::~TempRoot() {
     std::filesystem::remove_all(path_, ec);
 }
 
+TempFolder::TempFolder() {
+    std::error_code ec;
+    std::string tmpl = (std::filesystem::temp_directory_path(ec) / "hvq9-folder-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = tmpl;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
 CurrentFolder::CurrentFolder(const std::filesystem::path& dir)
     : previous_(std::filesystem::current_path()) {
     std::filesystem::current_path(dir);

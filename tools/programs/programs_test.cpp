@@ -269,7 +269,7 @@ TEST_F(Programs, SpoolerListingsAndPortsInUse) {
         GTEST_SKIP();
     }
     ASSERT_EQ(Call("hvq9-spooler", {"add-port", "OUT", "--monitor", "Local Port", "--file",
-                                    (root.path() / "out.prn").string()})
+                                    (root.path() / "spooler" / "out.prn").string()})
                   .exit,
               0);
     ASSERT_EQ(Call("hvq9-spooler", {"add-driver", "Orvanta HVQ-9"}).exit, 0);

@@ -3,12 +3,14 @@
 // is read back by the print-data checker.
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <fcntl.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 
@@ -117,8 +119,9 @@ class PrintThroughDriver : public ::testing::Test {
         ASSERT_TRUE(hv::spooler::System().SetPrinter(h.value(), changes));
     }
 
-    // hvq9-print's exit status; its standard error into `err`.
-    int Print(std::int32_t bandHeight, std::string* err = nullptr) {
+    // hvq9-print's exit status; its standard error into `err`; `file_limit`: the file size limit
+    // it runs under, 0 for none.
+    int Print(std::int32_t bandHeight, std::string* err = nullptr, rlim_t file_limit = 0) {
         std::vector<std::string> args = {
             HVQ9_PRINT, "--printer", kPrinter, "--band-height", std::to_string(bandHeight),
             HVQ9_SAMPLE};
@@ -133,7 +136,24 @@ class PrintThroughDriver : public ::testing::Test {
                                          0644);
         pid_t pid = 0;
         int code = -1;
-        if (posix_spawn(&pid, HVQ9_PRINT, &actions, nullptr, argv.data(), environ) == 0) {
+        if (file_limit == 0) {
+            if (posix_spawn(&pid, HVQ9_PRINT, &actions, nullptr, argv.data(), environ) != 0)
+                pid = -1;
+        } else {
+            // The limit only in the child, with the signal at its default as a shell leaves it:
+            // the program has to ignore it itself.
+            pid = ::fork();
+            if (pid == 0) {
+                const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                ::dup2(fd, 2);
+                ::signal(SIGXFSZ, SIG_DFL);
+                const rlimit limit{file_limit, file_limit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::execve(HVQ9_PRINT, argv.data(), environ);
+                ::_exit(127);
+            }
+        }
+        if (pid > 0) {
             int status = 0;
             ::waitpid(pid, &status, 0);
             code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -236,6 +256,23 @@ TEST_F(PrintThroughDriver, TransferPageInModeOne) {
     raw_.Take();
     std::error_code ec;
     EXPECT_GT(fs::file_size(transferFile_, ec), 0u) << ec.message();
+    EXPECT_EQ(TempFilesLeft(), 0u);
+}
+
+// A page the file size limit cuts short is the spooler's failure, said as the spooler says it,
+// not a fault of the render plug-in: the job's write failed, and the plug-in only saw that.
+TEST_F(PrintThroughDriver, AFileSizeLimitIsNamedAsTheSpoolerNamesIt) {
+    Store({"colour", 1, 0});
+    std::string err;
+    ASSERT_EQ(Print(128, &err), 0) << err;
+    const std::size_t whole = Received("unlimited").size();
+    ASSERT_GT(whole, 64u << 10);
+    // Room for the spooler's and the registry's files, not for the job.
+    EXPECT_EQ(Print(128, &err, 64 << 10), 7) << err;
+    EXPECT_NE(err.find("the job is larger than the file size limit (223)"), std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("render plug-in"), std::string::npos) << err;
+    EXPECT_TRUE(raw_.Take().empty());
     EXPECT_EQ(TempFilesLeft(), 0u);
 }
 

@@ -193,7 +193,7 @@ void Declare(hv::cli::CommandSet& set) {
         .Option("protocol", "NAME", "a TCP/IP port's protocol (default raw)")
         .Choices({"raw", "lpr"})
         .Option("usb-instance", "ID", "a USB port's device instance id")
-        .Option("file", "PATH", "a file port's output file")
+        .Option("file", "PATH", "a file port's output file, which a \"Local Port\" port needs")
         .Option("description", "TEXT", "shown in lists")
         .Positional("NAME", "the port's name");
     set.Add("remove-port", "removes a port no printer uses").Positional("NAME", "the port's name");
@@ -304,6 +304,11 @@ int Run(int argc, char** argv) {
         }
         if (a.Has("usb-instance"))
             port.usb_instance = a.Value("usb-instance");
+        // A local port without its file would take every job and write it nowhere.
+        if (detail::SameName(port.monitor, "Local Port") && !a.Has("file"))
+            return a.Fail(
+                "a port of the monitor \"Local Port\" needs --file PATH, the file it "
+                "writes");
         if (a.Has("file")) {
             std::string why;
             if (!detail::FilePortTarget(a.Value("file"), &why)) {

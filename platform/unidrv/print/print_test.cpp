@@ -197,7 +197,7 @@ class PrintProgram : public ::testing::Test {
     Page FilePage() const { return ParsePage(hvtest::ReadFile(out_)); }
 
     hvtest::TempRoot root_;
-    fs::path out_ = root_.path() / "job.prn";
+    fs::path out_ = root_.path() / "spooler" / "job.prn";  // beneath the root, only there
     hvtest::FakePrinter printer_;
     hvtest::RawPortHandler raw_;
     std::unique_ptr<hvtest::Listener> listener_;
@@ -461,7 +461,11 @@ TEST_F(PrintProgram, AWriteOverTheFileSizeLimitIsAFailedJob) {
     const Outcome r = Print({"--printer", "File Printer", pic.string()});
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &previous), 0);
     EXPECT_EQ(r.code, 7) << r.err;
-    EXPECT_NE(r.err.find("p.png\": the job could not be spooled"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("p.png\": the job could not be spooled: the job is larger than the file "
+                         "size limit (223): the spool file \""),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("\" could not be written: File too large"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
 }
 

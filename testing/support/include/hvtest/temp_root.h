@@ -21,6 +21,20 @@ class TempRoot {
     std::optional<std::string> previous_;
 };
 
+// A fresh folder outside every root, removed with what it holds when the object goes.
+class TempFolder {
+  public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
 // Makes a folder the process's current one while the object lives.
 class CurrentFolder {
   public:
