@@ -173,20 +173,10 @@ int SettingsPageModel::ResolutionCode() const {
 
 int SettingsPageModel::HighlightLimit() const {
     if (resolutionRadio == 0) {
-        return 13;  // no radio checked: nothing limits the highlight
+        return drvcommon::Row(kHighlight).high;  // no radio checked: nothing limits the highlight
     }
-    switch (ResolutionCode()) {
-        case 1:
-            return values[kTwoLayer] != 0 ? 13 : 9;
-        case 4:
-            return 5;
-        case 2:
-            return 3;
-        case 3:
-            return 1;
-        default:
-            return 13;
-    }
+    const drvcommon::ResolutionRow& r = drvcommon::ResolutionOf(ResolutionCode());
+    return values[kTwoLayer] != 0 ? r.highlightLimitTwoLayer : r.highlightLimit;
 }
 
 void SettingsPageModel::Refresh() {
