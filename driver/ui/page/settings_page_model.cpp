@@ -45,6 +45,29 @@ static_assert(RowControls(kInkVersion, ctl::kInkVersionCombo) &&
               RowControls(kBlackBackground, ctl::kBlackBackgroundCheck) &&
               RowControls(kMultiPass, ctl::kMultiPassCheck));
 
+// The advanced dialog's record indices and its tolerance default are the rows'.
+constexpr bool RowAt(drvcommon::AdvancedSetting s, int index) {
+    return drvcommon::Row(s).control == index;
+}
+using Adv = drvcommon::AdvancedSetting;
+namespace arec = adui::rec;
+static_assert(
+    RowAt(Adv::kTransparentOn, arec::kTransparentOn) &&
+    RowAt(Adv::kTransparentColour, arec::kTransparentColour) &&
+    RowAt(Adv::kTolerance, arec::kTolerancePlusOne) && RowAt(Adv::kChokeWidth, arec::kChokeWidth) &&
+    RowAt(Adv::kMinWhiteness, arec::kMinWhiteness) && RowAt(Adv::kSaturation, arec::kSaturation) &&
+    RowAt(Adv::kBrightness, arec::kSaturation + 1) &&
+    RowAt(Adv::kContrast, arec::kSaturation + 2) && RowAt(Adv::kBalanceC, arec::kSaturation + 3) &&
+    RowAt(Adv::kBalanceM, arec::kSaturation + 4) && RowAt(Adv::kBalanceY, arec::kSaturation + 5) &&
+    RowAt(Adv::kBalanceK, arec::kSaturation + 6) &&
+    RowAt(Adv::kUniDirectional, arec::kUniDirectional));
+static_assert(drvcommon::kAdvancedKeptRows[0].index == arec::kPosition &&
+              drvcommon::kAdvancedKeptRows[1].index == arec::kCustomSelected &&
+              drvcommon::kAdvancedKeptRows[2].index == arec::kCustomDefined &&
+              drvcommon::kAdvancedKeptRows[3].index == arec::kCustomColour);
+static_assert(ToDevModeForm(drvcommon::Row(Adv::kTolerance).form,
+                            drvcommon::Row(Adv::kTolerance).def) == adui::kDefaultTolerancePlusOne);
+
 bool In(int id, int first, int last) {
     return id >= first && id <= last;
 }
