@@ -126,7 +126,8 @@ AdvancedDialogModel::AdvancedDialogModel(const AdvancedDialogRecord& r, std::uin
         custom_ = static_cast<ColorRef>(r[rec::kCustomColour]);
         customDefined_ = true;
     }
-    tolerancePlusOne = r[rec::kTolerancePlusOne] == 0 ? 31 : r[rec::kTolerancePlusOne];
+    tolerancePlusOne =
+        r[rec::kTolerancePlusOne] == 0 ? kDefaultTolerancePlusOne : r[rec::kTolerancePlusOne];
     minWhiteness = r[rec::kMinWhiteness];
     chokeWidth = r[rec::kChokeWidth];
     for (std::size_t i = 0; i < colour.size(); ++i) {

@@ -12,6 +12,7 @@
 #include "drvcommon/platens.h"
 #include "drvcommon/printer_settings.h"
 #include "drvcommon/resolution.h"
+#include "drvcommon/setting_rows.h"
 #include "hv/folders.h"
 #include "hvcommon/sysinfo.h"
 #include "imgprcs/records.h"
@@ -43,42 +44,24 @@ constexpr std::array<PlatenEntry, kBuiltInPlatenCount> BuiltInTable() {
 constexpr std::array<PlatenEntry, kBuiltInPlatenCount> kBuiltInPlatens = BuiltInTable();
 static_assert(kPlatenCount == kBuiltInPlatenCount);
 
-// A setting's engine members: each of `fields` that lies in `Rec` takes the value (a colour
-// member takes its bytes, red first).
-template <class>
-struct MemberOf;
-template <class M, class C>
-struct MemberOf<M C::*> {
-    using Class = C;
-    using Type = M;
-};
-template <class Rec, class... Fields>
-void PutSetting(Rec& out, std::int64_t value, Fields... fields) {
-    const auto put = [&out, value](auto field) {
-        using F = MemberOf<decltype(field)>;
-        if constexpr (std::is_same_v<typename F::Class, Rec>) {
-            if constexpr (std::is_array_v<typename F::Type>) {
-                hv::bytes::StoreLE32(out.*field, static_cast<std::uint32_t>(value));
-            } else {
-                out.*field = static_cast<typename F::Type>(value);
-            }
-        }
-    };
-    (put(fields), ...);
-}
-// Every setting's engine members in `Rec`, in the DEVMODE's form of the record's value.
+// Every setting's engine members in one engine record, in the DEVMODE's form of the record's
+// value.
 template <class Rec>
 void PutSettings(const ImageSettingsRecord& r, Rec& out) {
-#define HVQ9_TO_ENGINE(name, devmode, def, low, high, check, kind, control, record, form, engine, \
-                       ...)                                                                       \
-    PutSetting(out, ToDevModeForm(SettingForm::form, r.record), HVQ9_COLUMN engine);
-#define HVQ9_ADVANCED_TO_ENGINE(name, devmode, def, low, high, index, reset, record, form, engine, \
-                                ...)                                                               \
-    PutSetting(out, ToDevModeForm(SettingForm::form, r.record), HVQ9_COLUMN engine);
-    HVQ9_PAGE_SETTINGS(HVQ9_TO_ENGINE)
-    HVQ9_ADVANCED_SETTINGS(HVQ9_ADVANCED_TO_ENGINE)
-#undef HVQ9_TO_ENGINE
-#undef HVQ9_ADVANCED_TO_ENGINE
+    ForEachSettingRow([&](const SettingRow& row) {
+        const std::int64_t v = ToDevModeForm(row.form, row.record.get(r));
+        if constexpr (std::is_same_v<Rec, ImgJobParams>) {
+            if (row.engine.job != nullptr)
+                row.engine.job(out, v);
+        } else if constexpr (std::is_same_v<Rec, ImgProcessSettings>) {
+            if (row.engine.settings != nullptr)
+                row.engine.settings(out, v);
+        } else {
+            static_assert(std::is_same_v<Rec, PrintModeRecord>);
+            if (row.engine.printMode != nullptr)
+                row.engine.printMode(out, v);
+        }
+    });
 }
 
 bool WhiteInkUsed(const ImageSettingsRecord& r) {

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -285,51 +286,120 @@ TEST_F(Prepare, PlatenHeightAndAdvancedBlockAndListErrors) {
     EXPECT_EQ(PrepareEngineRecords(d, "", 200, out), -5);
 }
 
-// Every setting reaches the print-data field its row names, in the DEVMODE's form: each is set
-// away from its default in the DEVMODE, the records are built as the first band builds them and
-// the engine makes its page configuration. Normalisation clears some settings for one ink, so a
-// setting passes when it arrives with Color+White or with Color Ink Only.
-std::int64_t PrintDataValue(const imgprcs::printdata::PageConfig& p,
-                            std::int32_t imgprcs::printdata::PageConfig::*f) {
-    return p.*f;
+// Every setting from its DEVMODE bytes to the print-data bytes, at the fixed offsets of each
+// record and nothing of the setting rows: the DEVMODE field, the image-settings record field,
+// the engine-record bytes and the page-header bytes, with the value each must hold. A setting
+// that one ink clears is set with Color Ink Only. Each case sets one field away from its default
+// to a value no neighbour holds, so a setting that lands in another's field fails.
+enum class EngineRecord : std::uint8_t { kSettings, kJob };
+enum class HeaderRecord : std::uint8_t { kDriverSettings, kDriverSettings2, kDriverFlags };
+struct FixedBytes {
+    std::size_t offset, size;
+    std::int64_t value;
+};
+struct SettingCase {
+    const char* name;
+    bool colourOnly;
+    FixedBytes devmode, record;
+    EngineRecord engine;
+    std::vector<FixedBytes> engineAt;  // every engine field the setting is copied to
+    HeaderRecord printData;
+    FixedBytes printDataAt;
+};
+
+std::int64_t ReadLE(std::span<const std::uint8_t> b, const FixedBytes& at, bool isSigned) {
+    std::uint64_t v = 0;
+    for (std::size_t i = at.size; i-- > 0;)
+        v = v << 8 | b[at.offset + i];
+    if (isSigned && at.size < 8 && (v >> (at.size * 8 - 1)) != 0)
+        v |= ~0ull << (at.size * 8);
+    return static_cast<std::int64_t>(v);
 }
-std::int64_t PrintDataValue(const imgprcs::printdata::PageConfig& p,
-                            std::array<std::uint8_t, 3> imgprcs::printdata::PageConfig::*f) {
-    const auto& c = p.*f;
-    return c[0] | c[1] << 8 | c[2] << 16;
+std::int64_t ReadBE(std::span<const std::uint8_t> b, const FixedBytes& at) {
+    std::int64_t v = 0;
+    for (std::size_t i = 0; i < at.size; ++i)
+        v = v << 8 | b[at.offset + i];
+    return v;
+}
+template <class T>
+std::span<const std::uint8_t> BytesOf(const T& t) {
+    return {reinterpret_cast<const std::uint8_t*>(&t), sizeof t};
 }
 
-TEST(EngineRecords, EverySettingReachesItsPrintDataField) {
-    using imgprcs::printdata::PageConfig;
-    const auto reaches = [](Field field, SettingForm form, std::int32_t value, auto printData) {
-        for (const bool colourOnly : {false, true}) {
-            OemPrivateDevMode d = OemPrivateDevMode::Defaults();
-            d.SetI32(dm::kColourOrBlackOnly, colourOnly ? 1 : 0);
-            d.SetValue(field, ToDevModeForm(form, value));
-            const ImageSettingsRecord r = BuildImageSettingsRecordFromDevMode("doc", d);
-            const PageConfig p = imgprcs::printdata::MakePageConfig(
-                BuildJobParams(r), BuildProcessSettings(r, false), 0);
-            if (PrintDataValue(p, printData) == ToDevModeForm(form, value)) {
-                return true;
-            }
-        }
-        return false;
+TEST(EngineRecords, EverySettingReachesItsFixedBytes) {
+    using E = EngineRecord;
+    using P = HeaderRecord;
+    static_assert(sizeof(ImgProcessSettings) == 1864 && sizeof(ImgJobParams) == 380);
+    static_assert(kDevModeSize == 2520 && kImageSettingsSize == 739);
+    // clang-format off
+    const SettingCase cases[] = {
+        // The settings page.
+        {"white ink version", false, {2512, 1, 0}, {400, 1, 0}, E::kSettings, {{28, 4, 0}}, P::kDriverSettings2, {29, 1, 0}},
+        {"eco", false, {680, 4, 1}, {402, 4, 1}, E::kSettings, {{100, 4, 1}}, P::kDriverSettings, {38, 1, 3}},
+        {"highlight", false, {336, 4, 9}, {406, 1, 9}, E::kSettings, {{64, 4, 9}}, P::kDriverSettings, {23, 1, 9}},
+        {"mask level", false, {332, 4, 5}, {407, 1, 5}, E::kSettings, {{56, 4, 5}}, P::kDriverSettings, {21, 1, 5}},
+        {"ink volume", true, {276, 4, 3}, {408, 1, 7}, E::kSettings, {{164, 4, 3}}, P::kDriverSettings, {16, 1, 7}},
+        {"double printing", true, {364, 4, 3}, {409, 1, 3}, E::kJob, {{368, 4, 3}}, P::kDriverSettings2, {17, 1, 3}},
+        {"two-layer white", false, {376, 4, 1}, {410, 4, 1}, E::kSettings, {{140, 4, 1}}, P::kDriverSettings2, {8, 1, 1}},
+        {"two-layer interval", false, {380, 4, 45}, {414, 1, 45}, E::kSettings, {{144, 4, 45}}, P::kDriverSettings2, {9, 1, 45}},
+        {"pause", false, {368, 4, 1}, {415, 4, 1}, E::kSettings, {{132, 4, 1}}, P::kDriverSettings2, {10, 1, 1}},
+        {"pause interval", false, {372, 4, 33}, {419, 1, 33}, E::kSettings, {{136, 4, 33}}, P::kDriverSettings2, {11, 1, 33}},
+        {"black background", false, {296, 4, 1}, {420, 4, 1}, E::kJob, {{360, 4, 1}}, P::kDriverSettings, {19, 1, 0}},
+        {"multiple pass", false, {384, 4, 1}, {424, 4, 1}, E::kJob, {{364, 4, 1}}, P::kDriverSettings2, {12, 1, 1}},
+        // The advanced dialog.
+        {"transparent colour on", false, {320, 4, 1}, {428, 4, 1}, E::kSettings, {{108, 4, 1}}, P::kDriverSettings, {24, 1, 1}},
+        {"transparent colour", false, {304, 4, 0x332211}, {432, 4, 0x332211}, E::kSettings, {{112, 3, 0x332211}}, P::kDriverSettings, {25, 3, 0x112233}},
+        {"tolerance", false, {324, 4, 46}, {436, 1, 45}, E::kSettings, {{116, 4, 46}}, P::kDriverSettings, {28, 1, 45}},
+        {"choke width", false, {328, 4, 7}, {438, 1, 7}, E::kSettings, {{40, 4, 7}, {44, 4, 7}}, P::kDriverSettings, {29, 1, 7}},
+        {"minimum whiteness", false, {672, 4, 6}, {437, 1, 6}, E::kSettings, {{84, 4, 6}}, P::kDriverSettings, {37, 1, 6}},
+        {"saturation", false, {288, 4, 33}, {439, 1, 33}, E::kSettings, {{120, 4, 33}}, P::kDriverSettings, {14, 1, 33}},
+        {"brightness", false, {292, 4, 34}, {440, 1, 34}, E::kSettings, {{124, 4, 34}}, P::kDriverSettings, {36, 1, 34}},
+        {"contrast", false, {272, 4, 35}, {441, 1, 35}, E::kSettings, {{128, 4, 35}}, P::kDriverSettings, {15, 1, 35}},
+        {"cyan balance", false, {656, 4, -3}, {442, 4, -3}, E::kSettings, {{148, 4, -3}}, P::kDriverSettings, {33, 1, 0xFD}},
+        {"magenta balance", false, {660, 4, 2}, {446, 4, 2}, E::kSettings, {{152, 4, 2}}, P::kDriverSettings, {34, 1, 2}},
+        {"yellow balance", false, {664, 4, -4}, {450, 4, -4}, E::kSettings, {{156, 4, -4}}, P::kDriverSettings, {35, 1, 0xFC}},
+        {"black balance", false, {668, 4, 4}, {454, 4, 4}, E::kSettings, {{160, 4, 4}}, P::kDriverSettings, {39, 1, 4}},
+        {"uni-directional", false, {284, 4, 1}, {458, 4, 1}, E::kJob, {{344, 4, 1}}, P::kDriverFlags, {8, 1, 1}},
     };
-#define HVQ9_REACHES(name, devmode, def, low, high, ...)                                      \
-    EXPECT_TRUE(reaches(dm::devmode, SettingForm::HVQ9_FORM(__VA_ARGS__),                     \
-                        def == high ? low : high, &PageConfig::HVQ9_PRINT_DATA(__VA_ARGS__))) \
-        << #name;
-#define HVQ9_FORM(check, kind, control, record, form, engine, printData) form
-#define HVQ9_PRINT_DATA(check, kind, control, record, form, engine, printData) HVQ9_COLUMN printData
-    HVQ9_PAGE_SETTINGS(HVQ9_REACHES)
-#undef HVQ9_FORM
-#undef HVQ9_PRINT_DATA
-#define HVQ9_FORM(index, reset, record, form, engine, printData) form
-#define HVQ9_PRINT_DATA(index, reset, record, form, engine, printData) HVQ9_COLUMN printData
-    HVQ9_ADVANCED_SETTINGS(HVQ9_REACHES)
-#undef HVQ9_FORM
-#undef HVQ9_PRINT_DATA
-#undef HVQ9_REACHES
+    // clang-format on
+    for (const SettingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OemPrivateDevMode d = OemPrivateDevMode::Defaults();
+        const auto put = [&d](std::size_t offset, std::size_t size, std::int64_t v) {
+            for (std::size_t i = 0; i < size; ++i)
+                d.bytes()[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        };
+        if (c.colourOnly)
+            put(352, 4, 1);
+        put(c.devmode.offset, c.devmode.size, c.devmode.value);
+        ASSERT_EQ(ReadLE(d.bytes(), c.devmode, true), c.devmode.value);
+
+        const ImageSettingsRecord r = BuildImageSettingsRecordFromDevMode("doc", d);
+        const ImageSettingsBytes rb = EncodeImageSettings(r);
+        EXPECT_EQ(ReadLE(rb, c.record, c.record.size == 4), c.record.value) << "record";
+
+        const ImgJobParams job = BuildJobParams(r);
+        const ImgProcessSettings settings = BuildProcessSettings(r, false);
+        const auto eb = c.engine == E::kJob ? BytesOf(job) : BytesOf(settings);
+        for (const FixedBytes& at : c.engineAt)
+            EXPECT_EQ(ReadLE(eb, at, at.size == 4), at.value) << "engine byte " << at.offset;
+
+        const auto page = imgprcs::printdata::MakePageConfig(job, settings, 0);
+        std::array<std::uint8_t, 40> pd{};
+        switch (c.printData) {
+            case P::kDriverSettings:
+                pd = imgprcs::printdata::MakeDriverSettings(page, 0);
+                break;
+            case P::kDriverSettings2:
+                pd = imgprcs::printdata::MakeDriverSettings2(page);
+                break;
+            case P::kDriverFlags:
+                pd = imgprcs::printdata::MakeDriverFlags(page.uniDirectional, page.writerFlag2);
+                break;
+        }
+        EXPECT_EQ(ReadBE(pd, c.printDataAt), c.printDataAt.value)
+            << "print-data byte " << c.printDataAt.offset;
+    }
 }
 
 // The host values the helpers read land in the engine's record most significant byte first.

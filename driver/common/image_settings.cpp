@@ -6,14 +6,15 @@
 
 #include "drvcommon/platens.h"
 #include "drvcommon/resolution.h"
+#include "drvcommon/setting_rows.h"
 
 namespace drvcommon {
 
 namespace {
 
 constexpr std::int32_t kDefaultResolution = kDefaultResolutionCode;
-constexpr std::int32_t kDefaultHighlight = 5;
-constexpr std::int32_t kDefaultMaskLevel = 3;
+constexpr std::int32_t kDefaultHighlight = Row(PageSetting::kHighlight).def;
+constexpr std::int32_t kDefaultMaskLevel = Row(PageSetting::kMaskLevel).def;
 constexpr std::size_t kResolutionRows = 6;
 constexpr std::size_t kHighlightColumns = 14;
 
@@ -43,11 +44,6 @@ std::uint8_t Byte(std::int32_t v) {
     return static_cast<std::uint8_t>(v);
 }
 
-template <class Member>
-std::remove_cvref_t<Member> Narrow(std::int64_t v) {
-    return static_cast<std::remove_cvref_t<Member>>(v);
-}
-
 // A setting as the record takes it from the DEVMODE.
 std::int64_t FromStored(std::int32_t stored, SettingForm form, SettingCheck check, std::int32_t def,
                         std::int32_t high) {
@@ -64,16 +60,9 @@ void FillFromDevMode(ImageSettingsRecord& r, std::string_view documentName,
                     ? (d.I32(dm::kBlackOnly) != 0 ? kBlackInkOnly : kColourInkOnly)
                     : (d.I32(dm::kWhiteOnly) != 0 ? kWhiteInkOnly : kColourWhiteInk);
     r.resolution = Byte(ReadResolutionCode(d));
-#define HVQ9_FROM_DEVMODE(name, devmode, def, low, high, check, kind, control, record, form, ...) \
-    r.record = Narrow<decltype(r.record)>(                                                        \
-        FromStored(d.Value(dm::devmode), SettingForm::form, SettingCheck::check, def, high));
-#define HVQ9_ADVANCED_FROM_DEVMODE(name, devmode, def, low, high, index, reset, record, form, ...) \
-    r.record = Narrow<decltype(r.record)>(                                                         \
-        FromStored(d.Value(dm::devmode), SettingForm::form, SettingCheck::kClamp, def, high));
-    HVQ9_PAGE_SETTINGS(HVQ9_FROM_DEVMODE)
-    HVQ9_ADVANCED_SETTINGS(HVQ9_ADVANCED_FROM_DEVMODE)
-#undef HVQ9_FROM_DEVMODE
-#undef HVQ9_ADVANCED_FROM_DEVMODE
+    ForEachSettingRow([&](const SettingRow& row) {
+        row.record.set(r, FromStored(d.Value(row.devmode), row.form, row.check, row.def, row.high));
+    });
     // The DEVMODE's transfer settings reach the engine; without them a transfer job could
     // never be made or used.
     const std::int32_t transfer = d.I32(dm::kTransferMode);
@@ -91,17 +80,22 @@ void FillFromPage(ImageSettingsRecord& r, const PageSelections& p) {
     r.platenHeightIndex = p.heightPosition > 0 ? Byte(p.heightPosition - 1) : std::uint8_t{0};
     r.inkMode = kInkByPosition[RowOf(p.inkPosition, 4, 0)];
     r.resolution = Byte(ResolutionCodeOfRadio(p.resolutionRadio, NoRadio::kDefaultCode));
-#define HVQ9_FROM_PAGE(name, devmode, def, low, high, check, kind, control, record, ...) \
-    r.record = Narrow<decltype(r.record)>(p.name);
-#define HVQ9_ADVANCED_FROM_PAGE(name, devmode, def, low, high, index, reset, record, ...) \
-    r.record = Narrow<decltype(r.record)>(p.advanced[index]);
-    HVQ9_PAGE_SETTINGS(HVQ9_FROM_PAGE)
-    HVQ9_ADVANCED_SETTINGS(HVQ9_ADVANCED_FROM_PAGE)
-#undef HVQ9_FROM_PAGE
-#undef HVQ9_ADVANCED_FROM_PAGE
+    for (std::size_t i = 0; i < kPageSettingCount; ++i) {
+        kPageSettingRows[i].record.set(r, p.values.values[i]);
+    }
+    for (const SettingRow& row : kAdvancedSettingRows) {
+        row.record.set(r, p.advanced[static_cast<std::size_t>(row.control)]);
+    }
 }
 
 }  // namespace
+
+PageValues DefaultPageValues() {
+    PageValues v{};
+    for (std::size_t i = 0; i < kPageSettingCount; ++i)
+        v.values[i] = kPageSettingRows[i].def;
+    return v;
+}
 
 std::string_view ImageSettingsRecord::DocumentName() const {
     return ArrayText(documentName, documentName.size());
@@ -116,48 +110,27 @@ void ImageSettingsRecord::SetTransferPath(std::string_view path) {
     SetArrayText(transferPath, path, transferPath.size() - 1);
 }
 
-// The record's number fields and their places in the byte form; the document name and the
-// transfer path are taken apart.
-#define HVQ9_RECORD_NUMBERS(X)               \
-    X(kCopies, copies)                       \
-    X(kFilm, film)                           \
-    X(kPlatenIndex, platenIndex)             \
-    X(kPlatenHeightSet, platenHeightSet)     \
-    X(kPlatenHeightIndex, platenHeightIndex) \
-    X(kInkMode, inkMode)                     \
-    X(kWhiteInkVersion, whiteInkVersion)     \
-    X(kResolution, resolution)               \
-    X(kEco, eco)                             \
-    X(kHighlight, highlight)                 \
-    X(kMaskLevel, maskLevel)                 \
-    X(kInkVolume, inkVolume)                 \
-    X(kDoublePrinting, doublePrinting)       \
-    X(kTwoLayerWhite, twoLayerWhite)         \
-    X(kTwoLayerInterval, twoLayerInterval)   \
-    X(kPause, pause)                         \
-    X(kPauseInterval, pauseInterval)         \
-    X(kBlackBackground, blackBackground)     \
-    X(kMultiPass, multiPass)                 \
-    X(kTransparentOn, transparentOn)         \
-    X(kTransparentColour, transparentColour) \
-    X(kTolerance, tolerance)                 \
-    X(kMinWhiteness, minWhiteness)           \
-    X(kChokeWidth, chokeWidth)               \
-    X(kSaturation, saturation)               \
-    X(kBrightness, brightness)               \
-    X(kContrast, contrast)                   \
-    X(kBalanceC, balance[0])                 \
-    X(kBalanceM, balance[1])                 \
-    X(kBalanceY, balance[2])                 \
-    X(kBalanceK, balance[3])                 \
-    X(kUniDirectional, uniDirectional)       \
-    X(kTransferMode, transferMode)
+// The record's number fields that no setting row holds, and their places in the byte form; the
+// document name and the transfer path are taken apart.
+namespace {
+constexpr RecordField kOtherNumbers[] = {
+    InRecord<&ImageSettingsRecord::copies, isr::kCopies>(),
+    InRecord<&ImageSettingsRecord::film, isr::kFilm>(),
+    InRecord<&ImageSettingsRecord::platenIndex, isr::kPlatenIndex>(),
+    InRecord<&ImageSettingsRecord::platenHeightSet, isr::kPlatenHeightSet>(),
+    InRecord<&ImageSettingsRecord::platenHeightIndex, isr::kPlatenHeightIndex>(),
+    InRecord<&ImageSettingsRecord::inkMode, isr::kInkMode>(),
+    InRecord<&ImageSettingsRecord::resolution, isr::kResolution>(),
+    InRecord<&ImageSettingsRecord::transferMode, isr::kTransferMode>(),
+};
+}  // namespace
 
 ImageSettingsBytes EncodeImageSettings(const ImageSettingsRecord& r) {
     ImageSettingsBytes b{};
-#define HVQ9_ENCODE(field, member) StoreValue(b, isr::field, r.member);
-    HVQ9_RECORD_NUMBERS(HVQ9_ENCODE)
-#undef HVQ9_ENCODE
+    for (const RecordField& f : kOtherNumbers)
+        StoreValue(b, f.field, f.get(r));
+    ForEachSettingRow(
+        [&](const SettingRow& row) { StoreValue(b, row.record.field, row.record.get(r)); });
     std::memcpy(&b[isr::kDocumentName.offset], r.documentName.data(), isr::kDocumentName.size);
     StoreText(b, isr::kTransferPath, r.TransferPath());
     return b;
@@ -168,9 +141,10 @@ std::optional<ImageSettingsRecord> DecodeImageSettings(std::span<const std::uint
         return std::nullopt;
     }
     ImageSettingsRecord r;
-#define HVQ9_DECODE(field, member) r.member = Narrow<decltype(r.member)>(LoadValue(b, isr::field));
-    HVQ9_RECORD_NUMBERS(HVQ9_DECODE)
-#undef HVQ9_DECODE
+    for (const RecordField& f : kOtherNumbers)
+        f.set(r, LoadValue(b, f.field));
+    ForEachSettingRow(
+        [&](const SettingRow& row) { row.record.set(r, LoadValue(b, row.record.field)); });
     std::memcpy(r.documentName.data(), &b[isr::kDocumentName.offset], isr::kDocumentName.size);
     r.SetTransferPath(LoadText(b, isr::kTransferPath));
     return r;

@@ -335,7 +335,7 @@ TEST(ImageSettings, FilmFlagIsSetAfterNormalisationOnBothSides) {
     EXPECT_EQ(render.film, kFilmFlag);
     EXPECT_EQ(render.pause, 1);  // film rules did not run: the flag came after
     PageSelections page;
-    page.pause = true;
+    page.values[PageSetting::kPause] = 1;
     const ImageSettingsRecord fromPage = BuildImageSettingsRecord(d, page);
     EXPECT_EQ(fromPage.film, kFilmFlag);
     EXPECT_EQ(fromPage.pause, 1);
@@ -392,7 +392,8 @@ TEST(ImageSettings, PageSideRecordFromTheControls) {
                     r.chokeWidth == 4 && r.minWhiteness == 3 && r.saturation == 9 &&
                     r.balance[0] == -2 && r.uniDirectional == 1;
          }},
-        {"normalised", [](PageSelections& p) { p.resolutionRadio = 1099, p.pause = true; },
+        {"normalised",
+         [](PageSelections& p) { p.resolutionRadio = 1099, p.values[PageSetting::kPause] = 1; },
          [](const ImageSettingsRecord& r) { return r.pause == 0; }},
     };
     for (const Case& c : cases) {

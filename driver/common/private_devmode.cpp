@@ -6,6 +6,7 @@
 #include "drvcommon/platens.h"
 #include "drvcommon/printer_settings.h"
 #include "drvcommon/resolution.h"
+#include "drvcommon/setting_rows.h"
 #include "hv/spooler.h"
 
 namespace drvcommon {
@@ -97,7 +98,7 @@ void WriteDevModeDefaults(std::span<std::uint8_t, kDevModeSize> out) {
         {dm::kReserved348, 1},
         {dm::kStored388, 1},
         {dm::kStored676, 1},
-        {dm::kRememberedHighlight, 5},
+        {dm::kRememberedHighlight, Row(PageSetting::kHighlight).def},
         {dm::kReserved712, 1},
         {dm::kResolution, kDefaultResolutionCode},
         {dm::kFormIndex, kDefaultFormIndex},
@@ -106,14 +107,9 @@ void WriteDevModeDefaults(std::span<std::uint8_t, kDevModeSize> out) {
     for (const Default& d : kDefaults) {
         StoreI32(out, d.field, d.value);
     }
-#define HVQ9_DEFAULT(name, devmode, def, low, high, check, kind, control, record, form, ...) \
-    StoreValue(out, dm::devmode, ToDevModeForm(SettingForm::form, def));
-#define HVQ9_ADVANCED_DEFAULT(name, devmode, def, low, high, index, reset, record, form, ...) \
-    StoreValue(out, dm::devmode, ToDevModeForm(SettingForm::form, def));
-    HVQ9_PAGE_SETTINGS(HVQ9_DEFAULT)
-    HVQ9_ADVANCED_SETTINGS(HVQ9_ADVANCED_DEFAULT)
-#undef HVQ9_DEFAULT
-#undef HVQ9_ADVANCED_DEFAULT
+    ForEachSettingRow([&out](const SettingRow& row) {
+        StoreValue(out, row.devmode, ToDevModeForm(row.form, row.def));
+    });
 }
 
 bool AdvancedBlockValid(const OemPrivateDevMode& devmode) {

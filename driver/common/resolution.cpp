@@ -46,8 +46,15 @@ void WriteResolutionCode(OemPrivateDevMode& d, std::int32_t code) {
 }
 
 std::int32_t ReadResolutionCode(const OemPrivateDevMode& d) {
-    const std::int32_t code = d.I32(dm::kResolution);
-    return Find(code) != nullptr ? code : kDefaultResolutionCode;
+    return StoredResolutionCode(d.bytes()).value_or(kDefaultResolutionCode);
+}
+
+std::optional<std::int32_t> StoredResolutionCode(std::span<const std::uint8_t> privateDevMode) {
+    if (privateDevMode.size() < dm::kResolution.end()) {
+        return std::nullopt;
+    }
+    const std::int32_t code = LoadI32(privateDevMode, dm::kResolution);
+    return Find(code) != nullptr ? std::optional(code) : std::nullopt;
 }
 
 bool IsBandGridCommand(std::uint32_t id) {

@@ -128,7 +128,14 @@ TEST(Resolution, TheStoredCodeIsReadAsWrittenOrAsTheDefault) {
     for (const std::int32_t stored : {6, -1, 0x104, 77}) {
         d.SetI32(dm::kResolution, stored);
         EXPECT_EQ(ReadResolutionCode(d), kDefaultResolutionCode) << stored;
+        EXPECT_EQ(StoredResolutionCode(d.bytes()), std::nullopt) << stored;
     }
+    // The core's part as handed over: one too short to hold 716 gives no code.
+    WriteResolutionCode(d, 3);
+    EXPECT_EQ(StoredResolutionCode(d.bytes()), 3);
+    EXPECT_EQ(StoredResolutionCode(d.bytes().first(dm::kResolution.end())), 3);
+    EXPECT_EQ(StoredResolutionCode(d.bytes().first(dm::kResolution.end() - 1)), std::nullopt);
+    EXPECT_EQ(StoredResolutionCode({}), std::nullopt);
 }
 
 }  // namespace

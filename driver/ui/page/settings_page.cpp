@@ -243,10 +243,10 @@ void Pull(Dialog& page, SettingsPageModel& m) {
     m.height = std::max(0, Sel(page, ctl::kHeightCombo));
     m.ink = std::max(0, Sel(page, ctl::kInkCombo));
     m.resolutionRadio = page.CheckedRadioButton(kRes1200, kRes600);
-#define HVQ9_PULL(name, devmode, def, low, high, check, kind, control, ...) \
-    m.name = ControlValue(page, drvcommon::SettingControl::kind, ctl::control);
-    HVQ9_PAGE_SETTINGS(HVQ9_PULL)
-#undef HVQ9_PULL
+    for (std::size_t i = 0; i < drvcommon::kPageSettingCount; ++i) {
+        const drvcommon::SettingRow& row = drvcommon::kPageSettingRows[i];
+        m.values.values[i] = ControlValue(page, row.kind, row.control);
+    }
 }
 
 void UpdateEstimates(Dialog& page, PageState& s) {
@@ -266,14 +266,14 @@ void Push(Dialog& page, PageState& s) {
     for (int id = kRes1200; id <= kRes600; ++id) {
         page.CheckButton(id, id == m.resolutionRadio ? 1 : 0);
     }
-#define HVQ9_PUSH(name, devmode, def, low, high, check, kind, control, ...) \
-    ShowValue(page, drvcommon::SettingControl::kind, ctl::control, low, high, m.name);
-    HVQ9_PAGE_SETTINGS(HVQ9_PUSH)
-#undef HVQ9_PUSH
-    page.SetItemText(ctl::kHighlightValue, Decimal(m.WhiteUsed() ? m.highlight : m.inkVolume));
-    page.SetItemText(ctl::kMaskValue, Decimal(m.WhiteUsed() ? m.maskLevel : m.doublePrinting));
-    page.SetItemText(ctl::kTwoLayerIntervalValue, Decimal(m.twoLayerInterval));
-    page.SetItemText(ctl::kPauseIntervalValue, Decimal(m.pauseInterval));
+    for (std::size_t i = 0; i < drvcommon::kPageSettingCount; ++i) {
+        const drvcommon::SettingRow& row = drvcommon::kPageSettingRows[i];
+        ShowValue(page, row.kind, row.control, row.low, row.high, m.values.values[i]);
+    }
+    page.SetItemText(ctl::kHighlightValue, Decimal(m.WhiteUsed() ? m[kHighlight] : m[kInkVolume]));
+    page.SetItemText(ctl::kMaskValue, Decimal(m.WhiteUsed() ? m[kMaskLevel] : m[kDoublePrinting]));
+    page.SetItemText(ctl::kTwoLayerIntervalValue, Decimal(m[kTwoLayerInterval]));
+    page.SetItemText(ctl::kPauseIntervalValue, Decimal(m[kPauseInterval]));
     for (const auto& c : page.controls()) {
         if (c->id() == ctl::kPositionText) {
             continue;
@@ -403,7 +403,7 @@ void OpenDebugDialog(PageState& s) {
         const auto& a = s.model.advanced;
         const std::int32_t info[8] = {r.inkMode,
                                       s.model.ResolutionCode(),
-                                      s.model.blackBackground ? 1 : 0,
+                                      s.model[kBlackBackground] ? 1 : 0,
                                       a[5],
                                       a[7],
                                       a[11],
@@ -531,7 +531,7 @@ bool SettingsPageProc(Dialog& page, const Message& m) {
         case Msg::HScroll:
             Pull(page, s->model);
             if (m.id == ctl::kHighlightSlider) {
-                s->model.MoveHighlight(s->model.highlight);
+                s->model.MoveHighlight(s->model[kHighlight]);
             }
             Push(page, *s);
             return true;

@@ -28,6 +28,46 @@ int Load(const drvcommon::OemPrivateDevMode& d, Field f, drvcommon::SettingForm 
     return static_cast<int>(std::clamp<std::int64_t>(FromDevModeForm(form, stored), low, high));
 }
 
+// The rows name the page's controls by their ids.
+constexpr bool RowControls(drvcommon::PageSetting s, int id) {
+    return drvcommon::Row(s).control == id;
+}
+static_assert(RowControls(kInkVersion, ctl::kInkVersionCombo) &&
+              RowControls(kEco, ctl::kModeEcoRadio) &&
+              RowControls(kHighlight, ctl::kHighlightSlider) &&
+              RowControls(kMaskLevel, ctl::kMaskSlider) &&
+              RowControls(kInkVolume, ctl::kInkVolumeSlider) &&
+              RowControls(kDoublePrinting, ctl::kDoublePrintingSlider) &&
+              RowControls(kTwoLayer, ctl::kTwoLayerCheck) &&
+              RowControls(kTwoLayerInterval, ctl::kTwoLayerIntervalSlider) &&
+              RowControls(kPause, ctl::kPauseCheck) &&
+              RowControls(kPauseInterval, ctl::kPauseIntervalSlider) &&
+              RowControls(kBlackBackground, ctl::kBlackBackgroundCheck) &&
+              RowControls(kMultiPass, ctl::kMultiPassCheck));
+
+// The advanced dialog's record indices and its tolerance default are the rows'.
+constexpr bool RowAt(drvcommon::AdvancedSetting s, int index) {
+    return drvcommon::Row(s).control == index;
+}
+using Adv = drvcommon::AdvancedSetting;
+namespace arec = adui::rec;
+static_assert(
+    RowAt(Adv::kTransparentOn, arec::kTransparentOn) &&
+    RowAt(Adv::kTransparentColour, arec::kTransparentColour) &&
+    RowAt(Adv::kTolerance, arec::kTolerancePlusOne) && RowAt(Adv::kChokeWidth, arec::kChokeWidth) &&
+    RowAt(Adv::kMinWhiteness, arec::kMinWhiteness) && RowAt(Adv::kSaturation, arec::kSaturation) &&
+    RowAt(Adv::kBrightness, arec::kSaturation + 1) &&
+    RowAt(Adv::kContrast, arec::kSaturation + 2) && RowAt(Adv::kBalanceC, arec::kSaturation + 3) &&
+    RowAt(Adv::kBalanceM, arec::kSaturation + 4) && RowAt(Adv::kBalanceY, arec::kSaturation + 5) &&
+    RowAt(Adv::kBalanceK, arec::kSaturation + 6) &&
+    RowAt(Adv::kUniDirectional, arec::kUniDirectional));
+static_assert(drvcommon::kAdvancedKeptRows[0].index == arec::kPosition &&
+              drvcommon::kAdvancedKeptRows[1].index == arec::kCustomSelected &&
+              drvcommon::kAdvancedKeptRows[2].index == arec::kCustomDefined &&
+              drvcommon::kAdvancedKeptRows[3].index == arec::kCustomColour);
+static_assert(ToDevModeForm(drvcommon::Row(Adv::kTolerance).form,
+                            drvcommon::Row(Adv::kTolerance).def) == adui::kDefaultTolerancePlusOne);
+
 bool In(int id, int first, int last) {
     return id >= first && id <= last;
 }
@@ -58,22 +98,22 @@ void SettingsPageModel::Init(drvcommon::OemPrivateDevMode& d, std::int32_t formI
     }
     resolutionRadio = drvcommon::RadioOfResolutionCode(drvcommon::ReadResolutionCode(d));
     rememberedHq = resolutionRadio == kRes1200Hq;
-#define HVQ9_LOAD(name, devmode, def, low, high, check, kind, control, record, form, ...)          \
-    name = Load(d, dm::devmode, drvcommon::SettingForm::form, drvcommon::SettingCheck::check, def, \
-                low, high);
-    HVQ9_PAGE_SETTINGS(HVQ9_LOAD)
-#undef HVQ9_LOAD
+    for (std::size_t i = 0; i < drvcommon::kPageSettingCount; ++i) {
+        const drvcommon::SettingRow& row = drvcommon::kPageSettingRows[i];
+        values.values[i] = Load(d, row.devmode, row.form, row.check, row.def, row.low, row.high);
+    }
     rememberedMultiPass = d.I32(dm::kRememberedMultiPass) != 0;
-    rememberedHighlight = std::clamp(d.I32(dm::kRememberedHighlight), 1, 13);
+    rememberedHighlight =
+        std::clamp(d.I32(dm::kRememberedHighlight), drvcommon::Row(kHighlight).low,
+                   drvcommon::Row(kHighlight).high);
 
     advanced.fill(0);
-#define HVQ9_LOAD_ADVANCED(name, devmode, def, low, high, index, ...) \
-    advanced[index] = d.I32(dm::devmode);
-#define HVQ9_LOAD_KEPT(name, devmode, def, index) advanced[index] = d.I32(dm::devmode);
-    HVQ9_ADVANCED_SETTINGS(HVQ9_LOAD_ADVANCED)
-    HVQ9_ADVANCED_KEPT(HVQ9_LOAD_KEPT)
-#undef HVQ9_LOAD_ADVANCED
-#undef HVQ9_LOAD_KEPT
+    for (const drvcommon::SettingRow& row : drvcommon::kAdvancedSettingRows) {
+        advanced[static_cast<std::size_t>(row.control)] = d.I32(row.devmode);
+    }
+    for (const drvcommon::KeptRow& row : drvcommon::kAdvancedKeptRows) {
+        advanced[static_cast<std::size_t>(row.index)] = d.I32(row.devmode);
+    }
     editsDefaults = (d.U32(dm::kEditsDefaults) & 1u) != 0;
     Refresh();
 }
@@ -84,17 +124,16 @@ void SettingsPageModel::Store(drvcommon::OemPrivateDevMode& d) const {
     d.SetI32(dm::kBlackOnly, ink == kBlackOnly ? 1 : 0);
     d.SetI32(dm::kColourOrBlackOnly, ink == kColourOnly || ink == kBlackOnly ? 1 : 0);
     d.SetI32(dm::kWhiteOnly, ink == kWhiteOnly ? 1 : 0);
-#define HVQ9_STORE(name, devmode, def, low, high, check, kind, control, record, form, ...) \
-    d.SetValue(dm::devmode, ToDevModeForm(drvcommon::SettingForm::form, name));
-#define HVQ9_STORE_ADVANCED(name, devmode, def, low, high, index, ...) \
-    d.SetI32(dm::devmode, advanced[index]);
-#define HVQ9_STORE_KEPT(name, devmode, def, index) d.SetI32(dm::devmode, advanced[index]);
-    HVQ9_PAGE_SETTINGS(HVQ9_STORE)
-    HVQ9_ADVANCED_SETTINGS(HVQ9_STORE_ADVANCED)
-    HVQ9_ADVANCED_KEPT(HVQ9_STORE_KEPT)
-#undef HVQ9_STORE
-#undef HVQ9_STORE_ADVANCED
-#undef HVQ9_STORE_KEPT
+    for (std::size_t i = 0; i < drvcommon::kPageSettingCount; ++i) {
+        const drvcommon::SettingRow& row = drvcommon::kPageSettingRows[i];
+        d.SetValue(row.devmode, ToDevModeForm(row.form, values.values[i]));
+    }
+    for (const drvcommon::SettingRow& row : drvcommon::kAdvancedSettingRows) {
+        d.SetI32(row.devmode, advanced[static_cast<std::size_t>(row.control)]);
+    }
+    for (const drvcommon::KeptRow& row : drvcommon::kAdvancedKeptRows) {
+        d.SetI32(row.devmode, advanced[static_cast<std::size_t>(row.index)]);
+    }
     d.SetI32(dm::kRememberedMultiPass, rememberedMultiPass ? 1 : 0);
     d.SetI32(dm::kStored388, 1);
     drvcommon::WriteResolutionCode(d, ResolutionCode());
@@ -118,23 +157,20 @@ void SettingsPageModel::Reset(drvcommon::OemPrivateDevMode& d) {
     resolutionRadio = kRes1200;
     rememberedHq = false;
     rememberedMultiPass = false;
-#define HVQ9_RESET(name, devmode, def, ...) name = def;
-#define HVQ9_RESET_ADVANCED(name, devmode, def, low, high, index, reset, record, form, ...) \
-    if (reset) {                                                                            \
-        advanced[index] =                                                                   \
-            static_cast<std::int32_t>(ToDevModeForm(drvcommon::SettingForm::form, def));    \
+    values = drvcommon::DefaultPageValues();
+    for (const drvcommon::SettingRow& row : drvcommon::kAdvancedSettingRows) {
+        if (row.reset) {
+            advanced[static_cast<std::size_t>(row.control)] =
+                static_cast<std::int32_t>(ToDevModeForm(row.form, row.def));
+        }
     }
-#define HVQ9_RESET_KEPT(name, devmode, def, index) advanced[index] = def;
-    HVQ9_PAGE_SETTINGS(HVQ9_RESET)
-    HVQ9_ADVANCED_SETTINGS(HVQ9_RESET_ADVANCED)
-    HVQ9_ADVANCED_KEPT(HVQ9_RESET_KEPT)
-#undef HVQ9_RESET
-#undef HVQ9_RESET_ADVANCED
-#undef HVQ9_RESET_KEPT
+    for (const drvcommon::KeptRow& row : drvcommon::kAdvancedKeptRows) {
+        advanced[static_cast<std::size_t>(row.index)] = row.def;
+    }
     auto bytes = d.bytes();
     std::fill(bytes.begin() + dm::kAdvancedSize.offset,
               bytes.begin() + dm::kAdvancedSize.offset + drvcommon::kAdvancedBlockSize, 0);
-    rememberedHighlight = highlight;
+    rememberedHighlight = values[kHighlight];
     Refresh();
 }
 
@@ -144,9 +180,7 @@ drvcommon::PageSelections SettingsPageModel::Selections() const {
     p.heightPosition = height;
     p.inkPosition = ink;
     p.resolutionRadio = resolutionRadio;
-#define HVQ9_SELECT(name, ...) p.name = name;
-    HVQ9_PAGE_SETTINGS(HVQ9_SELECT)
-#undef HVQ9_SELECT
+    p.values = values;
     p.advanced = advanced;
     return p;
 }
@@ -162,20 +196,10 @@ int SettingsPageModel::ResolutionCode() const {
 
 int SettingsPageModel::HighlightLimit() const {
     if (resolutionRadio == 0) {
-        return 13;  // no radio checked: nothing limits the highlight
+        return drvcommon::Row(kHighlight).high;  // no radio checked: nothing limits the highlight
     }
-    switch (ResolutionCode()) {
-        case 1:
-            return twoLayer ? 13 : 9;
-        case 4:
-            return 5;
-        case 2:
-            return 3;
-        case 3:
-            return 1;
-        default:
-            return 13;
-    }
+    const drvcommon::ResolutionRow& r = drvcommon::ResolutionOf(ResolutionCode());
+    return values[kTwoLayer] != 0 ? r.highlightLimitTwoLayer : r.highlightLimit;
 }
 
 void SettingsPageModel::Refresh() {
@@ -184,7 +208,7 @@ void SettingsPageModel::Refresh() {
     } else if (!WhiteUsed() && resolutionRadio == kRes1200Hq) {
         resolutionRadio = kRes1200;
     }
-    highlight = std::min(highlight, HighlightLimit());
+    values[kHighlight] = std::min(values[kHighlight], HighlightLimit());
 }
 
 ControlState SettingsPageModel::State(int id) const {
@@ -235,10 +259,10 @@ ControlState SettingsPageModel::State(int id) const {
     } else if (id == ctl::kTwoLayerIntervalSlider || id == ctl::kTwoLayerIntervalLabel ||
                id == ctl::kTwoLayerIntervalArea || id == ctl::kTwoLayerIntervalValue ||
                In(id, ctl::kTwoLayerTickFirst, ctl::kTwoLayerTickLast)) {
-        s.enabled = twoLayer && h;
+        s.enabled = values[kTwoLayer] != 0 && h;
     } else if (id == ctl::kPauseIntervalLabel ||
                In(id, ctl::kPauseIntervalSlider, ctl::kPauseTickLast)) {
-        s.enabled = pause && h;
+        s.enabled = values[kPause] != 0 && h;
     } else if (In(id, ctl::kHighlightTickFirst + 1, ctl::kHighlightTickLast)) {
         s.enabled =
             1 + 2 * (id - ctl::kHighlightTickFirst) <= HighlightLimit();  // labels 3, 5, ... 13
@@ -249,30 +273,32 @@ ControlState SettingsPageModel::State(int id) const {
 }
 
 void SettingsPageModel::MoveHighlight(int pos) {
-    highlight = rememberedHighlight = std::clamp(pos, 1, 13);
+    values[kHighlight] = rememberedHighlight =
+        std::clamp(pos, drvcommon::Row(kHighlight).low, drvcommon::Row(kHighlight).high);
     Refresh();
 }
 
 void SettingsPageModel::ClickBlackBackground(bool checked) {
-    blackBackground = checked;
-    maskLevel = 3;
+    values[kBlackBackground] = checked;
+    values[kMaskLevel] = drvcommon::Row(kMaskLevel).def;
     Refresh();
 }
 
 void SettingsPageModel::ClickTwoLayer(bool checked) {
-    twoLayer = checked;
-    highlight = rememberedHighlight;
+    values[kTwoLayer] = checked;
+    values[kHighlight] = rememberedHighlight;
     Refresh();
 }
 
 void SettingsPageModel::ClickMultiPass(bool checked) {
-    multiPass = rememberedMultiPass = checked;
+    values[kMultiPass] = checked;
+    rememberedMultiPass = checked;
 }
 
 void SettingsPageModel::ClickResolution(int radio) {
     resolutionRadio = radio;
     rememberedHq = radio == kRes1200Hq;
-    highlight = rememberedHighlight;
+    values[kHighlight] = rememberedHighlight;
     Refresh();
 }
 
@@ -286,7 +312,7 @@ void SettingsPageModel::PrepareAdvanced() {
     advanced[rec::kWhiteUsed] = ink != kColourOnly && ink != kBlackOnly ? 1 : 0;
     advanced[rec::kColourUsed] = ink != kWhiteOnly ? 1 : 0;
     advanced[rec::kBlackOnly] = ink == kBlackOnly ? 1 : 0;
-    advanced[rec::kNoBlackBackground] = blackBackground ? 0 : 1;
+    advanced[rec::kNoBlackBackground] = values[kBlackBackground] != 0 ? 0 : 1;
     advanced[rec::kHighResolution] = HighResolution() ? 1 : 0;
 }
 

@@ -114,27 +114,27 @@ TEST(SettingsPageModel, OutOfRangeDevModeValuesLandInTheControlsRanges) {
     SettingsPageModel m;
     m.Init(d, -300, Platens());
     EXPECT_EQ(m.height, 0);
-    EXPECT_EQ(m.inkVersion, 1);
+    EXPECT_EQ(m[kInkVersion], 1);
     EXPECT_EQ(m.resolutionRadio, kRes1200);
-    EXPECT_EQ(m.maskLevel, 5);
-    EXPECT_EQ(m.highlight, 1);
+    EXPECT_EQ(m[kMaskLevel], 5);
+    EXPECT_EQ(m[kHighlight], 1);
     EXPECT_EQ(m.rememberedHighlight, 13);
-    EXPECT_EQ(m.inkVolume, 10);
-    EXPECT_EQ(m.doublePrinting, 3);
-    EXPECT_EQ(m.twoLayerInterval, 60);
-    EXPECT_EQ(m.pauseInterval, 0);
+    EXPECT_EQ(m[kInkVolume], 10);
+    EXPECT_EQ(m[kDoublePrinting], 3);
+    EXPECT_EQ(m[kTwoLayerInterval], 60);
+    EXPECT_EQ(m[kPauseInterval], 0);
     EXPECT_EQ(m.platenPosition, -1);
     d.SetI32(dm::kMaskLevel, 0);  // a record that never stored a mask
     d.SetI32(dm::kResolution, 0);
     m.Init(d, 0, Platens());
-    EXPECT_EQ(m.maskLevel, 3);
+    EXPECT_EQ(m[kMaskLevel], 3);
     EXPECT_EQ(m.resolutionRadio, 0);
     EXPECT_EQ(m.HighlightLimit(), 13);
     // The ends of the stored range: the inverted ink volume is subtracted without overflow.
     for (const auto& [stored, volume] : {std::pair{INT32_MIN, 10}, std::pair{INT32_MAX, 1}}) {
         d.SetI32(dm::kInkVolumeInverted, stored);
         m.Init(d, 0, Platens());
-        EXPECT_EQ(m.inkVolume, volume) << stored;
+        EXPECT_EQ(m[kInkVolume], volume) << stored;
     }
 }
 
@@ -225,8 +225,8 @@ TEST(SettingsPageModel, RefreshRulesForTheKeyControls) {
         m.ink = c.ink;
         m.resolutionRadio = c.radio;
         m.rememberedHq = c.radio == kRes1200Hq;
-        m.twoLayer = c.twoLayer;
-        m.pause = c.pause;
+        m[kTwoLayer] = c.twoLayer;
+        m[kPause] = c.pause;
         m.Refresh();
         for (const auto& [id, want] : c.expect) {
             const ControlState s = m.State(id);
@@ -256,33 +256,33 @@ TEST(SettingsPageModel, HqFollowsTheInk) {
 TEST(SettingsPageModel, HighlightLimitByResolution) {
     SettingsPageModel m;
     m.MoveHighlight(11);
-    EXPECT_EQ(m.highlight, 9);  // 1200 x 1200 without two-layer white
+    EXPECT_EQ(m[kHighlight], 9);  // 1200 x 1200 without two-layer white
     m.ClickResolution(kRes600);
-    EXPECT_EQ(m.highlight, 1);
+    EXPECT_EQ(m[kHighlight], 1);
     EXPECT_TRUE(m.State(1026).enabled);
     EXPECT_FALSE(m.State(1027).enabled);
     m.ClickResolution(kRes900);
-    EXPECT_EQ(m.highlight, 3);
+    EXPECT_EQ(m[kHighlight], 3);
     EXPECT_TRUE(m.State(1027).enabled);
     EXPECT_FALSE(m.State(1028).enabled);
     m.ClickResolution(kRes1200Hq);
-    EXPECT_EQ(m.highlight, 5);
+    EXPECT_EQ(m[kHighlight], 5);
     m.ClickResolution(kRes1200);
-    EXPECT_EQ(m.highlight, 9);
+    EXPECT_EQ(m[kHighlight], 9);
     m.ClickTwoLayer(true);
-    EXPECT_EQ(m.highlight, 11);  // the remembered one, now within 13
+    EXPECT_EQ(m[kHighlight], 11);  // the remembered one, now within 13
     EXPECT_TRUE(m.State(1032).enabled);
     EXPECT_EQ(m.rememberedHighlight, 11);
 }
 
 TEST(SettingsPageModel, BlackBackgroundSetsMaskThree) {
     SettingsPageModel m;
-    m.maskLevel = 5;
+    m[kMaskLevel] = 5;
     m.ClickBlackBackground(true);
-    EXPECT_EQ(m.maskLevel, 3);
-    m.maskLevel = 1;
+    EXPECT_EQ(m[kMaskLevel], 3);
+    m[kMaskLevel] = 1;
     m.ClickBlackBackground(false);
-    EXPECT_EQ(m.maskLevel, 3);
+    EXPECT_EQ(m[kMaskLevel], 3);
 }
 
 TEST(SettingsPageModel, DefaultKeepsUniDirectionalAndClearsTheAdvancedBlock) {
@@ -299,11 +299,11 @@ TEST(SettingsPageModel, DefaultKeepsUniDirectionalAndClearsTheAdvancedBlock) {
     EXPECT_EQ(m.platenPosition, 3);
     EXPECT_EQ(m.ink, kColourWhite);
     EXPECT_EQ(m.resolutionRadio, kRes1200);
-    EXPECT_EQ(m.highlight, 5);
-    EXPECT_EQ(m.inkVolume, 10);
-    EXPECT_EQ(m.doublePrinting, 1);
-    EXPECT_EQ(m.maskLevel, 3);
-    EXPECT_FALSE(m.twoLayer || m.pause || m.blackBackground || m.multiPass ||
+    EXPECT_EQ(m[kHighlight], 5);
+    EXPECT_EQ(m[kInkVolume], 10);
+    EXPECT_EQ(m[kDoublePrinting], 1);
+    EXPECT_EQ(m[kMaskLevel], 3);
+    EXPECT_FALSE(m[kTwoLayer] || m[kPause] || m[kBlackBackground] || m[kMultiPass] ||
                  m.rememberedMultiPass);
     m.platenIds.resize(2);
     m.Reset(d);
@@ -417,7 +417,7 @@ TEST(SettingsPageModel, AdvancedInputs) {
     for (const auto& c : cases) {
         SettingsPageModel m;
         m.resolutionRadio = c.radio;
-        m.blackBackground = c.black;
+        m[kBlackBackground] = c.black;
         m.SelectInk(c.ink);
         m.PrepareAdvanced();
         for (std::size_t i = 0; i < 5; ++i) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -365,14 +366,14 @@ class IOemUni final : public Unknown<RenderPluginDefaults, kIID_RenderPlugin> {
         waiting_ = 0;
     }
     static void SetResolution(const DevObj& devobj, OemPdev& pdev) {
-        std::int32_t code = 0;
-        if (devobj.privateDevMode && devobj.privateDevModeSize >= dm::kResolution.end())
-            std::memcpy(
-                &code,
-                static_cast<const std::uint8_t*>(devobj.privateDevMode) + dm::kResolution.offset,
-                4);
-        // Only until the first band: the engine records are rebuilt there from the DEVMODE.
-        const drvcommon::ResolutionPair pair = drvcommon::CommandPairOf(code);
+        std::span<const std::uint8_t> part;
+        if (devobj.privateDevMode)
+            part = {static_cast<const std::uint8_t*>(devobj.privateDevMode),
+                    devobj.privateDevModeSize};
+        // Only until the first band: the engine records are rebuilt there from the DEVMODE. A
+        // code the table does not know has no command pair, as code 0 has none.
+        const drvcommon::ResolutionPair pair =
+            drvcommon::CommandPairOf(drvcommon::StoredResolutionCode(part).value_or(0));
         pdev.records.settings.horizontalClass = pair.horizontalClass;
         pdev.records.settings.verticalCode = pair.verticalCode;
     }

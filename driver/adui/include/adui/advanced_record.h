@@ -28,6 +28,9 @@ inline constexpr int kSaturation = 14;  // then brightness, contrast, C, M, Y, K
 inline constexpr int kUniDirectional = 21;
 }  // namespace rec
 
+// The tolerance plus one the dialog opens with when the record holds 0: the default tolerance.
+inline constexpr std::int32_t kDefaultTolerancePlusOne = 31;
+
 inline constexpr const char* kAdvancedLibrary = "HVQ9AdUi.so";
 inline constexpr const char* kAdvancedExport = "AdvancedDlg";
 

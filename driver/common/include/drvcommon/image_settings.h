@@ -171,16 +171,13 @@ constexpr bool HighResolution(std::uint8_t code) {
 std::int32_t MaskPercent(std::int32_t maskLevel);
 
 // What the settings page gathers from its controls: combo positions, the checked resolution
-// radio id, one value per setting of the page (a check box or radio 0 or 1) and the advanced
-// dialog's 22 values.
+// radio id, one value per setting of the page and the advanced dialog's 22 values.
 struct PageSelections {
     std::int32_t platenPosition = 3;
     std::int32_t heightPosition = 0;   // 0: no platen height
     std::int32_t inkPosition = 0;      // 0 Color+White, 1 White, 2 Color, 3 Black
     std::int32_t resolutionRadio = 0;  // kRadio1200 to kRadio600, 0 none checked
-#define HVQ9_SELECTION(name, devmode, def, ...) std::int32_t name = def;
-    HVQ9_PAGE_SETTINGS(HVQ9_SELECTION)
-#undef HVQ9_SELECTION
+    PageValues values = DefaultPageValues();
     std::array<std::int32_t, 22> advanced{};
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -31,6 +32,9 @@ struct ResolutionRow {
     ResolutionPair engine;  // what the engine is opened with
     std::int32_t qualityVariant = 1;
     std::int32_t radio = 0;  // the settings page's radio button; 0: the page offers none
+    // The highest highlight the page allows at this code, without and with two-layer white.
+    std::int32_t highlightLimit = 13;
+    std::int32_t highlightLimitTwoLayer = 13;
 };
 
 inline constexpr std::int32_t kResolutionHq = 4;  // 1200 x 1200 HQ: the sheet's "otherwise"
@@ -48,12 +52,12 @@ inline constexpr ResolutionPair kPair600Down{HVQ9_HORIZONTAL_1200, HVQ9_VERTICAL
 // Codes 0 to 5. Code 0 and code 5 are never offered by the page; the core sends no band-grid
 // command for 0, and the command callback knows no pair for 5 (the engine records do).
 inline constexpr ResolutionRow kResolutions[] = {
-    {0, 0, 600, 600, {}, {}, 1, 0},
-    {1, 100, 1200, 1200, kPair1200, kPair1200, 1, kRadio1200},
-    {2, 105, 1200, 900, kPair900, kPair900, 1, kRadio900},
-    {3, 108, 1200, 600, kPair600Down, kPair600Down, 1, kRadio600},
-    {kResolutionHq, 110, 1200, 1200, kPair1200, kPair1200, 0, kRadio1200Hq},
-    {5, 111, 1200, 1200, {}, kPair1200, 2, 0},
+    {0, 0, 600, 600, {}, {}, 1, 0, 13, 13},
+    {1, 100, 1200, 1200, kPair1200, kPair1200, 1, kRadio1200, 9, 13},
+    {2, 105, 1200, 900, kPair900, kPair900, 1, kRadio900, 3, 3},
+    {3, 108, 1200, 600, kPair600Down, kPair600Down, 1, kRadio600, 1, 1},
+    {kResolutionHq, 110, 1200, 1200, kPair1200, kPair1200, 0, kRadio1200Hq, 5, 5},
+    {5, 111, 1200, 1200, {}, kPair1200, 2, 0, 13, 13},
 };
 inline constexpr std::int32_t kDefaultResolutionCode = 1;
 
@@ -79,6 +83,9 @@ std::int32_t RadioOfResolutionCode(std::int32_t code);
 void WriteResolutionCode(OemPrivateDevMode& d, std::int32_t code);
 // The code at 716; one the table does not know (a damaged stored DEVMODE) reads as the default.
 std::int32_t ReadResolutionCode(const OemPrivateDevMode& d);
+// The code at 716 of a private DEVMODE as the core hands it over: nothing when the part is too
+// short to hold it or the table does not know the code.
+std::optional<std::int32_t> StoredResolutionCode(std::span<const std::uint8_t> privateDevMode);
 
 // The model file's "resolution" statements, one per row with a band-grid command.
 std::string ModelResolutionLines();

@@ -12,8 +12,8 @@
 
 namespace imgprcs::printdata {
 
-// The values of the job records the writer needs: those of the setting rows and of the engine's
-// own values of znp/setting_rows.h, the names, the platen values and the host description.
+// The values of the job records the writer needs: the members its tables name, the key colour,
+// the names, the platen values and the host description.
 // `setupMode` is the "SetupMode" value of the model-bit-16 tools key, read by the caller (0 when
 // absent).
 PageConfig MakePageConfig(const ImgJobParams& job, const ImgProcessSettings& settings,

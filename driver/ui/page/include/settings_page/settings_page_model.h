@@ -14,9 +14,12 @@
 #include "drvcommon/engine_records.h"
 #include "drvcommon/image_settings.h"
 #include "drvcommon/private_devmode.h"
+#include "drvcommon/setting_rows.h"
 #include "settings_page/settings_page_controls.h"
 
 namespace settings_page {
+
+using enum drvcommon::PageSetting;
 
 // Ink combo positions.
 enum Ink : int { kColourWhite = 0, kWhiteOnly = 1, kColourOnly = 2, kBlackOnly = 3 };
@@ -37,12 +40,12 @@ class SettingsPageModel {
     int height = 0;
     int ink = kColourWhite;
     int resolutionRadio = kRes1200;  // 0: none checked
-    // One member per page setting (a check box or radio 0 or 1), at its default.
-#define HVQ9_MEMBER(name, devmode, def, ...) int name = def;
-    HVQ9_PAGE_SETTINGS(HVQ9_MEMBER)
-#undef HVQ9_MEMBER
+    // One value per page setting (a check box or radio 0 or 1), at its default.
+    drvcommon::PageValues values = drvcommon::DefaultPageValues();
+    int& operator[](drvcommon::PageSetting s) { return values[s]; }
+    int operator[](drvcommon::PageSetting s) const { return values[s]; }
     // What the controls remember between changes.
-    int rememberedHighlight = 5;
+    int rememberedHighlight = drvcommon::Row(kHighlight).def;
     bool rememberedHq = false;
     bool rememberedMultiPass = false;
     adui::AdvancedDialogRecord advanced{};
@@ -65,12 +68,8 @@ class SettingsPageModel {
 
     // Resolution code of the checked radio (0 none, 1, 4, 2, 3).
     int ResolutionCode() const;
-    bool WhiteUsed() const {
-        return ink == kColourWhite || ink == kWhiteOnly;
-    }
-    bool ColourWhite() const {
-        return ink == kColourWhite;
-    }
+    bool WhiteUsed() const { return ink == kColourWhite || ink == kWhiteOnly; }
+    bool ColourWhite() const { return ink == kColourWhite; }
     bool HighResolution() const {
         return resolutionRadio == kRes1200 || resolutionRadio == kRes1200Hq;
     }
@@ -81,12 +80,8 @@ class SettingsPageModel {
     void Refresh();
     // What the refresh rules say of one control, and the two caption string ids.
     ControlState State(int controlId) const;
-    std::uint32_t GroupCaptionString() const {
-        return WhiteUsed() ? 311 : 312;
-    }
-    std::uint32_t SliderCaptionString() const {
-        return WhiteUsed() ? 313 : 314;
-    }
+    std::uint32_t GroupCaptionString() const { return WhiteUsed() ? 311 : 312; }
+    std::uint32_t SliderCaptionString() const { return WhiteUsed() ? 313 : 314; }
 
     // User actions.
     void MoveHighlight(int pos);
