@@ -8,13 +8,22 @@
 
 namespace hvtest {
 
-TempRoot::TempRoot() {
+namespace {
+
+// A new folder of its own under the system's temporary folder.
+std::filesystem::path MakeTemporaryFolder(const char* prefix) {
     std::error_code ec;
-    std::string tmpl = (std::filesystem::temp_directory_path(ec) / "hvq9-test-XXXXXX").string();
+    std::string tmpl =
+        (std::filesystem::temp_directory_path(ec) / (std::string(prefix) + "-XXXXXX")).string();
     if (mkdtemp(tmpl.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }
-    path_ = tmpl;
+    return tmpl;
+}
+
+}  // namespace
+
+TempRoot::TempRoot() : path_(MakeTemporaryFolder("hvq9-test")) {
     if (const char* old = std::getenv("HVQ9_ROOT")) {
         previous_ = old;
     }
@@ -31,14 +40,7 @@ TempRoot::~TempRoot() {
     std::filesystem::remove_all(path_, ec);
 }
 
-TempFolder::TempFolder() {
-    std::error_code ec;
-    std::string tmpl = (std::filesystem::temp_directory_path(ec) / "hvq9-folder-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = tmpl;
-}
+TempFolder::TempFolder() : path_(MakeTemporaryFolder("hvq9-folder")) {}
 
 TempFolder::~TempFolder() {
     std::error_code ec;
