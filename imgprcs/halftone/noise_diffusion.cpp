@@ -70,6 +70,68 @@ struct Lane {
         left = acc;
         return dot;
     }
+
+    // Weighted, doubled: both dots of pixel j of output byte b, in scan order, as two DotAt
+    // calls would make them (bit 1 the left dot, bit 0 the right), the pixel's level terms and
+    // weight branch taken once for the pair.
+    template <bool LeftToRight>
+    __attribute__((always_inline)) std::uint32_t WeightedPairAt(std::int32_t b, int j) {
+        static_assert(K == NoiseKind::kWeighted && Doubled);
+        std::int32_t v = in[4 * b + j];
+        v = v > kSolid ? kSolid : v;
+        const std::int32_t x0 = 8 * b + 2 * j;
+        const std::int32_t first = LeftToRight ? x0 : x0 + 1;
+        const std::int32_t second = LeftToRight ? x0 + 1 : x0;
+        if (v == 0) {
+            const auto blank = [](std::int32_t term) __attribute__((always_inline)) {
+                return term < -0x30000 ? term + 0x40000 : term - 0x950000;
+            };
+            const std::int32_t e1 = blank((above[2 * first] + 7 * left) >> 3);
+            row[2 * first] = e1;
+            const std::int32_t e2 = blank((above[2 * second] + 7 * e1) >> 3);
+            row[2 * second] = e2;
+            left = e2;
+            return 0;
+        }
+        const std::int32_t base = v * 256;
+        // The level's weights: the error term is (up + M * left) >> S.
+        const auto pair = [&]<int M, int S>() __attribute__((always_inline)) {
+            if (v == kSolid) {
+                const std::int32_t e1 = base + ((above[2 * first] + M * left) >> S) - kNoiseDotUnit;
+                row[2 * first] = e1;
+                const std::int32_t e2 = base + ((above[2 * second] + M * e1) >> S) - kNoiseDotUnit;
+                row[2 * second] = e2;
+                left = e2;
+                return 3u;
+            }
+            // base + (w >> S) >= t exactly when w >= (t - base) << S: the weighted sum is
+            // compared before its shift, a step off the chain from one dot's error to the next.
+            const std::int32_t level = v / 320;
+            const std::int32_t lowered = base - kNoiseDotUnit;
+            const std::int32_t k1 = ((level + kNoise[s.noise]) << 16) - base;
+            s.noise = (s.noise + 1u) & 4095u;
+            const std::int32_t k2 = ((level + kNoise[s.noise]) << 16) - base;
+            s.noise = (s.noise + 1u) & 4095u;
+            const std::int32_t w1 = above[2 * first] + M * left;
+            const bool d1 = w1 >= k1 * (1 << S);
+            const std::int32_t e1 = (w1 >> S) + (d1 ? lowered : base);
+            row[2 * first] = e1;
+            const std::int32_t w2 = above[2 * second] + M * e1;
+            const bool d2 = w2 >= k2 * (1 << S);
+            const std::int32_t e2 = (w2 >> S) + (d2 ? lowered : base);
+            row[2 * second] = e2;
+            left = e2;
+            const std::uint32_t f = d1 ? 1u : 0u, g = d2 ? 1u : 0u;
+            return LeftToRight ? (f << 1) | g : (g << 1) | f;
+        };
+        if (v > 512) {
+            return pair.template operator()<1, 1>();
+        }
+        if (v > 32) {
+            return pair.template operator()<3, 2>();
+        }
+        return pair.template operator()<7, 3>();
+    }
 };
 
 // C channels of one direction side by side: `dots` dots in scan order, the error of column x at
@@ -97,7 +159,31 @@ void DiffuseChannels(ChannelLine* ch, std::int32_t dots) {
             ch[c].out[full] = static_cast<std::uint8_t>(byte[c]);
         }
     };
-    if (LeftToRight) {
+    if constexpr (K == NoiseKind::kWeighted && Doubled) {
+        // Pixel by pixel: both dots of a pixel under one weight branch.
+        if (!LeftToRight && tail != 0) {
+            partial(tail - 1, -1, -1);
+        }
+        for (std::int32_t i = 0; i < full; ++i) {
+            const std::int32_t b = LeftToRight ? i : full - 1 - i;
+            unsigned byte[C] = {};
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j) {
+                const int p = LeftToRight ? j : 3 - j;
+#pragma GCC unroll 4
+                for (int c = 0; c < C; ++c) {
+                    byte[c] |= lane[c].template WeightedPairAt<LeftToRight>(b, p) << (6 - 2 * p);
+                }
+            }
+#pragma GCC unroll 4
+            for (int c = 0; c < C; ++c) {
+                ch[c].out[b] = static_cast<std::uint8_t>(byte[c]);
+            }
+        }
+        if (LeftToRight && tail != 0) {
+            partial(0, tail, 1);
+        }
+    } else if (LeftToRight) {
         for (std::int32_t b = 0; b < full; ++b) {
             unsigned byte[C] = {};
 #pragma GCC unroll 8
