@@ -216,6 +216,8 @@ int ControlValue(const Dialog& page, drvcommon::SettingControl kind, int id) {
         case drvcommon::SettingControl::kCheck:
         case drvcommon::SettingControl::kSecondRadio:
             return page.IsChecked(id) == 1 ? 1 : 0;
+        case drvcommon::SettingControl::kRadioGroup:
+            break;  // only a position setting has a group
     }
     return 0;
 }
@@ -234,15 +236,36 @@ void ShowValue(Dialog& page, drvcommon::SettingControl kind, int id, int low, in
         case drvcommon::SettingControl::kSecondRadio:
             page.CheckRadioButton(id - 1, id, v != 0 ? id : id - 1);
             break;
+        case drvcommon::SettingControl::kRadioGroup:
+            break;
+    }
+}
+
+// A position setting's control: the combo's entry (a fixed list always has one; the platen list
+// may have none) or the checked radio's id.
+int PositionValue(const Dialog& page, const drvcommon::PositionRow& row) {
+    if (row.kind == drvcommon::SettingControl::kRadioGroup) {
+        return page.CheckedRadioButton(row.control, row.lastRadio);
+    }
+    const int sel = Sel(page, row.control);
+    return row.entries != 0 ? std::max(0, sel) : sel;
+}
+
+void ShowPosition(Dialog& page, const drvcommon::PositionRow& row, int position) {
+    if (row.kind == drvcommon::SettingControl::kRadioGroup) {
+        for (int id = row.control; id <= row.lastRadio; ++id) {
+            page.CheckButton(id, id == position ? 1 : 0);
+        }
+    } else {
+        SetSel(page, row.control, position);
     }
 }
 
 // The controls' values into the model.
 void Pull(Dialog& page, SettingsPageModel& m) {
-    m.platenPosition = Sel(page, ctl::kPlatenCombo);
-    m.height = std::max(0, Sel(page, ctl::kHeightCombo));
-    m.ink = std::max(0, Sel(page, ctl::kInkCombo));
-    m.resolutionRadio = page.CheckedRadioButton(kRes1200, kRes600);
+    for (std::size_t i = 0; i < drvcommon::kPositionSettingCount; ++i) {
+        m.positions.values[i] = PositionValue(page, drvcommon::kPositionRows[i]);
+    }
     for (std::size_t i = 0; i < drvcommon::kPageSettingCount; ++i) {
         const drvcommon::SettingRow& row = drvcommon::kPageSettingRows[i];
         m.values.values[i] = ControlValue(page, row.kind, row.control);
@@ -260,11 +283,8 @@ void UpdateEstimates(Dialog& page, PageState& s) {
 // The model into the controls: values, the show and enable rules, captions and estimates.
 void Push(Dialog& page, PageState& s) {
     const SettingsPageModel& m = s.model;
-    SetSel(page, ctl::kPlatenCombo, m.platenPosition);
-    SetSel(page, ctl::kHeightCombo, m.height);
-    SetSel(page, ctl::kInkCombo, m.ink);
-    for (int id = kRes1200; id <= kRes600; ++id) {
-        page.CheckButton(id, id == m.resolutionRadio ? 1 : 0);
+    for (std::size_t i = 0; i < drvcommon::kPositionSettingCount; ++i) {
+        ShowPosition(page, drvcommon::kPositionRows[i], m.positions.values[i]);
     }
     for (std::size_t i = 0; i < drvcommon::kPageSettingCount; ++i) {
         const drvcommon::SettingRow& row = drvcommon::kPageSettingRows[i];
