@@ -141,10 +141,14 @@ constexpr std::pair<int, std::uint32_t> kTexts[] = {
     {ctl::kCancel, 123},
 };
 
-constexpr std::array<int, 10> kSliders = {
-    ctl::kChokeSlider,      ctl::kMinWhitenessSlider, ctl::kToleranceSlider, ctl::kSaturationSlider,
-    ctl::kBrightnessSlider, ctl::kContrastSlider,     ctl::kCyanSlider,      ctl::kMagentaSlider,
-    ctl::kYellowSlider,     ctl::kBlackSlider};
+// The slider of a setting's row, if the control is one.
+const drvcommon::SettingRow* SliderRow(int id) {
+    const auto s = SettingOf(id);
+    if (!s || drvcommon::Row(*s).kind != drvcommon::SettingControl::kSlider) {
+        return nullptr;
+    }
+    return &drvcommon::Row(*s);
+}
 
 class ControlText : public hvcommon::TextWindow {
   public:
@@ -229,25 +233,27 @@ bool CAdvancedDlg::OnInitDialog() {
     if (const auto* last = Item(ctl::kMinWhitenessTick0 + 6)) {
         lastTickLeft_ = last->rect().left;
     }
-    CheckButton(ctl::kTransparentCheck, model_.transparentOn ? 1 : 0);
     model_.SetColourList(ReadColourList(listFolder_));
     FillCombo();
 
-    Item(ctl::kToleranceSlider)->SetRange(0, 50);
-    Item(ctl::kToleranceSlider)->SetPos(model_.tolerancePlusOne - 1);
+    // Each setting's control at its value, a slider over its row's range; the minimum whiteness
+    // takes the range of its mode.
+    for (std::size_t i = 0; i < drvcommon::kAdvancedSettingCount; ++i) {
+        const drvcommon::SettingRow& row = drvcommon::kAdvancedSettingRows[i];
+        const int id = kSettingControls[i];
+        if (row.kind == drvcommon::SettingControl::kCheck) {
+            CheckButton(id, model_.values[i] != 0 ? 1 : 0);
+        } else if (row.kind == drvcommon::SettingControl::kSlider &&
+                   id != ctl::kMinWhitenessSlider) {
+            Item(id)->SetRange(row.low, row.high);
+            Item(id)->SetPos(model_.values[i]);
+        }
+    }
     CheckRadioButton(ctl::kNormal, ctl::kSpecial, model_.special ? ctl::kSpecial : ctl::kNormal);
     ApplyWhitenessRange(false);
     Item(ctl::kMinWhitenessSlider)->SetPage(1);
-    Item(ctl::kChokeSlider)->SetRange(0, 10);
     Item(ctl::kChokeSlider)->SetPage(1);
-    Item(ctl::kChokeSlider)->SetPos(model_.chokeWidth);
-    for (std::size_t i = 0; i < kColourSliders.size(); ++i) {
-        auto* s = Item(kColourSliders[i]);
-        s->SetRange(i < 3 ? 0 : -5, i < 3 ? 40 : 5);
-        s->SetPos(model_.colour[i]);
-    }
-    CheckButton(ctl::kUniDirectional, model_.uniDirectional ? 1 : 0);
-    for (int id : kSliders) {
+    for (int id : kSettingControls) {
         ShowValue(id);
     }
     ApplyEnabling();
@@ -292,13 +298,14 @@ void CAdvancedDlg::ApplyEnabling() {
 
 void CAdvancedDlg::ApplyWhitenessRange(bool moveToOne) {
     model_.special = IsChecked(ctl::kSpecial) == 1;
-    const int kept = model_.minWhiteness;
+    int& value = model_[AdvancedSetting::kMinWhiteness];
+    const int kept = value;
     model_.SetSpecial(model_.special);
     const Range r = model_.WhitenessRange();
     auto* slider = Item(ctl::kMinWhitenessSlider);
     slider->SetRange(r.low, r.high);
-    slider->SetPos(moveToOne ? model_.minWhiteness : kept);
-    model_.minWhiteness = slider->pos();
+    slider->SetPos(moveToOne ? value : kept);
+    value = slider->pos();
     ShowValue(ctl::kMinWhitenessSlider);
     for (int v = 0; v <= 6; ++v) {
         auto* label = Item(ctl::kMinWhitenessTick0 + v);
@@ -316,22 +323,23 @@ void CAdvancedDlg::ApplyWhitenessRange(bool moveToOne) {
 }
 
 void CAdvancedDlg::ShowValue(int sliderId) {
-    if (std::find(kSliders.begin(), kSliders.end(), sliderId) == kSliders.end()) {
+    if (SliderRow(sliderId) == nullptr) {
         return;
     }
     SetItemText(sliderId + 2, Decimal(Item(sliderId)->pos()));
 }
 
 void CAdvancedDlg::ReadControls() {
-    model_.transparentOn = IsChecked(ctl::kTransparentCheck) == 1;
-    model_.uniDirectional = IsChecked(ctl::kUniDirectional) == 1;
-    model_.position = Item(ctl::kColourCombo)->curSel();
-    model_.tolerancePlusOne = Item(ctl::kToleranceSlider)->pos() + 1;
-    model_.minWhiteness = Item(ctl::kMinWhitenessSlider)->pos();
-    model_.chokeWidth = Item(ctl::kChokeSlider)->pos();
-    for (std::size_t i = 0; i < kColourSliders.size(); ++i) {
-        model_.colour[i] = Item(kColourSliders[i])->pos();
+    for (std::size_t i = 0; i < drvcommon::kAdvancedSettingCount; ++i) {
+        const drvcommon::SettingRow& row = drvcommon::kAdvancedSettingRows[i];
+        const int id = kSettingControls[i];
+        if (row.kind == drvcommon::SettingControl::kCheck) {
+            model_.values[i] = IsChecked(id) == 1 ? 1 : 0;
+        } else if (row.kind == drvcommon::SettingControl::kSlider) {
+            model_.values[i] = Item(id)->pos();
+        }
     }
+    model_.position = Item(ctl::kColourCombo)->curSel();
 }
 
 void CAdvancedDlg::OnCustom() {
