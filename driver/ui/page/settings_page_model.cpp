@@ -232,8 +232,7 @@ ControlState SettingsPageModel::State(int id) const {
                In(id, ctl::kPauseIntervalSlider, ctl::kPauseTickLast)) {
         s.enabled = values[kPause] != 0 && h;
     } else if (In(id, ctl::kHighlightTickFirst + 1, ctl::kHighlightTickLast)) {
-        s.enabled =
-            1 + 2 * (id - ctl::kHighlightTickFirst) <= HighlightLimit();  // labels 3, 5, ... 13
+        s.enabled = kHighlightTicks.ValueOf(id) <= HighlightLimit();
     } else if (id == ctl::kMultiPassCheck) {
         s.enabled = ResolutionCode() == 1 || ResolutionCode() == 4;
     }

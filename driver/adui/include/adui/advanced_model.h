@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "adui/advanced_record.h"
+#include "drvcommon/tick_labels.h"
 
 namespace adui {
 
@@ -114,6 +115,13 @@ constexpr std::optional<AdvancedSetting> SettingOf(int controlId) {
     }
     return std::nullopt;
 }
+
+// The minimum whiteness's tick labels, one per value of its row's range; the mode's range decides
+// which show and where.
+inline constexpr drvcommon::TickLabels kMinWhitenessTicks = {
+    ControlOf(AdvancedSetting::kMinWhiteness), ctl::kMinWhitenessTick0,
+    drvcommon::Row(AdvancedSetting::kMinWhiteness).low,
+    drvcommon::Row(AdvancedSetting::kMinWhiteness).high, 1};
 
 struct Range {
     int low = 0;

@@ -15,6 +15,7 @@
 #include "drvcommon/image_settings.h"
 #include "drvcommon/private_devmode.h"
 #include "drvcommon/setting_rows.h"
+#include "drvcommon/tick_labels.h"
 #include "settings_page/settings_page_controls.h"
 
 namespace settings_page {
@@ -26,6 +27,32 @@ using enum drvcommon::PositionSetting;
 enum Ink : int { kColourWhite = 0, kWhiteOnly = 1, kColourOnly = 2, kBlackOnly = 3 };
 
 inline constexpr int kHeightEntries = drvcommon::Row(kHeight).entries;
+
+// The sliders' tick labels: the ids the template gives them and a label every `step` of the
+// setting's range.
+constexpr drvcommon::TickLabels TicksOf(drvcommon::PageSetting s, int firstId, int step,
+                                        int skip = 0) {
+    const drvcommon::SettingRow& r = drvcommon::Row(s);
+    return {r.control, firstId, r.low, r.high, step, skip};
+}
+inline constexpr drvcommon::TickLabels kHighlightTicks =
+    TicksOf(kHighlight, ctl::kHighlightTickFirst, 2);
+inline constexpr drvcommon::TickLabels kTickLabels[] = {
+    kHighlightTicks,
+    TicksOf(kInkVolume, ctl::kInkVolumeTickFirst, 1),
+    TicksOf(kMaskLevel, ctl::kMaskTickFirst, 1),
+    TicksOf(kDoublePrinting, ctl::kDoublePrintingTickFirst, 1),
+    TicksOf(kTwoLayerInterval, ctl::kTwoLayerTickFirst, 10),
+    TicksOf(kPauseInterval, ctl::kPauseTick0, 10, ctl::kPauseTick10 + 1),
+};
+// The ranges and steps give the labels the ids of the template.
+static_assert(kTickLabels[0].LastId() == ctl::kHighlightTickLast &&
+              kTickLabels[1].LastId() == ctl::kInkVolumeTickLast &&
+              kTickLabels[2].LastId() == ctl::kMaskTickLast &&
+              kTickLabels[3].LastId() == ctl::kDoublePrintingTickLast &&
+              kTickLabels[4].LastId() == ctl::kTwoLayerTickLast &&
+              kTickLabels[5].IdOf(2) == ctl::kPauseTick20 &&
+              kTickLabels[5].LastId() == ctl::kPauseTickLast);
 
 // What a control shows: visible and enabled.
 struct ControlState {
