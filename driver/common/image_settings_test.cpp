@@ -1,4 +1,5 @@
 #include "drvcommon/image_settings.h"
+#include "drvcommon/setting_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,39 @@ TEST(ImageSettings, RenderSideRecordFromTheDevMode) {
         d.SetI32(dm::kBlackOnly, i.black);
         d.SetI32(dm::kWhiteOnly, i.white);
         EXPECT_EQ(BuildImageSettingsRecordFromDevMode("", d).inkMode, i.mode);
+    }
+}
+
+// Every position of every position row survives the DEVMODE, and where the render plug-in reads
+// the setting from the DEVMODE it fills the record as the page fills it from the position.
+TEST(PositionRows, EveryPositionSurvivesTheDevModeAndBothSidesFillTheRecordAlike) {
+    std::vector<std::int32_t> ids;
+    for (std::size_t i = 0; i < kPlatenCount; ++i) {
+        ids.push_back(kPlatenIdBase + static_cast<std::int32_t>(kPlatenCount - 1 - i));
+    }
+    for (const PositionRow& row : kPositionRows) {
+        std::vector<std::int32_t> positions;
+        if (row.kind == SettingControl::kRadioGroup) {
+            for (int id = row.control; id <= row.lastRadio; ++id)
+                positions.push_back(id);
+        } else {
+            const auto n = row.entries != 0 ? row.entries : static_cast<std::int32_t>(ids.size());
+            for (std::int32_t p = 0; p < n; ++p)
+                positions.push_back(p);
+        }
+        for (const std::int32_t p : positions) {
+            OemPrivateDevMode d = OemPrivateDevMode::Defaults();
+            row.store(d, p, ids);
+            EXPECT_EQ(row.load(d, ids), p) << row.name << " " << p;
+            if (row.fromDevMode != nullptr) {
+                ImageSettingsRecord fromPage;
+                ImageSettingsRecord fromDevMode;
+                row.fromPage(fromPage, p);
+                row.fromDevMode(fromDevMode, d);
+                EXPECT_EQ(EncodeImageSettings(fromPage), EncodeImageSettings(fromDevMode))
+                    << row.name << " " << p;
+            }
+        }
     }
 }
 
