@@ -2,8 +2,10 @@
 // range, how a stored value out of range is read, the control that shows it, the image-settings
 // record field it fills and the engine members it is copied to. The DEVMODE defaults, both
 // fillers of the image-settings record, its byte form, the engine records and the settings
-// page's load, store and reset walk these rows. What the print data carries of the engine
-// members is the engine's own table (imgprcs/printdata_writer.h).
+// page's load, store and reset and the advanced dialog walk these rows. The settings shown as a
+// position in a list (platen, height, ink, resolution) have rows of their own form. What the
+// print data carries of the engine members is the engine's own table
+// (imgprcs/printdata_writer.h).
 #pragma once
 
 #include <algorithm>
@@ -206,7 +208,7 @@ struct PositionRow {
     void (*fromDevMode)(ImageSettingsRecord&, const OemPrivateDevMode&);
 };
 
-// The record's ink mode of each ink combo position, and the DEVMODE's three flags of a mode.
+// The record's ink mode of each ink combo position.
 inline constexpr std::uint8_t kInkModeOfPosition[] = {kColourWhiteInk, kWhiteInkOnly,
                                                       kColourInkOnly, kBlackInkOnly};
 namespace position_rows {
