@@ -27,8 +27,8 @@ constexpr std::uint32_t kTicks = st::kAutoTicks | st::kTabStop;
 
 // Left: the white-ink options; right: colour processing, colour balance, uni-directional printing
 // and the help text; OK and Cancel at the bottom right. The empty "Area" statics only give the
-// hover regions their extent.
-constexpr rs::ControlTemplate kControls[] = {
+// hover regions their extent. The tick labels follow their sliders.
+constexpr rs::ControlTemplate kFixedControls[] = {
     {ctl::kWhiteGroup, K::GroupBox, 7, 5, 156, 200, 0, u"White Ink Settings"},
     {ctl::kToleranceArea, K::Static, 12, 66, 146, 36, 0, nullptr},
     {ctl::kChokeArea, K::Static, 12, 108, 146, 36, 0, nullptr},
@@ -39,39 +39,14 @@ constexpr rs::ControlTemplate kControls[] = {
     {ctl::kToleranceLabel, K::Static, 14, 68, 80, 8, 0, u"Tolerance :"},
     {ctl::kToleranceSlider, K::Slider, 14, 77, 120, 14, kTicks, nullptr},
     {ctl::kToleranceValue, K::Static, 136, 80, 20, 8, 0, u"0"},
-    {ctl::kToleranceTick0, K::Static, 12, 92, 12, 8, st::kCenter, u"0"},
-    {ctl::kToleranceTick0 + 1, K::Static, 34, 92, 12, 8, st::kCenter, u"10"},
-    {ctl::kToleranceTick0 + 2, K::Static, 57, 92, 12, 8, st::kCenter, u"20"},
-    {ctl::kToleranceTick0 + 3, K::Static, 79, 92, 12, 8, st::kCenter, u"30"},
-    {ctl::kToleranceTick0 + 4, K::Static, 102, 92, 12, 8, st::kCenter, u"40"},
-    {ctl::kToleranceTick0 + 5, K::Static, 124, 92, 12, 8, st::kCenter, u"50"},
     {ctl::kChokeLabel, K::Static, 14, 110, 80, 8, 0, u"Choke Width :"},
     {ctl::kChokeSlider, K::Slider, 14, 119, 120, 14, kTicks, nullptr},
     {ctl::kChokeValue, K::Static, 136, 122, 20, 8, 0, u"0"},
-    {ctl::kChokeTick0, K::Static, 13, 134, 10, 8, st::kCenter, u"0"},
-    {ctl::kChokeTick0 + 1, K::Static, 24, 134, 10, 8, st::kCenter, u"1"},
-    {ctl::kChokeTick0 + 2, K::Static, 35, 134, 10, 8, st::kCenter, u"2"},
-    {ctl::kChokeTick0 + 3, K::Static, 46, 134, 10, 8, st::kCenter, u"3"},
-    {ctl::kChokeTick0 + 4, K::Static, 58, 134, 10, 8, st::kCenter, u"4"},
-    {ctl::kChokeTick0 + 5, K::Static, 69, 134, 10, 8, st::kCenter, u"5"},
-    {ctl::kChokeTick0 + 6, K::Static, 80, 134, 10, 8, st::kCenter, u"6"},
-    {ctl::kChokeTick0 + 7, K::Static, 91, 134, 10, 8, st::kCenter, u"7"},
-    {ctl::kChokeTick0 + 8, K::Static, 102, 134, 10, 8, st::kCenter, u"8"},
-    {ctl::kChokeTick0 + 9, K::Static, 114, 134, 10, 8, st::kCenter, u"9"},
-    {ctl::kChokeTick0 + 10, K::Static, 125, 134, 10, 8, st::kCenter, u"10"},
     {ctl::kMinWhitenessLabel, K::Static, 14, 152, 90, 8, 0, u"Minimum Whiteness :"},
     {ctl::kNormal, K::RadioButton, 14, 162, 55, 10, st::kGroup | kTab, u"Normal"},
     {ctl::kSpecial, K::RadioButton, 72, 162, 55, 10, 0, u"Special"},
     {ctl::kMinWhitenessSlider, K::Slider, 14, 174, 120, 14, kTicks, nullptr},
     {ctl::kMinWhitenessValue, K::Static, 136, 177, 20, 8, 0, u"0"},
-    // Placed for 0 to 6; the range decides which show and where.
-    {ctl::kMinWhitenessTick0, K::Static, 13, 189, 10, 8, st::kCenter, u"0"},
-    {ctl::kMinWhitenessTick0 + 1, K::Static, 32, 189, 10, 8, st::kCenter, u"1"},
-    {ctl::kMinWhitenessTick0 + 2, K::Static, 50, 189, 10, 8, st::kCenter, u"2"},
-    {ctl::kMinWhitenessTick0 + 3, K::Static, 69, 189, 10, 8, st::kCenter, u"3"},
-    {ctl::kMinWhitenessTick0 + 4, K::Static, 88, 189, 10, 8, st::kCenter, u"4"},
-    {ctl::kMinWhitenessTick0 + 5, K::Static, 106, 189, 10, 8, st::kCenter, u"5"},
-    {ctl::kMinWhitenessTick0 + 6, K::Static, 125, 189, 10, 8, st::kCenter, u"6"},
 
     {ctl::kProcessingGroup, K::GroupBox, 170, 5, 153, 68, 0, u"Color Processing"},
     {ctl::kSaturationArea, K::Static, 176, 17, 142, 16, 0, nullptr},
@@ -112,6 +87,42 @@ constexpr rs::ControlTemplate kControls[] = {
     {ctl::kCancel, K::PushButton, 271, 216, 52, 14, kTab, u"Cancel"},
 };
 
+// Tick labels of the tolerance, every 10, and of the choke width, every value; the minimum
+// whiteness's are placed for its row's whole range and the mode's range decides which show and
+// where.
+constexpr drvcommon::TickLabels TicksOf(AdvancedSetting s, int firstId, int step) {
+    const drvcommon::SettingRow& r = drvcommon::Row(s);
+    return {ControlOf(s), firstId, r.low, r.high, step};
+}
+constexpr drvcommon::TickLabels kTickLabels[] = {
+    TicksOf(AdvancedSetting::kTolerance, ctl::kToleranceTick0, 10),
+    TicksOf(AdvancedSetting::kChokeWidth, ctl::kChokeTick0, 1),
+    kMinWhitenessTicks,
+};
+static_assert(kTickLabels[0].LastId() == ctl::kToleranceTick0 + 5 &&
+              kTickLabels[1].LastId() == ctl::kChokeTick0 + 10 &&
+              kTickLabels[2].LastId() == ctl::kMinWhitenessTick0 + 6);
+
+constexpr auto kControls =
+    drvcommon::WithTickLabels<drvcommon::TickLabelCount(kTickLabels)>(kFixedControls, kTickLabels);
+
+// Each setting's control is of its row's kind.
+static_assert([] {
+    for (std::size_t i = 0; i < kSettingControls.size(); ++i) {
+        const auto kind = drvcommon::kAdvancedSettingRows[i].kind;
+        const auto want = kind == drvcommon::SettingControl::kSlider  ? K::Slider
+                          : kind == drvcommon::SettingControl::kCheck ? K::CheckBox
+                                                                      : K::ComboDropList;
+        bool found = false;
+        for (const auto& c : kControls) {
+            found = found || (c.id == kSettingControls[i] && c.kind == want);
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}());
+
 constexpr rs::DialogTemplate kDialogs[] = {
     {kAdvancedDialogId, 330, 236, rs::dialog_style::kCaption | rs::dialog_style::kSysMenu,
      u"Orvanta HVQ-9 Advanced menu", 8, kControls},
@@ -141,10 +152,14 @@ constexpr std::pair<int, std::uint32_t> kTexts[] = {
     {ctl::kCancel, 123},
 };
 
-constexpr std::array<int, 10> kSliders = {
-    ctl::kChokeSlider,      ctl::kMinWhitenessSlider, ctl::kToleranceSlider, ctl::kSaturationSlider,
-    ctl::kBrightnessSlider, ctl::kContrastSlider,     ctl::kCyanSlider,      ctl::kMagentaSlider,
-    ctl::kYellowSlider,     ctl::kBlackSlider};
+// The slider of a setting's row, if the control is one.
+const drvcommon::SettingRow* SliderRow(int id) {
+    const auto s = SettingOf(id);
+    if (!s || drvcommon::Row(*s).kind != drvcommon::SettingControl::kSlider) {
+        return nullptr;
+    }
+    return &drvcommon::Row(*s);
+}
 
 class ControlText : public hvcommon::TextWindow {
   public:
@@ -223,31 +238,33 @@ bool CAdvancedDlg::OnInitDialog() {
         }
         hoverRects_.emplace_back(g.region, r);
     }
-    if (const auto* first = Item(ctl::kMinWhitenessTick0)) {
+    if (const auto* first = Item(kMinWhitenessTicks.firstId)) {
         firstTickLeft_ = first->rect().left;
     }
-    if (const auto* last = Item(ctl::kMinWhitenessTick0 + 6)) {
+    if (const auto* last = Item(kMinWhitenessTicks.LastId())) {
         lastTickLeft_ = last->rect().left;
     }
-    CheckButton(ctl::kTransparentCheck, model_.transparentOn ? 1 : 0);
     model_.SetColourList(ReadColourList(listFolder_));
     FillCombo();
 
-    Item(ctl::kToleranceSlider)->SetRange(0, 50);
-    Item(ctl::kToleranceSlider)->SetPos(model_.tolerancePlusOne - 1);
+    // Each setting's control at its value, a slider over its row's range; the minimum whiteness
+    // takes the range of its mode.
+    for (std::size_t i = 0; i < drvcommon::kAdvancedSettingCount; ++i) {
+        const drvcommon::SettingRow& row = drvcommon::kAdvancedSettingRows[i];
+        const int id = kSettingControls[i];
+        if (row.kind == drvcommon::SettingControl::kCheck) {
+            CheckButton(id, model_.values[i] != 0 ? 1 : 0);
+        } else if (row.kind == drvcommon::SettingControl::kSlider &&
+                   id != ctl::kMinWhitenessSlider) {
+            Item(id)->SetRange(row.low, row.high);
+            Item(id)->SetPos(model_.values[i]);
+        }
+    }
     CheckRadioButton(ctl::kNormal, ctl::kSpecial, model_.special ? ctl::kSpecial : ctl::kNormal);
     ApplyWhitenessRange(false);
     Item(ctl::kMinWhitenessSlider)->SetPage(1);
-    Item(ctl::kChokeSlider)->SetRange(0, 10);
     Item(ctl::kChokeSlider)->SetPage(1);
-    Item(ctl::kChokeSlider)->SetPos(model_.chokeWidth);
-    for (std::size_t i = 0; i < kColourSliders.size(); ++i) {
-        auto* s = Item(kColourSliders[i]);
-        s->SetRange(i < 3 ? 0 : -5, i < 3 ? 40 : 5);
-        s->SetPos(model_.colour[i]);
-    }
-    CheckButton(ctl::kUniDirectional, model_.uniDirectional ? 1 : 0);
-    for (int id : kSliders) {
+    for (int id : kSettingControls) {
         ShowValue(id);
     }
     ApplyEnabling();
@@ -292,16 +309,17 @@ void CAdvancedDlg::ApplyEnabling() {
 
 void CAdvancedDlg::ApplyWhitenessRange(bool moveToOne) {
     model_.special = IsChecked(ctl::kSpecial) == 1;
-    const int kept = model_.minWhiteness;
+    int& value = model_[AdvancedSetting::kMinWhiteness];
+    const int kept = value;
     model_.SetSpecial(model_.special);
     const Range r = model_.WhitenessRange();
     auto* slider = Item(ctl::kMinWhitenessSlider);
     slider->SetRange(r.low, r.high);
-    slider->SetPos(moveToOne ? model_.minWhiteness : kept);
-    model_.minWhiteness = slider->pos();
+    slider->SetPos(moveToOne ? value : kept);
+    value = slider->pos();
     ShowValue(ctl::kMinWhitenessSlider);
-    for (int v = 0; v <= 6; ++v) {
-        auto* label = Item(ctl::kMinWhitenessTick0 + v);
+    for (int v = kMinWhitenessTicks.low; v <= kMinWhitenessTicks.high; ++v) {
+        auto* label = Item(kMinWhitenessTicks.IdOf(v - kMinWhitenessTicks.low));
         if (label == nullptr) {
             continue;
         }
@@ -316,22 +334,23 @@ void CAdvancedDlg::ApplyWhitenessRange(bool moveToOne) {
 }
 
 void CAdvancedDlg::ShowValue(int sliderId) {
-    if (std::find(kSliders.begin(), kSliders.end(), sliderId) == kSliders.end()) {
+    if (SliderRow(sliderId) == nullptr) {
         return;
     }
     SetItemText(sliderId + 2, Decimal(Item(sliderId)->pos()));
 }
 
 void CAdvancedDlg::ReadControls() {
-    model_.transparentOn = IsChecked(ctl::kTransparentCheck) == 1;
-    model_.uniDirectional = IsChecked(ctl::kUniDirectional) == 1;
-    model_.position = Item(ctl::kColourCombo)->curSel();
-    model_.tolerancePlusOne = Item(ctl::kToleranceSlider)->pos() + 1;
-    model_.minWhiteness = Item(ctl::kMinWhitenessSlider)->pos();
-    model_.chokeWidth = Item(ctl::kChokeSlider)->pos();
-    for (std::size_t i = 0; i < kColourSliders.size(); ++i) {
-        model_.colour[i] = Item(kColourSliders[i])->pos();
+    for (std::size_t i = 0; i < drvcommon::kAdvancedSettingCount; ++i) {
+        const drvcommon::SettingRow& row = drvcommon::kAdvancedSettingRows[i];
+        const int id = kSettingControls[i];
+        if (row.kind == drvcommon::SettingControl::kCheck) {
+            model_.values[i] = IsChecked(id) == 1 ? 1 : 0;
+        } else if (row.kind == drvcommon::SettingControl::kSlider) {
+            model_.values[i] = Item(id)->pos();
+        }
     }
+    model_.position = Item(ctl::kColourCombo)->curSel();
 }
 
 void CAdvancedDlg::OnCustom() {

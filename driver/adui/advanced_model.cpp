@@ -75,6 +75,23 @@ bool InRange(int id, int first, int last) {
     return id >= first && id <= last;
 }
 
+// The highest minimum whiteness of the Normal mode; Special reaches the row's highest.
+constexpr int kNormalWhitenessHigh = 2;
+
+// A record value as the dialog shows it: a switch is on for any non-zero value, a value is kept
+// in its row's range, and 0 where it is no stored form of a value (the tolerance plus one of a
+// record never filled) opens at the default.
+int LoadValue(const drvcommon::SettingRow& row, std::int32_t stored) {
+    if (row.low == 0 && row.high == 1) {
+        return stored != 0 ? 1 : 0;
+    }
+    const std::int64_t v = FromDevModeForm(row.form, stored);
+    if (stored == 0 && v < row.low) {
+        return row.def;
+    }
+    return static_cast<int>(std::clamp<std::int64_t>(v, row.low, row.high));
+}
+
 }  // namespace
 
 std::string_view TransparentColour::Text() const {
@@ -120,21 +137,17 @@ AdvancedDialogModel::AdvancedDialogModel(const AdvancedDialogRecord& r, std::uin
     for (std::size_t i = 0; i < in_.size(); ++i) {
         in_[i] = r[i] != 0;
     }
-    transparentOn = r[rec::kTransparentOn] != 0;
+    for (std::size_t i = 0; i < drvcommon::kAdvancedSettingCount; ++i) {
+        values[i] =
+            LoadValue(drvcommon::kAdvancedSettingRows[i],
+                      r[static_cast<std::size_t>(drvcommon::kAdvancedSettingRows[i].control)]);
+    }
     position = r[rec::kPosition];
     if (r[rec::kCustomDefined] != 0) {
         custom_ = static_cast<ColorRef>(r[rec::kCustomColour]);
         customDefined_ = true;
     }
-    tolerancePlusOne =
-        r[rec::kTolerancePlusOne] == 0 ? kDefaultTolerancePlusOne : r[rec::kTolerancePlusOne];
-    minWhiteness = r[rec::kMinWhiteness];
-    chokeWidth = r[rec::kChokeWidth];
-    for (std::size_t i = 0; i < colour.size(); ++i) {
-        colour[i] = r[rec::kSaturation + i];
-    }
-    uniDirectional = r[rec::kUniDirectional] != 0;
-    special = minWhiteness > 2;
+    special = (*this)[AdvancedSetting::kMinWhiteness] > kNormalWhitenessHigh;
 }
 
 void AdvancedDialogModel::SetColourList(std::optional<std::vector<TransparentColour>> list) {
@@ -157,13 +170,14 @@ std::optional<ColorRef> AdvancedDialogModel::EntryColour(int p) const {
 }
 
 Range AdvancedDialogModel::WhitenessRange() const {
-    return {(setupMode_ & znp::kSetupModeWhitenessZero) != 0 ? 0 : 1, special ? 6 : 2};
+    return {(setupMode_ & znp::kSetupModeWhitenessZero) != 0 ? 0 : 1,
+            special ? drvcommon::Row(AdvancedSetting::kMinWhiteness).high : kNormalWhitenessHigh};
 }
 
 void AdvancedDialogModel::SetSpecial(bool on) {
     special = on;
     const Range r = WhitenessRange();
-    minWhiteness = std::clamp(1, r.low, r.high);
+    (*this)[AdvancedSetting::kMinWhiteness] = std::clamp(1, r.low, r.high);
 }
 
 void AdvancedDialogModel::ChooseCustom(ColorRef c) {
@@ -179,7 +193,7 @@ bool AdvancedDialogModel::Enabled(int id) const {
         return white;
     }
     if (InRange(id, ctl::kColourCombo, ctl::kToleranceSlider) || id == ctl::kToleranceValue) {
-        return white && transparentOn;
+        return white && (*this)[AdvancedSetting::kTransparentOn] != 0;
     }
     if (InRange(id, ctl::kMinWhitenessTick0, ctl::kMinWhitenessSlider) ||
         id == ctl::kMinWhitenessValue || id == ctl::kNormal || id == ctl::kSpecial) {
@@ -206,8 +220,14 @@ bool AdvancedDialogModel::Enabled(int id) const {
 
 AdvancedDialogRecord AdvancedDialogModel::Written(const AdvancedDialogRecord& before) const {
     AdvancedDialogRecord r = before;
+    for (std::size_t i = 0; i < drvcommon::kAdvancedSettingCount; ++i) {
+        const drvcommon::SettingRow& row = drvcommon::kAdvancedSettingRows[i];
+        if (static_cast<AdvancedSetting>(i) != AdvancedSetting::kTransparentColour) {
+            r[static_cast<std::size_t>(row.control)] =
+                static_cast<std::int32_t>(ToDevModeForm(row.form, values[i]));
+        }
+    }
     const bool customSelected = IsCustomEntry(position);
-    r[rec::kTransparentOn] = transparentOn ? 1 : 0;
     r[rec::kPosition] = position;
     // A chosen custom colour is the outcome even without a list; a list entry only with one.
     if (customSelected) {
@@ -218,13 +238,6 @@ AdvancedDialogRecord AdvancedDialogModel::Written(const AdvancedDialogRecord& be
     r[rec::kCustomSelected] = customSelected ? 1 : 0;
     r[rec::kCustomDefined] = customDefined_ ? 1 : 0;
     r[rec::kCustomColour] = customDefined_ ? static_cast<std::int32_t>(custom_) : 0;
-    r[rec::kTolerancePlusOne] = tolerancePlusOne;
-    r[rec::kChokeWidth] = chokeWidth;
-    r[rec::kMinWhiteness] = minWhiteness;
-    for (std::size_t i = 0; i < colour.size(); ++i) {
-        r[rec::kSaturation + i] = colour[i];
-    }
-    r[rec::kUniDirectional] = uniDirectional ? 1 : 0;
     return r;
 }
 

@@ -134,9 +134,9 @@ TEST(AdvancedModel, ChoosingACustomColourAddsAndSelectsIt) {
 TEST(AdvancedModel, LoadingAndOkKeepTheInputs) {
     AdvancedDialogRecord in{1, 0, 1, 0, 1, 1, 2, 3, 1, 1, 9, 0, 4, 5, 6, 7, 8, -1, -2, -3, -4, 1};
     AdvancedDialogModel m(in, 0);
-    EXPECT_EQ(m.tolerancePlusOne, 31);  // 0 opens at tolerance 30
-    EXPECT_TRUE(m.special);             // 5 is above the Normal range
-    m.tolerancePlusOne = 51;
+    EXPECT_EQ(m[AdvancedSetting::kTolerance], 30);  // 0 opens at tolerance 30
+    EXPECT_TRUE(m.special);                         // 5 is above the Normal range
+    m[AdvancedSetting::kTolerance] = 50;
     AdvancedDialogRecord seen = in;
     for (int i = 0; i <= 4; ++i) {
         seen[static_cast<std::size_t>(i)] = 100 + i;  // whatever [0] to [4] hold, OK keeps them
@@ -165,10 +165,10 @@ TEST(AdvancedModel, WhitenessRangeByModeAndSetupBit) {
     };
     for (const auto& c : cases) {
         AdvancedDialogModel m(Inputs(), c.setupMode);
-        m.minWhiteness = 4;
+        m[AdvancedSetting::kMinWhiteness] = 4;
         m.SetSpecial(c.special);
         EXPECT_EQ(m.WhitenessRange(), c.range) << c.setupMode << " " << c.special;
-        EXPECT_EQ(m.minWhiteness, 1);  // a mode change starts at 1
+        EXPECT_EQ(m[AdvancedSetting::kMinWhiteness], 1);  // a mode change starts at 1
     }
     EXPECT_EQ(TickLeft(0, {0, 6}, 10, 130), 10);
     EXPECT_EQ(TickLeft(6, {0, 6}, 10, 130), 130);
@@ -202,7 +202,7 @@ TEST(AdvancedModel, EnablingByInputs) {
             r[i] = c.in[i];
         }
         AdvancedDialogModel m(r, 0);
-        m.transparentOn = c.transparent;
+        m[AdvancedSetting::kTransparentOn] = c.transparent ? 1 : 0;
         for (int id : c.on) {
             EXPECT_TRUE(m.Enabled(id)) << id;
         }

@@ -56,10 +56,11 @@ std::int64_t FromStored(std::int32_t stored, SettingForm form, SettingCheck chec
 void FillFromDevMode(ImageSettingsRecord& r, std::string_view documentName,
                      const OemPrivateDevMode& d) {
     r.SetDocumentName(documentName);
-    r.inkMode = d.I32(dm::kColourOrBlackOnly) != 0
-                    ? (d.I32(dm::kBlackOnly) != 0 ? kBlackInkOnly : kColourInkOnly)
-                    : (d.I32(dm::kWhiteOnly) != 0 ? kWhiteInkOnly : kColourWhiteInk);
-    r.resolution = Byte(ReadResolutionCode(d));
+    for (const PositionRow& row : kPositionRows) {
+        if (row.fromDevMode != nullptr) {
+            row.fromDevMode(r, d);
+        }
+    }
     ForEachSettingRow([&](const SettingRow& row) {
         row.record.set(r, FromStored(d.Value(row.devmode), row.form, row.check, row.def, row.high));
     });
@@ -73,13 +74,9 @@ void FillFromDevMode(ImageSettingsRecord& r, std::string_view documentName,
 }
 
 void FillFromPage(ImageSettingsRecord& r, const PageSelections& p) {
-    static constexpr std::uint8_t kInkByPosition[] = {kColourWhiteInk, kWhiteInkOnly,
-                                                      kColourInkOnly, kBlackInkOnly};
-    r.platenIndex = PlatenIndexOfPosition(p.platenPosition);
-    r.platenHeightSet = p.heightPosition > 0 ? 1 : 0;
-    r.platenHeightIndex = p.heightPosition > 0 ? Byte(p.heightPosition - 1) : std::uint8_t{0};
-    r.inkMode = kInkByPosition[RowOf(p.inkPosition, 4, 0)];
-    r.resolution = Byte(ResolutionCodeOfRadio(p.resolutionRadio, NoRadio::kDefaultCode));
+    for (std::size_t i = 0; i < kPositionSettingCount; ++i) {
+        kPositionRows[i].fromPage(r, p.positions.values[i]);
+    }
     for (std::size_t i = 0; i < kPageSettingCount; ++i) {
         kPageSettingRows[i].record.set(r, p.values.values[i]);
     }

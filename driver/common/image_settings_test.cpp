@@ -1,4 +1,5 @@
 #include "drvcommon/image_settings.h"
+#include "drvcommon/setting_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,39 @@ TEST(ImageSettings, RenderSideRecordFromTheDevMode) {
     }
 }
 
+// Every position of every position row survives the DEVMODE, and where the render plug-in reads
+// the setting from the DEVMODE it fills the record as the page fills it from the position.
+TEST(PositionRows, EveryPositionSurvivesTheDevModeAndBothSidesFillTheRecordAlike) {
+    std::vector<std::int32_t> ids;
+    for (std::size_t i = 0; i < kPlatenCount; ++i) {
+        ids.push_back(kPlatenIdBase + static_cast<std::int32_t>(kPlatenCount - 1 - i));
+    }
+    for (const PositionRow& row : kPositionRows) {
+        std::vector<std::int32_t> positions;
+        if (row.kind == SettingControl::kRadioGroup) {
+            for (int id = row.control; id <= row.lastRadio; ++id)
+                positions.push_back(id);
+        } else {
+            const auto n = row.entries != 0 ? row.entries : static_cast<std::int32_t>(ids.size());
+            for (std::int32_t p = 0; p < n; ++p)
+                positions.push_back(p);
+        }
+        for (const std::int32_t p : positions) {
+            OemPrivateDevMode d = OemPrivateDevMode::Defaults();
+            row.store(d, p, ids);
+            EXPECT_EQ(row.load(d, ids), p) << row.name << " " << p;
+            if (row.fromDevMode != nullptr) {
+                ImageSettingsRecord fromPage;
+                ImageSettingsRecord fromDevMode;
+                row.fromPage(fromPage, p);
+                row.fromDevMode(fromDevMode, d);
+                EXPECT_EQ(EncodeImageSettings(fromPage), EncodeImageSettings(fromDevMode))
+                    << row.name << " " << p;
+            }
+        }
+    }
+}
+
 TEST(ImageSettings, DevModeValuesOutsideTheTablesReadAsDefaults) {
     struct Case {
         Field field;
@@ -352,29 +386,32 @@ TEST(ImageSettings, PageSideRecordFromTheControls) {
         std::function<bool(const ImageSettingsRecord&)> check;
     };
     const Case cases[] = {
-        {"platen positions", [](PageSelections& p) { p.platenPosition = 0; },
+        {"platen positions", [](PageSelections& p) { p.positions[PositionSetting::kPlaten] = 0; },
          [](const ImageSettingsRecord& r) { return r.platenIndex == 5; }},
-        {"platen position 5", [](PageSelections& p) { p.platenPosition = 5; },
+        {"platen position 5", [](PageSelections& p) { p.positions[PositionSetting::kPlaten] = 5; },
          [](const ImageSettingsRecord& r) { return r.platenIndex == 4; }},
-        {"platen position past the table", [](PageSelections& p) { p.platenPosition = 7; },
+        {"platen position past the table",
+         [](PageSelections& p) { p.positions[PositionSetting::kPlaten] = 7; },
          [](const ImageSettingsRecord& r) { return r.platenIndex == 0; }},
-        {"height", [](PageSelections& p) { p.heightPosition = 3; },
+        {"height", [](PageSelections& p) { p.positions[PositionSetting::kHeight] = 3; },
          [](const ImageSettingsRecord& r) {
              return r.platenHeightSet == 1 && r.platenHeightIndex == 2;
          }},
-        {"ink white", [](PageSelections& p) { p.inkPosition = 1; },
+        {"ink white", [](PageSelections& p) { p.positions[PositionSetting::kInk] = 1; },
          [](const ImageSettingsRecord& r) { return r.inkMode == kWhiteInkOnly; }},
-        {"ink colour", [](PageSelections& p) { p.inkPosition = 2; },
+        {"ink colour", [](PageSelections& p) { p.positions[PositionSetting::kInk] = 2; },
          [](const ImageSettingsRecord& r) { return r.inkMode == kColourInkOnly; }},
-        {"ink black", [](PageSelections& p) { p.inkPosition = 3; },
+        {"ink black", [](PageSelections& p) { p.positions[PositionSetting::kInk] = 3; },
          [](const ImageSettingsRecord& r) { return r.inkMode == kBlackInkOnly; }},
-        {"HQ radio", [](PageSelections& p) { p.resolutionRadio = 1097; },
+        {"HQ radio", [](PageSelections& p) { p.positions[PositionSetting::kResolution] = 1097; },
          [](const ImageSettingsRecord& r) { return r.resolution == 4; }},
-        {"1200 x 900 radio", [](PageSelections& p) { p.resolutionRadio = 1098; },
+        {"1200 x 900 radio",
+         [](PageSelections& p) { p.positions[PositionSetting::kResolution] = 1098; },
          [](const ImageSettingsRecord& r) { return r.resolution == 2; }},
-        {"1200 x 600 radio", [](PageSelections& p) { p.resolutionRadio = 1099; },
+        {"1200 x 600 radio",
+         [](PageSelections& p) { p.positions[PositionSetting::kResolution] = 1099; },
          [](const ImageSettingsRecord& r) { return r.resolution == 3; }},
-        {"no radio", [](PageSelections& p) { p.resolutionRadio = 0; },
+        {"no radio", [](PageSelections& p) { p.positions[PositionSetting::kResolution] = 0; },
          [](const ImageSettingsRecord& r) { return r.resolution == 1; }},
         {"advanced values",
          [](PageSelections& p) {
@@ -393,7 +430,9 @@ TEST(ImageSettings, PageSideRecordFromTheControls) {
                     r.balance[0] == -2 && r.uniDirectional == 1;
          }},
         {"normalised",
-         [](PageSelections& p) { p.resolutionRadio = 1099, p.values[PageSetting::kPause] = 1; },
+         [](PageSelections& p) {
+             p.positions[PositionSetting::kResolution] = 1099, p.values[PageSetting::kPause] = 1;
+         },
          [](const ImageSettingsRecord& r) { return r.pause == 0; }},
     };
     for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 
 #include "drvcommon/private_devmode.h"
 #include "drvcommon/resolution.h"
+#include "drvcommon/setting_rows.h"
 #include "hv/folders.h"
 #include "hv/resources.h"
 #include "hv/ui/app.h"
@@ -145,14 +146,11 @@ void SettingsPageDeactivated(SheetState& s, hv::ui::PropertyPage& page) {
     if (const settings_page::PageState* p = settings_page::StateOf(page)) {
         const int pos =
             page.Item(sp::ctl::kPlatenCombo) ? page.Item(sp::ctl::kPlatenCombo)->curSel() : -1;
-        const auto& ids = p->model.platenIds;
-        if (pos >= 0 && static_cast<std::size_t>(pos) < ids.size())
-            s.devmode.SetI32(dm::kFormIndex, ids[static_cast<std::size_t>(pos)] - 200);
+        p->model.StorePosition(s.devmode, sp::kPlaten, pos);
     }
-    drvcommon::WriteResolutionCode(
-        s.devmode,
-        drvcommon::ResolutionCodeOfRadio(page.CheckedRadioButton(sp::kRes1200, sp::kRes600),
-                                         drvcommon::NoRadio::kHq));
+    const drvcommon::PositionRow& resolution = drvcommon::Row(sp::kResolution);
+    resolution.store(s.devmode, page.CheckedRadioButton(resolution.control, resolution.lastRadio),
+                     {});
 }
 
 void BuildVersionView(hv::ui::PropertyPage& page) {

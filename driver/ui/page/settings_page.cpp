@@ -32,8 +32,9 @@ constexpr std::uint32_t kTab = st::kTabStop;
 // Left column: platen, height, ink, white-ink version, mode and resolution, the two check boxes,
 // the help text and the buttons. Right column: the white or colour ink sliders (drawn on the
 // same place; the ink decides which show), the estimates and the two intervals. The empty
-// "Area" statics only give hover regions their extent.
-constexpr rs::ControlTemplate kControls[] = {
+// "Area" statics only give hover regions their extent. Each slider's tick labels follow it, placed
+// from its setting's range.
+constexpr rs::ControlTemplate kFixedControls[] = {
     {ctl::kPlatenLabel, K::Static, 7, 10, 62, 8, 0, u"Platen Size :"},
     {ctl::kPlatenCombo, K::ComboDropList, 72, 7, 106, 120, kTab, nullptr},
     {ctl::kHeightLabel, K::Static, 7, 33, 62, 8, 0, u"Platen Height :"},
@@ -69,40 +70,11 @@ constexpr rs::ControlTemplate kControls[] = {
     {ctl::kHighlightSlider, K::Slider, 190, 27, 96, 14, kTab, nullptr},
     {ctl::kInkVolumeSlider, K::Slider, 190, 27, 96, 14, kTab, nullptr},
     {ctl::kHighlightValue, K::Static, 290, 30, 14, 8, 0, u"5"},
-    // Highlight ticks 1, 3, ... 13 and ink-volume ticks 1 to 10 under the slider; the
-    // ink-volume ticks lie 9 units apart, so the one-digit ones are 8 wide about the same
-    // centres.
-    {ctl::kHighlightTickFirst, K::Static, 189, 42, 10, 8, st::kCenter, u"1"},
-    {ctl::kHighlightTickFirst + 1, K::Static, 203, 42, 10, 8, st::kCenter, u"3"},
-    {ctl::kHighlightTickFirst + 2, K::Static, 217, 42, 10, 8, st::kCenter, u"5"},
-    {ctl::kHighlightTickFirst + 3, K::Static, 232, 42, 10, 8, st::kCenter, u"7"},
-    {ctl::kHighlightTickFirst + 4, K::Static, 246, 42, 10, 8, st::kCenter, u"9"},
-    {ctl::kHighlightTickFirst + 5, K::Static, 260, 42, 10, 8, st::kCenter, u"11"},
-    {ctl::kHighlightTickLast, K::Static, 275, 42, 10, 8, st::kCenter, u"13"},
-    {ctl::kInkVolumeTickFirst, K::Static, 190, 42, 8, 8, st::kCenter, u"1"},
-    {ctl::kInkVolumeTickFirst + 1, K::Static, 199, 42, 8, 8, st::kCenter, u"2"},
-    {ctl::kInkVolumeTickFirst + 2, K::Static, 209, 42, 8, 8, st::kCenter, u"3"},
-    {ctl::kInkVolumeTickFirst + 3, K::Static, 218, 42, 8, 8, st::kCenter, u"4"},
-    {ctl::kInkVolumeTickFirst + 4, K::Static, 228, 42, 8, 8, st::kCenter, u"5"},
-    {ctl::kInkVolumeTickFirst + 5, K::Static, 237, 42, 8, 8, st::kCenter, u"6"},
-    {ctl::kInkVolumeTickFirst + 6, K::Static, 247, 42, 8, 8, st::kCenter, u"7"},
-    {ctl::kInkVolumeTickFirst + 7, K::Static, 256, 42, 8, 8, st::kCenter, u"8"},
-    {ctl::kInkVolumeTickFirst + 8, K::Static, 266, 42, 8, 8, st::kCenter, u"9"},
-    {ctl::kInkVolumeTickLast, K::Static, 275, 42, 10, 8, st::kCenter, u"10"},
     {ctl::kMaskLabel, K::Static, 190, 56, 90, 8, 0, u"Mask :"},
     {ctl::kDoublePrintingLabel, K::Static, 190, 56, 90, 8, 0, u"Double Printing :"},
     {ctl::kMaskSlider, K::Slider, 190, 65, 96, 14, kTab, nullptr},
     {ctl::kDoublePrintingSlider, K::Slider, 190, 65, 96, 14, kTab, nullptr},
     {ctl::kMaskValue, K::Static, 290, 68, 14, 8, 0, u"3"},
-    {ctl::kMaskTickFirst, K::Static, 189, 80, 10, 8, st::kCenter, u"1"},
-    {ctl::kMaskTickFirst + 1, K::Static, 211, 80, 10, 8, st::kCenter, u"2"},
-    {ctl::kMaskTickFirst + 2, K::Static, 232, 80, 10, 8, st::kCenter, u"3"},
-    {ctl::kMaskTickFirst + 3, K::Static, 254, 80, 10, 8, st::kCenter, u"4"},
-    {ctl::kMaskTickLast, K::Static, 275, 80, 10, 8, st::kCenter, u"5"},
-    {ctl::kDoublePrintingTickFirst, K::Static, 189, 80, 10, 8, st::kCenter, u"0"},
-    {ctl::kDoublePrintingTickFirst + 1, K::Static, 218, 80, 10, 8, st::kCenter, u"1"},
-    {ctl::kDoublePrintingTickFirst + 2, K::Static, 246, 80, 10, 8, st::kCenter, u"2"},
-    {ctl::kDoublePrintingTickLast, K::Static, 275, 80, 10, 8, st::kCenter, u"3"},
     {ctl::kPrintTimeLabel, K::Static, 190, 95, 60, 8, 0, u"Print Time :"},
     {ctl::kPrintTimeValue, K::Static, 252, 95, 52, 8, 0, nullptr},
     {ctl::kWhitenessLabel, K::Static, 190, 107, 60, 8, 0, u"Whiteness :"},
@@ -111,25 +83,14 @@ constexpr rs::ControlTemplate kControls[] = {
     {ctl::kTwoLayerIntervalLabel, K::Static, 198, 132, 80, 8, 0, u"Interval (sec.) :"},
     {ctl::kTwoLayerIntervalSlider, K::Slider, 198, 140, 88, 14, kTab, nullptr},
     {ctl::kTwoLayerIntervalValue, K::Static, 290, 143, 14, 8, 0, u"20"},
-    {ctl::kTwoLayerTickFirst, K::Static, 197, 155, 10, 8, st::kCenter, u"0"},
-    {ctl::kTwoLayerTickFirst + 1, K::Static, 210, 155, 10, 8, st::kCenter, u"10"},
-    {ctl::kTwoLayerTickFirst + 2, K::Static, 224, 155, 10, 8, st::kCenter, u"20"},
-    {ctl::kTwoLayerTickFirst + 3, K::Static, 237, 155, 10, 8, st::kCenter, u"30"},
-    {ctl::kTwoLayerTickFirst + 4, K::Static, 250, 155, 10, 8, st::kCenter, u"40"},
-    {ctl::kTwoLayerTickFirst + 5, K::Static, 264, 155, 10, 8, st::kCenter, u"50"},
-    {ctl::kTwoLayerTickLast, K::Static, 277, 155, 10, 8, st::kCenter, u"60"},
     {ctl::kPauseCheck, K::CheckBox, 190, 168, 114, 10, kTab, u"White/Color Pause"},
     {ctl::kPauseIntervalLabel, K::Static, 198, 180, 80, 8, 0, u"Interval (sec.) :"},
     {ctl::kPauseIntervalSlider, K::Slider, 198, 188, 88, 14, kTab, nullptr},
     {ctl::kPauseIntervalValue, K::Static, 290, 191, 14, 8, 0, u"20"},
-    {ctl::kPauseTick0, K::Static, 197, 203, 10, 8, st::kCenter, u"0"},
-    {ctl::kPauseTick10, K::Static, 210, 203, 10, 8, st::kCenter, u"10"},
-    {ctl::kPauseTick20, K::Static, 224, 203, 10, 8, st::kCenter, u"20"},
-    {ctl::kPauseTick20 + 1, K::Static, 237, 203, 10, 8, st::kCenter, u"30"},
-    {ctl::kPauseTick20 + 2, K::Static, 250, 203, 10, 8, st::kCenter, u"40"},
-    {ctl::kPauseTick20 + 3, K::Static, 264, 203, 10, 8, st::kCenter, u"50"},
-    {ctl::kPauseTickLast, K::Static, 277, 203, 10, 8, st::kCenter, u"60"},
 };
+
+constexpr auto kControls =
+    drvcommon::WithTickLabels<drvcommon::TickLabelCount(kTickLabels)>(kFixedControls, kTickLabels);
 
 constexpr rs::DialogTemplate kDialogs[] = {
     {kPageDialogId, 310, 248, rs::dialog_style::kChild, u"Main Setting", 8, kControls},
@@ -216,6 +177,8 @@ int ControlValue(const Dialog& page, drvcommon::SettingControl kind, int id) {
         case drvcommon::SettingControl::kCheck:
         case drvcommon::SettingControl::kSecondRadio:
             return page.IsChecked(id) == 1 ? 1 : 0;
+        case drvcommon::SettingControl::kRadioGroup:
+            break;  // only a position setting has a group
     }
     return 0;
 }
@@ -234,15 +197,36 @@ void ShowValue(Dialog& page, drvcommon::SettingControl kind, int id, int low, in
         case drvcommon::SettingControl::kSecondRadio:
             page.CheckRadioButton(id - 1, id, v != 0 ? id : id - 1);
             break;
+        case drvcommon::SettingControl::kRadioGroup:
+            break;
+    }
+}
+
+// A position setting's control: the combo's entry (a fixed list always has one; the platen list
+// may have none) or the checked radio's id.
+int PositionValue(const Dialog& page, const drvcommon::PositionRow& row) {
+    if (row.kind == drvcommon::SettingControl::kRadioGroup) {
+        return page.CheckedRadioButton(row.control, row.lastRadio);
+    }
+    const int sel = Sel(page, row.control);
+    return row.entries != 0 ? std::max(0, sel) : sel;
+}
+
+void ShowPosition(Dialog& page, const drvcommon::PositionRow& row, int position) {
+    if (row.kind == drvcommon::SettingControl::kRadioGroup) {
+        for (int id = row.control; id <= row.lastRadio; ++id) {
+            page.CheckButton(id, id == position ? 1 : 0);
+        }
+    } else {
+        SetSel(page, row.control, position);
     }
 }
 
 // The controls' values into the model.
 void Pull(Dialog& page, SettingsPageModel& m) {
-    m.platenPosition = Sel(page, ctl::kPlatenCombo);
-    m.height = std::max(0, Sel(page, ctl::kHeightCombo));
-    m.ink = std::max(0, Sel(page, ctl::kInkCombo));
-    m.resolutionRadio = page.CheckedRadioButton(kRes1200, kRes600);
+    for (std::size_t i = 0; i < drvcommon::kPositionSettingCount; ++i) {
+        m.positions.values[i] = PositionValue(page, drvcommon::kPositionRows[i]);
+    }
     for (std::size_t i = 0; i < drvcommon::kPageSettingCount; ++i) {
         const drvcommon::SettingRow& row = drvcommon::kPageSettingRows[i];
         m.values.values[i] = ControlValue(page, row.kind, row.control);
@@ -260,11 +244,8 @@ void UpdateEstimates(Dialog& page, PageState& s) {
 // The model into the controls: values, the show and enable rules, captions and estimates.
 void Push(Dialog& page, PageState& s) {
     const SettingsPageModel& m = s.model;
-    SetSel(page, ctl::kPlatenCombo, m.platenPosition);
-    SetSel(page, ctl::kHeightCombo, m.height);
-    SetSel(page, ctl::kInkCombo, m.ink);
-    for (int id = kRes1200; id <= kRes600; ++id) {
-        page.CheckButton(id, id == m.resolutionRadio ? 1 : 0);
+    for (std::size_t i = 0; i < drvcommon::kPositionSettingCount; ++i) {
+        ShowPosition(page, drvcommon::kPositionRows[i], m.positions.values[i]);
     }
     for (std::size_t i = 0; i < drvcommon::kPageSettingCount; ++i) {
         const drvcommon::SettingRow& row = drvcommon::kPageSettingRows[i];

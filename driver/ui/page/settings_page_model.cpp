@@ -44,29 +44,11 @@ static_assert(RowControls(kInkVersion, ctl::kInkVersionCombo) &&
               RowControls(kPauseInterval, ctl::kPauseIntervalSlider) &&
               RowControls(kBlackBackground, ctl::kBlackBackgroundCheck) &&
               RowControls(kMultiPass, ctl::kMultiPassCheck));
-
-// The advanced dialog's record indices and its tolerance default are the rows'.
-constexpr bool RowAt(drvcommon::AdvancedSetting s, int index) {
-    return drvcommon::Row(s).control == index;
-}
-using Adv = drvcommon::AdvancedSetting;
-namespace arec = adui::rec;
-static_assert(
-    RowAt(Adv::kTransparentOn, arec::kTransparentOn) &&
-    RowAt(Adv::kTransparentColour, arec::kTransparentColour) &&
-    RowAt(Adv::kTolerance, arec::kTolerancePlusOne) && RowAt(Adv::kChokeWidth, arec::kChokeWidth) &&
-    RowAt(Adv::kMinWhiteness, arec::kMinWhiteness) && RowAt(Adv::kSaturation, arec::kSaturation) &&
-    RowAt(Adv::kBrightness, arec::kSaturation + 1) &&
-    RowAt(Adv::kContrast, arec::kSaturation + 2) && RowAt(Adv::kBalanceC, arec::kSaturation + 3) &&
-    RowAt(Adv::kBalanceM, arec::kSaturation + 4) && RowAt(Adv::kBalanceY, arec::kSaturation + 5) &&
-    RowAt(Adv::kBalanceK, arec::kSaturation + 6) &&
-    RowAt(Adv::kUniDirectional, arec::kUniDirectional));
-static_assert(drvcommon::kAdvancedKeptRows[0].index == arec::kPosition &&
-              drvcommon::kAdvancedKeptRows[1].index == arec::kCustomSelected &&
-              drvcommon::kAdvancedKeptRows[2].index == arec::kCustomDefined &&
-              drvcommon::kAdvancedKeptRows[3].index == arec::kCustomColour);
-static_assert(ToDevModeForm(drvcommon::Row(Adv::kTolerance).form,
-                            drvcommon::Row(Adv::kTolerance).def) == adui::kDefaultTolerancePlusOne);
+static_assert(drvcommon::Row(kPlaten).control == ctl::kPlatenCombo &&
+              drvcommon::Row(kHeight).control == ctl::kHeightCombo &&
+              drvcommon::Row(kInk).control == ctl::kInkCombo &&
+              drvcommon::Row(kResolution).control == kRes1200 &&
+              drvcommon::Row(kResolution).lastRadio == kRes600);
 
 bool In(int id, int first, int last) {
     return id >= first && id <= last;
@@ -83,21 +65,10 @@ void SettingsPageModel::Init(drvcommon::OemPrivateDevMode& d, std::int32_t formI
                              std::vector<std::int32_t> platens) {
     d.SetI32(dm::kFormIndex, formIndex);
     platenIds = std::move(platens);
-    const auto it =
-        std::find(platenIds.begin(), platenIds.end(), formIndex + drvcommon::kPlatenIdBase);
-    platenPosition = it == platenIds.end() ? -1 : static_cast<int>(it - platenIds.begin());
-
-    const std::int32_t h = d.I32(dm::kPlatenHeightSet) != 0 ? d.I32(dm::kPlatenHeightIndex) + 1 : 0;
-    height = h >= 0 && h < kHeightEntries ? h : 0;
-    if (d.I32(dm::kWhiteOnly) != 0) {
-        ink = kWhiteOnly;
-    } else if (d.I32(dm::kColourOrBlackOnly) != 0) {
-        ink = d.I32(dm::kBlackOnly) != 0 ? kBlackOnly : kColourOnly;
-    } else {
-        ink = kColourWhite;
+    for (std::size_t i = 0; i < drvcommon::kPositionSettingCount; ++i) {
+        positions.values[i] = drvcommon::kPositionRows[i].load(d, platenIds);
     }
-    resolutionRadio = drvcommon::RadioOfResolutionCode(drvcommon::ReadResolutionCode(d));
-    rememberedHq = resolutionRadio == kRes1200Hq;
+    rememberedHq = positions[kResolution] == kRes1200Hq;
     for (std::size_t i = 0; i < drvcommon::kPageSettingCount; ++i) {
         const drvcommon::SettingRow& row = drvcommon::kPageSettingRows[i];
         values.values[i] = Load(d, row.devmode, row.form, row.check, row.def, row.low, row.high);
@@ -119,11 +90,9 @@ void SettingsPageModel::Init(drvcommon::OemPrivateDevMode& d, std::int32_t formI
 }
 
 void SettingsPageModel::Store(drvcommon::OemPrivateDevMode& d) const {
-    d.SetI32(dm::kPlatenHeightSet, height > 0 ? 1 : 0);
-    d.SetI32(dm::kPlatenHeightIndex, height > 0 ? height - 1 : 0);
-    d.SetI32(dm::kBlackOnly, ink == kBlackOnly ? 1 : 0);
-    d.SetI32(dm::kColourOrBlackOnly, ink == kColourOnly || ink == kBlackOnly ? 1 : 0);
-    d.SetI32(dm::kWhiteOnly, ink == kWhiteOnly ? 1 : 0);
+    for (std::size_t i = 0; i < drvcommon::kPositionSettingCount; ++i) {
+        drvcommon::kPositionRows[i].store(d, positions.values[i], platenIds);
+    }
     for (std::size_t i = 0; i < drvcommon::kPageSettingCount; ++i) {
         const drvcommon::SettingRow& row = drvcommon::kPageSettingRows[i];
         d.SetValue(row.devmode, ToDevModeForm(row.form, values.values[i]));
@@ -136,25 +105,26 @@ void SettingsPageModel::Store(drvcommon::OemPrivateDevMode& d) const {
     }
     d.SetI32(dm::kRememberedMultiPass, rememberedMultiPass ? 1 : 0);
     d.SetI32(dm::kStored388, 1);
-    drvcommon::WriteResolutionCode(d, ResolutionCode());
     d.SetI32(dm::kRememberedHighlight, rememberedHighlight);
     const auto r = Record(d);
     d.SetI32(dm::kWhitenessPercent, drvcommon::WhitenessPercent(r));
     d.SetI32(dm::kPrintTimeFactor, drvcommon::PrintTimeFactor(r));
     d.SetI32(dm::kStored676, 1);
-    // Without a selection (no list) the form index stays what the core gave.
-    if (platenPosition >= 0 && platenPosition < static_cast<int>(platenIds.size())) {
-        d.SetI32(dm::kFormIndex,
-                 platenIds[static_cast<std::size_t>(platenPosition)] - drvcommon::kPlatenIdBase);
-    }
+}
+
+void SettingsPageModel::StorePosition(drvcommon::OemPrivateDevMode& d, drvcommon::PositionSetting s,
+                                      int position) const {
+    drvcommon::Row(s).store(d, position, platenIds);
 }
 
 void SettingsPageModel::Reset(drvcommon::OemPrivateDevMode& d) {
-    platenPosition =
-        kPlatenResetPosition < static_cast<int>(platenIds.size()) ? kPlatenResetPosition : -1;
-    height = 0;
-    ink = kColourWhite;
-    resolutionRadio = kRes1200;
+    for (std::size_t i = 0; i < drvcommon::kPositionSettingCount; ++i) {
+        positions.values[i] = drvcommon::kPositionRows[i].reset;
+    }
+    // A platen list without Default's entry leaves the combo without a selection.
+    if (positions[kPlaten] >= static_cast<int>(platenIds.size())) {
+        positions[kPlaten] = -1;
+    }
     rememberedHq = false;
     rememberedMultiPass = false;
     values = drvcommon::DefaultPageValues();
@@ -176,10 +146,7 @@ void SettingsPageModel::Reset(drvcommon::OemPrivateDevMode& d) {
 
 drvcommon::PageSelections SettingsPageModel::Selections() const {
     drvcommon::PageSelections p;
-    p.platenPosition = platenPosition;
-    p.heightPosition = height;
-    p.inkPosition = ink;
-    p.resolutionRadio = resolutionRadio;
+    p.positions = positions;
     p.values = values;
     p.advanced = advanced;
     return p;
@@ -191,11 +158,11 @@ drvcommon::ImageSettingsRecord SettingsPageModel::Record(
 }
 
 int SettingsPageModel::ResolutionCode() const {
-    return drvcommon::ResolutionCodeOfRadio(resolutionRadio, drvcommon::NoRadio::kHq);
+    return drvcommon::ResolutionCodeOfRadio(positions[kResolution], drvcommon::NoRadio::kHq);
 }
 
 int SettingsPageModel::HighlightLimit() const {
-    if (resolutionRadio == 0) {
+    if (positions[kResolution] == 0) {
         return drvcommon::Row(kHighlight).high;  // no radio checked: nothing limits the highlight
     }
     const drvcommon::ResolutionRow& r = drvcommon::ResolutionOf(ResolutionCode());
@@ -203,10 +170,11 @@ int SettingsPageModel::HighlightLimit() const {
 }
 
 void SettingsPageModel::Refresh() {
+    int& radio = positions[kResolution];
     if (WhiteUsed() && rememberedHq) {
-        resolutionRadio = kRes1200Hq;
-    } else if (!WhiteUsed() && resolutionRadio == kRes1200Hq) {
-        resolutionRadio = kRes1200;
+        radio = kRes1200Hq;
+    } else if (!WhiteUsed() && radio == kRes1200Hq) {
+        radio = kRes1200;
     }
     values[kHighlight] = std::min(values[kHighlight], HighlightLimit());
 }
@@ -242,7 +210,7 @@ ControlState SettingsPageModel::State(int id) const {
     } else if (OneOf(id, kShownColourWhite) || In(id, ctl::kPauseTick20, ctl::kPauseTickLast)) {
         s.shown = cw;
     } else if (id == ctl::kMultiPassCheck) {
-        s.shown = ink != kWhiteOnly;
+        s.shown = positions[kInk] != kWhiteOnly;
     }
 
     static constexpr int kHighOnly[] = {ctl::kDoublePrintingLabel, ctl::kDoublePrintingSlider,
@@ -255,7 +223,7 @@ ControlState SettingsPageModel::State(int id) const {
                In(id, ctl::kDoublePrintingTickFirst, ctl::kDoublePrintingTickLast)) {
         s.enabled = h;
     } else if (id == ctl::kMaskArea || id == ctl::kMaskValue) {
-        s.enabled = h || (ink != kColourOnly && ink != kBlackOnly);
+        s.enabled = h || (positions[kInk] != kColourOnly && positions[kInk] != kBlackOnly);
     } else if (id == ctl::kTwoLayerIntervalSlider || id == ctl::kTwoLayerIntervalLabel ||
                id == ctl::kTwoLayerIntervalArea || id == ctl::kTwoLayerIntervalValue ||
                In(id, ctl::kTwoLayerTickFirst, ctl::kTwoLayerTickLast)) {
@@ -264,8 +232,7 @@ ControlState SettingsPageModel::State(int id) const {
                In(id, ctl::kPauseIntervalSlider, ctl::kPauseTickLast)) {
         s.enabled = values[kPause] != 0 && h;
     } else if (In(id, ctl::kHighlightTickFirst + 1, ctl::kHighlightTickLast)) {
-        s.enabled =
-            1 + 2 * (id - ctl::kHighlightTickFirst) <= HighlightLimit();  // labels 3, 5, ... 13
+        s.enabled = kHighlightTicks.ValueOf(id) <= HighlightLimit();
     } else if (id == ctl::kMultiPassCheck) {
         s.enabled = ResolutionCode() == 1 || ResolutionCode() == 4;
     }
@@ -296,19 +263,20 @@ void SettingsPageModel::ClickMultiPass(bool checked) {
 }
 
 void SettingsPageModel::ClickResolution(int radio) {
-    resolutionRadio = radio;
+    positions[kResolution] = radio;
     rememberedHq = radio == kRes1200Hq;
     values[kHighlight] = rememberedHighlight;
     Refresh();
 }
 
 void SettingsPageModel::SelectInk(int position) {
-    ink = std::clamp(position, 0, 3);
+    positions[kInk] = std::clamp(position, 0, drvcommon::Row(kInk).entries - 1);
     Refresh();
 }
 
 void SettingsPageModel::PrepareAdvanced() {
     namespace rec = adui::rec;
+    const int ink = positions[kInk];
     advanced[rec::kWhiteUsed] = ink != kColourOnly && ink != kBlackOnly ? 1 : 0;
     advanced[rec::kColourUsed] = ink != kWhiteOnly ? 1 : 0;
     advanced[rec::kBlackOnly] = ink == kBlackOnly ? 1 : 0;
@@ -375,6 +343,7 @@ int SettingsPageModel::HelpRegion(int region) const {
     if (!shown) {
         return kHoverNone;
     }
+    const int ink = positions[kInk];
     return region >= 12 && (ink == kColourOnly || ink == kBlackOnly) ? region + 20 : region;
 }
 

@@ -79,7 +79,7 @@ TEST(SettingsPageModel, DevModeRoundTripKeepsEveryStoredField) {
         SettingsPageModel m;
         m.Init(d, 4, Platens());
         EXPECT_EQ(d.I32(dm::kFormIndex), 4) << c.what;
-        EXPECT_EQ(m.platenPosition, 4) << c.what;
+        EXPECT_EQ(m[kPlaten], 4) << c.what;
         OemPrivateDevMode out = d;
         m.Store(out);
         for (const auto& f : dm::kAll) {
@@ -113,9 +113,9 @@ TEST(SettingsPageModel, OutOfRangeDevModeValuesLandInTheControlsRanges) {
     d.SetI32(dm::kPauseInterval, -1);
     SettingsPageModel m;
     m.Init(d, -300, Platens());
-    EXPECT_EQ(m.height, 0);
+    EXPECT_EQ(m[kHeight], 0);
     EXPECT_EQ(m[kInkVersion], 1);
-    EXPECT_EQ(m.resolutionRadio, kRes1200);
+    EXPECT_EQ(m[kResolution], kRes1200);
     EXPECT_EQ(m[kMaskLevel], 5);
     EXPECT_EQ(m[kHighlight], 1);
     EXPECT_EQ(m.rememberedHighlight, 13);
@@ -123,12 +123,12 @@ TEST(SettingsPageModel, OutOfRangeDevModeValuesLandInTheControlsRanges) {
     EXPECT_EQ(m[kDoublePrinting], 3);
     EXPECT_EQ(m[kTwoLayerInterval], 60);
     EXPECT_EQ(m[kPauseInterval], 0);
-    EXPECT_EQ(m.platenPosition, -1);
+    EXPECT_EQ(m[kPlaten], -1);
     d.SetI32(dm::kMaskLevel, 0);  // a record that never stored a mask
     d.SetI32(dm::kResolution, 0);
     m.Init(d, 0, Platens());
     EXPECT_EQ(m[kMaskLevel], 3);
-    EXPECT_EQ(m.resolutionRadio, 0);
+    EXPECT_EQ(m[kResolution], 0);
     EXPECT_EQ(m.HighlightLimit(), 13);
     // The ends of the stored range: the inverted ink volume is subtracted without overflow.
     for (const auto& [stored, volume] : {std::pair{INT32_MIN, 10}, std::pair{INT32_MAX, 1}}) {
@@ -142,12 +142,12 @@ TEST(SettingsPageModel, FormIndexWithoutAListEntry) {
     auto d = OemPrivateDevMode::Defaults();
     SettingsPageModel m;
     m.Init(d, 7, {});
-    EXPECT_EQ(m.platenPosition, -1);
+    EXPECT_EQ(m[kPlaten], -1);
     auto out = d;
     m.Store(out);
     EXPECT_EQ(out.I32(dm::kFormIndex), 7);  // no selection: the core's index stays
     m.Init(d, 1, Platens());
-    m.platenPosition = 5;
+    m[kPlaten] = 5;
     m.Store(out);
     EXPECT_EQ(out.I32(dm::kFormIndex), 10);
 }
@@ -222,8 +222,8 @@ TEST(SettingsPageModel, RefreshRulesForTheKeyControls) {
     };
     for (const auto& c : cases) {
         SettingsPageModel m;
-        m.ink = c.ink;
-        m.resolutionRadio = c.radio;
+        m[kInk] = c.ink;
+        m[kResolution] = c.radio;
         m.rememberedHq = c.radio == kRes1200Hq;
         m[kTwoLayer] = c.twoLayer;
         m[kPause] = c.pause;
@@ -242,15 +242,15 @@ TEST(SettingsPageModel, HqFollowsTheInk) {
     SettingsPageModel m;
     m.ClickResolution(kRes1200Hq);
     m.SelectInk(kColourOnly);
-    EXPECT_EQ(m.resolutionRadio, kRes1200);
+    EXPECT_EQ(m[kResolution], kRes1200);
     EXPECT_EQ(m.GroupCaptionString(), 312u);
     m.SelectInk(kColourWhite);
-    EXPECT_EQ(m.resolutionRadio, kRes1200Hq);
+    EXPECT_EQ(m[kResolution], kRes1200Hq);
     EXPECT_EQ(m.SliderCaptionString(), 313u);
     m.ClickResolution(kRes900);  // the HQ choice is given up
     m.SelectInk(kBlackOnly);
     m.SelectInk(kWhiteOnly);
-    EXPECT_EQ(m.resolutionRadio, kRes900);
+    EXPECT_EQ(m[kResolution], kRes900);
 }
 
 TEST(SettingsPageModel, HighlightLimitByResolution) {
@@ -296,9 +296,9 @@ TEST(SettingsPageModel, DefaultKeepsUniDirectionalAndClearsTheAdvancedBlock) {
     EXPECT_EQ(m.advanced, want);
     const auto block = d.bytes().subspan(dm::kAdvancedSize.offset, drvcommon::kAdvancedBlockSize);
     EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0; }));
-    EXPECT_EQ(m.platenPosition, 3);
-    EXPECT_EQ(m.ink, kColourWhite);
-    EXPECT_EQ(m.resolutionRadio, kRes1200);
+    EXPECT_EQ(m[kPlaten], 3);
+    EXPECT_EQ(m[kInk], kColourWhite);
+    EXPECT_EQ(m[kResolution], kRes1200);
     EXPECT_EQ(m[kHighlight], 5);
     EXPECT_EQ(m[kInkVolume], 10);
     EXPECT_EQ(m[kDoublePrinting], 1);
@@ -307,7 +307,7 @@ TEST(SettingsPageModel, DefaultKeepsUniDirectionalAndClearsTheAdvancedBlock) {
                  m.rememberedMultiPass);
     m.platenIds.resize(2);
     m.Reset(d);
-    EXPECT_EQ(m.platenPosition, -1);  // a short list has no fourth entry
+    EXPECT_EQ(m[kPlaten], -1);  // a short list has no fourth entry
 }
 
 TEST(SettingsPageModel, PrintTimeEstimate) {
@@ -416,7 +416,7 @@ TEST(SettingsPageModel, AdvancedInputs) {
     };
     for (const auto& c : cases) {
         SettingsPageModel m;
-        m.resolutionRadio = c.radio;
+        m[kResolution] = c.radio;
         m[kBlackBackground] = c.black;
         m.SelectInk(c.ink);
         m.PrepareAdvanced();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "adui/advanced_record.h"
+#include "drvcommon/tick_labels.h"
 
 namespace adui {
 
@@ -94,10 +95,33 @@ inline constexpr int kNormal = 1093;
 inline constexpr int kSpecial = 1094;
 }  // namespace ctl
 
-// The seven colour-processing sliders in record order ([14] to [20]).
-inline constexpr std::array<int, 7> kColourSliders = {
-    ctl::kSaturationSlider, ctl::kBrightnessSlider, ctl::kContrastSlider, ctl::kCyanSlider,
-    ctl::kMagentaSlider,    ctl::kYellowSlider,     ctl::kBlackSlider};
+using drvcommon::AdvancedSetting;
+
+// The dialog's control of each advanced setting, in the order of the rows. The transparent
+// colour is what OK makes of the colour combo's entry.
+inline constexpr std::array<int, drvcommon::kAdvancedSettingCount> kSettingControls = {
+    ctl::kTransparentCheck,   ctl::kColourCombo,      ctl::kToleranceSlider,  ctl::kChokeSlider,
+    ctl::kMinWhitenessSlider, ctl::kSaturationSlider, ctl::kBrightnessSlider, ctl::kContrastSlider,
+    ctl::kCyanSlider,         ctl::kMagentaSlider,    ctl::kYellowSlider,     ctl::kBlackSlider,
+    ctl::kUniDirectional};
+constexpr int ControlOf(AdvancedSetting s) {
+    return kSettingControls[static_cast<std::size_t>(s)];
+}
+// The setting a control shows, if any.
+constexpr std::optional<AdvancedSetting> SettingOf(int controlId) {
+    for (std::size_t i = 0; i < kSettingControls.size(); ++i) {
+        if (kSettingControls[i] == controlId)
+            return static_cast<AdvancedSetting>(i);
+    }
+    return std::nullopt;
+}
+
+// The minimum whiteness's tick labels, one per value of its row's range; the mode's range decides
+// which show and where.
+inline constexpr drvcommon::TickLabels kMinWhitenessTicks = {
+    ControlOf(AdvancedSetting::kMinWhiteness), ctl::kMinWhitenessTick0,
+    drvcommon::Row(AdvancedSetting::kMinWhiteness).low,
+    drvcommon::Row(AdvancedSetting::kMinWhiteness).high, 1};
 
 struct Range {
     int low = 0;
@@ -123,14 +147,12 @@ class AdvancedDialogModel {
     std::optional<ColorRef> EntryColour(int entry) const;
     bool IsCustomEntry(int entry) const { return customDefined_ && entry == 0; }
 
-    // Values as the dialog shows them.
-    bool transparentOn = false;
+    // One value per advanced setting as the dialog shows it (the tolerance 0 to 50, a check
+    // box 0 or 1), named by AdvancedSetting; the combo's entry and the minimum-whiteness mode.
+    std::array<int, drvcommon::kAdvancedSettingCount> values{};
+    int& operator[](AdvancedSetting s) { return values[static_cast<std::size_t>(s)]; }
+    int operator[](AdvancedSetting s) const { return values[static_cast<std::size_t>(s)]; }
     int position = 0;
-    int tolerancePlusOne = 31;
-    int chokeWidth = 0;
-    int minWhiteness = 0;
-    std::array<int, 7> colour{};
-    bool uniDirectional = false;
     bool special = false;
 
     ColorRef customColour() const { return custom_; }

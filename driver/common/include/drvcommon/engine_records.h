@@ -12,6 +12,7 @@
 
 #include "HVQ9ImgPrcs.h"
 #include "drvcommon/image_settings.h"
+#include "drvcommon/platens.h"
 #include "drvcommon/private_devmode.h"
 #include "hvcommon/sysinfo.h"
 
@@ -36,7 +37,6 @@ const PlatenEntry& BuiltInPlaten(std::size_t index);  // index 0 for one outside
 inline constexpr std::string_view kPlatenListFile = "HVQ9.znpi";
 inline constexpr std::int32_t kPlatenListBad = -5;
 inline constexpr std::int32_t kPlatenListNoMemory = -6;
-inline constexpr std::int32_t kPlatenIdBase = 200;  // platen id = form index + 200
 
 struct PlatenList {
     std::vector<PlatenEntry> entries;

@@ -170,13 +170,11 @@ constexpr bool HighResolution(std::uint8_t code) {
 // Mask percent of a mask level 0 to 5 (the default level 3 for any other).
 std::int32_t MaskPercent(std::int32_t maskLevel);
 
-// What the settings page gathers from its controls: combo positions, the checked resolution
-// radio id, one value per setting of the page and the advanced dialog's 22 values.
+// What the settings page gathers from its controls: one position per position setting (platen,
+// height and ink combo entries, the checked resolution radio's id), one value per setting of the
+// page and the advanced dialog's 22 values.
 struct PageSelections {
-    std::int32_t platenPosition = 3;
-    std::int32_t heightPosition = 0;   // 0: no platen height
-    std::int32_t inkPosition = 0;      // 0 Color+White, 1 White, 2 Color, 3 Black
-    std::int32_t resolutionRadio = 0;  // kRadio1200 to kRadio600, 0 none checked
+    Positions positions{{3, 0, 0, 0}};
     PageValues values = DefaultPageValues();
     std::array<std::int32_t, 22> advanced{};
 };

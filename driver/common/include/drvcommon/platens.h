@@ -29,6 +29,7 @@ inline constexpr std::size_t kPlatenCount = std::size(kPlatens);
 // The settings page maps its first six combo positions to built-in platens.
 inline constexpr std::size_t kPagePlatens = 6;
 inline constexpr std::int32_t kDefaultFormIndex = 3;  // "14x16"
+inline constexpr std::int32_t kPlatenIdBase = 200;    // platen id = form index + 200
 
 // The record's platen index of a combo position: 0 for a position past the page's six.
 constexpr std::uint8_t PlatenIndexOfPosition(std::int32_t position) {

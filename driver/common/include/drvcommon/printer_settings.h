@@ -44,6 +44,38 @@ enum class AdvancedSetting : std::size_t {
 };
 inline constexpr std::size_t kAdvancedSettingCount = 13;
 
+// The settings the page shows as a position in a list (a combo's entry, the checked radio of a
+// group) and the DEVMODE and the image-settings record keep in forms of their own, in the order
+// of their rows.
+enum class PositionSetting : std::size_t {
+    kPlaten,
+    kHeight,
+    kInk,
+    kResolution,
+};
+inline constexpr std::size_t kPositionSettingCount = 4;
+
+// One position per position setting: a combo's entry (-1 none) or the checked radio's id (0
+// none).
+struct Positions {
+    std::array<std::int32_t, kPositionSettingCount> values;
+    constexpr std::int32_t& operator[](PositionSetting s) {
+        return values[static_cast<std::size_t>(s)];
+    }
+    constexpr std::int32_t operator[](PositionSetting s) const {
+        return values[static_cast<std::size_t>(s)];
+    }
+    bool operator==(const Positions&) const = default;
+};
+
+// What the advanced dialog keeps for itself in its record, in the order of their rows.
+enum class AdvancedKept : std::size_t {
+    kPosition,
+    kCustomSelected,
+    kCustomDefined,
+    kCustomColour,
+};
+
 // One value per page setting as the page shows it (a check box or radio 0 or 1).
 struct PageValues {
     std::array<std::int32_t, kPageSettingCount> values;
@@ -78,6 +110,7 @@ enum class SettingControl : std::uint8_t {
     kCheck,
     kCombo,        // the selected position
     kSecondRadio,  // the second of a pair of radios; checked is on
+    kRadioGroup,   // the id of the checked radio of a group, 0 for none
 };
 
 // The DEVMODE form of a value, and the value of a DEVMODE form (in 64 bits: a stored value at

@@ -2,20 +2,26 @@
 // range, how a stored value out of range is read, the control that shows it, the image-settings
 // record field it fills and the engine members it is copied to. The DEVMODE defaults, both
 // fillers of the image-settings record, its byte form, the engine records and the settings
-// page's load, store and reset walk these rows. What the print data carries of the engine
-// members is the engine's own table (imgprcs/printdata_writer.h).
+// page's load, store and reset and the advanced dialog walk these rows. The settings shown as a
+// position in a list (platen, height, ink, resolution) have rows of their own form. What the
+// print data carries of the engine members is the engine's own table
+// (imgprcs/printdata_writer.h).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <type_traits>
 
 #include "HVQ9ImgPrcs.h"
 #include "drvcommon/image_settings.h"
+#include "drvcommon/platens.h"
 #include "drvcommon/printer_settings.h"
 #include "drvcommon/private_devmode.h"
+#include "drvcommon/resolution.h"
 
 namespace drvcommon {
 
@@ -168,22 +174,132 @@ inline constexpr std::array<SettingRow, kAdvancedSettingCount> kAdvancedSettingR
 // What the advanced dialog keeps for itself: the transparent-colour list position and the
 // custom colour, at their index in the dialog's record. They reach no record.
 struct KeptRow {
+    std::string_view name;
     Field devmode;
     std::int32_t def;
     int index;
 };
 inline constexpr KeptRow kAdvancedKeptRows[] = {
-    {dm::kTransparentIndex, 0, 6},
-    {dm::kCustomSelected, 0, 8},
-    {dm::kCustomDefined, 0, 9},
-    {dm::kCustomColour, 0, 10},
+    {"position", dm::kTransparentIndex, 0, 6},
+    {"customSelected", dm::kCustomSelected, 0, 8},
+    {"customDefined", dm::kCustomDefined, 0, 9},
+    {"customColour", dm::kCustomColour, 0, 10},
 };
+
+// A setting the page shows as a position in a list and the DEVMODE and the record keep in forms
+// of their own: the platen (its entries are the platen list's, each standing for a platen id),
+// the platen height, the ink combination and the resolution (the checked radio's id). Reading
+// the DEVMODE, writing it, and the record's fields from either side are the row's.
+struct PositionRow {
+    std::string_view name;
+    SettingControl kind;  // kCombo or kRadioGroup
+    int control;          // the combo, or the group's first radio
+    int lastRadio;        // the group's last radio (0 for a combo)
+    // Entries of a fixed list (0: the platen list's or a radio group); Default's position.
+    std::int32_t entries;
+    std::int32_t reset;
+    // The page's position from the DEVMODE and the DEVMODE's fields for one; `ids` are the
+    // platen ids of the platen combo's entries (unused by the others).
+    std::int32_t (*load)(const OemPrivateDevMode&, std::span<const std::int32_t> ids);
+    void (*store)(OemPrivateDevMode&, std::int32_t position, std::span<const std::int32_t> ids);
+    // The record's fields from the page's position, and from the DEVMODE when the render
+    // plug-in fills the record (null: that side leaves them 0).
+    void (*fromPage)(ImageSettingsRecord&, std::int32_t position);
+    void (*fromDevMode)(ImageSettingsRecord&, const OemPrivateDevMode&);
+};
+
+// The record's ink mode of each ink combo position.
+inline constexpr std::uint8_t kInkModeOfPosition[] = {kColourWhiteInk, kWhiteInkOnly,
+                                                      kColourInkOnly, kBlackInkOnly};
+namespace position_rows {
+inline constexpr std::int32_t kHeightEntries = 9;  // "Unspecified" and A to H
+inline constexpr std::int32_t kInkEntries = std::ssize(kInkModeOfPosition);
+
+constexpr bool InList(std::int32_t position, std::size_t size) {
+    return position >= 0 && static_cast<std::size_t>(position) < size;
+}
+inline std::int32_t LoadPlaten(const OemPrivateDevMode& d, std::span<const std::int32_t> ids) {
+    const auto it = std::find(ids.begin(), ids.end(), d.I32(dm::kFormIndex) + kPlatenIdBase);
+    return it == ids.end() ? -1 : static_cast<std::int32_t>(it - ids.begin());
+}
+// Without a selection (no list) the form index stays what the core gave.
+inline void StorePlaten(OemPrivateDevMode& d, std::int32_t position,
+                        std::span<const std::int32_t> ids) {
+    if (InList(position, ids.size())) {
+        d.SetI32(dm::kFormIndex, ids[static_cast<std::size_t>(position)] - kPlatenIdBase);
+    }
+}
+inline std::int32_t LoadHeight(const OemPrivateDevMode& d, std::span<const std::int32_t>) {
+    const std::int32_t h = d.I32(dm::kPlatenHeightSet) != 0 ? d.I32(dm::kPlatenHeightIndex) + 1 : 0;
+    return h >= 0 && h < kHeightEntries ? h : 0;
+}
+inline void StoreHeight(OemPrivateDevMode& d, std::int32_t position,
+                        std::span<const std::int32_t>) {
+    d.SetI32(dm::kPlatenHeightSet, position > 0 ? 1 : 0);
+    d.SetI32(dm::kPlatenHeightIndex, position > 0 ? position - 1 : 0);
+}
+// The page reads White Ink Only first, the render plug-in the colour flag first: they differ
+// only for a DEVMODE whose flags contradict each other.
+inline std::int32_t LoadInk(const OemPrivateDevMode& d, std::span<const std::int32_t>) {
+    const std::uint8_t mode = d.I32(dm::kWhiteOnly) != 0 ? kWhiteInkOnly
+                              : d.I32(dm::kColourOrBlackOnly) != 0
+                                  ? (d.I32(dm::kBlackOnly) != 0 ? kBlackInkOnly : kColourInkOnly)
+                                  : kColourWhiteInk;
+    return static_cast<std::int32_t>(
+        std::find(std::begin(kInkModeOfPosition), std::end(kInkModeOfPosition), mode) -
+        std::begin(kInkModeOfPosition));
+}
+inline void StoreInk(OemPrivateDevMode& d, std::int32_t position, std::span<const std::int32_t>) {
+    const std::uint8_t mode =
+        kInkModeOfPosition[InList(position, std::size(kInkModeOfPosition)) ? position : 0];
+    d.SetI32(dm::kBlackOnly, mode == kBlackInkOnly ? 1 : 0);
+    d.SetI32(dm::kColourOrBlackOnly, mode == kColourInkOnly || mode == kBlackInkOnly ? 1 : 0);
+    d.SetI32(dm::kWhiteOnly, mode == kWhiteInkOnly ? 1 : 0);
+}
+inline void InkFromPage(ImageSettingsRecord& r, std::int32_t position) {
+    r.inkMode = kInkModeOfPosition[InList(position, std::size(kInkModeOfPosition)) ? position : 0];
+}
+inline void InkFromDevMode(ImageSettingsRecord& r, const OemPrivateDevMode& d) {
+    r.inkMode = d.I32(dm::kColourOrBlackOnly) != 0
+                    ? (d.I32(dm::kBlackOnly) != 0 ? kBlackInkOnly : kColourInkOnly)
+                    : (d.I32(dm::kWhiteOnly) != 0 ? kWhiteInkOnly : kColourWhiteInk);
+}
+}  // namespace position_rows
+
+// clang-format off
+inline constexpr std::array<PositionRow, kPositionSettingCount> kPositionRows{{
+    {"platen", SettingControl::kCombo, 1006, 0, 0, 3, position_rows::LoadPlaten, position_rows::StorePlaten,
+     [](ImageSettingsRecord& r, std::int32_t p) { r.platenIndex = PlatenIndexOfPosition(p); }, nullptr},
+    {"height", SettingControl::kCombo, 1009, 0, position_rows::kHeightEntries, 0, position_rows::LoadHeight, position_rows::StoreHeight,
+     [](ImageSettingsRecord& r, std::int32_t p) {
+         r.platenHeightSet = p > 0 ? 1 : 0;
+         r.platenHeightIndex = static_cast<std::uint8_t>(p > 0 ? p - 1 : 0);
+     }, nullptr},
+    {"ink", SettingControl::kCombo, 1069, 0, position_rows::kInkEntries, 0, position_rows::LoadInk, position_rows::StoreInk,
+     position_rows::InkFromPage, position_rows::InkFromDevMode},
+    {"resolution", SettingControl::kRadioGroup, kRadio1200, kRadio600, 0, kRadio1200,
+     [](const OemPrivateDevMode& d, std::span<const std::int32_t>) { return RadioOfResolutionCode(ReadResolutionCode(d)); },
+     [](OemPrivateDevMode& d, std::int32_t radio, std::span<const std::int32_t>) {
+         WriteResolutionCode(d, ResolutionCodeOfRadio(radio, NoRadio::kHq));
+     },
+     [](ImageSettingsRecord& r, std::int32_t radio) {
+         r.resolution = static_cast<std::uint8_t>(ResolutionCodeOfRadio(radio, NoRadio::kDefaultCode));
+     },
+     [](ImageSettingsRecord& r, const OemPrivateDevMode& d) { r.resolution = static_cast<std::uint8_t>(ReadResolutionCode(d)); }},
+}};
+// clang-format on
 
 constexpr const SettingRow& Row(PageSetting s) {
     return kPageSettingRows[static_cast<std::size_t>(s)];
 }
 constexpr const SettingRow& Row(AdvancedSetting s) {
     return kAdvancedSettingRows[static_cast<std::size_t>(s)];
+}
+constexpr const KeptRow& Row(AdvancedKept s) {
+    return kAdvancedKeptRows[static_cast<std::size_t>(s)];
+}
+constexpr const PositionRow& Row(PositionSetting s) {
+    return kPositionRows[static_cast<std::size_t>(s)];
 }
 
 // The enums name the rows in order.
@@ -212,6 +328,20 @@ static_assert(Row(AdvancedSetting::kTransparentOn).name == "transparentOn" &&
               Row(AdvancedSetting::kBalanceY).name == "balanceY" &&
               Row(AdvancedSetting::kBalanceK).name == "balanceK" &&
               Row(AdvancedSetting::kUniDirectional).name == "uniDirectional");
+static_assert(std::size(kAdvancedKeptRows) == 4 &&
+              Row(AdvancedKept::kPosition).name == "position" &&
+              Row(AdvancedKept::kCustomSelected).name == "customSelected" &&
+              Row(AdvancedKept::kCustomDefined).name == "customDefined" &&
+              Row(AdvancedKept::kCustomColour).name == "customColour");
+static_assert(std::all_of(kPositionRows.begin(), kPositionRows.end(),
+                          [](const PositionRow& r) {
+                              return r.entries == 0 || (r.reset >= 0 && r.reset < r.entries);
+                          }),
+              "Default's position is an entry of a fixed list");
+static_assert(Row(PositionSetting::kPlaten).name == "platen" &&
+              Row(PositionSetting::kHeight).name == "height" &&
+              Row(PositionSetting::kInk).name == "ink" &&
+              Row(PositionSetting::kResolution).name == "resolution");
 
 // Every row, the page's first.
 template <class F>

@@ -15,17 +15,44 @@
 #include "drvcommon/image_settings.h"
 #include "drvcommon/private_devmode.h"
 #include "drvcommon/setting_rows.h"
+#include "drvcommon/tick_labels.h"
 #include "settings_page/settings_page_controls.h"
 
 namespace settings_page {
 
 using enum drvcommon::PageSetting;
+using enum drvcommon::PositionSetting;
 
 // Ink combo positions.
 enum Ink : int { kColourWhite = 0, kWhiteOnly = 1, kColourOnly = 2, kBlackOnly = 3 };
 
-inline constexpr int kHeightEntries = 9;  // "Unspecified" and A to H
-inline constexpr int kPlatenResetPosition = 3;
+inline constexpr int kHeightEntries = drvcommon::Row(kHeight).entries;
+
+// The sliders' tick labels: the ids the template gives them and a label every `step` of the
+// setting's range.
+constexpr drvcommon::TickLabels TicksOf(drvcommon::PageSetting s, int firstId, int step,
+                                        int skip = 0) {
+    const drvcommon::SettingRow& r = drvcommon::Row(s);
+    return {r.control, firstId, r.low, r.high, step, skip};
+}
+inline constexpr drvcommon::TickLabels kHighlightTicks =
+    TicksOf(kHighlight, ctl::kHighlightTickFirst, 2);
+inline constexpr drvcommon::TickLabels kTickLabels[] = {
+    kHighlightTicks,
+    TicksOf(kInkVolume, ctl::kInkVolumeTickFirst, 1),
+    TicksOf(kMaskLevel, ctl::kMaskTickFirst, 1),
+    TicksOf(kDoublePrinting, ctl::kDoublePrintingTickFirst, 1),
+    TicksOf(kTwoLayerInterval, ctl::kTwoLayerTickFirst, 10),
+    TicksOf(kPauseInterval, ctl::kPauseTick0, 10, ctl::kPauseTick10 + 1),
+};
+// The ranges and steps give the labels the ids of the template.
+static_assert(kTickLabels[0].LastId() == ctl::kHighlightTickLast &&
+              kTickLabels[1].LastId() == ctl::kInkVolumeTickLast &&
+              kTickLabels[2].LastId() == ctl::kMaskTickLast &&
+              kTickLabels[3].LastId() == ctl::kDoublePrintingTickLast &&
+              kTickLabels[4].LastId() == ctl::kTwoLayerTickLast &&
+              kTickLabels[5].IdOf(2) == ctl::kPauseTick20 &&
+              kTickLabels[5].LastId() == ctl::kPauseTickLast);
 
 // What a control shows: visible and enabled.
 struct ControlState {
@@ -35,11 +62,11 @@ struct ControlState {
 
 class SettingsPageModel {
   public:
-    // The page's values as its controls hold them.
-    int platenPosition = -1;  // -1: nothing selected
-    int height = 0;
-    int ink = kColourWhite;
-    int resolutionRadio = kRes1200;  // 0: none checked
+    // The page's values as its controls hold them: one position per position setting (the
+    // platen -1 when nothing is selected, the resolution radio 0 when none is checked).
+    drvcommon::Positions positions{{-1, 0, kColourWhite, kRes1200}};
+    int& operator[](drvcommon::PositionSetting s) { return positions[s]; }
+    int operator[](drvcommon::PositionSetting s) const { return positions[s]; }
     // One value per page setting (a check box or radio 0 or 1), at its default.
     drvcommon::PageValues values = drvcommon::DefaultPageValues();
     int& operator[](drvcommon::PageSetting s) { return values[s]; }
@@ -60,6 +87,10 @@ class SettingsPageModel {
               std::vector<std::int32_t> platens);
     // Writes the page into the DEVMODE (the computed whiteness and print-time factor included).
     void Store(drvcommon::OemPrivateDevMode& devmode) const;
+    // Writes one position setting's fields for `position` (the sheet's form index and
+    // resolution code as the page is left).
+    void StorePosition(drvcommon::OemPrivateDevMode& devmode, drvcommon::PositionSetting s,
+                       int position) const;
     // Defaults; the advanced block of the DEVMODE is cleared, uni-directional printing kept.
     void Reset(drvcommon::OemPrivateDevMode& devmode);
 
@@ -68,10 +99,12 @@ class SettingsPageModel {
 
     // Resolution code of the checked radio (0 none, 1, 4, 2, 3).
     int ResolutionCode() const;
-    bool WhiteUsed() const { return ink == kColourWhite || ink == kWhiteOnly; }
-    bool ColourWhite() const { return ink == kColourWhite; }
+    bool WhiteUsed() const {
+        return positions[kInk] == kColourWhite || positions[kInk] == kWhiteOnly;
+    }
+    bool ColourWhite() const { return positions[kInk] == kColourWhite; }
     bool HighResolution() const {
-        return resolutionRadio == kRes1200 || resolutionRadio == kRes1200Hq;
+        return positions[kResolution] == kRes1200 || positions[kResolution] == kRes1200Hq;
     }
     // The highest highlight the checked resolution allows (13 when none is checked).
     int HighlightLimit() const;
