@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstring>
 #include <new>
 
@@ -259,15 +260,20 @@ void RunRecords(const Kernel* ks, int x0, int y) {
 constexpr int kLanes = MatrixDiffusion::kLaneCount;
 constexpr int kBlock = 16;
 
+}  // namespace
+
 // One matrix column by lane. The lanes run only records whose comparisons nest (P1 >= P2 >= P3,
 // and a full release below a weak one), so the level and the amount taken follow from the masks
 // without selects. Two-level lanes have all three thresholds at P1: their level 3 packs as dot 1.
-struct alignas(16) LaneThresholds {
+struct alignas(16) MatrixDiffusion::LaneColumn {
     __m128i a1, a2, a3;  // t above these reaches level 3, 2, 1
     __m128i a7;          // blank pixels: t (one added already) above this gives up P8
     __m128i weak;        // seed cells: t below this releases a weak dot; -32768 elsewhere
     __m128i release;     // seed cells: t below this releases a full one; -32768 elsewhere
 };
+
+namespace {
+using LaneThresholds = MatrixDiffusion::LaneColumn;
 
 // thr - 1 + p within 16 bits: the comparison t >= thr + p is then t > this, exact as long as
 // the sum does not fall below the range (see LanesFit).
@@ -366,14 +372,13 @@ inline __m128i LoadU(const void* p) {
 
 // One line of R records in lanes 0..R-1; `w0` is the lanes of column 0 in the written row.
 template <bool LeftToRight, bool Doubled, int R>
-void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0, int y,
-              LaneThresholds* tt) {
+void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0,
+              const LaneThresholds* tt) {
     constexpr int kDir = LeftToRight ? 1 : -1;
     constexpr std::ptrdiff_t kColumn = 3 * kLanes;  // entries of one column, all three rows
     const std::ptrdiff_t po = kLanes * ks[0].previous;
     const std::ptrdiff_t ppo = kLanes * ks[0].beforePrevious;
     const std::int32_t dots = ks[0].dots;
-    BuildLaneThresholds<R>(ks, levels, y, tt);
     // The amounts as masks pick them: the nested masks of a level add up by exclusive or to
     // its amount, and a full release turns the weak dot's amount into P8.
     alignas(16) std::int16_t c[5][kLanes] = {};
@@ -622,16 +627,47 @@ bool LanesFit(const Kernel* ks, const int* levels, int count, int lowest2, int l
     return true;
 }
 
+}  // namespace
+
+// A line's lane tables depend only on its matrix row and the level counts of its records, so
+// each row's is made once for the counts of the lines that use it.
+struct MatrixDiffusion::LaneCache {
+    int records = 0;
+    int levels[kMatrixRecords] = {};
+    std::unique_ptr<LaneColumn[]> rows;  // matrix row y from kLaneTable * y
+    std::bitset<kSide> made;
+};
+
+namespace {
+
+// The lane tables of matrix row y for R records of these level counts.
+template <int R>
+const LaneThresholds* LaneTable(MatrixDiffusion::LaneCache& cache, const Kernel* ks,
+                                const int* levels, int y) {
+    if (cache.records != R || !std::equal(levels, levels + R, cache.levels)) {
+        cache.records = R;
+        std::copy(levels, levels + R, cache.levels);
+        cache.made.reset();
+    }
+    LaneThresholds* const tt =
+        cache.rows.get() + std::size_t{kLaneTable} * static_cast<std::size_t>(y);
+    if (!cache.made[static_cast<std::size_t>(y)]) {
+        BuildLaneThresholds<R>(ks, levels, y, tt);
+        cache.made.set(static_cast<std::size_t>(y));
+    }
+    return tt;
+}
+
 template <int R>
 void RunLanesDispatch(const Kernel* ks, const int* levels, bool leftToRight, bool doubled,
-                      std::int16_t* w0, int x0, int y) {
-    alignas(16) LaneThresholds tt[kLaneTable];
+                      std::int16_t* w0, int x0, int y, MatrixDiffusion::LaneCache& cache) {
+    const LaneThresholds* tt = LaneTable<R>(cache, ks, levels, y);
     if (leftToRight) {
-        doubled ? RunLanes<true, true, R>(ks, levels, w0, x0, y, tt)
-                : RunLanes<true, false, R>(ks, levels, w0, x0, y, tt);
+        doubled ? RunLanes<true, true, R>(ks, levels, w0, x0, tt)
+                : RunLanes<true, false, R>(ks, levels, w0, x0, tt);
     } else {
-        doubled ? RunLanes<false, true, R>(ks, levels, w0, x0, y, tt)
-                : RunLanes<false, false, R>(ks, levels, w0, x0, y, tt);
+        doubled ? RunLanes<false, true, R>(ks, levels, w0, x0, tt)
+                : RunLanes<false, false, R>(ks, levels, w0, x0, tt);
     }
 }
 #endif
@@ -671,6 +707,13 @@ void RunKernels(const Kernel* ks, int count, bool leftToRight, bool doubled, int
 }
 
 }  // namespace
+
+#ifndef __SSE2__
+struct MatrixDiffusion::LaneCache {};
+#endif
+
+MatrixDiffusion::MatrixDiffusion() = default;
+MatrixDiffusion::~MatrixDiffusion() = default;
 
 std::int16_t MatrixValue(std::uint16_t x) {
     return ValueTable()[std::min<unsigned>(x, 65280u)];
@@ -751,6 +794,11 @@ bool MatrixDiffusion::Prepare() {
         }
     }
     lanes_.assign(entries * std::size_t{kLaneCount}, 0);
+    laneCache_ = std::make_unique<LaneCache>();
+#ifdef __SSE2__
+    // Left unset: a row's tables are written on its first line.
+    laneCache_->rows.reset(new LaneColumn[std::size_t{kSide} * kLaneTable]);
+#endif
     // Thresholds from the modulation matrix, by orientation.
     for (int o = 0; o < 4; ++o) {
         auto& t2 = threshold2_[o];
@@ -869,11 +917,11 @@ void MatrixDiffusion::Group(const int* records, int count, const HalftoneRows& r
         }
         std::int16_t* const w0 = lanes_.data() + kLanes * (6 + rs.written);
         if (count == 5) {
-            RunLanesDispatch<5>(kernels, levelsOf, leftToRight, doubled_, w0, lead.column,
-                                lead.row);
+            RunLanesDispatch<5>(kernels, levelsOf, leftToRight, doubled_, w0, lead.column, lead.row,
+                                *laneCache_);
         } else {
-            RunLanesDispatch<4>(kernels, levelsOf, leftToRight, doubled_, w0, lead.column,
-                                lead.row);
+            RunLanesDispatch<4>(kernels, levelsOf, leftToRight, doubled_, w0, lead.column, lead.row,
+                                *laneCache_);
         }
     }
 #endif
