@@ -106,20 +106,18 @@ struct Lane {
             }
             // base + (w >> S) >= t exactly when w >= (t - base) << S: the weighted sum is
             // compared before its shift, a step off the chain from one dot's error to the next.
-            // With t = (level + noise) << 16 the pixel's part of (t - base) << S is made once
-            // for both dots, and each dot adds its noise's part.
-            const std::int32_t own = ((v / 320) * 65536 - base) * (1 << S);
+            const std::int32_t level = v / 320;
             const std::int32_t lowered = base - kNoiseDotUnit;
-            const std::int32_t k1 = own + (kNoise[s.noise] << (16 + S));
+            const std::int32_t k1 = ((level + kNoise[s.noise]) << 16) - base;
             s.noise = (s.noise + 1u) & 4095u;
-            const std::int32_t k2 = own + (kNoise[s.noise] << (16 + S));
+            const std::int32_t k2 = ((level + kNoise[s.noise]) << 16) - base;
             s.noise = (s.noise + 1u) & 4095u;
             const std::int32_t w1 = above[2 * first] + M * left;
-            const bool d1 = w1 >= k1;
+            const bool d1 = w1 >= k1 * (1 << S);
             const std::int32_t e1 = (w1 >> S) + (d1 ? lowered : base);
             row[2 * first] = e1;
             const std::int32_t w2 = above[2 * second] + M * e1;
-            const bool d2 = w2 >= k2;
+            const bool d2 = w2 >= k2 * (1 << S);
             const std::int32_t e2 = (w2 >> S) + (d2 ? lowered : base);
             row[2 * second] = e2;
             left = e2;
