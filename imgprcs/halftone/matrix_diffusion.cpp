@@ -100,7 +100,7 @@ struct RecordFixed {
     int span;                   // their last index
 };
 
-RecordFixed FixedOf(const Kernel& k, int y) {
+__attribute__((always_inline)) inline RecordFixed FixedOf(const Kernel& k, int y) {
     RecordFixed f;
     f.in = k.in;
     f.out = k.out;
@@ -461,7 +461,8 @@ __attribute__((always_inline)) inline LaneMode StageValues(const Kernel* ks, std
 
 // The values of the `n` columns from `col`, fewer than a block, into sv.
 template <bool Doubled, int R>
-void PartValues(const Kernel* ks, std::int32_t col, int n, BlockValues& sv) {
+__attribute__((always_inline)) inline void PartValues(const Kernel* ks, std::int32_t col, int n,
+                                                      BlockValues& sv) {
     const std::int16_t* __restrict values = ks[0].values->data();
     for (int k = 0; k < n; ++k) {
         for (int r = 0; r < kLanes; ++r) {
