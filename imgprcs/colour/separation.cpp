@@ -272,6 +272,39 @@ inline int DifferingFromNext16(const std::uint8_t* p) {
     const std::uint64_t equal = same & (same >> 1) & (same >> 2) & 0x249249249249u;
     return equal == 0 ? 16 : __builtin_ctzll(equal) / 3;
 }
+
+// How many of the sixteen pixels from p on equal the pixel after them, counted from the first.
+inline int EqualToNext16(const std::uint8_t* p) {
+    std::uint64_t same = 0;
+#pragma GCC unroll 3
+    for (int part = 0; part < 3; ++part) {
+        const auto* at = reinterpret_cast<const __m128i*>(p + 16 * part);
+        const auto* next = reinterpret_cast<const __m128i*>(p + 16 * part + 3);
+        same |= std::uint64_t{static_cast<std::uint32_t>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(at), _mm_loadu_si128(next))))}
+                << (16 * part);
+    }
+    const std::uint64_t differ = ~(same & (same >> 1) & (same >> 2)) & 0x249249249249u;
+    return differ == 0 ? 16 : __builtin_ctzll(differ) / 3;
+}
+
+// RunEnd without mask or white row: sixteen pixels at a time while there are seventeen to read,
+// so a short run ends without a branch per pixel.
+inline std::int32_t PlainRunEnd(const std::uint8_t* rgb, std::int32_t x, std::int32_t count) {
+    std::int32_t e = x + 1;
+    while (e + 16 <= count) {
+        const int k = EqualToNext16(rgb + 3 * static_cast<std::size_t>(e - 1));
+        e += k;
+        if (k < 16) {
+            return e;
+        }
+    }
+    const std::uint8_t* p = rgb + 3 * static_cast<std::size_t>(x);
+    while (e < count && Same3(p, rgb + 3 * static_cast<std::size_t>(e))) {
+        ++e;
+    }
+    return e;
+}
 #endif
 
 // Fills the batch with the runs from x on; returns where the next batch starts.
@@ -296,7 +329,7 @@ std::int32_t Collect(Batch& b, const std::uint8_t* rgb, const std::uint8_t* mask
             x += singles;
             if (singles < 16) {
                 // Pixel x starts a longer run.
-                const std::int32_t e = RunEnd(rgb, nullptr, nullptr, x, count);
+                const std::int32_t e = PlainRunEnd(rgb, x, count);
                 b.at[n] = x;
                 b.end[n] = e;
                 ++n;
@@ -786,8 +819,9 @@ inline bool SinglesOnly(const Batch& b) {
     return b.n > 0 && b.end[b.n - 1] - b.at[0] == b.n;
 }
 
+// The batch's results into the rows of the `count` pixels being separated.
 template <std::size_t N>
-void Store(const Batch& b, std::uint16_t* const* rows) {
+void Store(const Batch& b, std::uint16_t* const* rows, std::int32_t count) {
     if (SinglesOnly(b)) {
         // Single pixels only, as in noisy content: whole rows of the batch at once.
         for (std::size_t p = 0; p < N; ++p) {
@@ -797,6 +831,18 @@ void Store(const Batch& b, std::uint16_t* const* rows) {
     }
     for (int i = 0; i < b.n; ++i) {
         const std::int32_t x = b.at[i], e = b.end[i];
+#if defined(__SSE2__)
+        // A run of up to eight as eight copies, without a branch on its length: the runs after
+        // it write over the copies past its end, which stay within the pixels being separated.
+        if (e - x <= 8 && x + 8 <= count) {
+#pragma GCC unroll 5
+            for (std::size_t p = 0; p < N; ++p) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[p] + x),
+                                 _mm_set1_epi16(static_cast<short>(b.v[p][i])));
+            }
+            continue;
+        }
+#endif
         if (e == x + 1) {
 #pragma GCC unroll 5
             for (std::size_t p = 0; p < N; ++p) {
@@ -855,7 +901,7 @@ void SeparateRuns(const LineJob& j, const std::uint8_t* rgb, const std::uint8_t*
             Limit<F::kLimit>(*j.limit, colours, b.n);
         }
         if (!direct) {
-            Store<N>(b, rows);
+            Store<N>(b, rows, count);
         } else if constexpr (N == 5) {
             std::memcpy(rows[kW] + b.at[0], b.v[kW], static_cast<std::size_t>(b.n) * 2);
         }

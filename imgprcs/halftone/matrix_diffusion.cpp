@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstring>
 #include <new>
 
@@ -87,6 +88,123 @@ struct Kernel {
     const std::array<std::int16_t, 65281>* values;
 };
 
+// Read-only per record of a scalar pass: stays in memory, off the error chain.
+struct RecordFixed {
+    const std::uint16_t* in;
+    std::uint8_t* out;
+    const std::int16_t* thr;   // matrix row y of the record's thresholds
+    const std::int16_t* seed;  // and of its seed matrix
+    int p1, p2, p3, p7, p8, release, weak;
+    int take1, take2, take3;    // P6, P5, P4
+    const std::int32_t* steps;  // the record's level steps, or null
+    int span;                   // their last index
+};
+
+__attribute__((always_inline)) inline RecordFixed FixedOf(const Kernel& k, int y) {
+    RecordFixed f;
+    f.in = k.in;
+    f.out = k.out;
+    f.thr = k.threshold + y * kSide;
+    f.seed = k.seed + y * kSide;
+    f.p1 = k.p[0];
+    f.p2 = k.p[1];
+    f.p3 = k.p[2];
+    f.p7 = k.p[6];
+    f.p8 = k.p[7];
+    f.release = -(f.p8 / 4);
+    f.weak = -(f.p8 / 16);
+    f.take1 = k.p[5];
+    f.take2 = k.p[4];
+    f.take3 = k.p[3];
+    f.steps = k.steps;
+    f.span = k.steps != nullptr ? f.p1 - f.p3 + 1 : 0;
+    return f;
+}
+
+// A blank pixel's error: one more, and P8 off from P7 past the threshold; it prints nothing.
+__attribute__((always_inline)) inline int BlankError(const RecordFixed& f, int t, int thr) {
+    t = W16(t + 1);
+    return t >= thr + f.p7 ? W16(t - f.p8) : t;
+}
+
+// The level an inked pixel of value v prints at matrix column x, t being d past the threshold;
+// t loses what the level takes and is left at most v.
+template <int Levels>
+__attribute__((always_inline)) inline unsigned InkedLevel(const RecordFixed& f, int v, int d, int x,
+                                                          int& t) {
+    constexpr int kSeedLimit = Levels == 2 ? 2 : 1;
+    unsigned level = 0;
+    if (Levels == 2) {
+        level = d >= f.p1 ? 1u : 0u;
+        t = W16(t - (f.take3 & -static_cast<int>(level)));  // no branch
+    } else if (f.steps != nullptr) {
+        // Level and amount in one load, without a branch.
+        const std::int32_t step = f.steps[std::clamp(d - f.p3 + 1, 0, f.span)];
+        level = static_cast<unsigned>(step & 3);
+        t = W16(t - (step >> 2));
+    } else if (d >= f.p1) {
+        level = 3;
+        t = W16(t - f.take3);
+    } else if (d >= f.p2) {
+        level = 2;
+        t = W16(t - f.take2);
+    } else if (d >= f.p3) {
+        level = 1;
+        t = W16(t - f.take1);
+    }
+    // Seed cells release negative error as an extra dot.
+    if ((f.seed[x] < kSeedLimit) & (level == 0)) {  // rarely true: one branch
+        if (t < f.release) {
+            level = 1;
+            t = W16(t - f.p8);
+        } else if (t < f.weak) {
+            level = 1;
+            t = W16(t - f.take1);
+        }
+    }
+    t = std::min(t, v);
+    return level;
+}
+
+// The dots of a line in scan order, PerByte to a byte of Bits each: column(c, shift) for dot c
+// at `shift` of its byte, then store(b) once byte b is whole. Whole bytes have constant bit
+// positions; the partial last byte goes on its own.
+template <bool LeftToRight, int PerByte, int Bits, class Column, class Store>
+__attribute__((always_inline)) inline void ByBytes(std::int32_t dots, Column&& column,
+                                                   Store&& store) {
+    const std::int32_t full = dots / PerByte;
+    const int tail = static_cast<int>(dots % PerByte);
+    if (LeftToRight) {
+        for (std::int32_t b = 0; b < full; ++b) {
+#pragma GCC unroll 8
+            for (int k = 0; k < PerByte; ++k) {
+                column(b * PerByte + k, (PerByte - 1 - k) * Bits);
+            }
+            store(b);
+        }
+        if (tail != 0) {
+            for (int k = 0; k < tail; ++k) {
+                column(full * PerByte + k, (PerByte - 1 - k) * Bits);
+            }
+            store(full);
+        }
+    } else {
+        if (tail != 0) {
+            for (int k = tail - 1; k >= 0; --k) {
+                column(full * PerByte + k, (PerByte - 1 - k) * Bits);
+            }
+            store(full);
+        }
+        for (std::int32_t b = full - 1; b >= 0; --b) {
+#pragma GCC unroll 8
+            for (int k = PerByte - 1; k >= 0; --k) {
+                column(b * PerByte + k, (PerByte - 1 - k) * Bits);
+            }
+            store(b);
+        }
+    }
+}
+
 // R records of a group over one line, side by side: each record's error chain is long (every
 // dot needs the one just stored), so independent records interleaved keep the processor busy.
 // The column counter starts at x0; y is the row counter. The two dots just stored and the three
@@ -95,19 +213,7 @@ template <int Levels, bool LeftToRight, bool Doubled, int R>
 void RunRecords(const Kernel* ks, int x0, int y) {
     constexpr int kStep = LeftToRight ? 3 : -3;
     constexpr int kBits = Levels == 2 ? 1 : 2;
-    constexpr int kPerByte = 8 / kBits;
-    constexpr int kSeedLimit = Levels == 2 ? 2 : 1;
-    // Read-only per record: stays in memory, off the error chain.
-    struct Fixed {
-        const std::uint16_t* in;
-        std::uint8_t* out;
-        const std::int16_t* thr;
-        const std::int16_t* seed;
-        int p1, p2, p3, p7, p8, release, weak;
-        int take1, take2, take3;    // P6, P5, P4
-        const std::int32_t* steps;  // the record's level steps, or null
-        int span;                   // their last index
-    } fx[R];
+    RecordFixed fx[R];
     // Carried from dot to dot: small arrays indexed by unrolled constants, so they live in
     // registers.
     std::int16_t* e[R];
@@ -115,38 +221,20 @@ void RunRecords(const Kernel* ks, int x0, int y) {
     unsigned byte[R];
     const int po = ks[0].previous;
     const int ppo = ks[0].beforePrevious;
-    const std::int32_t dots = ks[0].dots;
     const std::int16_t* __restrict values = ks[0].values->data();
     for (int r = 0; r < R; ++r) {
-        const Kernel& k = ks[r];
-        Fixed& f = fx[r];
-        f.in = k.in;
-        f.out = k.out;
-        f.thr = k.threshold + y * kSide;
-        f.seed = k.seed + y * kSide;
-        f.p1 = k.p[0];
-        f.p2 = k.p[1];
-        f.p3 = k.p[2];
-        f.p7 = k.p[6];
-        f.p8 = k.p[7];
-        f.release = -(f.p8 / 4);
-        f.weak = -(f.p8 / 16);
-        f.take1 = k.p[5];
-        f.take2 = k.p[4];
-        f.take3 = k.p[3];
-        f.steps = k.steps;
-        f.span = k.steps != nullptr ? f.p1 - f.p3 + 1 : 0;
-        e[r] = k.e;
-        back[r] = k.e[-kStep];
-        back2[r] = k.e[-2 * kStep];
-        upBehind[r] = k.e[po - kStep];
-        up[r] = k.e[po];
+        fx[r] = FixedOf(ks[r], y);
+        e[r] = ks[r].e;
+        back[r] = e[r][-kStep];
+        back2[r] = e[r][-2 * kStep];
+        upBehind[r] = e[r][po - kStep];
+        up[r] = e[r][po];
         byte[r] = 0;
     }
     int x = x0;
     // One dot of record r at column c; the level it prints.
     auto dot = [&](int r, std::int32_t c) __attribute__((always_inline))->unsigned {
-        const Fixed& f = fx[r];
+        const RecordFixed& f = fx[r];
         std::int16_t* const at = e[r];
         const int upAhead = at[po + kStep];
         const int v = values[std::min<unsigned>(f.in[c >> (Doubled ? 1 : 0)], 65280u)];
@@ -157,41 +245,9 @@ void RunRecords(const Kernel* ks, int x0, int y) {
         const int thr = f.thr[x];
         unsigned level = 0;
         if (v == 0) {
-            t = W16(t + 1);
-            if (t >= thr + f.p7) {
-                t = W16(t - f.p8);
-            }
+            t = BlankError(f, t, thr);
         } else {
-            const int d = t - thr;
-            if (Levels == 2) {
-                level = d >= f.p1 ? 1u : 0u;
-                t = W16(t - (f.take3 & -static_cast<int>(level)));  // no branch
-            } else if (f.steps != nullptr) {
-                // Level and amount in one load, without a branch.
-                const std::int32_t step = f.steps[std::clamp(d - f.p3 + 1, 0, f.span)];
-                level = static_cast<unsigned>(step & 3);
-                t = W16(t - (step >> 2));
-            } else if (d >= f.p1) {
-                level = 3;
-                t = W16(t - f.take3);
-            } else if (d >= f.p2) {
-                level = 2;
-                t = W16(t - f.take2);
-            } else if (d >= f.p3) {
-                level = 1;
-                t = W16(t - f.take1);
-            }
-            // Seed cells release negative error as an extra dot.
-            if ((f.seed[x] < kSeedLimit) & (level == 0)) {  // rarely true: one branch
-                if (t < f.release) {
-                    level = 1;
-                    t = W16(t - f.p8);
-                } else if (t < f.weak) {
-                    level = 1;
-                    t = W16(t - f.take1);
-                }
-            }
-            t = std::min(t, v);
+            level = InkedLevel<Levels>(f, v, t - thr, x, t);
         }
         *at = W16(t);
         e[r] = at + kStep;
@@ -216,38 +272,7 @@ void RunRecords(const Kernel* ks, int x0, int y) {
             byte[r] = 0;
         }
     };
-    // Whole bytes with constant bit positions; the partial last byte on its own.
-    const std::int32_t full = dots / kPerByte;
-    const int tail = static_cast<int>(dots % kPerByte);
-    if (LeftToRight) {
-        for (std::int32_t b = 0; b < full; ++b) {
-#pragma GCC unroll 8
-            for (int k = 0; k < kPerByte; ++k) {
-                column(b * kPerByte + k, (kPerByte - 1 - k) * kBits);
-            }
-            store(b);
-        }
-        if (tail != 0) {
-            for (int k = 0; k < tail; ++k) {
-                column(full * kPerByte + k, (kPerByte - 1 - k) * kBits);
-            }
-            store(full);
-        }
-    } else {
-        if (tail != 0) {
-            for (int k = tail - 1; k >= 0; --k) {
-                column(full * kPerByte + k, (kPerByte - 1 - k) * kBits);
-            }
-            store(full);
-        }
-        for (std::int32_t b = full - 1; b >= 0; --b) {
-#pragma GCC unroll 8
-            for (int k = kPerByte - 1; k >= 0; --k) {
-                column(b * kPerByte + k, (kPerByte - 1 - k) * kBits);
-            }
-            store(b);
-        }
-    }
+    ByBytes<LeftToRight, 8 / kBits, kBits>(ks[0].dots, column, store);
 }
 
 #ifdef __SSE2__
@@ -259,15 +284,20 @@ void RunRecords(const Kernel* ks, int x0, int y) {
 constexpr int kLanes = MatrixDiffusion::kLaneCount;
 constexpr int kBlock = 16;
 
+}  // namespace
+
 // One matrix column by lane. The lanes run only records whose comparisons nest (P1 >= P2 >= P3,
 // and a full release below a weak one), so the level and the amount taken follow from the masks
 // without selects. Two-level lanes have all three thresholds at P1: their level 3 packs as dot 1.
-struct alignas(16) LaneThresholds {
+struct alignas(16) MatrixDiffusion::LaneColumn {
     __m128i a1, a2, a3;  // t above these reaches level 3, 2, 1
     __m128i a7;          // blank pixels: t (one added already) above this gives up P8
     __m128i weak;        // seed cells: t below this releases a weak dot; -32768 elsewhere
     __m128i release;     // seed cells: t below this releases a full one; -32768 elsewhere
 };
+
+namespace {
+using LaneThresholds = MatrixDiffusion::LaneColumn;
 
 // thr - 1 + p within 16 bits: the comparison t >= thr + p is then t > this, exact as long as
 // the sum does not fall below the range (see LanesFit).
@@ -364,18 +394,14 @@ inline __m128i LoadU(const void* p) {
     return _mm_loadu_si128(static_cast<const __m128i*>(p));
 }
 
-// One line of R records in lanes 0..R-1; `w0` is the lanes of column 0 in the written row.
-template <bool LeftToRight, bool Doubled, int R>
-void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0, int y,
-              LaneThresholds* tt) {
-    constexpr int kDir = LeftToRight ? 1 : -1;
-    constexpr std::ptrdiff_t kColumn = 3 * kLanes;  // entries of one column, all three rows
-    const std::ptrdiff_t po = kLanes * ks[0].previous;
-    const std::ptrdiff_t ppo = kLanes * ks[0].beforePrevious;
-    const std::int32_t dots = ks[0].dots;
-    BuildLaneThresholds<R>(ks, levels, y, tt);
-    // The amounts as masks pick them: the nested masks of a level add up by exclusive or to
-    // its amount, and a full release turns the weak dot's amount into P8.
+// The amounts as masks pick them: the nested masks of a level add up by exclusive or to its
+// amount, and a full release turns the weak dot's amount into P8.
+struct LaneAmounts {
+    __m128i take1, d12, d23, d1p8, p8;
+};
+
+template <int R>
+__attribute__((always_inline)) inline LaneAmounts AmountsOf(const Kernel* ks) {
     alignas(16) std::int16_t c[5][kLanes] = {};
     for (int r = 0; r < R; ++r) {
         const std::int16_t* p = ks[r].p;
@@ -385,11 +411,206 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0, int
         c[3][r] = W16(p[5] ^ p[7]);
         c[4][r] = p[7];
     }
-    const __m128i take1 = Load(c[0]), d12 = Load(c[1]), d23 = Load(c[2]), d1p8 = Load(c[3]);
-    const __m128i p8 = Load(c[4]);
+    return {Load(c[0]), Load(c[1]), Load(c[2]), Load(c[3]), Load(c[4])};
+}
+
+// Blocks without blank pixels, and blocks of nothing else, skip the other kind's rule.
+enum class LaneMode { kMixed, kNoBlank, kAllBlank };
+
+// Values of a block's columns in lane order: sv[k] holds block column k of every lane.
+using BlockValues = std::int16_t[kBlock][kLanes];
+
+// The values of sixteen whole columns from `col` into sv; which of the modes the block takes.
+template <bool Doubled, int R>
+__attribute__((always_inline)) inline LaneMode StageValues(const Kernel* ks, std::int32_t col,
+                                                           BlockValues& sv) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i top = _mm_set1_epi16(32767);
-    const __m128i one = _mm_set1_epi16(1);
+    __m128i lo[kLanes], hi[kLanes];
+    __m128i least = _mm_set1_epi16(32767), most = zero;
+#pragma GCC unroll 8
+    for (int r = 0; r < kLanes; ++r) {
+        if (r >= R) {
+            lo[r] = zero;
+            hi[r] = zero;
+        } else if (Doubled) {
+            const __m128i v = Values(LoadU(ks[r].in + col / 2));
+            least = _mm_min_epi16(least, v);
+            most = _mm_max_epi16(most, v);
+            lo[r] = _mm_unpacklo_epi16(v, v);
+            hi[r] = _mm_unpackhi_epi16(v, v);
+        } else {
+            lo[r] = Values(LoadU(ks[r].in + col));
+            hi[r] = Values(LoadU(ks[r].in + col + 8));
+            least = _mm_min_epi16(least, _mm_min_epi16(lo[r], hi[r]));
+            most = _mm_max_epi16(most, _mm_max_epi16(lo[r], hi[r]));
+        }
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(most, zero)) == 0xFFFF) {
+        return LaneMode::kAllBlank;
+    }
+    const bool none = _mm_movemask_epi8(_mm_cmpeq_epi16(least, zero)) == 0;
+    Transpose(lo);
+    Transpose(hi);
+#pragma GCC unroll 8
+    for (int j = 0; j < kLanes; ++j) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(sv[j]), lo[j]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(sv[8 + j]), hi[j]);
+    }
+    return none ? LaneMode::kNoBlank : LaneMode::kMixed;
+}
+
+// The values of the `n` columns from `col`, fewer than a block, into sv.
+template <bool Doubled, int R>
+__attribute__((always_inline)) inline void PartValues(const Kernel* ks, std::int32_t col, int n,
+                                                      BlockValues& sv) {
+    const std::int16_t* __restrict values = ks[0].values->data();
+    for (int k = 0; k < n; ++k) {
+        for (int r = 0; r < kLanes; ++r) {
+            const unsigned raw = r < R ? ks[r].in[(col + k) >> (Doubled ? 1 : 0)] : 0u;
+            sv[k][r] = values[std::min(raw, 65280u)];
+        }
+    }
+}
+
+// The error a column of lanes keeps, from the weighted sum of its neighbours, its values v and
+// its matrix column's thresholds; minus each lane's level is shifted into `acc`.
+template <bool LeftToRight>
+__attribute__((always_inline)) inline __m128i LaneError(__m128i sum, const std::int16_t* values,
+                                                        const LaneThresholds& th,
+                                                        const LaneAmounts& a, LaneMode mode,
+                                                        __m128i& acc) {
+    const __m128i zero = _mm_setzero_si128();
+    if (mode == LaneMode::kAllBlank) {
+        // One more, and P8 off past the threshold; no dot.
+        const __m128i t = _mm_add_epi16(_mm_set1_epi16(1), _mm_srai_epi16(sum, 3));
+        return _mm_sub_epi16(t, _mm_and_si128(_mm_cmpgt_epi16(t, th.a7), a.p8));
+    }
+    const __m128i v = Load(values);
+    const __m128i blank = mode == LaneMode::kMixed ? _mm_cmpeq_epi16(v, zero) : zero;
+    // Blank pixels add one before anything else.
+    const __m128i t = _mm_add_epi16(mode == LaneMode::kMixed ? _mm_sub_epi16(v, blank) : v,
+                                    _mm_srai_epi16(sum, 3));
+    const __m128i m1 = _mm_cmpgt_epi16(t, th.a1);
+    const __m128i m2 = _mm_cmpgt_epi16(t, th.a2);
+    const __m128i m3 = _mm_cmpgt_epi16(t, th.a3);
+    const __m128i weak = _mm_cmpgt_epi16(th.weak, t);
+    const __m128i full = _mm_cmpgt_epi16(th.release, t);
+    const __m128i some = _mm_or_si128(m3, weak);  // level 1 at least
+    __m128i take = _mm_xor_si128(_mm_xor_si128(_mm_and_si128(some, a.take1),
+                                               _mm_andnot_si128(m3, _mm_and_si128(full, a.d1p8))),
+                                 _mm_xor_si128(_mm_and_si128(m2, a.d12), _mm_and_si128(m1, a.d23)));
+    // Minus the level: one for each mask.
+    __m128i level = _mm_add_epi16(_mm_add_epi16(m1, m2), some);
+    __m128i limit = v;
+    if (mode == LaneMode::kMixed) {
+        const __m128i m7 = _mm_cmpgt_epi16(t, th.a7);
+        take = _mm_xor_si128(_mm_andnot_si128(blank, take),
+                             _mm_and_si128(m7, _mm_and_si128(blank, a.p8)));
+        level = _mm_andnot_si128(blank, level);
+        limit = _mm_or_si128(v, _mm_and_si128(blank, _mm_set1_epi16(32767)));
+    }
+    acc = LeftToRight ? _mm_sub_epi16(_mm_slli_epi16(acc, 2), level)
+                      : _mm_sub_epi16(_mm_srli_epi16(acc, 2), _mm_slli_epi16(level, 14));
+    return _mm_min_epi16(_mm_sub_epi16(t, take), limit);
+}
+
+// Four records leave the lanes above theirs as they were: record 4's rows may be in lane 4.
+template <int R>
+__attribute__((always_inline)) inline void KeepLanes(std::int16_t* here, __m128i stored) {
+    if (R == 4) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(here), stored);
+    } else {
+        _mm_store_si128(reinterpret_cast<__m128i*>(here), stored);
+    }
+}
+
+// The levels of the `count` columns from `col` in `acc` into each record's row.
+template <bool LeftToRight, int R>
+__attribute__((always_inline)) inline void EmitLevels(const Kernel* ks, const int* levels,
+                                                      __m128i acc, std::int32_t col, int count) {
+    alignas(16) std::uint16_t w[kLanes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(w), acc);
+    const int shift = LeftToRight ? 2 * (8 - count) : 0;
+    for (int r = 0; r < R; ++r) {
+        const unsigned word = (static_cast<unsigned>(w[r]) << shift) & 0xFFFFu;
+        std::uint8_t* out = ks[r].out;
+        if (levels[r] == 4 && count == 8) {
+            const auto bytes = static_cast<std::uint16_t>((word >> 8) | (word << 8));
+            std::memcpy(out + col / 4, &bytes, 2);
+        } else if (levels[r] == 4) {
+            out[col / 4] = static_cast<std::uint8_t>(word >> 8);
+            if (count > 4) {
+                out[col / 4 + 1] = static_cast<std::uint8_t>(word);
+            }
+        } else {
+            out[col / 8] = static_cast<std::uint8_t>(EvenBits(word));
+        }
+    }
+}
+
+// A whole block's columns in scan order: step(k, i) for block column k with its matrix column at
+// th[i], and emit(c) after each eight from block column c.
+template <bool LeftToRight, class Step, class Emit>
+__attribute__((always_inline)) inline void InBlock(Step&& step, Emit&& emit) {
+    if (LeftToRight) {
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) {
+            step(k, k);
+        }
+        emit(0);
+#pragma GCC unroll 8
+        for (int k = 8; k < 16; ++k) {
+            step(k, k);
+        }
+        emit(8);
+    } else {
+#pragma GCC unroll 8
+        for (int k = 15; k >= 8; --k) {
+            step(k, k - 15);
+        }
+        emit(8);
+#pragma GCC unroll 8
+        for (int k = 7; k >= 0; --k) {
+            step(k, k - 15);
+        }
+        emit(0);
+    }
+}
+
+// The last `n` columns of a line, fewer than a block, in scan order: step(k, i) as InBlock,
+// emit(c, count) after each eight, or the fewer left, from column c.
+template <bool LeftToRight, class Step, class Emit>
+__attribute__((always_inline)) inline void InPart(int n, Step&& step, Emit&& emit) {
+    if (LeftToRight) {
+        for (int g = 0; g < n; g += 8) {
+            const int count = std::min(8, n - g);
+            for (int k = g; k < g + count; ++k) {
+                step(k, k);
+            }
+            emit(g, count);
+        }
+    } else {
+        for (int g = (n - 1) & ~7; g >= 0; g -= 8) {
+            const int count = std::min(8, n - g);
+            for (int k = g + count - 1; k >= g; --k) {
+                step(k, k - (n - 1));
+            }
+            emit(g, count);
+        }
+    }
+}
+
+// One line of R records in lanes 0..R-1; `w0` is the lanes of column 0 in the written row and
+// `tt` the lane tables of the line's matrix row.
+template <bool LeftToRight, bool Doubled, int R>
+void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0,
+              const LaneThresholds* tt) {
+    constexpr int kDir = LeftToRight ? 1 : -1;
+    constexpr std::ptrdiff_t kColumn = 3 * kLanes;  // entries of one column, all three rows
+    const std::ptrdiff_t po = kLanes * ks[0].previous;
+    const std::ptrdiff_t ppo = kLanes * ks[0].beforePrevious;
+    const std::int32_t dots = ks[0].dots;
+    const LaneAmounts amounts = AmountsOf<R>(ks);
     auto at = [&](std::int32_t col) __attribute__((always_inline)) {
         return w0 + kColumn * col;
     };
@@ -399,21 +620,11 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0, int
     // The previous row here and ahead, and the sum of it here and behind.
     __m128i up = Load(at(c0) + po);
     __m128i behind = _mm_add_epi16(Load(at(c0 - kDir) + po), up);
-    __m128i acc = zero;
+    __m128i acc = _mm_setzero_si128();
     int x = x0;
-    alignas(16) std::int16_t sv[kBlock][kLanes];  // values of the block's columns
-    // Four records leave the lanes above theirs as they were: record 4's rows may be in lane 4.
-    auto keep = [](std::int16_t * here, __m128i stored) __attribute__((always_inline)) {
-        if (R == 4) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(here), stored);
-        } else {
-            _mm_store_si128(reinterpret_cast<__m128i*>(here), stored);
-        }
-    };
-    // Blocks without blank pixels, and blocks of nothing else, skip the other kind's rule.
-    enum Mode { kMixed, kNoBlank, kAllBlank };
+    alignas(16) BlockValues sv;
     // Column `col`, block column k, its matrix column `th`; its level joins `acc`.
-    auto step = [&](std::int32_t col, int k, const LaneThresholds& th, Mode mode)
+    auto step = [&](std::int32_t col, int k, const LaneThresholds& th, LaneMode mode)
         __attribute__((always_inline)) {
         std::int16_t* const here = at(col);
         const __m128i upAhead = Load(here + kDir * kColumn + po);
@@ -424,99 +635,12 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0, int
         up = upAhead;
         const __m128i sum = _mm_add_epi16(_mm_add_epi16(rest, back), back);
         back2 = back;
-        if (mode == kAllBlank) {
-            // One more, and P8 off past the threshold; no dot.
-            const __m128i t = _mm_add_epi16(one, _mm_srai_epi16(sum, 3));
-            back = _mm_sub_epi16(t, _mm_and_si128(_mm_cmpgt_epi16(t, th.a7), p8));
-            keep(here, back);
-            return;
-        }
-        const __m128i v = Load(sv[k]);
-        const __m128i blank = mode == kMixed ? _mm_cmpeq_epi16(v, zero) : zero;
-        // Blank pixels add one before anything else.
-        const __m128i t =
-            _mm_add_epi16(mode == kMixed ? _mm_sub_epi16(v, blank) : v, _mm_srai_epi16(sum, 3));
-        const __m128i m1 = _mm_cmpgt_epi16(t, th.a1);
-        const __m128i m2 = _mm_cmpgt_epi16(t, th.a2);
-        const __m128i m3 = _mm_cmpgt_epi16(t, th.a3);
-        const __m128i weak = _mm_cmpgt_epi16(th.weak, t);
-        const __m128i full = _mm_cmpgt_epi16(th.release, t);
-        const __m128i some = _mm_or_si128(m3, weak);  // level 1 at least
-        __m128i take = _mm_xor_si128(_mm_xor_si128(_mm_and_si128(some, take1),
-                                                   _mm_andnot_si128(m3, _mm_and_si128(full, d1p8))),
-                                     _mm_xor_si128(_mm_and_si128(m2, d12), _mm_and_si128(m1, d23)));
-        // Minus the level: one for each mask.
-        __m128i level = _mm_add_epi16(_mm_add_epi16(m1, m2), some);
-        __m128i limit = v;
-        if (mode == kMixed) {
-            const __m128i m7 = _mm_cmpgt_epi16(t, th.a7);
-            take = _mm_xor_si128(_mm_andnot_si128(blank, take),
-                                 _mm_and_si128(m7, _mm_and_si128(blank, p8)));
-            level = _mm_andnot_si128(blank, level);
-            limit = _mm_or_si128(v, _mm_and_si128(blank, top));
-        }
-        back = _mm_min_epi16(_mm_sub_epi16(t, take), limit);
-        keep(here, back);
-        acc = LeftToRight ? _mm_sub_epi16(_mm_slli_epi16(acc, 2), level)
-                          : _mm_sub_epi16(_mm_srli_epi16(acc, 2), _mm_slli_epi16(level, 14));
+        back = LaneError<LeftToRight>(sum, sv[k], th, amounts, mode, acc);
+        KeepLanes<R>(here, back);
     };
-    // The levels of the `count` columns from `col`.
     auto emit = [&](std::int32_t col, int count) __attribute__((always_inline)) {
-        alignas(16) std::uint16_t w[kLanes];
-        _mm_store_si128(reinterpret_cast<__m128i*>(w), acc);
-        acc = zero;
-        const int shift = LeftToRight ? 2 * (8 - count) : 0;
-        for (int r = 0; r < R; ++r) {
-            const unsigned word = (static_cast<unsigned>(w[r]) << shift) & 0xFFFFu;
-            std::uint8_t* out = ks[r].out;
-            if (levels[r] == 4 && count == 8) {
-                const auto bytes = static_cast<std::uint16_t>((word >> 8) | (word << 8));
-                std::memcpy(out + col / 4, &bytes, 2);
-            } else if (levels[r] == 4) {
-                out[col / 4] = static_cast<std::uint8_t>(word >> 8);
-                if (count > 4) {
-                    out[col / 4 + 1] = static_cast<std::uint8_t>(word);
-                }
-            } else {
-                out[col / 8] = static_cast<std::uint8_t>(EvenBits(word));
-            }
-        }
-    };
-    // The values of sixteen whole columns from `col`, in lane order.
-    // Which of the modes the block takes.
-    auto stage = [&](std::int32_t col) __attribute__((always_inline)) {
-        __m128i lo[kLanes], hi[kLanes];
-        __m128i least = top, most = zero;
-#pragma GCC unroll 8
-        for (int r = 0; r < kLanes; ++r) {
-            if (r >= R) {
-                lo[r] = zero;
-                hi[r] = zero;
-            } else if (Doubled) {
-                const __m128i v = Values(LoadU(ks[r].in + col / 2));
-                least = _mm_min_epi16(least, v);
-                most = _mm_max_epi16(most, v);
-                lo[r] = _mm_unpacklo_epi16(v, v);
-                hi[r] = _mm_unpackhi_epi16(v, v);
-            } else {
-                lo[r] = Values(LoadU(ks[r].in + col));
-                hi[r] = Values(LoadU(ks[r].in + col + 8));
-                least = _mm_min_epi16(least, _mm_min_epi16(lo[r], hi[r]));
-                most = _mm_max_epi16(most, _mm_max_epi16(lo[r], hi[r]));
-            }
-        }
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(most, zero)) == 0xFFFF) {
-            return kAllBlank;
-        }
-        const bool none = _mm_movemask_epi8(_mm_cmpeq_epi16(least, zero)) == 0;
-        Transpose(lo);
-        Transpose(hi);
-#pragma GCC unroll 8
-        for (int j = 0; j < kLanes; ++j) {
-            _mm_store_si128(reinterpret_cast<__m128i*>(sv[j]), lo[j]);
-            _mm_store_si128(reinterpret_cast<__m128i*>(sv[8 + j]), hi[j]);
-        }
-        return none ? kNoBlank : kMixed;
+        EmitLevels<LeftToRight, R>(ks, levels, acc, col, count);
+        acc = _mm_setzero_si128();
     };
     // The matrix columns of the next columns: the first at th[0], the next at th[kDir] and on.
     auto matrixColumns = [&](int n) __attribute__((always_inline)) {
@@ -524,69 +648,28 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0, int
         x = (x + kDir * n) & 255;
         return th;
     };
-    auto block = [&](std::int32_t col, Mode mode) __attribute__((always_inline)) {
+    auto block = [&](std::int32_t col, LaneMode mode) __attribute__((always_inline)) {
         const LaneThresholds* th = matrixColumns(kBlock);
-        if (LeftToRight) {
-#pragma GCC unroll 8
-            for (int k = 0; k < 8; ++k) {
-                step(col + k, k, th[k], mode);
-            }
-            emit(col, 8);
-#pragma GCC unroll 8
-            for (int k = 8; k < 16; ++k) {
-                step(col + k, k, th[k], mode);
-            }
-            emit(col + 8, 8);
-        } else {
-#pragma GCC unroll 8
-            for (int k = 15; k >= 8; --k) {
-                step(col + k, k, th[k - 15], mode);
-            }
-            emit(col + 8, 8);
-#pragma GCC unroll 8
-            for (int k = 7; k >= 0; --k) {
-                step(col + k, k, th[k - 15], mode);
-            }
-            emit(col, 8);
-        }
+        InBlock<LeftToRight>(
+            [&](int k, int i) __attribute__((always_inline)) { step(col + k, k, th[i], mode); },
+            [&](int from) __attribute__((always_inline)) { emit(col + from, 8); });
     };
     auto whole = [&](std::int32_t col) __attribute__((always_inline)) {
-        const Mode mode = stage(col);
-        if (mode == kNoBlank) {
-            block(col, kNoBlank);
-        } else if (mode == kAllBlank) {
-            block(col, kAllBlank);
+        const LaneMode mode = StageValues<Doubled, R>(ks, col, sv);
+        if (mode == LaneMode::kNoBlank) {
+            block(col, LaneMode::kNoBlank);
+        } else if (mode == LaneMode::kAllBlank) {
+            block(col, LaneMode::kAllBlank);
         } else {
-            block(col, kMixed);
+            block(col, LaneMode::kMixed);
         }
     };
-    // The last `n` columns of the line, from `col`, fewer than a block.
     auto part = [&](std::int32_t col, int n) {
-        const std::int16_t* __restrict values = ks[0].values->data();
-        for (int k = 0; k < n; ++k) {
-            for (int r = 0; r < kLanes; ++r) {
-                const unsigned raw = r < R ? ks[r].in[(col + k) >> (Doubled ? 1 : 0)] : 0u;
-                sv[k][r] = values[std::min(raw, 65280u)];
-            }
-        }
+        PartValues<Doubled, R>(ks, col, n, sv);
         const LaneThresholds* th = matrixColumns(n);
-        if (LeftToRight) {
-            for (int g = 0; g < n; g += 8) {
-                const int count = std::min(8, n - g);
-                for (int k = g; k < g + count; ++k) {
-                    step(col + k, k, th[k], kMixed);
-                }
-                emit(col + g, count);
-            }
-        } else {
-            for (int g = (n - 1) & ~7; g >= 0; g -= 8) {
-                const int count = std::min(8, n - g);
-                for (int k = g + count - 1; k >= g; --k) {
-                    step(col + k, k, th[k - (n - 1)], kMixed);
-                }
-                emit(col + g, count);
-            }
-        }
+        InPart<LeftToRight>(
+            n, [&](int k, int i) { step(col + k, k, th[i], LaneMode::kMixed); },
+            [&](int from, int count) { emit(col + from, count); });
     };
     const std::int32_t blocks = dots / kBlock;
     const int tail = static_cast<int>(dots % kBlock);
@@ -622,16 +705,47 @@ bool LanesFit(const Kernel* ks, const int* levels, int count, int lowest2, int l
     return true;
 }
 
+}  // namespace
+
+// A line's lane tables depend only on its matrix row and the level counts of its records, so
+// each row's is made once for the counts of the lines that use it.
+struct MatrixDiffusion::LaneCache {
+    int records = 0;
+    int levels[kMatrixRecords] = {};
+    std::unique_ptr<LaneColumn[]> rows;  // matrix row y from kLaneTable * y
+    std::bitset<kSide> made;
+};
+
+namespace {
+
+// The lane tables of matrix row y for R records of these level counts.
+template <int R>
+const LaneThresholds* LaneTable(MatrixDiffusion::LaneCache& cache, const Kernel* ks,
+                                const int* levels, int y) {
+    if (cache.records != R || !std::equal(levels, levels + R, cache.levels)) {
+        cache.records = R;
+        std::copy(levels, levels + R, cache.levels);
+        cache.made.reset();
+    }
+    LaneThresholds* const tt =
+        cache.rows.get() + std::size_t{kLaneTable} * static_cast<std::size_t>(y);
+    if (!cache.made[static_cast<std::size_t>(y)]) {
+        BuildLaneThresholds<R>(ks, levels, y, tt);
+        cache.made.set(static_cast<std::size_t>(y));
+    }
+    return tt;
+}
+
 template <int R>
 void RunLanesDispatch(const Kernel* ks, const int* levels, bool leftToRight, bool doubled,
-                      std::int16_t* w0, int x0, int y) {
-    alignas(16) LaneThresholds tt[kLaneTable];
+                      std::int16_t* w0, int x0, int y, MatrixDiffusion::LaneCache& cache) {
+    const LaneThresholds* tt = LaneTable<R>(cache, ks, levels, y);
     if (leftToRight) {
-        doubled ? RunLanes<true, true, R>(ks, levels, w0, x0, y, tt)
-                : RunLanes<true, false, R>(ks, levels, w0, x0, y, tt);
+        doubled ? RunLanes<true, true, R>(ks, levels, w0, x0, tt)
+                : RunLanes<true, false, R>(ks, levels, w0, x0, tt);
     } else {
-        doubled ? RunLanes<false, true, R>(ks, levels, w0, x0, y, tt)
-                : RunLanes<false, false, R>(ks, levels, w0, x0, y, tt);
+        doubled ? RunLanes<false, true, R>(ks, levels, w0, x0, tt)
+                : RunLanes<false, false, R>(ks, levels, w0, x0, tt);
     }
 }
 #endif
@@ -671,6 +785,13 @@ void RunKernels(const Kernel* ks, int count, bool leftToRight, bool doubled, int
 }
 
 }  // namespace
+
+#ifndef __SSE2__
+struct MatrixDiffusion::LaneCache {};
+#endif
+
+MatrixDiffusion::MatrixDiffusion() = default;
+MatrixDiffusion::~MatrixDiffusion() = default;
 
 std::int16_t MatrixValue(std::uint16_t x) {
     return ValueTable()[std::min<unsigned>(x, 65280u)];
@@ -751,6 +872,11 @@ bool MatrixDiffusion::Prepare() {
         }
     }
     lanes_.assign(entries * std::size_t{kLaneCount}, 0);
+    laneCache_ = std::make_unique<LaneCache>();
+#ifdef __SSE2__
+    // Left unset: a row's tables are written on its first line.
+    laneCache_->rows.reset(new LaneColumn[std::size_t{kSide} * kLaneTable]);
+#endif
     // Thresholds from the modulation matrix, by orientation.
     for (int o = 0; o < 4; ++o) {
         auto& t2 = threshold2_[o];
@@ -869,11 +995,11 @@ void MatrixDiffusion::Group(const int* records, int count, const HalftoneRows& r
         }
         std::int16_t* const w0 = lanes_.data() + kLanes * (6 + rs.written);
         if (count == 5) {
-            RunLanesDispatch<5>(kernels, levelsOf, leftToRight, doubled_, w0, lead.column,
-                                lead.row);
+            RunLanesDispatch<5>(kernels, levelsOf, leftToRight, doubled_, w0, lead.column, lead.row,
+                                *laneCache_);
         } else {
-            RunLanesDispatch<4>(kernels, levelsOf, leftToRight, doubled_, w0, lead.column,
-                                lead.row);
+            RunLanesDispatch<4>(kernels, levelsOf, leftToRight, doubled_, w0, lead.column, lead.row,
+                                *laneCache_);
         }
     }
 #endif

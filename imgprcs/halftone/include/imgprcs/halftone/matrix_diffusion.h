@@ -89,6 +89,9 @@ class MatrixDiffusion {
                                                    std::int32_t lineWidth, ParamStatus* status);
     static std::unique_ptr<MatrixDiffusion> Create(const MatrixParams& params, bool doubled,
                                                    std::int32_t lineWidth);
+    ~MatrixDiffusion();
+    MatrixDiffusion(const MatrixDiffusion&) = delete;
+    MatrixDiffusion& operator=(const MatrixDiffusion&) = delete;
 
     // Groups; `levels` is 2 (one-bit dots) or 4 (two-bit levels).
     void ColourLine(const HalftoneRows& rows, int levels);       // records 0-3
@@ -113,8 +116,13 @@ class MatrixDiffusion {
     // kLaneCount * i + r, so the pass loads a column of every record at once.
     static constexpr int kLaneCount = 8;
 
+    // The vector pass's thresholds of one matrix column, and those of every matrix row made so
+    // far; both defined where the pass runs.
+    struct LaneColumn;
+    struct LaneCache;
+
   private:
-    MatrixDiffusion() = default;
+    MatrixDiffusion();
     // Moves record r's rows into its lane or back; nothing where they are already.
     void ToLanes(int r);
     void FromLanes(int r);
@@ -135,6 +143,8 @@ class MatrixDiffusion {
     // Their lowest values.
     int lowest2_ = 32767;
     int lowest4_ = 32767;
+    // The vector pass's thresholds by matrix row, made on a row's first line.
+    std::unique_ptr<LaneCache> laneCache_;
 };
 
 // v = floor(x * 1023 / 65280 + 0.5), values above 65280 taken as 65280.
