@@ -9,12 +9,19 @@ if(HVQ9_SANITIZE)
   endif()
 endif()
 
-# Programs link with lld where it is installed: the sanitised test programs link in under half the
-# time of the default linker. Shared libraries and modules keep the default linker, which reads
-# their export maps as it always has.
+# Everything links with mold where it is installed, one thread per link since the build runs many
+# links at once: on two cores it links the sanitised programs in three quarters of lld's processor
+# time and the shared libraries in under two thirds of the default linker's, with the same
+# exports from the same version scripts. Without mold, programs link with lld where that is
+# installed (under half the default linker's time), and shared libraries and modules with the
+# default linker.
+find_program(HVQ9_MOLD ld.mold)
 find_program(HVQ9_LLD ld.lld)
-option(HVQ9_USE_LLD "Link programs with lld when it is installed" ON)
-if(HVQ9_USE_LLD AND HVQ9_LLD)
+option(HVQ9_USE_MOLD "Link with mold when it is installed" ON)
+option(HVQ9_USE_LLD "Link programs with lld when it is installed and mold is not used" ON)
+if(HVQ9_USE_MOLD AND HVQ9_MOLD)
+  add_link_options(-fuse-ld=mold -Wl,--threads=1)
+elseif(HVQ9_USE_LLD AND HVQ9_LLD)
   add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-fuse-ld=lld>")
 endif()
 
