@@ -145,6 +145,25 @@ function(_hvq9_test_main)
   endif()
 endfunction()
 
+# The longest test runs, with their seconds on two cores. ctest starts the tests of highest COST
+# first, and a fresh build has no timings of its own: without these it starts them in the order
+# they are defined, and the longest, defined late, ran on alone at the end of the run while the
+# other core had nothing left to do.
+set(HVQ9_TEST_COSTS
+    maintenance.wx.layout=106 tools.install=85 drvinst.cli_tampered=60 tools.programs=50
+    platform.spooler=45 viewer.dlg.wx=44 viewer.dlg.wx.layout=37 driver.ui.settings.wx_layout=27
+    platform.unidrv.print=25 maintenance.wx.kinds=23 driver.adui.wx_layout=22
+    driver.ui.page.wx=22 maintenance.builtin_jobs=20)
+
+# Gives a test its COST from HVQ9_TEST_COSTS when it is listed there.
+function(_hvq9_test_cost name)
+  foreach(entry ${HVQ9_TEST_COSTS})
+    if(entry MATCHES "^(.*)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL name)
+      set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+endfunction()
+
 # hvq9_test(dotted.name SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [OPTIMIZED] [ALONE])
 # A test registered with ctest under its dotted name. Its target (dotted name with underscores and
 # _test) takes what the folder's CMakeLists gives it (definitions, include folders, libraries,
@@ -201,6 +220,7 @@ function(hvq9_test name)
     set(A_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+  _hvq9_test_cost(${name})
 endfunction()
 
 # One run of a window test program under a server of its own (HVQ9_XVFB_RUN): the test `name`,
@@ -224,6 +244,7 @@ function(hvq9_window_test name target)
   list(APPEND env ${A_ENV})
   add_test(NAME ${name} COMMAND ${HVQ9_XVFB_RUN} $<TARGET_FILE:${target}> ${args})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${env}")
+  _hvq9_test_cost(${name})
 endfunction()
 
 # hvq9_test_program(target): a test program made by hand (its own main, or a ctest command of its
@@ -583,6 +604,7 @@ function(hvq9_programs_test)
   endforeach()
   add_test(NAME tools.programs COMMAND $<TARGET_FILE:tools_programs_test> ${paths})
   set_tests_properties(tools.programs PROPERTIES TIMEOUT 300)
+  _hvq9_test_cost(tools.programs)
   add_dependencies(tools_programs_test ${programs})
 endfunction()
 
