@@ -15,15 +15,29 @@ endif()
 # exports from the same version scripts. Without mold, programs link with lld where that is
 # installed (under half the default linker's time), and shared libraries and modules with the
 # default linker.
+# mold makes the global symbols of a program that it does not export local: a program whose
+# global symbols a test reads with nm (property HVQ9_GLOBAL_SYMBOLS, hvq9_keep_global_symbols)
+# links with lld, which keeps them.
 find_program(HVQ9_MOLD ld.mold)
 find_program(HVQ9_LLD ld.lld)
 option(HVQ9_USE_MOLD "Link with mold when it is installed" ON)
 option(HVQ9_USE_LLD "Link programs with lld when it is installed and mold is not used" ON)
 if(HVQ9_USE_MOLD AND HVQ9_MOLD)
-  add_link_options(-fuse-ld=mold -Wl,--threads=1)
+  if(HVQ9_LLD)
+    add_link_options("-fuse-ld=$<IF:$<BOOL:$<TARGET_PROPERTY:HVQ9_GLOBAL_SYMBOLS>>,lld,mold>"
+                     -Wl,--threads=1)
+  else()
+    add_link_options("$<$<NOT:$<BOOL:$<TARGET_PROPERTY:HVQ9_GLOBAL_SYMBOLS>>>:-fuse-ld=mold;-Wl,--threads=1>")
+  endif()
 elseif(HVQ9_USE_LLD AND HVQ9_LLD)
   add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-fuse-ld=lld>")
 endif()
+
+# hvq9_keep_global_symbols(target): the program keeps its global symbols global, for a test that
+# reads them with nm.
+function(hvq9_keep_global_symbols target)
+  set_property(TARGET ${target} PROPERTY HVQ9_GLOBAL_SYMBOLS ON)
+endfunction()
 
 # Test programs' own sources may compile with other options than the code they test (the dev
 # presets give -O0: a test's time goes to compiling its many small cases, not to running them, and
