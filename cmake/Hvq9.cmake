@@ -9,14 +9,35 @@ if(HVQ9_SANITIZE)
   endif()
 endif()
 
-# Programs link with lld where it is installed: the sanitised test programs link in under half the
-# time of the default linker. Shared libraries and modules keep the default linker, which reads
-# their export maps as it always has.
+# Everything links with mold where it is installed, one thread per link since the build runs many
+# links at once: on two cores it links the sanitised programs in three quarters of lld's processor
+# time and the shared libraries in under two thirds of the default linker's, with the same
+# exports from the same version scripts. Without mold, programs link with lld where that is
+# installed (under half the default linker's time), and shared libraries and modules with the
+# default linker.
+# mold makes the global symbols of a program that it does not export local: a program whose
+# global symbols a test reads with nm (property HVQ9_GLOBAL_SYMBOLS, hvq9_keep_global_symbols)
+# links with lld, which keeps them.
+find_program(HVQ9_MOLD ld.mold)
 find_program(HVQ9_LLD ld.lld)
-option(HVQ9_USE_LLD "Link programs with lld when it is installed" ON)
-if(HVQ9_USE_LLD AND HVQ9_LLD)
+option(HVQ9_USE_MOLD "Link with mold when it is installed" ON)
+option(HVQ9_USE_LLD "Link programs with lld when it is installed and mold is not used" ON)
+if(HVQ9_USE_MOLD AND HVQ9_MOLD)
+  if(HVQ9_LLD)
+    add_link_options("-fuse-ld=$<IF:$<BOOL:$<TARGET_PROPERTY:HVQ9_GLOBAL_SYMBOLS>>,lld,mold>"
+                     -Wl,--threads=1)
+  else()
+    add_link_options("$<$<NOT:$<BOOL:$<TARGET_PROPERTY:HVQ9_GLOBAL_SYMBOLS>>>:-fuse-ld=mold;-Wl,--threads=1>")
+  endif()
+elseif(HVQ9_USE_LLD AND HVQ9_LLD)
   add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-fuse-ld=lld>")
 endif()
+
+# hvq9_keep_global_symbols(target): the program keeps its global symbols global, for a test that
+# reads them with nm.
+function(hvq9_keep_global_symbols target)
+  set_property(TARGET ${target} PROPERTY HVQ9_GLOBAL_SYMBOLS ON)
+endfunction()
 
 # Test programs' own sources may compile with other options than the code they test (the dev
 # presets give -O0: a test's time goes to compiling its many small cases, not to running them, and
@@ -138,6 +159,25 @@ function(_hvq9_test_main)
   endif()
 endfunction()
 
+# The longest test runs, with their seconds on two cores. ctest starts the tests of highest COST
+# first, and a fresh build has no timings of its own: without these it starts them in the order
+# they are defined, and the longest, defined late, ran on alone at the end of the run while the
+# other core had nothing left to do.
+set(HVQ9_TEST_COSTS
+    maintenance.wx.layout=106 tools.install=85 drvinst.cli_tampered=60 tools.programs=50
+    platform.spooler=45 viewer.dlg.wx=44 viewer.dlg.wx.layout=37 driver.ui.settings.wx_layout=27
+    platform.unidrv.print=25 maintenance.wx.kinds=23 driver.adui.wx_layout=22
+    driver.ui.page.wx=22 maintenance.builtin_jobs=20)
+
+# Gives a test its COST from HVQ9_TEST_COSTS when it is listed there.
+function(_hvq9_test_cost name)
+  foreach(entry ${HVQ9_TEST_COSTS})
+    if(entry MATCHES "^(.*)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL name)
+      set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+endfunction()
+
 # hvq9_test(dotted.name SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [OPTIMIZED] [ALONE])
 # A test registered with ctest under its dotted name. Its target (dotted name with underscores and
 # _test) takes what the folder's CMakeLists gives it (definitions, include folders, libraries,
@@ -194,6 +234,7 @@ function(hvq9_test name)
     set(A_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+  _hvq9_test_cost(${name})
 endfunction()
 
 # One run of a window test program under a server of its own (HVQ9_XVFB_RUN): the test `name`,
@@ -217,6 +258,7 @@ function(hvq9_window_test name target)
   list(APPEND env ${A_ENV})
   add_test(NAME ${name} COMMAND ${HVQ9_XVFB_RUN} $<TARGET_FILE:${target}> ${args})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${env}")
+  _hvq9_test_cost(${name})
 endfunction()
 
 # hvq9_test_program(target): a test program made by hand (its own main, or a ctest command of its
@@ -576,6 +618,7 @@ function(hvq9_programs_test)
   endforeach()
   add_test(NAME tools.programs COMMAND $<TARGET_FILE:tools_programs_test> ${paths})
   set_tests_properties(tools.programs PROPERTIES TIMEOUT 300)
+  _hvq9_test_cost(tools.programs)
   add_dependencies(tools_programs_test ${programs})
 endfunction()
 

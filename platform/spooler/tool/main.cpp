@@ -8,6 +8,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,264 +166,350 @@ void ReportStateProblems(bool with_unlisted_ports) {
     }
 }
 
-void Declare(hv::cli::CommandSet& set) {
-    const auto json = [](hv::cli::Parser& p) -> hv::cli::Parser& {
-        return p.Flag("json", "print the list as a JSON array");
-    };
-    json(set.Add("printers", "lists the printers"));
-    set.Add("add-printer", "adds a printer")
-        .Option("port", "PORT", "the port it prints to")
-        .Required()
-        .Option("driver", "DRIVER", "its installed driver")
-        .Required()
-        .Option("access", "LEVEL", "what the caller may do with it (default full)")
-        .Choices({"full", "use", "none"})
-        .Positional("NAME", "the printer's name");
-    set.Add("set-printer", "changes a printer's port or driver")
-        .Option("port", "PORT", "the new port")
-        .Option("driver", "DRIVER", "the new driver")
-        .Positional("NAME", "the printer's name");
-    set.Add("remove-printer", "removes a printer").Positional("NAME", "the printer's name");
-    json(set.Add("ports", "lists the ports"));
-    set.Add("add-port", "adds a port")
-        .Option("monitor", "MONITOR", "its monitor, e.g. TCPMON.DLL or \"Local Port\"")
-        .Required()
-        .Option("host", "HOST", "a TCP/IP port's printer address")
-        .Option("port-number", "N", "a TCP/IP port's number (default 9100)")
-        .Range(1, 65535)
-        .Option("protocol", "NAME", "a TCP/IP port's protocol (default raw)")
-        .Choices({"raw", "lpr"})
-        .Option("usb-instance", "ID", "a USB port's device instance id")
-        .Option("file", "PATH", "a file port's output file, which a \"Local Port\" port needs")
-        .Option("description", "TEXT", "shown in lists")
-        .Positional("NAME", "the port's name");
-    set.Add("remove-port", "removes a port no printer uses").Positional("NAME", "the port's name");
-    json(set.Add("monitors", "lists the port monitors, the built-in ones and those installed"));
-    set.Add("add-monitor", "adds a port monitor")
-        .Option("library", "FILE", "its library")
-        .Positional("NAME", "the monitor's name");
-    set.Add("remove-monitor", "removes a port monitor no printer uses")
-        .Positional("NAME", "the monitor's name");
-    json(set.Add("drivers", "lists the installed drivers"));
-    set.Add("add-driver", "installs a driver, or updates an installed one")
-        .Option("environment", "ENV", "its environment (default \"Windows x64\")")
-        .Positional("NAME", "the driver's name");
-    set.Add("remove-driver", "removes a driver no printer uses")
-        .Positional("NAME", "the driver's name");
-    set.Add("get-data", "prints a printer data value as its type and hex bytes")
-        .Positional("PRINTER", "the printer's name")
-        .Positional("VALUE", "the value's name");
-    set.Add("set-data", "sets a printer data value (give one of the three kinds)")
-        .Option("dword", "N", "a 32-bit number")
-        .Range(0, 0xffffffffu)
-        .Option("string", "TEXT", "a text")
-        .Option("binary", "HEX", "bytes as hex digits")
-        .Positional("PRINTER", "the printer's name")
-        .Positional("VALUE", "the value's name");
-    json(set.Add("jobs", "lists the queued jobs of one printer or of all"))
-        .OptionalPositional("PRINTER", "the printer's name");
-    set.Add("delete-job", "deletes a queued job")
-        .Positional("PRINTER", "the printer's name")
-        .Positional("ID", "the job's id");
-    set.Add("print", "prints a file as a raw job and waits for its delivery")
-        .Option("document", "NAME", "the job's document name (default the file's name)")
-        .Positional("PRINTER", "the printer's name")
-        .Positional("FILE", "the file to print");
+using hv::cli::Parser;
+
+int ListPrinters(Api& api, const Parser& a) {
+    auto list = api.EnumPrinters();
+    if (!list)
+        return Report(list);
+    Listing out({"name", "port", "driver", "access"}, a.Has("json"));
+    for (const auto& pr : list.value())
+        out.Row({pr.name, pr.port, pr.driver, AccessName(pr.access)});
+    out.Print();
+    return 0;
 }
 
-int Run(int argc, char** argv) {
-    hv::cli::CommandSet set(
-        "hvq9-spooler", "Administers the spooler's printers, ports, monitors, drivers and jobs.");
-    Declare(set);
-    const auto choice = set.Parse(argc, argv);
-    if (choice.exit)
-        return *choice.exit;
-    const hv::cli::Parser& a = *choice.parser;
-    const std::string& cmd = choice.name;
-    Api& api = System();
-    const bool json = a.Has("json");
-    ReportStateProblems(cmd == "printers");
+int AddPrinter(Api& api, const Parser& a) {
+    PrinterInfo info;
+    info.name = a.Arg("NAME");
+    info.port = a.Value("port");
+    info.driver = a.Value("driver");
+    const std::string access = a.Value("access", "full");
+    info.access = access == "use"    ? PrinterAccess::Use
+                  : access == "none" ? PrinterAccess::None
+                                     : PrinterAccess::Full;
+    return Report(api.AddPrinter(info));
+}
 
-    if (cmd == "printers") {
-        auto list = api.EnumPrinters();
-        if (!list)
-            return Report(list);
-        Listing out({"name", "port", "driver", "access"}, json);
-        for (const auto& pr : list.value())
-            out.Row({pr.name, pr.port, pr.driver, AccessName(pr.access)});
-        out.Print();
-        return 0;
+int SetPrinter(Api& api, const Parser& a) {
+    auto h = api.OpenPrinter(a.Arg("NAME"), Access::Administer);
+    if (!h)
+        return Report(h);
+    PrinterChanges changes;
+    if (a.Has("port"))
+        changes.port = a.Value("port");
+    if (a.Has("driver"))
+        changes.driver = a.Value("driver");
+    return Report(api.SetPrinter(*h, changes));
+}
+
+int RemovePrinter(Api& api, const Parser& a) {
+    return Report(api.DeletePrinter(a.Arg("NAME")));
+}
+
+int ListPorts(Api& api, const Parser& a) {
+    auto list = api.EnumPorts();
+    if (!list)
+        return Report(list);
+    Listing out({"name", "monitor", "where"}, a.Has("json"));
+    for (const auto& port : list.value())
+        out.Row({port.name, port.monitor, PortWhere(port)});
+    out.Print();
+    return 0;
+}
+
+// The TCP/IP part of a port from --host, --port-number and --protocol; a usage error's code
+// when the last two come without the first.
+std::optional<int> TakeTcp(const Parser& a, PortInfo& port) {
+    if (a.Has("host")) {
+        TcpPortConfig tcp;
+        tcp.host = a.Value("host");
+        tcp.port_number =
+            static_cast<std::uint16_t>(a.Number("port-number", kDefaultRawPortNumber));
+        tcp.protocol = a.Value("protocol") == "lpr" ? PortProtocol::Lpr : PortProtocol::Raw;
+        port.tcp = tcp;
+    } else if (a.Has("port-number") || a.Has("protocol")) {
+        return a.Fail("--port-number and --protocol need --host");
     }
-    if (cmd == "add-printer") {
-        PrinterInfo info;
-        info.name = a.Arg("NAME");
-        info.port = a.Value("port");
-        info.driver = a.Value("driver");
-        const std::string access = a.Value("access", "full");
-        info.access = access == "use"    ? PrinterAccess::Use
-                      : access == "none" ? PrinterAccess::None
-                                         : PrinterAccess::Full;
-        return Report(api.AddPrinter(info));
-    }
-    if (cmd == "set-printer") {
-        auto h = api.OpenPrinter(a.Arg("NAME"), Access::Administer);
-        if (!h)
-            return Report(h);
-        PrinterChanges changes;
-        if (a.Has("port"))
-            changes.port = a.Value("port");
-        if (a.Has("driver"))
-            changes.driver = a.Value("driver");
-        return Report(api.SetPrinter(*h, changes));
-    }
-    if (cmd == "remove-printer")
-        return Report(api.DeletePrinter(a.Arg("NAME")));
-    if (cmd == "ports") {
-        auto list = api.EnumPorts();
-        if (!list)
-            return Report(list);
-        Listing out({"name", "monitor", "where"}, json);
-        for (const auto& port : list.value())
-            out.Row({port.name, port.monitor, PortWhere(port)});
-        out.Print();
-        return 0;
-    }
-    if (cmd == "add-port") {
-        PortInfo port;
-        port.name = a.Arg("NAME");
-        port.monitor = a.Value("monitor");
-        port.description = a.Value("description");
-        if (a.Has("host")) {
-            TcpPortConfig tcp;
-            tcp.host = a.Value("host");
-            tcp.port_number =
-                static_cast<std::uint16_t>(a.Number("port-number", kDefaultRawPortNumber));
-            tcp.protocol = a.Value("protocol") == "lpr" ? PortProtocol::Lpr : PortProtocol::Raw;
-            port.tcp = tcp;
-        } else if (a.Has("port-number") || a.Has("protocol")) {
-            return a.Fail("--port-number and --protocol need --host");
+    return std::nullopt;
+}
+
+int AddPort(Api& api, const Parser& a) {
+    PortInfo port;
+    port.name = a.Arg("NAME");
+    port.monitor = a.Value("monitor");
+    port.description = a.Value("description");
+    if (const auto rc = TakeTcp(a, port))
+        return *rc;
+    if (a.Has("usb-instance"))
+        port.usb_instance = a.Value("usb-instance");
+    // A local port without its file would take every job and write it nowhere.
+    if (detail::SameName(port.monitor, "Local Port") && !a.Has("file"))
+        return a.Fail(
+            "a port of the monitor \"Local Port\" needs --file PATH, the file it "
+            "writes");
+    if (a.Has("file")) {
+        std::string why;
+        if (!detail::FilePortTarget(a.Value("file"), &why)) {
+            std::cerr << "hvq9-spooler: " << why << "\n";
+            return 1;
         }
-        if (a.Has("usb-instance"))
-            port.usb_instance = a.Value("usb-instance");
-        // A local port without its file would take every job and write it nowhere.
-        if (detail::SameName(port.monitor, "Local Port") && !a.Has("file"))
-            return a.Fail(
-                "a port of the monitor \"Local Port\" needs --file PATH, the file it "
-                "writes");
-        if (a.Has("file")) {
-            std::string why;
-            if (!detail::FilePortTarget(a.Value("file"), &why)) {
-                std::cerr << "hvq9-spooler: " << why << "\n";
-                return 1;
-            }
-            port.file = a.Value("file");
-        }
-        return Report(api.AddPort(port));
+        port.file = a.Value("file");
     }
-    if (cmd == "remove-port") {
-        // A printer left on a removed port fails its next job: refuse, as remove-driver does.
+    return Report(api.AddPort(port));
+}
+
+int RemovePort(Api& api, const Parser& a) {
+    // A printer left on a removed port fails its next job: refuse, as remove-driver does.
+    auto list = api.EnumPrinters();
+    if (!list)
+        return Report(list);
+    for (const auto& pr : list.value()) {
+        if (detail::SameName(pr.port, a.Arg("NAME"))) {
+            std::fprintf(stderr, "hvq9-spooler: port %s is in use by printer %s\n",
+                         a.Arg("NAME").c_str(), pr.name.c_str());
+            return 1;
+        }
+    }
+    return Report(api.DeletePort(a.Arg("NAME")));
+}
+
+int ListMonitors(Api& api, const Parser& a) {
+    auto list = api.EnumMonitors();
+    if (!list)
+        return Report(list);
+    Listing out({"name", "library", "kind"}, a.Has("json"));
+    for (const auto& m : list.value())
+        out.Row({m.name, m.library, detail::IsBuiltInMonitor(m.name) ? "built-in" : "installed"});
+    out.Print();
+    return 0;
+}
+
+int AddMonitor(Api& api, const Parser& a) {
+    return Report(api.AddMonitor({a.Arg("NAME"), a.Value("library")}));
+}
+
+int RemoveMonitor(Api& api, const Parser& a) {
+    return Report(api.DeleteMonitor(a.Arg("NAME")));
+}
+
+int ListDrivers(Api& api, const Parser& a) {
+    auto list = api.EnumDrivers();
+    if (!list)
+        return Report(list);
+    Listing out({"name", "environment"}, a.Has("json"));
+    for (const auto& d : list.value())
+        out.Row({d.name, d.environment});
+    out.Print();
+    return 0;
+}
+
+int AddDriver(Api& api, const Parser& a) {
+    return Report(api.AddDriver({a.Arg("NAME"), a.Value("environment", "Windows x64")}));
+}
+
+int RemoveDriver(Api& api, const Parser& a) {
+    return Report(api.DeleteDriver(a.Arg("NAME")));
+}
+
+int GetData(Api& api, const Parser& a) {
+    auto h = api.OpenPrinter(a.Arg("PRINTER"), Access::Use);
+    if (!h)
+        return Report(h);
+    auto v = api.GetPrinterData(*h, a.Arg("VALUE"));
+    if (!v)
+        return Report(v);
+    std::printf("%u\t%s\n", v->type, hv::ToHex(v->bytes).c_str());
+    return 0;
+}
+
+// The one value of --dword, --string or --binary; a usage error's code when not exactly one is
+// given or the hex digits are bad.
+std::optional<int> TakeValue(const Parser& a, DataValue& value) {
+    const int kinds = int{a.Has("dword")} + int{a.Has("string")} + int{a.Has("binary")};
+    if (kinds != 1)
+        return a.Fail(kinds == 0 ? "missing --dword, --string or --binary"
+                                 : "give only one of --dword, --string and --binary");
+    if (a.Has("dword")) {
+        value = DataValue::Dword(static_cast<std::uint32_t>(a.Number("dword")));
+    } else if (a.Has("string")) {
+        value = DataValue::String(a.Value("string"));
+    } else if (auto bytes = hv::FromHex(a.Value("binary"))) {
+        value.bytes = std::move(*bytes);
+        value.type = kDataBinary;
+    } else {
+        return a.Fail("--binary '" + a.Value("binary") + "': must be pairs of hex digits");
+    }
+    return std::nullopt;
+}
+
+int SetData(Api& api, const Parser& a) {
+    DataValue value;
+    if (const auto rc = TakeValue(a, value))
+        return *rc;
+    auto h = api.OpenPrinter(a.Arg("PRINTER"), Access::Administer);
+    if (!h)
+        return Report(h);
+    return Report(api.SetPrinterData(*h, a.Arg("VALUE"), value));
+}
+
+int ListJobs(Api& api, const Parser& a) {
+    Listing out({"id", "printer", "document", "datatype", "status", "size", "error"},
+                a.Has("json"));
+    if (!a.Arg("PRINTER").empty()) {
+        if (const int rc = AddJobs(api, a.Arg("PRINTER"), out); rc != 0)
+            return rc;
+    } else {
         auto list = api.EnumPrinters();
         if (!list)
             return Report(list);
         for (const auto& pr : list.value()) {
-            if (detail::SameName(pr.port, a.Arg("NAME"))) {
-                std::fprintf(stderr, "hvq9-spooler: port %s is in use by printer %s\n",
-                             a.Arg("NAME").c_str(), pr.name.c_str());
-                return 1;
-            }
-        }
-        return Report(api.DeletePort(a.Arg("NAME")));
-    }
-    if (cmd == "monitors") {
-        auto list = api.EnumMonitors();
-        if (!list)
-            return Report(list);
-        Listing out({"name", "library", "kind"}, json);
-        for (const auto& m : list.value())
-            out.Row(
-                {m.name, m.library, detail::IsBuiltInMonitor(m.name) ? "built-in" : "installed"});
-        out.Print();
-        return 0;
-    }
-    if (cmd == "add-monitor")
-        return Report(api.AddMonitor({a.Arg("NAME"), a.Value("library")}));
-    if (cmd == "remove-monitor")
-        return Report(api.DeleteMonitor(a.Arg("NAME")));
-    if (cmd == "drivers") {
-        auto list = api.EnumDrivers();
-        if (!list)
-            return Report(list);
-        Listing out({"name", "environment"}, json);
-        for (const auto& d : list.value())
-            out.Row({d.name, d.environment});
-        out.Print();
-        return 0;
-    }
-    if (cmd == "add-driver")
-        return Report(api.AddDriver({a.Arg("NAME"), a.Value("environment", "Windows x64")}));
-    if (cmd == "remove-driver")
-        return Report(api.DeleteDriver(a.Arg("NAME")));
-    if (cmd == "get-data") {
-        auto h = api.OpenPrinter(a.Arg("PRINTER"), Access::Use);
-        if (!h)
-            return Report(h);
-        auto v = api.GetPrinterData(*h, a.Arg("VALUE"));
-        if (!v)
-            return Report(v);
-        std::printf("%u\t%s\n", v->type, hv::ToHex(v->bytes).c_str());
-        return 0;
-    }
-    if (cmd == "set-data") {
-        const int kinds = int{a.Has("dword")} + int{a.Has("string")} + int{a.Has("binary")};
-        if (kinds != 1)
-            return a.Fail(kinds == 0 ? "missing --dword, --string or --binary"
-                                     : "give only one of --dword, --string and --binary");
-        DataValue value;
-        if (a.Has("dword")) {
-            value = DataValue::Dword(static_cast<std::uint32_t>(a.Number("dword")));
-        } else if (a.Has("string")) {
-            value = DataValue::String(a.Value("string"));
-        } else if (auto bytes = hv::FromHex(a.Value("binary"))) {
-            value.bytes = std::move(*bytes);
-            value.type = kDataBinary;
-        } else {
-            return a.Fail("--binary '" + a.Value("binary") + "': must be pairs of hex digits");
-        }
-        auto h = api.OpenPrinter(a.Arg("PRINTER"), Access::Administer);
-        if (!h)
-            return Report(h);
-        return Report(api.SetPrinterData(*h, a.Arg("VALUE"), value));
-    }
-    if (cmd == "jobs") {
-        Listing out({"id", "printer", "document", "datatype", "status", "size", "error"}, json);
-        if (!a.Arg("PRINTER").empty()) {
-            if (const int rc = AddJobs(api, a.Arg("PRINTER"), out); rc != 0)
+            // Printers the caller may not open are left out of the whole list.
+            if (pr.access == PrinterAccess::None)
+                continue;
+            if (const int rc = AddJobs(api, pr.name, out); rc != 0)
                 return rc;
-        } else {
-            auto list = api.EnumPrinters();
-            if (!list)
-                return Report(list);
-            for (const auto& pr : list.value()) {
-                // Printers the caller may not open are left out of the whole list.
-                if (pr.access == PrinterAccess::None)
-                    continue;
-                if (const int rc = AddJobs(api, pr.name, out); rc != 0)
-                    return rc;
-            }
         }
-        out.Print();
-        return 0;
     }
-    if (cmd == "delete-job") {
-        const auto id = hv::cli::ParseNumber(a.Arg("ID"));
-        if (!id || *id > 0xffffffffu)
-            return a.Fail("ID '" + a.Arg("ID") + "': must be a job id");
-        auto h = api.OpenPrinter(a.Arg("PRINTER"), Access::Use);
-        if (!h)
-            return Report(h);
-        return Report(api.DeleteJob(*h, static_cast<std::uint32_t>(*id)));
-    }
+    out.Print();
+    return 0;
+}
+
+int DeleteJob(Api& api, const Parser& a) {
+    const auto id = hv::cli::ParseNumber(a.Arg("ID"));
+    if (!id || *id > 0xffffffffu)
+        return a.Fail("ID '" + a.Arg("ID") + "': must be a job id");
+    auto h = api.OpenPrinter(a.Arg("PRINTER"), Access::Use);
+    if (!h)
+        return Report(h);
+    return Report(api.DeleteJob(*h, static_cast<std::uint32_t>(*id)));
+}
+
+int PrintFile(Api& api, const Parser& a) {
     return Print(api, a.Arg("PRINTER"), a.Arg("FILE"), a.Value("document"));
+}
+
+// One subcommand: its name and line in the list of commands, its options and arguments, and
+// what it does. The table's order is the order of the help text.
+struct Command {
+    const char* name;
+    const char* about;
+    void (*declare)(Parser&);
+    int (*run)(Api&, const Parser&);
+};
+
+void JsonFlag(Parser& p) {
+    p.Flag("json", "print the list as a JSON array");
+}
+
+const Command kCommands[] = {
+    {"printers", "lists the printers", JsonFlag, ListPrinters},
+    {"add-printer", "adds a printer",
+     [](Parser& p) {
+         p.Option("port", "PORT", "the port it prints to")
+             .Required()
+             .Option("driver", "DRIVER", "its installed driver")
+             .Required()
+             .Option("access", "LEVEL", "what the caller may do with it (default full)")
+             .Choices({"full", "use", "none"})
+             .Positional("NAME", "the printer's name");
+     },
+     AddPrinter},
+    {"set-printer", "changes a printer's port or driver",
+     [](Parser& p) {
+         p.Option("port", "PORT", "the new port")
+             .Option("driver", "DRIVER", "the new driver")
+             .Positional("NAME", "the printer's name");
+     },
+     SetPrinter},
+    {"remove-printer", "removes a printer",
+     [](Parser& p) { p.Positional("NAME", "the printer's name"); }, RemovePrinter},
+    {"ports", "lists the ports", JsonFlag, ListPorts},
+    {"add-port", "adds a port",
+     [](Parser& p) {
+         p.Option("monitor", "MONITOR", "its monitor, e.g. TCPMON.DLL or \"Local Port\"")
+             .Required()
+             .Option("host", "HOST", "a TCP/IP port's printer address")
+             .Option("port-number", "N", "a TCP/IP port's number (default 9100)")
+             .Range(1, 65535)
+             .Option("protocol", "NAME", "a TCP/IP port's protocol (default raw)")
+             .Choices({"raw", "lpr"})
+             .Option("usb-instance", "ID", "a USB port's device instance id")
+             .Option("file", "PATH", "a file port's output file, which a \"Local Port\" port needs")
+             .Option("description", "TEXT", "shown in lists")
+             .Positional("NAME", "the port's name");
+     },
+     AddPort},
+    {"remove-port", "removes a port no printer uses",
+     [](Parser& p) { p.Positional("NAME", "the port's name"); }, RemovePort},
+    {"monitors", "lists the port monitors, the built-in ones and those installed", JsonFlag,
+     ListMonitors},
+    {"add-monitor", "adds a port monitor",
+     [](Parser& p) {
+         p.Option("library", "FILE", "its library").Positional("NAME", "the monitor's name");
+     },
+     AddMonitor},
+    {"remove-monitor", "removes a port monitor no printer uses",
+     [](Parser& p) { p.Positional("NAME", "the monitor's name"); }, RemoveMonitor},
+    {"drivers", "lists the installed drivers", JsonFlag, ListDrivers},
+    {"add-driver", "installs a driver, or updates an installed one",
+     [](Parser& p) {
+         p.Option("environment", "ENV", "its environment (default \"Windows x64\")")
+             .Positional("NAME", "the driver's name");
+     },
+     AddDriver},
+    {"remove-driver", "removes a driver no printer uses",
+     [](Parser& p) { p.Positional("NAME", "the driver's name"); }, RemoveDriver},
+    {"get-data", "prints a printer data value as its type and hex bytes",
+     [](Parser& p) {
+         p.Positional("PRINTER", "the printer's name").Positional("VALUE", "the value's name");
+     },
+     GetData},
+    {"set-data", "sets a printer data value (give one of the three kinds)",
+     [](Parser& p) {
+         p.Option("dword", "N", "a 32-bit number")
+             .Range(0, 0xffffffffu)
+             .Option("string", "TEXT", "a text")
+             .Option("binary", "HEX", "bytes as hex digits")
+             .Positional("PRINTER", "the printer's name")
+             .Positional("VALUE", "the value's name");
+     },
+     SetData},
+    {"jobs", "lists the queued jobs of one printer or of all",
+     [](Parser& p) {
+         JsonFlag(p);
+         p.OptionalPositional("PRINTER", "the printer's name");
+     },
+     ListJobs},
+    {"delete-job", "deletes a queued job",
+     [](Parser& p) {
+         p.Positional("PRINTER", "the printer's name").Positional("ID", "the job's id");
+     },
+     DeleteJob},
+    {"print", "prints a file as a raw job and waits for its delivery",
+     [](Parser& p) {
+         p.Option("document", "NAME", "the job's document name (default the file's name)")
+             .Positional("PRINTER", "the printer's name")
+             .Positional("FILE", "the file to print");
+     },
+     PrintFile},
+};
+
+int Run(int argc, char** argv) {
+    hv::cli::CommandSet set(
+        "hvq9-spooler", "Administers the spooler's printers, ports, monitors, drivers and jobs.");
+    for (const Command& c : kCommands)
+        c.declare(set.Add(c.name, c.about));
+    const auto choice = set.Parse(argc, argv);
+    if (choice.exit)
+        return *choice.exit;
+    Api& api = System();
+    ReportStateProblems(choice.name == "printers");
+    for (const Command& c : kCommands) {
+        if (choice.name == c.name)
+            return c.run(api, *choice.parser);
+    }
+    return 1;
 }
 
 }  // namespace
