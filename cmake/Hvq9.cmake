@@ -164,9 +164,9 @@ endfunction()
 # they are defined, and the longest, defined late, ran on alone at the end of the run while the
 # other core had nothing left to do.
 set(HVQ9_TEST_COSTS
-    maintenance.wx.layout=106 tools.install=85 drvinst.cli_tampered=60 tools.programs=50
+    maintenance.wx.layout=106 tools.install=85 drvinst.cli_tampered=60 programs.conventions=50
     platform.spooler=45 viewer.dlg.wx=44 viewer.dlg.wx.layout=37 driver.ui.settings.wx_layout=27
-    platform.unidrv.print=25 maintenance.wx.kinds=23 driver.adui.wx_layout=22
+    programs.hvq9-print=25 maintenance.wx.kinds=23 driver.adui.wx_layout=22
     driver.ui.page.wx=22 maintenance.builtin_jobs=20)
 
 # Gives a test its COST from HVQ9_TEST_COSTS when it is listed there.
@@ -594,7 +594,7 @@ function(hvq9_module_version target)
   endforeach()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_module_version.cpp)
   file(CONFIGURE OUTPUT ${out} CONTENT
-       "#include \"hv/module_version.h\"\nHVQ9_MODULE_VERSION(${major}, ${minor}, ${build}, ${revision});\n")
+       "#include \"platform/module_version.h\"\nHVQ9_MODULE_VERSION(${major}, ${minor}, ${build}, ${revision});\n")
   target_sources(${target} PRIVATE ${out})
   target_link_libraries(${target} PRIVATE hvq9_base)
 endfunction()
@@ -608,7 +608,7 @@ endfunction()
 # Called once at the end of the top-level list file, when every program is known.
 function(hvq9_programs_test)
   get_property(programs GLOBAL PROPERTY HVQ9_PROGRAMS)
-  hvq9_requires(_conventions "test tools.programs" DIRS tools/programs)
+  hvq9_requires(_conventions "test programs.conventions" DIRS programs/conventions)
   if(NOT programs OR NOT _conventions)
     return()
   endif()
@@ -616,10 +616,10 @@ function(hvq9_programs_test)
   foreach(p ${programs})
     list(APPEND paths "$<TARGET_FILE:${p}>")
   endforeach()
-  add_test(NAME tools.programs COMMAND $<TARGET_FILE:tools_programs_test> ${paths})
-  set_tests_properties(tools.programs PROPERTIES TIMEOUT 300)
-  _hvq9_test_cost(tools.programs)
-  add_dependencies(tools_programs_test ${programs})
+  add_test(NAME programs.conventions COMMAND $<TARGET_FILE:programs_conventions_test> ${paths})
+  set_tests_properties(programs.conventions PROPERTIES TIMEOUT 300)
+  _hvq9_test_cost(programs.conventions)
+  add_dependencies(programs_conventions_test ${programs})
 endfunction()
 
 # hvq9_beside(target MACRO INSTALLED path BUILT path): the compile definition MACRO of target holds

@@ -10,6 +10,6 @@ if(rc EQUAL 0)
   message(FATAL_ERROR "the configure with a back-link passed:\n${out}")
 endif()
 if(NOT out MATCHES "link in a circle"
-   OR NOT out MATCHES "printdata -> driver: hvq9_znp links hvq9_drvcommon")
+   OR NOT out MATCHES "printformat -> driver: hvq9_znp links hvq9_drvcommon")
   message(FATAL_ERROR "the configure failed without naming the circle:\n${out}")
 endif()

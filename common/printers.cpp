@@ -1,4 +1,4 @@
-#include "hvcommon/printers.h"
+#include "common/printers.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hv/utf8.h"
+#include "platform/utf8.h"
 
 namespace hvcommon {
 

@@ -1,4 +1,4 @@
-#include "hvcommon/printers.h"
+#include "common/printers.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "hv/folders.h"
-#include "hv/spooler_double.h"
-#include "hvtest/temp_root.h"
+#include "platform/folders.h"
+#include "platform/spooler_double.h"
+#include "testing/temp_root.h"
 
 namespace {
 

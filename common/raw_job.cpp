@@ -1,4 +1,4 @@
-#include "hvcommon/raw_job.h"
+#include "common/raw_job.h"
 
 #include <sys/socket.h>
 
@@ -9,10 +9,10 @@
 #include <new>
 #include <optional>
 
-#include "hv/bytes.h"
-#include "hv/read_only_file.h"
-#include "hv/utf8.h"
-#include "znp/format.h"
+#include "platform/bytes.h"
+#include "platform/read_only_file.h"
+#include "platform/utf8.h"
+#include "printformat/format.h"
 
 namespace hvcommon {
 

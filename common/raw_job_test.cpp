@@ -1,4 +1,4 @@
-#include "hvcommon/raw_job.h"
+#include "common/raw_job.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -19,11 +19,11 @@
 
 #include <gtest/gtest.h>
 
-#include "hv/bytes.h"
-#include "hv/folders.h"
-#include "hv/spooler_double.h"
-#include "hvtest/loopback.h"
-#include "hvtest/temp_root.h"
+#include "platform/bytes.h"
+#include "platform/folders.h"
+#include "platform/spooler_double.h"
+#include "testing/loopback.h"
+#include "testing/temp_root.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Setup registry key, driver folder and UI-language strings.
-#include "hvcommon/setup.h"
+#include "common/setup.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
-#include "hv/folders.h"
-#include "hv/registry.h"
-#include "hv/utf8.h"
+#include "platform/folders.h"
+#include "platform/registry.h"
+#include "platform/utf8.h"
 
 namespace hvcommon {
 

@@ -1,13 +1,13 @@
-#include "hvcommon/setup.h"
+#include "common/setup.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "hv/folders.h"
-#include "hv/registry.h"
-#include "hvtest/temp_root.h"
+#include "platform/folders.h"
+#include "platform/registry.h"
+#include "testing/temp_root.h"
 
 HV_DECLARE_MODULE_RESOURCES(CommonSetupTestStrings);
 

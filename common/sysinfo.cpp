@@ -1,4 +1,4 @@
-#include "hvcommon/sysinfo.h"
+#include "common/sysinfo.h"
 
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
@@ -14,10 +14,10 @@
 #include <limits>
 #include <string>
 
-#include "hv/bytes.h"
-#include "hv/module_version.h"
-#include "hv/read_only_file.h"
-#include "znp/format.h"
+#include "platform/bytes.h"
+#include "platform/module_version.h"
+#include "platform/read_only_file.h"
+#include "printformat/format.h"
 
 namespace hvcommon {
 

@@ -1,4 +1,4 @@
-#include "hvcommon/sysinfo.h"
+#include "common/sysinfo.h"
 
 #include <sys/utsname.h>
 
@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hv/bytes.h"
-#include "hvtest/temp_root.h"
+#include "platform/bytes.h"
+#include "testing/temp_root.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The installer's application object: language from the command line, one install, exit code.
 #pragma once
 
-#include "hv/ui/app.h"
 #include "installer.h"
+#include "platform/ui/app.h"
 
 namespace drvinst {
 

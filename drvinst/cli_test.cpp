@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "driverdata/driver_data.h"
-#include "driverpackage/package_writer.h"
-#include "hv/driver_package.h"
-#include "hv/folders.h"
-#include "hv/spooler.h"
-#include "hvtest/temp_root.h"
+#include "platform/driver_package.h"
+#include "platform/folders.h"
+#include "platform/spooler.h"
+#include "testing/temp_root.h"
+#include "tools/driver_data.h"
+#include "tools/package_writer.h"
 
 extern char** environ;
 

@@ -1,8 +1,8 @@
 // Dialog 129: the small modeless progress window that shows while the installer works.
 #pragma once
 
-#include "hv/ui/dialog.h"
 #include "installer.h"
+#include "platform/ui/dialog.h"
 
 namespace drvinst {
 

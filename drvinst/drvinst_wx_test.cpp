@@ -12,9 +12,9 @@
 #include <string>
 
 #include "copying_dialog.h"
-#include "hv/ui/wx_host.h"
-#include "hv/ui/wx_layout.h"
-#include "hv/ui/wx_shots.h"
+#include "platform/ui/wx_host.h"
+#include "platform/ui/wx_layout.h"
+#include "platform/ui/wx_shots.h"
 
 namespace {
 

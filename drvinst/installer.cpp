@@ -11,13 +11,13 @@
 #include <thread>
 
 #include "copying_dialog.h"
-#include "drvcommon/driver_reads.h"
-#include "hv/folders.h"
-#include "hv/read_only_file.h"
-#include "hv/ui/app.h"
-#include "hv/ui/host.h"
-#include "hv/ui/prompts.h"
-#include "hv/unidrv/stored_devmode.h"
+#include "driver/common/driver_reads.h"
+#include "platform/folders.h"
+#include "platform/read_only_file.h"
+#include "platform/ui/app.h"
+#include "platform/ui/host.h"
+#include "platform/ui/prompts.h"
+#include "platform/unidrv/stored_devmode.h"
 
 extern char** environ;
 

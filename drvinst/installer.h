@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "hv/driver_package.h"
-#include "hv/resources.h"
-#include "hv/spooler.h"
-#include "hv/ui/dialog.h"
-#include "hv/ui/prompts.h"
-#include "hv/unidrv/model_file.h"
+#include "platform/driver_package.h"
+#include "platform/resources.h"
+#include "platform/spooler.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/prompts.h"
+#include "platform/unidrv/model_file.h"
 
 namespace drvinst {
 

@@ -6,17 +6,17 @@
 #include <functional>
 
 #include "app.h"
-#include "driverdata/driver_data.h"
-#include "driverpackage/package_writer.h"
-#include "drvcommon/model_text.h"
-#include "hv/folders.h"
-#include "hv/spooler_double.h"
-#include "hv/ui/headless_windows.h"
-#include "hv/ui/host.h"
-#include "hv/ui/prompts.h"
-#include "hv/unidrv/model_file.h"
-#include "hv/unidrv/stored_devmode.h"
-#include "hvtest/temp_root.h"
+#include "driver/common/model_text.h"
+#include "platform/folders.h"
+#include "platform/spooler_double.h"
+#include "platform/ui/headless_windows.h"
+#include "platform/ui/host.h"
+#include "platform/ui/prompts.h"
+#include "platform/unidrv/model_file.h"
+#include "platform/unidrv/stored_devmode.h"
+#include "testing/temp_root.h"
+#include "tools/driver_data.h"
+#include "tools/package_writer.h"
 
 namespace {
 

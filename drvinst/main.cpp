@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "app.h"
-#include "hv/cli.h"
-#include "hv/ui/host.h"
-#include "hv/ui/prompts.h"
-#include "hv/ui/wx_host.h"
+#include "platform/cli.h"
+#include "platform/ui/host.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/wx_host.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "hv/ui/app.h"
-#include "hv/ui/prompts.h"
-#include "hvcommon/sysinfo.h"
+#include "common/sysinfo.h"
 #include "installer.h"
+#include "platform/ui/app.h"
+#include "platform/ui/prompts.h"
 
 HV_DECLARE_MODULE_RESOURCES(InstallerStringTables);
 

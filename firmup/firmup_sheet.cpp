@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <utility>
 
-#include "hv/ui/control.h"
-#include "hv/ui/host.h"
-#include "hv/ui/prompts.h"
-#include "hv/ui/types.h"
-#include "hvcommon/setup.h"
+#include "common/setup.h"
+#include "platform/ui/control.h"
+#include "platform/ui/host.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/types.h"
 #include "texts.h"
 
 namespace firmup {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "firmup/package.h"
-#include "hv/ui/app.h"
-#include "hv/ui/prompts.h"
-#include "hv/ui/sheet.h"
+#include "platform/ui/app.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/sheet.h"
 #include "update.h"
 #include "wizard/fonts.h"           // the wizard base: CFontSize
 #include "wizard/wizard_program.h"  // the wizard base: language, lock

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "hv/ui/control.h"
-#include "hv/ui/headless_windows.h"
-#include "hv/ui/host.h"
-#include "hv/ui/prompts.h"
-#include "hvtest/temp_root.h"
-#include "hvtest/tool_double.h"
 #include "package_writer.h"
+#include "platform/ui/control.h"
+#include "platform/ui/headless_windows.h"
+#include "platform/ui/host.h"
+#include "platform/ui/prompts.h"
+#include "testing/temp_root.h"
+#include "testing/tool_double.h"
 
 namespace firmup {
 namespace {

@@ -2,7 +2,7 @@
 #include <csignal>
 
 #include "firmup_sheet.h"
-#include "hv/ui/wx_host.h"
+#include "platform/ui/wx_host.h"
 #include "wizard/wizard_program.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <system_error>
 #include <vector>
 
-#include "hv/bytes.h"
-#include "hv/read_only_file.h"
+#include "platform/bytes.h"
+#include "platform/read_only_file.h"
 
 namespace firmup {
 

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "hv/bytes.h"
-#include "hvtest/temp_root.h"
 #include "package_writer.h"
+#include "platform/bytes.h"
+#include "testing/temp_root.h"
 
 namespace firmup {
 namespace {

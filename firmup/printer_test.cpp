@@ -3,11 +3,11 @@
 // part, and the verification reads the versions again.
 #include <gtest/gtest.h>
 
-#include "hv/bytes.h"
-#include "hvtest/fake_printer.h"
-#include "hvtest/tcp_port_printer.h"
-#include "hvtest/temp_root.h"
 #include "package_writer.h"
+#include "platform/bytes.h"
+#include "testing/fake_printer.h"
+#include "testing/tcp_port_printer.h"
+#include "testing/temp_root.h"
 #include "update.h"
 
 namespace firmup {

@@ -1,6 +1,6 @@
 // The updater's string tables, compiled into its core.
 #pragma once
 
-#include "hv/resources.h"
+#include "platform/resources.h"
 
 HV_DECLARE_MODULE_RESOURCES(FirmUpStrings);

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/setup.h"
 #include "hvbidi.h"
-#include "hvcommon/setup.h"
 #include "wizard/printer_session.h"
 
 namespace firmup {

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "common/printers.h"
 #include "firmup/package.h"
-#include "hvcommon/printers.h"
 #include "wizard/printer_session.h"
 
 namespace firmup {

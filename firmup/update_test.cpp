@@ -5,10 +5,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "hvcommon/setup.h"
-#include "hvtest/temp_root.h"
-#include "hvtest/tool_double.h"
+#include "common/setup.h"
 #include "package_writer.h"
+#include "testing/temp_root.h"
+#include "testing/tool_double.h"
 #include "texts.h"
 
 namespace firmup {

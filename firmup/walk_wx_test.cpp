@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "firmup_sheet.h"
-#include "hv/ui/control.h"
-#include "hv/ui/prompts.h"
-#include "hv/ui/wx_host.h"
-#include "hv/ui/wx_shots.h"
 #include "hvbidi.h"
-#include "hvtest/fake_printer.h"
-#include "hvtest/tcp_port_printer.h"
-#include "hvtest/temp_root.h"
 #include "package_writer.h"
+#include "platform/ui/control.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/wx_host.h"
+#include "platform/ui/wx_shots.h"
+#include "testing/fake_printer.h"
+#include "testing/tcp_port_printer.h"
+#include "testing/temp_root.h"
 
 namespace firmup {
 namespace {

@@ -14,12 +14,12 @@
 #include <tuple>
 
 #include "firmup_sheet.h"
-#include "hv/ui/prompts.h"
-#include "hv/ui/wx_host.h"
-#include "hv/ui/wx_layout.h"
-#include "hv/ui/wx_shots.h"
-#include "hvtest/temp_root.h"
-#include "hvtest/tool_double.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/wx_host.h"
+#include "platform/ui/wx_layout.h"
+#include "platform/ui/wx_shots.h"
+#include "testing/temp_root.h"
+#include "testing/tool_double.h"
 
 namespace firmup {
 namespace {

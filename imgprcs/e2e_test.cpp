@@ -9,11 +9,11 @@
 
 #include "HVQ9ImgPrcs.h"
 #include "band/page_runner.h"
-#include "driverdata/driver_data.h"
-#include "hv/folders.h"
-#include "hvtest/page_records.h"
-#include "hvtest/printdata_check.h"
-#include "hvtest/temp_root.h"
+#include "platform/folders.h"
+#include "testing/page_records.h"
+#include "testing/printdata_check.h"
+#include "testing/temp_root.h"
+#include "tools/driver_data.h"
 
 namespace {
 

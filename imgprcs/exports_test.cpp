@@ -5,7 +5,7 @@
 
 #include <dlfcn.h>
 
-#include "hvtest/temp_root.h"
+#include "testing/temp_root.h"
 
 namespace {
 

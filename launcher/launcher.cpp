@@ -2,8 +2,8 @@
 
 #include <dlfcn.h>
 
-#include "hv/folders.h"
-#include "hv/ui/prompts.h"
+#include "platform/folders.h"
+#include "platform/ui/prompts.h"
 #include "viewer/viewer_request.h"
 
 namespace hvlauncher {

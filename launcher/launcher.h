@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "hv/ui/app.h"
+#include "platform/ui/app.h"
 
 namespace hvlauncher {
 

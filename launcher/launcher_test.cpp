@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hv/ui/prompts.h"
-#include "hvtest/temp_root.h"
+#include "platform/ui/prompts.h"
+#include "testing/temp_root.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // HVQ9Quick: opens a saved HVQ-9 print job in the job-file viewer.
 #include <cstdio>
 
-#include "hv/cli.h"
-#include "hv/ui/wx_host.h"
 #include "launcher.h"
+#include "platform/cli.h"
+#include "platform/ui/wx_host.h"
 
 int main(int argc, char** argv) {
     hv::cli::Parser args("HVQ9Quick",

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "hv/ui/sheet.h"
+#include "platform/ui/sheet.h"
 
 namespace maintenance {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "headless_sheet.h"
-#include "hv/ui/control.h"
-#include "hv/ui/sheet.h"
+#include "platform/ui/control.h"
+#include "platform/ui/sheet.h"
 
 namespace maintenance {
 namespace {

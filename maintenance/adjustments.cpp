@@ -3,9 +3,9 @@
 #include <array>
 
 #include "app.h"
-#include "hv/ui/dialog.h"
-#include "hv/ui/prompts.h"
 #include "maintenance_sheet.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/prompts.h"
 #include "printer_data.h"
 
 namespace maintenance {

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "builtin_jobs.h"
-#include "hv/folders.h"
-#include "hv/ui/control.h"
-#include "hv/ui/prompts.h"
-#include "hvcommon/setup.h"
+#include "common/setup.h"
 #include "maintenance_sheet.h"
+#include "platform/folders.h"
+#include "platform/ui/control.h"
+#include "platform/ui/prompts.h"
 
 namespace maintenance {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "hv/resources.h"
-#include "hv/ui/app.h"
+#include "platform/resources.h"
+#include "platform/ui/app.h"
 #include "wizard/wizard_program.h"
 
 // The string tables compiled into the tool.

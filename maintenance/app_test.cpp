@@ -7,16 +7,16 @@
 
 #include <filesystem>
 
-#include "hv/folders.h"
-#include "hv/registry.h"
-#include "hv/ui/control.h"
-#include "hv/ui/dialog.h"
-#include "hv/ui/headless_windows.h"
-#include "hv/ui/host.h"
-#include "hv/ui/prompts.h"
-#include "hv/ui/sheet.h"
-#include "hvcommon/setup.h"
-#include "hvtest/temp_root.h"
+#include "common/setup.h"
+#include "platform/folders.h"
+#include "platform/registry.h"
+#include "platform/ui/control.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/headless_windows.h"
+#include "platform/ui/host.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/sheet.h"
+#include "testing/temp_root.h"
 
 namespace maintenance {
 namespace {

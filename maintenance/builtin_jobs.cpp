@@ -1,7 +1,7 @@
 #include "builtin_jobs.h"
 
-#include "hv/ui/app.h"
 #include "pages.h"
+#include "platform/ui/app.h"
 
 namespace maintenance {
 

@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "hv/dialog_resources.h"
-#include "hvcommon/raw_job.h"
+#include "common/raw_job.h"
+#include "platform/dialog_resources.h"
 
 namespace maintenance {
 

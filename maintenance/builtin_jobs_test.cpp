@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include "hv/folders.h"
-#include "hv/spooler.h"
-#include "hv/spooler_double.h"
-#include "hvtest/engine_preview_size.h"
-#include "hvtest/printdata_check.h"
-#include "hvtest/temp_root.h"
+#include "platform/folders.h"
+#include "platform/spooler.h"
+#include "platform/spooler_double.h"
+#include "testing/engine_preview_size.h"
+#include "testing/printdata_check.h"
+#include "testing/temp_root.h"
 #include "viewer/znp_file.h"
 
 namespace maintenance {

@@ -1,7 +1,7 @@
 #include "confirmation_page.h"
 
-#include "hv/ui/sheet.h"
 #include "maintenance_sheet.h"
+#include "platform/ui/sheet.h"
 
 namespace maintenance {
 

@@ -14,14 +14,14 @@
 #include "clock_page.h"
 #include "headless_sheet.h"
 #include "humidify_pages.h"
-#include "hv/ui/control.h"
-#include "hv/ui/host.h"
-#include "hv/ui/sheet.h"
 #include "ip_pages.h"
 #include "log_fetch_wait.h"
 #include "log_pages.h"
 #include "main_page.h"
 #include "page_test_driver.h"
+#include "platform/ui/control.h"
+#include "platform/ui/host.h"
+#include "platform/ui/sheet.h"
 #include "start_page.h"
 
 namespace maintenance {

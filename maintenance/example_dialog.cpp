@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app.h"
-#include "hv/dialog_resources.h"
-#include "hv/ui/control.h"
 #include "maintenance_sheet.h"
+#include "platform/dialog_resources.h"
+#include "platform/ui/control.h"
 
 namespace maintenance {
 namespace {

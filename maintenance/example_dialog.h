@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "hv/ui/dialog.h"
 #include "page_kind.h"
+#include "platform/ui/dialog.h"
 
 namespace maintenance {
 

@@ -11,17 +11,17 @@
 
 #include "app.h"
 #include "builtin_jobs.h"
-#include "hv/ui/headless_windows.h"
-#include "hv/ui/host.h"
-#include "hv/ui/sheet.h"
-#include "hvtest/fake_printer.h"
-#include "hvtest/loopback.h"
-#include "hvtest/tcp_port_printer.h"
-#include "hvtest/temp_root.h"
 #include "log_fetch_wait.h"
 #include "log_pages.h"
 #include "main_page.h"
 #include "maintenance_sheet.h"
+#include "platform/ui/headless_windows.h"
+#include "platform/ui/host.h"
+#include "platform/ui/sheet.h"
+#include "testing/fake_printer.h"
+#include "testing/loopback.h"
+#include "testing/tcp_port_printer.h"
+#include "testing/temp_root.h"
 
 namespace maintenance {
 namespace {

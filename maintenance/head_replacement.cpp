@@ -2,8 +2,8 @@
 
 #include "adjustments.h"
 #include "app.h"
-#include "hv/ui/sheet.h"
 #include "maintenance_sheet.h"
+#include "platform/ui/sheet.h"
 #include "selection_page.h"
 
 namespace maintenance {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "hv/dialog_resources.h"
 #include "pages.h"
+#include "platform/dialog_resources.h"
 
 namespace maintenance {
 

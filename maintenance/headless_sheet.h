@@ -3,10 +3,10 @@
 #pragma once
 
 #include "app.h"
-#include "hv/ui/headless_windows.h"
-#include "hvtest/temp_root.h"
-#include "hvtest/tool_double.h"
 #include "maintenance_sheet.h"
+#include "platform/ui/headless_windows.h"
+#include "testing/temp_root.h"
+#include "testing/tool_double.h"
 
 namespace maintenance {
 

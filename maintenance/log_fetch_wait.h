@@ -6,8 +6,8 @@
 
 #include <chrono>
 
-#include "hv/ui/host.h"
 #include "log_pages.h"
+#include "platform/ui/host.h"
 
 namespace maintenance {
 

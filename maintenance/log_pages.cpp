@@ -1,6 +1,6 @@
 #include "log_pages.h"
 
-#include "hv/folders.h"
+#include "platform/folders.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -8,8 +8,8 @@
 
 #include "app.h"
 #include "clock_page.h"
-#include "hv/ui/prompts.h"
 #include "maintenance_sheet.h"
+#include "platform/ui/prompts.h"
 
 namespace maintenance {
 namespace {

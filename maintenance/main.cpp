@@ -2,8 +2,8 @@
 #include <csignal>
 
 #include "app.h"
-#include "hv/ui/wx_host.h"
 #include "pages.h"
+#include "platform/ui/wx_host.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "app.h"
-#include "hv/ui/app.h"
-#include "hv/ui/host.h"
-#include "hv/ui/sheet.h"
 #include "maintenance_sheet.h"
+#include "platform/ui/app.h"
+#include "platform/ui/host.h"
+#include "platform/ui/sheet.h"
 
 namespace maintenance {
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "hv/ui/dialog.h"
 #include "pages.h"
+#include "platform/ui/dialog.h"
 #include "start_page.h"
 
 namespace maintenance {

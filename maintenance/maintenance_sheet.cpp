@@ -1,8 +1,8 @@
 #include "maintenance_sheet.h"
 
 #include "app.h"
-#include "hv/ui/control.h"
 #include "pages.h"
+#include "platform/ui/control.h"
 
 namespace maintenance {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hv/ui/sheet.h"
+#include "platform/ui/sheet.h"
 #include "printer_operations.h"
 #include "wizard/fonts.h"
 #include "wizard_state.h"

@@ -9,13 +9,13 @@
 #include <set>
 
 #include "app.h"
-#include "hv/ui/control.h"
-#include "hv/ui/headless_windows.h"
-#include "hv/ui/host.h"
-#include "hv/ui/prompts.h"
-#include "hvtest/temp_root.h"
-#include "hvtest/tool_double.h"
 #include "pages.h"
+#include "platform/ui/control.h"
+#include "platform/ui/headless_windows.h"
+#include "platform/ui/host.h"
+#include "platform/ui/prompts.h"
+#include "testing/temp_root.h"
+#include "testing/tool_double.h"
 
 namespace maintenance {
 namespace {

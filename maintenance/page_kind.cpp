@@ -4,8 +4,8 @@
 #include <map>
 
 #include "app.h"
-#include "hv/ui/sheet.h"
 #include "maintenance_sheet.h"
+#include "platform/ui/sheet.h"
 
 namespace maintenance {
 namespace {

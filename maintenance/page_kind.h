@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "hv/dialog_resources.h"
 #include "pages.h"
+#include "platform/dialog_resources.h"
 #include "wizard_state.h"
 
 namespace maintenance {

@@ -10,7 +10,7 @@
 #include "confirmation_page.h"
 #include "example_dialog.h"
 #include "headless_sheet.h"
-#include "hv/ui/sheet.h"
+#include "platform/ui/sheet.h"
 #include "printing_page.h"
 #include "reprint_page.h"
 #include "result_page.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "headless_sheet.h"
-#include "hv/ui/sheet.h"
+#include "platform/ui/sheet.h"
 
 namespace maintenance {
 

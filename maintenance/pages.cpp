@@ -10,11 +10,11 @@
 #include "clock_page.h"
 #include "head_replacement.h"
 #include "humidify_pages.h"
-#include "hv/ui/host.h"
 #include "ip_pages.h"
 #include "log_pages.h"
 #include "main_page.h"
 #include "maintenance_sheet.h"
+#include "platform/ui/host.h"
 
 HV_DECLARE_BINARY_RESOURCES(MaintenanceBinaries);
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <span>
 
-#include "hv/dialog_resources.h"
-#include "hv/ui/sheet.h"
+#include "platform/dialog_resources.h"
+#include "platform/ui/sheet.h"
 
 namespace maintenance {
 

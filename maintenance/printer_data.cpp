@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hv/bytes.h"
-#include "hv/ui/app.h"
+#include "platform/bytes.h"
+#include "platform/ui/app.h"
 
 namespace maintenance {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "app.h"
-#include "hv/ui/app.h"
+#include "platform/ui/app.h"
 
 namespace maintenance {
 namespace {

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "app.h"
-#include "hv/ui/host.h"
-#include "hvtest/fake_printer.h"
-#include "hvtest/tcp_port_printer.h"
-#include "hvtest/temp_root.h"
 #include "maintenance_sheet.h"
+#include "platform/ui/host.h"
+#include "testing/fake_printer.h"
+#include "testing/tcp_port_printer.h"
+#include "testing/temp_root.h"
 
 namespace maintenance {
 namespace {

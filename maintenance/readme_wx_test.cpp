@@ -13,13 +13,13 @@
 #include <string>
 
 #include "app.h"
-#include "hv/ui/wx_host.h"
-#include "hv/ui/wx_shots.h"
-#include "hvtest/temp_root.h"
 #include "main_page.h"
 #include "maintenance_sheet.h"
 #include "pages.h"
+#include "platform/ui/wx_host.h"
+#include "platform/ui/wx_shots.h"
 #include "start_page.h"
+#include "testing/temp_root.h"
 
 namespace maintenance {
 namespace {

@@ -1,6 +1,6 @@
 #include "reprint_page.h"
 
-#include "hv/ui/sheet.h"
+#include "platform/ui/sheet.h"
 
 namespace maintenance {
 

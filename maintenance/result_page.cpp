@@ -1,8 +1,8 @@
 #include "result_page.h"
 
 #include "example_dialog.h"
-#include "hv/ui/sheet.h"
 #include "maintenance_sheet.h"
+#include "platform/ui/sheet.h"
 
 namespace maintenance {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hv/ui/sheet.h"
+#include "platform/ui/sheet.h"
 
 namespace maintenance {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "headless_sheet.h"
-#include "hv/ui/sheet.h"
+#include "platform/ui/sheet.h"
 
 namespace maintenance {
 namespace {

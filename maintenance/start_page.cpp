@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "hv/ui/app.h"
-#include "hv/ui/sheet.h"
 #include "maintenance_sheet.h"
+#include "platform/ui/app.h"
+#include "platform/ui/sheet.h"
 
 namespace maintenance {
 namespace {

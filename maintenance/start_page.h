@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hvcommon/printers.h"
+#include "common/printers.h"
 
 namespace maintenance {
 

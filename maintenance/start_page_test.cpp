@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "headless_sheet.h"
-#include "hv/folders.h"
-#include "hv/spooler.h"
-#include "hv/ui/sheet.h"
 #include "main_page.h"
+#include "platform/folders.h"
+#include "platform/spooler.h"
+#include "platform/ui/sheet.h"
 
 namespace maintenance {
 namespace {

@@ -9,12 +9,12 @@
 
 #include "app.h"
 #include "builtin_jobs.h"
-#include "hv/ui/host.h"
-#include "hvtest/fake_printer.h"
-#include "hvtest/loopback.h"
-#include "hvtest/tcp_port_printer.h"
-#include "hvtest/temp_root.h"
 #include "maintenance_sheet.h"
+#include "platform/ui/host.h"
+#include "testing/fake_printer.h"
+#include "testing/loopback.h"
+#include "testing/tcp_port_printer.h"
+#include "testing/temp_root.h"
 
 namespace maintenance {
 namespace {

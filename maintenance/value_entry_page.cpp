@@ -4,9 +4,9 @@
 
 #include "app.h"
 #include "example_dialog.h"
-#include "hv/ui/app.h"
-#include "hv/ui/sheet.h"
 #include "maintenance_sheet.h"
+#include "platform/ui/app.h"
+#include "platform/ui/sheet.h"
 
 namespace maintenance {
 

@@ -10,9 +10,9 @@
 
 #include "app.h"
 #include "headless_sheet.h"
-#include "hv/resources.h"
-#include "hv/ui/app.h"
 #include "page_kind.h"
+#include "platform/resources.h"
+#include "platform/ui/app.h"
 #include "start_page.h"
 
 namespace maintenance {

@@ -1,10 +1,10 @@
 // hvq9msg: the resident messenger of the HVQ-9 driver, run in the user's session.
 #include <cstdio>
 
-#include "hv/cli.h"
-#include "hv/ui/app.h"
-#include "hv/ui/wx_host.h"
 #include "messenger.h"
+#include "platform/cli.h"
+#include "platform/ui/app.h"
+#include "platform/ui/wx_host.h"
 
 namespace {
 

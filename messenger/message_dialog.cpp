@@ -1,6 +1,6 @@
 // Dialog 129, the messenger's own message window, and the module's assets.
-#include "hv/ui/app.h"
 #include "messenger.h"
+#include "platform/ui/app.h"
 
 HV_DECLARE_BINARY_RESOURCES(MessengerBinaries);
 

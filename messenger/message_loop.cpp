@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <span>
 
-#include "hv/fd.h"
-#include "hv/named_objects.h"
-#include "hv/read_only_file.h"
-#include "hv/ui/app.h"
-#include "hv/ui/prompts.h"
 #include "messenger.h"
+#include "platform/fd.h"
+#include "platform/named_objects.h"
+#include "platform/read_only_file.h"
+#include "platform/ui/app.h"
+#include "platform/ui/prompts.h"
 
 namespace hvmsg {
 

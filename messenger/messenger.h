@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "hv/dialog_resources.h"
-#include "hv/ui/dialog.h"
-#include "hvuni/messenger_protocol.h"
+#include "driver/uni/messenger_protocol.h"
+#include "platform/dialog_resources.h"
+#include "platform/ui/dialog.h"
 
 namespace hvmsg {
 

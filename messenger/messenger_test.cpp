@@ -9,14 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "hv/named_objects.h"
-#include "hv/registry.h"
-#include "hv/ui/app.h"
-#include "hv/ui/headless_windows.h"
-#include "hv/ui/prompts.h"
-#include "hvtest/temp_root.h"
-#include "hvuni/driver_messages.h"
+#include "driver/uni/driver_messages.h"
 #include "messenger.h"
+#include "platform/named_objects.h"
+#include "platform/registry.h"
+#include "platform/ui/app.h"
+#include "platform/ui/headless_windows.h"
+#include "platform/ui/prompts.h"
+#include "testing/temp_root.h"
 
 namespace {
 

@@ -19,15 +19,15 @@
 #include <string>
 #include <thread>
 
-#include "hv/named_objects.h"
-#include "hvtest/temp_root.h"
+#include "platform/named_objects.h"
+#include "testing/temp_root.h"
 
-#include "hv/ui/app.h"
-#include "hv/ui/wx_host.h"
-#include "hv/ui/wx_layout.h"
-#include "hv/ui/wx_shots.h"
-#include "hvuni/driver_messages.h"
+#include "driver/uni/driver_messages.h"
 #include "messenger.h"
+#include "platform/ui/app.h"
+#include "platform/ui/wx_host.h"
+#include "platform/ui/wx_layout.h"
+#include "platform/ui/wx_shots.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "hv/folders.h"
-#include "hv/ui/app.h"
-#include "hv/ui/prompts.h"
-#include "hv/utf8.h"
 #include "messenger.h"
+#include "platform/folders.h"
+#include "platform/ui/app.h"
+#include "platform/ui/prompts.h"
+#include "platform/utf8.h"
 #include "viewer/viewer_request.h"
 
 namespace hvmsg {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hvtest/temp_root.h"
 #include "messenger.h"
+#include "testing/temp_root.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 
 #include "HVQ9ImgPrcs.h"
 #include "colour/wide_vectors.h"
-#include "driverdata/driver_data.h"
-#include "hv/folders.h"
 #include "imgprcs/colour/auto_setting.h"
 #include "imgprcs/colour/separation.h"
+#include "platform/folders.h"
+#include "tools/driver_data.h"
 
 #ifdef HVQ9_BENCH_LCMS
 #include <lcms2.h>

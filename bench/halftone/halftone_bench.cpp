@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "HVQ9ImgPrcs.h"
-#include "hv/folders.h"
 #include "imgprcs/halftone/halftoner.h"
+#include "platform/folders.h"
 
 #ifdef HVQ9_BENCH_GUTENPRINT
 // clang-format off

@@ -25,14 +25,14 @@
 #include "HVQ9ImgPrcs.h"
 #include "band/bench_pages.h"
 #include "band/page_runner.h"
-#include "driverdata/driver_data.h"
-#include "hv/folders.h"
-#include "hvtest/page_records.h"
-#include "hvtest/printdata_check.h"
-#include "hvtest/temp_root.h"
 #include "imgprcs/band/engine_stages.h"
 #include "imgprcs/engine.h"
 #include "imgprcs/halftone/halftoner.h"
+#include "platform/folders.h"
+#include "testing/page_records.h"
+#include "testing/printdata_check.h"
+#include "testing/temp_root.h"
+#include "tools/driver_data.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "HVQ9ImgPrcs.h"
-#include "drvcommon/engine_records.h"
-#include "drvcommon/private_devmode.h"
-#include "drvcommon/resolution.h"
-#include "hv/folders.h"
-#include "hv/spooler.h"
-#include "hv/unidrv/render_host.h"
-#include "hv/unidrv/stored_devmode.h"
-#include "hvtest/render_driver.h"
-#include "hvtest/temp_root.h"
+#include "driver/common/engine_records.h"
+#include "driver/common/private_devmode.h"
+#include "driver/common/resolution.h"
+#include "platform/folders.h"
+#include "platform/spooler.h"
+#include "platform/unidrv/render_host.h"
+#include "platform/unidrv/stored_devmode.h"
+#include "testing/render_driver.h"
+#include "testing/temp_root.h"
 
 namespace {
 

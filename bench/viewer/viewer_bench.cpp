@@ -12,9 +12,9 @@
 #include <fstream>
 #include <iostream>
 
-#include "driverdata/driver_data.h"
 #include "engine_job.h"
-#include "hv/folders.h"
+#include "platform/folders.h"
+#include "tools/driver_data.h"
 #include "viewer/znp_file.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <nlohmann/json.hpp>
 
 #include "api/export_testing.h"
-#include "hv/spooler.h"
-#include "hvtest/fake_usb.h"
-#include "hvtest/temp_root.h"
+#include "platform/spooler.h"
 #include "reports/documents.h"
 #include "reports/ink.h"
 #include "reports/test_records.h"
+#include "testing/fake_usb.h"
+#include "testing/temp_root.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "hvbidi.h"
-#include "hvtest/fake_printer.h"
-#include "hvtest/snmpd.h"
-#include "hvtest/temp_root.h"
+#include "testing/fake_printer.h"
+#include "testing/snmpd.h"
+#include "testing/temp_root.h"
 
 namespace hvtest::api {
 

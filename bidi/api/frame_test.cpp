@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "hvtest/temp_root.h"
+#include "testing/temp_root.h"
 
 namespace {
 

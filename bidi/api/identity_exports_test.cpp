@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "api/export_testing.h"
-#include "hv/registry.h"
-#include "hv/snmp.h"
-#include "hv/spooler.h"
 #include "hvbidi.h"
-#include "hvtest/fake_usb.h"
-#include "hvtest/snmpd.h"
-#include "hvtest/temp_root.h"
+#include "platform/registry.h"
+#include "platform/snmp.h"
+#include "platform/spooler.h"
+#include "testing/fake_usb.h"
+#include "testing/snmpd.h"
+#include "testing/temp_root.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "api/export_testing.h"
-#include "hv/spooler.h"
 #include "hvbidi.h"
-#include "hvtest/fake_printer.h"
-#include "hvtest/snmpd.h"
-#include "hvtest/temp_root.h"
+#include "platform/spooler.h"
+#include "testing/fake_printer.h"
+#include "testing/snmpd.h"
+#include "testing/temp_root.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "api/export_testing.h"
 #include "hvbidi.h"
-#include "hvtest/fake_printer.h"
+#include "testing/fake_printer.h"
 
 namespace {
 

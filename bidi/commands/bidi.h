@@ -11,7 +11,7 @@
 
 #include "commands/command_support.h"
 #include "commands/printer.h"
-#include "hv/bytes.h"
+#include "platform/bytes.h"
 #include "protocol/packet.h"
 #include "protocol/reply.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hv/bytes.h"
+#include "platform/bytes.h"
 #include "protocol/packet.h"
 
 namespace HvBidi {

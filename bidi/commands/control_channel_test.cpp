@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "commands/printer_testing.h"
-#include "hvtest/bidi_harness.h"
 #include "protocol/error.h"
+#include "testing/bidi_harness.h"
 
 namespace {
 

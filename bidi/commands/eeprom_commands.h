@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "hv/bytes.h"
+#include "platform/bytes.h"
 #include "protocol/packet.h"
 
 namespace HvBidi {

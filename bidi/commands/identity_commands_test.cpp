@@ -9,10 +9,10 @@
 
 #include "commands/bidi.h"
 #include "commands/printer_testing.h"
-#include "hv/spooler.h"
-#include "hvtest/bidi_harness.h"
-#include "hvtest/temp_root.h"
+#include "platform/spooler.h"
 #include "protocol/error.h"
+#include "testing/bidi_harness.h"
+#include "testing/temp_root.h"
 
 namespace HvBidi {
 namespace {

@@ -11,9 +11,9 @@
 
 #include "commands/bidi.h"
 #include "commands/printer_testing.h"
-#include "hvtest/bidi_harness.h"
-#include "hvtest/error_code.h"
 #include "protocol/error.h"
+#include "testing/bidi_harness.h"
+#include "testing/error_code.h"
 
 namespace HvBidi {
 namespace {

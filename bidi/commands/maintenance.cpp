@@ -6,7 +6,7 @@
 
 #include "commands/bidi.h"
 #include "commands/command_support.h"
-#include "hv/bytes.h"
+#include "platform/bytes.h"
 
 namespace HvBidi {
 

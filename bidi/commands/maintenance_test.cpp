@@ -7,8 +7,8 @@
 
 #include "commands/bidi.h"
 #include "commands/printer_testing.h"
-#include "hvtest/bidi_harness.h"
 #include "protocol/error.h"
+#include "testing/bidi_harness.h"
 
 namespace HvBidi {
 namespace {

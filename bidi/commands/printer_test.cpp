@@ -7,9 +7,9 @@
 #include <variant>
 
 #include "commands/printer_testing.h"
-#include "hv/spooler_double.h"
-#include "hvtest/temp_root.h"
+#include "platform/spooler_double.h"
 #include "protocol/error.h"
+#include "testing/temp_root.h"
 #include "transport/network.h"
 #include "transport/text.h"
 #include "transport/usb_connector.h"

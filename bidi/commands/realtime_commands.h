@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hv/bytes.h"
+#include "platform/bytes.h"
 #include "protocol/packet.h"
 
 namespace HvBidi {

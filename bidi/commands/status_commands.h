@@ -9,7 +9,7 @@
 
 #include "commands/firmware.h"
 #include "commands/realtime_commands.h"
-#include "hv/bytes.h"
+#include "platform/bytes.h"
 #include "protocol/packet.h"
 #include "protocol/reply.h"
 #include "reports/ink.h"

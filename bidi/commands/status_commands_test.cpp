@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/bidi.h"
-#include "hvtest/bidi_harness.h"
-#include "hvtest/scripted_printer.h"
 #include "protocol/error.h"
+#include "testing/bidi_harness.h"
+#include "testing/scripted_printer.h"
 
 namespace HvBidi {
 namespace {

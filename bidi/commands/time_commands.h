@@ -9,8 +9,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "hv/bytes.h"
 #include "include/hvbidi.h"
+#include "platform/bytes.h"
 #include "protocol/packet.h"
 
 namespace HvBidi {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <streambuf>
 
-#include "hv/bytes.h"
+#include "platform/bytes.h"
 #include "protocol/error.h"
 #include "protocol/reply.h"
 #include "transport/connector.h"

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "hvtest/bidi_harness.h"
 #include "protocol/error.h"
 #include "protocol/reply.h"
+#include "testing/bidi_harness.h"
 
 namespace {
 

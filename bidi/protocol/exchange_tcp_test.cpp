@@ -1,9 +1,9 @@
 // Exchanges with the fake printer over loopback TCP.
 #include <gtest/gtest.h>
 
-#include "hvtest/fake_printer.h"
 #include "protocol/error.h"
 #include "protocol/exchange.h"
+#include "testing/fake_printer.h"
 #include "transport/network.h"
 
 namespace HvBidi {

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "hvtest/bidi_harness.h"
 #include "protocol/error.h"
+#include "testing/bidi_harness.h"
 #include "transport/connector.h"
 
 namespace HvBidi {

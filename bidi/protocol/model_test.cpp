@@ -2,15 +2,15 @@
 
 #include <stdexcept>
 
-#include "hv/spooler.h"
-#include "hv/spooler_double.h"
-#include "hvtest/bidi_harness.h"
-#include "hvtest/error_code.h"
-#include "hvtest/temp_root.h"
+#include "platform/spooler.h"
+#include "platform/spooler_double.h"
 #include "protocol/error.h"
 #include "protocol/model.h"
 #include "protocol/packet.h"
 #include "protocol/printer_driver.h"
+#include "testing/bidi_harness.h"
+#include "testing/error_code.h"
+#include "testing/temp_root.h"
 
 namespace HvBidi {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "hv/bytes.h"
+#include "platform/bytes.h"
+#include "printformat/format.h"
 #include "protocol/model.h"
-#include "znp/format.h"
 
 namespace HvBidi {
 

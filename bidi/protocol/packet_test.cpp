@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hvtest/bidi_harness.h"
-#include "hvtest/error_code.h"
 #include "protocol/error.h"
 #include "protocol/model.h"
+#include "testing/bidi_harness.h"
+#include "testing/error_code.h"
 
 namespace HvBidi {
 namespace {

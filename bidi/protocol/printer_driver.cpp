@@ -1,6 +1,6 @@
 #include "protocol/printer_driver.h"
 
-#include "hv/spooler.h"
+#include "platform/spooler.h"
 #include "protocol/error.h"
 
 namespace HvBidi {

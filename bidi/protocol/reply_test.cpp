@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "hvtest/bidi_harness.h"
-#include "hvtest/error_code.h"
 #include "protocol/error.h"
+#include "testing/bidi_harness.h"
+#include "testing/error_code.h"
 #include "transport/connector.h"
 
 namespace HvBidi {

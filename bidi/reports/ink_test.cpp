@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "hv/bytes.h"
+#include "platform/bytes.h"
 #include "protocol/error.h"
 #include "reports/test_records.h"
 

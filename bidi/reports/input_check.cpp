@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hv/bytes.h"
+#include "platform/bytes.h"
 #include "protocol/error.h"
 
 namespace HvBidi {

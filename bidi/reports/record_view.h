@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "hv/bytes.h"
+#include "platform/bytes.h"
 
 namespace HvBidi {
 

@@ -2,7 +2,7 @@
 
 #include <arpa/inet.h>
 
-#include "hv/usb.h"
+#include "platform/usb.h"
 #include "protocol/error.h"
 #include "transport/network.h"
 #include "transport/text.h"

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "hv/net.h"
-#include "hv/snmp.h"
-#include "hv/spooler.h"
+#include "platform/net.h"
+#include "platform/snmp.h"
+#include "platform/spooler.h"
 
 namespace HvBidi {
 

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "hv/registry.h"
-#include "hvtest/error_code.h"
-#include "hvtest/snmpd.h"
-#include "hvtest/temp_root.h"
+#include "platform/registry.h"
 #include "protocol/error.h"
+#include "testing/error_code.h"
+#include "testing/snmpd.h"
+#include "testing/temp_root.h"
 #include "transport/network.h"
 
 namespace HvBidi {

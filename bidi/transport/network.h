@@ -2,7 +2,7 @@
 // streams to its ports, name resolution and the echo test of its reachability.
 #pragma once
 
-#include "hv/net.h"
+#include "platform/net.h"
 #include "transport/connector.h"
 
 #include <chrono>

@@ -1,9 +1,9 @@
 #include "transport/network.h"
 
-#include "hv/bytes.h"
-#include "hvtest/fake_printer.h"
-#include "hvtest/loopback.h"
+#include "platform/bytes.h"
 #include "protocol/error.h"
+#include "testing/fake_printer.h"
+#include "testing/loopback.h"
 #include "transport/model_name.h"
 
 #include <gtest/gtest.h>

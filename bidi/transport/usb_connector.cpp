@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "hv/usb.h"
+#include "platform/usb.h"
 #include "protocol/error.h"
 #include "transport/device_id.h"
 #include "transport/model_name.h"

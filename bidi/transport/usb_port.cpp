@@ -5,7 +5,7 @@
 #include <iostream>
 #include <system_error>
 
-#include "hv/folders.h"
+#include "platform/folders.h"
 #include "protocol/error.h"
 #include "transport/text.h"
 

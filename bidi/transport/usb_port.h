@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "hv/kernel.h"
-#include "hv/spooler.h"
-#include "hv/usb.h"
+#include "platform/kernel.h"
+#include "platform/spooler.h"
+#include "platform/usb.h"
 #include "transport/connector.h"
 
 namespace HvBidi::communications::win {

@@ -8,13 +8,13 @@
 
 #include <atomic>
 
-#include "hv/spooler.h"
-#include "hv/spooler_double.h"
-#include "hv/usb.h"
-#include "hvtest/fake_usb.h"
-#include "hvtest/temp_root.h"
+#include "platform/spooler.h"
+#include "platform/spooler_double.h"
+#include "platform/usb.h"
 #include "protocol/error.h"
 #include "protocol/exchange.h"
+#include "testing/fake_usb.h"
+#include "testing/temp_root.h"
 #include "transport/usb_connector.h"
 #include "transport/usb_port.h"
 

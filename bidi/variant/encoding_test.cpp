@@ -9,10 +9,10 @@
 
 #include "commands/firmware.h"
 #include "hvbidi.h"
-#include "hvtest/fake_printer.h"
-#include "hvtest/tcp_port_printer.h"
-#include "hvtest/temp_root.h"
 #include "protocol/packet.h"
+#include "testing/fake_printer.h"
+#include "testing/tcp_port_printer.h"
+#include "testing/temp_root.h"
 #include "transport/connector.h"
 
 namespace HvBidi {

@@ -5,11 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "hv/spooler.h"
 #include "hvbidi.h"
-#include "hvtest/fake_printer.h"
-#include "hvtest/tcp_port_printer.h"
-#include "hvtest/temp_root.h"
+#include "platform/spooler.h"
+#include "testing/fake_printer.h"
+#include "testing/tcp_port_printer.h"
+#include "testing/temp_root.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "wizard/fonts.h"
 
-#include "hv/ui/control.h"
+#include "platform/ui/control.h"
 
 namespace wizard {
 namespace {

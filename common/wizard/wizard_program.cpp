@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "hv/folders.h"
-#include "hv/registry.h"
-#include "hvcommon/setup.h"
+#include "common/setup.h"
+#include "platform/folders.h"
+#include "platform/registry.h"
 
 namespace wizard {
 namespace {

@@ -1,14 +1,14 @@
 // Template 101 of HVQ9AdUi and CAdvancedDlg, the binding of the advanced model to it.
-#include "adui/advanced_dialog.h"
+#include "driver/adui/advanced_dialog.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
-#include "hv/ui/app.h"
-#include "hv/ui/draw.h"
-#include "hv/ui/prompts.h"
-#include "hvcommon/setup.h"
+#include "common/setup.h"
+#include "platform/ui/app.h"
+#include "platform/ui/draw.h"
+#include "platform/ui/prompts.h"
 
 HV_DECLARE_MODULE_RESOURCES(HVQ9AdUiStrings);
 

@@ -1,13 +1,13 @@
 // CAdvancedDlg on the headless host: what the controls start with, OK and Cancel, the custom
 // colour through the colour dialog, the whiteness ticks and the hover help.
-#include "adui/advanced_dialog.h"
+#include "driver/adui/advanced_dialog.h"
 
 #include <gtest/gtest.h>
 
-#include "hv/ui/app.h"
-#include "hv/ui/draw.h"
-#include "hv/ui/prompts.h"
-#include "hvcommon/setup.h"
+#include "common/setup.h"
+#include "platform/ui/app.h"
+#include "platform/ui/draw.h"
+#include "platform/ui/prompts.h"
 
 namespace adui {
 namespace {

@@ -1,13 +1,13 @@
 // The advanced dialog's rules and its transparent-colour list.
-#include "adui/advanced_model.h"
+#include "driver/adui/advanced_model.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
 
-#include "hv/read_only_file.h"
-#include "hvcommon/setup.h"
+#include "common/setup.h"
+#include "platform/read_only_file.h"
 
 namespace adui {
 

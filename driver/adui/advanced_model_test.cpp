@@ -1,5 +1,5 @@
 // The advanced dialog's rules: the colour list, what OK writes, the whiteness range and enabling.
-#include "adui/advanced_model.h"
+#include "driver/adui/advanced_model.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "hvtest/temp_root.h"
+#include "testing/temp_root.h"
 
 namespace adui {
 namespace {

@@ -11,11 +11,11 @@
 #include <tuple>
 #include <vector>
 
-#include "adui/advanced_dialog.h"
-#include "hv/ui/wx_host.h"
-#include "hv/ui/wx_layout.h"
-#include "hv/ui/wx_shots.h"
-#include "hvcommon/setup.h"
+#include "common/setup.h"
+#include "driver/adui/advanced_dialog.h"
+#include "platform/ui/wx_host.h"
+#include "platform/ui/wx_layout.h"
+#include "platform/ui/wx_shots.h"
 
 namespace {
 

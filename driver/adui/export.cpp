@@ -3,11 +3,11 @@
 
 #include <memory>
 
-#include "adui/advanced_dialog.h"
-#include "drvcommon/engine_records.h"
-#include "hv/ui/words.h"
-#include "hv/ui/wx_host.h"
-#include "hvcommon/setup.h"
+#include "common/setup.h"
+#include "driver/adui/advanced_dialog.h"
+#include "driver/common/engine_records.h"
+#include "platform/ui/words.h"
+#include "platform/ui/wx_host.h"
 
 namespace {
 

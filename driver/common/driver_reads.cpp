@@ -1,11 +1,11 @@
-#include "drvcommon/driver_reads.h"
+#include "driver/common/driver_reads.h"
 
 #include <cstdint>
 #include <set>
 
 #include "HVQ9ImgPrcs.h"
-#include "adui/advanced_model.h"
-#include "drvcommon/engine_records.h"
+#include "driver/adui/advanced_model.h"
+#include "driver/common/engine_records.h"
 #include "imgprcs/colour/auto_setting.h"
 #include "imgprcs/colour/calibration.h"
 #include "imgprcs/colour/lut_adjust.h"

@@ -10,13 +10,13 @@
 
 #include "HVQ9ImgPrcs.h"
 #include "band/page_runner.h"
-#include "driverdata/driver_data.h"
-#include "drvcommon/engine_records.h"
-#include "hv/bytes.h"
-#include "hv/folders.h"
-#include "hvcommon/sysinfo.h"
-#include "hvtest/printdata_check.h"
-#include "hvtest/temp_root.h"
+#include "common/sysinfo.h"
+#include "driver/common/engine_records.h"
+#include "platform/bytes.h"
+#include "platform/folders.h"
+#include "testing/printdata_check.h"
+#include "testing/temp_root.h"
+#include "tools/driver_data.h"
 
 namespace {
 

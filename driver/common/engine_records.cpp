@@ -1,4 +1,4 @@
-#include "drvcommon/engine_records.h"
+#include "driver/common/engine_records.h"
 
 #include <dlfcn.h>
 
@@ -9,13 +9,13 @@
 #include <system_error>
 #include <type_traits>
 
-#include "drvcommon/platens.h"
-#include "drvcommon/printer_settings.h"
-#include "drvcommon/resolution.h"
-#include "drvcommon/setting_rows.h"
-#include "hv/folders.h"
-#include "hvcommon/sysinfo.h"
+#include "common/sysinfo.h"
+#include "driver/common/platens.h"
+#include "driver/common/printer_settings.h"
+#include "driver/common/resolution.h"
+#include "driver/common/setting_rows.h"
 #include "imgprcs/records.h"
+#include "platform/folders.h"
 
 namespace drvcommon {
 

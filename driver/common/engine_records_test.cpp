@@ -1,4 +1,4 @@
-#include "drvcommon/engine_records.h"
+#include "driver/common/engine_records.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "hv/folders.h"
-#include "hvtest/temp_root.h"
 #include "imgprcs/printdata_format.h"
 #include "imgprcs/printdata_writer.h"
 #include "imgprcs/records.h"
+#include "platform/folders.h"
+#include "testing/temp_root.h"
 
 namespace {
 

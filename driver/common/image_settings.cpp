@@ -1,12 +1,12 @@
-#include "drvcommon/image_settings.h"
+#include "driver/common/image_settings.h"
 
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
 
-#include "drvcommon/platens.h"
-#include "drvcommon/resolution.h"
-#include "drvcommon/setting_rows.h"
+#include "driver/common/platens.h"
+#include "driver/common/resolution.h"
+#include "driver/common/setting_rows.h"
 
 namespace drvcommon {
 

@@ -1,5 +1,5 @@
-#include "drvcommon/image_settings.h"
-#include "drvcommon/setting_rows.h"
+#include "driver/common/image_settings.h"
+#include "driver/common/setting_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "drvcommon/model_text.h"
+#include "driver/common/model_text.h"
 
-#include "drvcommon/platens.h"
-#include "drvcommon/resolution.h"
-#include "hv/unidrv/model_file.h"
+#include "driver/common/platens.h"
+#include "driver/common/resolution.h"
+#include "platform/unidrv/model_file.h"
 
 namespace drvcommon {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <system_error>
 
-#include "drvcommon/engine_records.h"
-#include "drvcommon/platens.h"
-#include "hv/folders.h"
-#include "hv/read_only_file.h"
+#include "driver/common/engine_records.h"
+#include "driver/common/platens.h"
+#include "platform/folders.h"
+#include "platform/read_only_file.h"
 
 namespace drvcommon {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "drvcommon/engine_records.h"
-#include "hv/folders.h"
-#include "hvtest/temp_root.h"
+#include "driver/common/engine_records.h"
+#include "platform/folders.h"
+#include "testing/temp_root.h"
 
 namespace {
 

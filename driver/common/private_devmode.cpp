@@ -1,13 +1,13 @@
-#include "drvcommon/private_devmode.h"
+#include "driver/common/private_devmode.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "drvcommon/platens.h"
-#include "drvcommon/printer_settings.h"
-#include "drvcommon/resolution.h"
-#include "drvcommon/setting_rows.h"
-#include "hv/spooler.h"
+#include "driver/common/platens.h"
+#include "driver/common/printer_settings.h"
+#include "driver/common/resolution.h"
+#include "driver/common/setting_rows.h"
+#include "platform/spooler.h"
 
 namespace drvcommon {
 

@@ -1,12 +1,12 @@
-#include "drvcommon/private_devmode.h"
+#include "driver/common/private_devmode.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-#include "hv/spooler.h"
-#include "hvtest/temp_root.h"
+#include "platform/spooler.h"
+#include "testing/temp_root.h"
 
 namespace {
 

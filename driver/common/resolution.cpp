@@ -1,8 +1,8 @@
-#include "drvcommon/resolution.h"
+#include "driver/common/resolution.h"
 
 #include <algorithm>
 
-#include "drvcommon/private_devmode.h"
+#include "driver/common/private_devmode.h"
 
 namespace drvcommon {
 

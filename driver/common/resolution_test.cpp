@@ -1,11 +1,11 @@
-#include "drvcommon/resolution.h"
+#include "driver/common/resolution.h"
 
 #include <gtest/gtest.h>
 
-#include "drvcommon/engine_records.h"
-#include "drvcommon/model_text.h"
-#include "drvcommon/platens.h"
-#include "hv/unidrv/model_file.h"
+#include "driver/common/engine_records.h"
+#include "driver/common/model_text.h"
+#include "driver/common/platens.h"
+#include "platform/unidrv/model_file.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // HVQ9Ui.so's two entry points: the class factory of the OEM UI class and the unload check.
-#include "oem_ui/oem_ui.h"
+#include "driver/ui/oem_ui.h"
 
 using namespace hv::com;
 

@@ -1,9 +1,9 @@
 // IOemUI: the plug-in object the core creates through the class factory.
-#include "oem_ui/oem_ui.h"
+#include "driver/ui/oem_ui.h"
 
 #include <cstring>
 
-#include "drvcommon/private_devmode.h"
+#include "driver/common/private_devmode.h"
 
 namespace hvq9ui {
 

@@ -1,4 +1,4 @@
-#include "oem_ui/oem_ui.h"
+#include "driver/ui/oem_ui.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "drvcommon/private_devmode.h"
-#include "hv/com/loader.h"
-#include "hv/folders.h"
-#include "hv/registry.h"
-#include "hv/ui/host.h"
-#include "hv/unidrv/sheet_host.h"
-#include "hv/unidrv/stored_devmode.h"
-#include "hvcommon/setup.h"
-#include "hvtest/temp_root.h"
+#include "common/setup.h"
+#include "driver/common/private_devmode.h"
+#include "platform/com/loader.h"
+#include "platform/folders.h"
+#include "platform/registry.h"
+#include "platform/ui/host.h"
+#include "platform/unidrv/sheet_host.h"
+#include "platform/unidrv/stored_devmode.h"
 #include "settings_page/settings_page.h"
+#include "testing/temp_root.h"
 
 namespace {
 // While set, allocations that may fail without throwing fail.

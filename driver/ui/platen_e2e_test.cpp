@@ -8,20 +8,20 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "drvcommon/model_text.h"
-#include "drvcommon/private_devmode.h"
-#include "hv/bytes.h"
-#include "hv/folders.h"
-#include "hv/spooler.h"
-#include "hv/ui/host.h"
-#include "hv/unidrv/model_file.h"
-#include "hv/unidrv/render_host.h"
-#include "hv/unidrv/sheet_host.h"
-#include "hv/unidrv/stored_devmode.h"
-#include "hv/utf8.h"
-#include "hvtest/render_driver.h"
-#include "hvtest/temp_root.h"
+#include "driver/common/model_text.h"
+#include "driver/common/private_devmode.h"
+#include "platform/bytes.h"
+#include "platform/folders.h"
+#include "platform/spooler.h"
+#include "platform/ui/host.h"
+#include "platform/unidrv/model_file.h"
+#include "platform/unidrv/render_host.h"
+#include "platform/unidrv/sheet_host.h"
+#include "platform/unidrv/stored_devmode.h"
+#include "platform/utf8.h"
 #include "testdata/file_printer.h"
+#include "testing/render_driver.h"
+#include "testing/temp_root.h"
 
 namespace {
 

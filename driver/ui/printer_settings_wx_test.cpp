@@ -9,20 +9,20 @@
 #include <set>
 #include <string>
 
-#include "drvcommon/model_text.h"
-#include "hv/folders.h"
-#include "hv/registry.h"
-#include "hv/spooler.h"
-#include "hv/ui/app.h"
-#include "hv/ui/words.h"
-#include "hv/ui/wx_host.h"
-#include "hv/ui/wx_layout.h"
-#include "hv/ui/wx_shots.h"
-#include "hv/unidrv/model_file.h"
-#include "hv/unidrv/sheet_host.h"
-#include "hvtest/temp_root.h"
+#include "driver/common/model_text.h"
+#include "platform/folders.h"
+#include "platform/registry.h"
+#include "platform/spooler.h"
+#include "platform/ui/app.h"
+#include "platform/ui/words.h"
+#include "platform/ui/wx_host.h"
+#include "platform/ui/wx_layout.h"
+#include "platform/ui/wx_shots.h"
+#include "platform/unidrv/model_file.h"
+#include "platform/unidrv/sheet_host.h"
 #include "settings_page/settings_page.h"
 #include "testdata/file_printer.h"
+#include "testing/temp_root.h"
 
 namespace {
 

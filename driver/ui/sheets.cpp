@@ -11,16 +11,16 @@
 #include <memory>
 #include <mutex>
 
-#include "drvcommon/private_devmode.h"
-#include "drvcommon/resolution.h"
-#include "drvcommon/setting_rows.h"
-#include "hv/folders.h"
-#include "hv/resources.h"
-#include "hv/ui/app.h"
-#include "hv/unidrv/sheet_host.h"
-#include "hvcommon/setup.h"
-#include "hvcommon/sysinfo.h"
-#include "oem_ui/oem_ui.h"
+#include "common/setup.h"
+#include "common/sysinfo.h"
+#include "driver/common/private_devmode.h"
+#include "driver/common/resolution.h"
+#include "driver/common/setting_rows.h"
+#include "driver/ui/oem_ui.h"
+#include "platform/folders.h"
+#include "platform/resources.h"
+#include "platform/ui/app.h"
+#include "platform/unidrv/sheet_host.h"
 #include "settings_page/settings_page.h"
 
 namespace hvq9ui {

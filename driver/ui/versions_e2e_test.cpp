@@ -5,15 +5,15 @@
 
 #include <filesystem>
 
-#include "drvcommon/model_text.h"
-#include "hv/folders.h"
-#include "hv/spooler.h"
-#include "hv/ui/host.h"
-#include "hv/unidrv/model_file.h"
-#include "hv/unidrv/sheet_host.h"
-#include "hvtest/temp_root.h"
-#include "oem_ui/oem_ui.h"
+#include "driver/common/model_text.h"
+#include "driver/ui/oem_ui.h"
+#include "platform/folders.h"
+#include "platform/spooler.h"
+#include "platform/ui/host.h"
+#include "platform/unidrv/model_file.h"
+#include "platform/unidrv/sheet_host.h"
 #include "testdata/file_printer.h"
+#include "testing/temp_root.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "hvuni/driver_messages.h"
+#include "driver/uni/driver_messages.h"
 
 #include <algorithm>
 
-#include "hv/named_objects.h"
-#include "hv/registry.h"
-#include "hvcommon/setup.h"
+#include "common/setup.h"
+#include "platform/named_objects.h"
+#include "platform/registry.h"
 
 namespace hvuni {
 

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "hv/named_objects.h"
-#include "hv/registry.h"
-#include "hvtest/temp_root.h"
-#include "hvuni/driver_messages.h"
+#include "driver/uni/driver_messages.h"
+#include "platform/named_objects.h"
+#include "platform/registry.h"
+#include "testing/temp_root.h"
 
 HV_DECLARE_MODULE_RESOURCES(DriverMessagesTestStrings);
 

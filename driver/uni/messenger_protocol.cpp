@@ -1,4 +1,4 @@
-#include "hvuni/messenger_protocol.h"
+#include "driver/uni/messenger_protocol.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "hv/bytes.h"
-#include "hv/fd.h"
-#include "hv/folders.h"
-#include "hv/registry.h"
-#include "hv/utf8.h"
+#include "platform/bytes.h"
+#include "platform/fd.h"
+#include "platform/folders.h"
+#include "platform/registry.h"
+#include "platform/utf8.h"
 
 namespace hvuni {
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "hv/registry.h"
-#include "hvtest/temp_root.h"
-#include "hvuni/messenger_protocol.h"
+#include "driver/uni/messenger_protocol.h"
+#include "platform/registry.h"
+#include "testing/temp_root.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "drvcommon/driver_reads.h"
-#include "hv/driver_package.h"
+#include "driver/common/driver_reads.h"
+#include "platform/driver_package.h"
 
 namespace {
 

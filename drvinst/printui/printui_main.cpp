@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "drvcommon/driver_reads.h"
-#include "hv/cli.h"
-#include "hv/driver_package.h"
+#include "driver/common/driver_reads.h"
+#include "platform/cli.h"
+#include "platform/driver_package.h"
 
 int main(int argc, char** argv) {
     hv::cli::Parser args("hvq9-printui",

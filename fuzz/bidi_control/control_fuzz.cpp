@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "hvtest/bidi_harness.h"
 #include "protocol/control_frame.h"
 #include "protocol/error.h"
 #include "protocol/reply.h"
+#include "testing/bidi_harness.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "hvtest/bidi_harness.h"
 #include "protocol/error.h"
 #include "protocol/exchange.h"
+#include "testing/bidi_harness.h"
 
 namespace {
 

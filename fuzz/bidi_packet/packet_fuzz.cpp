@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "hvtest/bidi_harness.h"
 #include "protocol/error.h"
 #include "protocol/reply.h"
+#include "testing/bidi_harness.h"
 
 namespace {
 

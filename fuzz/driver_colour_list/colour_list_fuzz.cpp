@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "adui/advanced_model.h"
+#include "driver/adui/advanced_model.h"
 #include "fuzz_check.h"
 #include "fuzz_files.h"
 

@@ -9,12 +9,12 @@
 #include <span>
 #include <vector>
 
-#include "drvcommon/engine_records.h"
-#include "drvcommon/image_settings.h"
-#include "drvcommon/private_devmode.h"
+#include "driver/common/engine_records.h"
+#include "driver/common/image_settings.h"
+#include "driver/common/private_devmode.h"
 #include "fuzz_check.h"
-#include "hv/unidrv/stored_devmode.h"
 #include "imgprcs/records.h"
+#include "platform/unidrv/stored_devmode.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "drvcommon/engine_records.h"
+#include "driver/common/engine_records.h"
 #include "fuzz_check.h"
 #include "fuzz_files.h"
 #include "imgprcs/records.h"

@@ -13,7 +13,7 @@
 #include "firmup/package.h"
 #include "fuzz_check.h"
 #include "fuzz_files.h"
-#include "hv/bytes.h"
+#include "platform/bytes.h"
 
 namespace {
 

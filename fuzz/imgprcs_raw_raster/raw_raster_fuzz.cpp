@@ -8,9 +8,9 @@
 #include <string>
 
 #include "HVQ9ImgPrcs.h"
-#include "driverdata/driver_data.h"
 #include "fuzz_files.h"
-#include "hv/folders.h"
+#include "platform/folders.h"
+#include "tools/driver_data.h"
 
 namespace {
 

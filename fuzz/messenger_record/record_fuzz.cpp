@@ -11,9 +11,9 @@
 
 #include "fuzz_check.h"
 #include "fuzz_files.h"
-#include "hv/folders.h"
-#include "hv/ui/app.h"
 #include "messenger.h"
+#include "platform/folders.h"
+#include "platform/ui/app.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "fuzz_files.h"
-#include "hv/folders.h"
-#include "hv/json_read.h"
-#include "hv/registry.h"
+#include "platform/folders.h"
+#include "platform/json_read.h"
+#include "platform/registry.h"
 
 namespace {
 

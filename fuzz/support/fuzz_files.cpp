@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "hv/folders.h"
+#include "platform/folders.h"
 
 namespace hvfuzz {
 namespace {

@@ -11,16 +11,16 @@
 #include <thread>
 
 #include "colour_files.h"
-#include "hv/folders.h"
-#include "hvtest/page_records.h"
-#include "hvtest/printdata_check.h"
-#include "hvtest/temp_root.h"
 #include "imgprcs/band/engine_stages.h"
 #include "imgprcs/band/line_processor.h"
 #include "imgprcs/band/preview.h"
 #include "imgprcs/band/transfer.h"
 #include "imgprcs/engine.h"
 #include "page_runner.h"
+#include "platform/folders.h"
+#include "testing/page_records.h"
+#include "testing/printdata_check.h"
+#include "testing/temp_root.h"
 #include "without_clock.h"
 
 namespace imgprcs::band {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "HVQ9ImgPrcs.h"
-#include "hvtest/page_records.h"
 #include "imgprcs/engine.h"
+#include "testing/page_records.h"
 
 namespace benchpages {
 

@@ -6,12 +6,12 @@
 #include <random>
 #include <vector>
 
-#include "hvtest/printdata_check.h"
 #include "imgprcs/band/preview.h"
 #include "imgprcs/line_set.h"
 #include "imgprcs/printdata_writer.h"
 #include "imgprcs/records.h"
 #include "page_runner.h"
+#include "testing/printdata_check.h"
 #include "viewer/znp_file.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include <string>
 
 #include "bench_pages.h"
-#include "driverdata/driver_data.h"
-#include "hv/folders.h"
-#include "hvtest/printdata_check.h"
-#include "hvtest/temp_root.h"
 #include "imgprcs/band/engine_stages.h"
 #include "page_runner.h"
+#include "platform/folders.h"
+#include "testing/printdata_check.h"
+#include "testing/temp_root.h"
+#include "tools/driver_data.h"
 
 namespace imgprcs::band {
 namespace {

@@ -5,11 +5,11 @@
 #include <climits>
 #include <new>
 
-#include "hv/bytes.h"
-#include "hv/read_only_file.h"
 #include "imgprcs/engine_codes.h"
 #include "imgprcs/packbits.h"
-#include "znp/format.h"
+#include "platform/bytes.h"
+#include "platform/read_only_file.h"
+#include "printformat/format.h"
 
 namespace imgprcs::band {
 

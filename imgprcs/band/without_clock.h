@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "hvtest/printdata_check.h"
+#include "testing/printdata_check.h"
 
 namespace bandtest {
 

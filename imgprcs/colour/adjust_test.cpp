@@ -4,10 +4,10 @@
 #include <random>
 
 #include "colour_files.h"
-#include "hv/folders.h"
-#include "hvtest/temp_root.h"
 #include "imgprcs/colour/colour_codes.h"
 #include "imgprcs/colour/lut_adjust.h"
+#include "platform/folders.h"
+#include "testing/temp_root.h"
 
 namespace imgprcs::colour {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "file_io.h"
-#include "hv/bytes.h"
-#include "hv/folders.h"
 #include "imgprcs/colour/colour_codes.h"
 #include "imgprcs/driver_files.h"
+#include "platform/bytes.h"
+#include "platform/folders.h"
 
 namespace imgprcs::colour {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "colour_files.h"
-#include "hv/folders.h"
-#include "hvtest/temp_root.h"
 #include "imgprcs/colour/auto_setting.h"
 #include "imgprcs/colour/colour_codes.h"
+#include "platform/folders.h"
+#include "testing/temp_root.h"
 
 namespace imgprcs::colour {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "file_io.h"
-#include "hv/bytes.h"
 #include "imgprcs/colour/colour_codes.h"
 #include "imgprcs/driver_files.h"
+#include "platform/bytes.h"
 
 namespace imgprcs::colour {
 

@@ -6,9 +6,9 @@
 #include <numeric>
 
 #include "colour_files.h"
-#include "hv/folders.h"
-#include "hvtest/temp_root.h"
 #include "imgprcs/colour/calibration.h"
+#include "platform/folders.h"
+#include "testing/temp_root.h"
 
 namespace imgprcs::colour {
 namespace {

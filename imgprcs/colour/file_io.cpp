@@ -1,7 +1,7 @@
 // Bounded reading of the driver folder's colour files.
 #include "file_io.h"
 
-#include "hv/bytes.h"
+#include "platform/bytes.h"
 
 namespace imgprcs::colour {
 

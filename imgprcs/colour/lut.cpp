@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "file_io.h"
-#include "hv/bytes.h"
 #include "imgprcs/colour/colour_codes.h"
 #include "imgprcs/driver_files.h"
 #include "lut_tables.h"
+#include "platform/bytes.h"
 
 namespace imgprcs::colour {
 

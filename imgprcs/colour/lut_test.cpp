@@ -7,10 +7,10 @@
 #include <random>
 
 #include "colour_files.h"
-#include "hv/folders.h"
-#include "hvtest/temp_root.h"
 #include "imgprcs/colour/lut.h"
 #include "lut_tables.h"
+#include "platform/folders.h"
+#include "testing/temp_root.h"
 
 namespace imgprcs::colour {
 namespace {

@@ -10,14 +10,14 @@
 #include <random>
 
 #include "colour_files.h"
-#include "hv/folders.h"
-#include "hvtest/temp_root.h"
 #include "imgprcs/colour/auto_setting.h"
 #include "imgprcs/colour/calibration.h"
 #include "imgprcs/colour/colour_codes.h"
 #include "imgprcs/colour/lut.h"
 #include "imgprcs/colour/lut_adjust.h"
 #include "imgprcs/colour/white_amount.h"
+#include "platform/folders.h"
+#include "testing/temp_root.h"
 
 namespace imgprcs::colour {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "colour_files.h"
 #include "colour_stage.h"
-#include "hv/folders.h"
-#include "hvtest/temp_root.h"
+#include "platform/folders.h"
+#include "testing/temp_root.h"
 #include "wide_vectors.h"
 
 namespace imgprcs::colour {

@@ -7,10 +7,10 @@
 
 #include "colour_files.h"
 #include "colour_stage.h"
-#include "hv/folders.h"
-#include "hvtest/temp_root.h"
 #include "imgprcs/colour/colour_codes.h"
 #include "imgprcs/colour/lut_adjust.h"
+#include "platform/folders.h"
+#include "testing/temp_root.h"
 #include "white_scale.h"
 
 namespace imgprcs::colour {

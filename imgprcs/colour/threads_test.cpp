@@ -8,8 +8,8 @@
 
 #include "colour_files.h"
 #include "colour_stage.h"
-#include "hv/folders.h"
-#include "hvtest/temp_root.h"
+#include "platform/folders.h"
+#include "testing/temp_root.h"
 
 namespace imgprcs::colour {
 namespace {

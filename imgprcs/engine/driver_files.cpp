@@ -3,8 +3,8 @@
 
 #include <system_error>
 
-#include "hv/folders.h"
-#include "hv/read_only_file.h"
+#include "platform/folders.h"
+#include "platform/read_only_file.h"
 
 namespace imgprcs {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <optional>
 
-#include "hv/folders.h"
-#include "hvtest/temp_root.h"
+#include "platform/folders.h"
+#include "testing/temp_root.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "hv/folders.h"
-#include "hvtest/temp_root.h"
 #include "imgprcs/engine_codes.h"
+#include "platform/folders.h"
+#include "testing/temp_root.h"
 
 namespace {
 

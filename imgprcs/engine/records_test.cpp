@@ -5,8 +5,8 @@
 #include <array>
 #include <cstring>
 
-#include "hv/bytes.h"
 #include "imgprcs/engine_codes.h"
+#include "platform/bytes.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
-#include "hv/read_only_file.h"
 #include "imgprcs/driver_files.h"
 #include "imgprcs/halftone/matrix_diffusion.h"
+#include "platform/read_only_file.h"
 
 namespace imgprcs {
 namespace {

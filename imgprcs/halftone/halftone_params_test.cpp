@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "hv/folders.h"
-#include "hvtest/temp_root.h"
 #include "imgprcs/halftone/matrix_diffusion.h"
+#include "platform/folders.h"
+#include "testing/temp_root.h"
 
 namespace imgprcs {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "hv/folders.h"
-#include "hvtest/temp_root.h"
 #include "imgprcs/halftone/halftoner.h"
+#include "platform/folders.h"
+#include "testing/temp_root.h"
 
 namespace imgprcs {
 namespace {

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "hv/folders.h"
-#include "hvtest/temp_root.h"
 #include "imgprcs/halftone/halftoner.h"
+#include "platform/folders.h"
 #include "test_patterns.h"
+#include "testing/temp_root.h"
 
 namespace imgprcs::threads_test {
 namespace {

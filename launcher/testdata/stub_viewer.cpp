@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "hv/ui/app.h"
+#include "platform/ui/app.h"
 #include "viewer/viewer_request.h"
 
 extern "C" __attribute__((visibility("default"))) std::intptr_t HVQ9Quick(ViewerRequest* request) {

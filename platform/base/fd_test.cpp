@@ -1,4 +1,4 @@
-#include "hv/fd.h"
+#include "platform/fd.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "hv/hex.h"
+#include "platform/hex.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "hv/utf8.h"
+#include "platform/utf8.h"
 
-#include "hv/quoted.h"
+#include "platform/quoted.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "hv/cli.h"
+#include "platform/cli.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hv/com/loader.h"
+#include "platform/com/loader.h"
 #include "test_server.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "hv/com/loader.h"
+#include "platform/com/loader.h"
 
 #include <dlfcn.h>
 

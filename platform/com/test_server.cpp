@@ -1,6 +1,6 @@
 // A small server for the loader's tests: one class with one interface, counted like a plug-in.
 #include "test_server.h"
-#include "hv/com/com.h"
+#include "platform/com/com.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The interface of the loader tests' server.
 #pragma once
 
-#include "hv/com/com.h"
+#include "platform/com/com.h"
 
 inline constexpr hv::com::Guid kCLSID_Counter =
     hv::com::MakeGuid("{1F0B8C52-6A3E-4E21-9B1D-3C5A7E0D9F41}");

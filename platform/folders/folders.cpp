@@ -1,4 +1,4 @@
-#include "hv/folders.h"
+#include "platform/folders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "hv/fd.h"
-#include "hv/read_only_file.h"
+#include "platform/fd.h"
+#include "platform/read_only_file.h"
 
 namespace hv::folders {
 

@@ -1,4 +1,4 @@
-#include "hv/folders.h"
+#include "platform/folders.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "hvtest/temp_root.h"
+#include "testing/temp_root.h"
 
 TEST(Folders, EverythingLivesUnderTheRoot) {
     hvtest::TempRoot root;

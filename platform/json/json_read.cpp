@@ -1,4 +1,4 @@
-#include "hv/json_read.h"
+#include "platform/json_read.h"
 
 #include <algorithm>
 #include <fstream>
@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "hv/utf8.h"
+#include "platform/utf8.h"
 
 namespace hv::json {
 

@@ -1,10 +1,10 @@
-#include "hv/json_read.h"
+#include "platform/json_read.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "hvtest/temp_root.h"
+#include "testing/temp_root.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "hv/kernel.h"
+#include "platform/kernel.h"
 
 namespace hv::kernel {
 

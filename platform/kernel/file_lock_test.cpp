@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hv/kernel.h"
-#include "hvtest/temp_root.h"
+#include "platform/kernel.h"
+#include "testing/temp_root.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "hv/named_objects.h"
+#include "platform/named_objects.h"
 
 #include <fcntl.h>
 #include <linux/futex.h>
@@ -13,7 +13,7 @@
 #include <ctime>
 #include <string>
 
-#include "hv/folders.h"
+#include "platform/folders.h"
 
 namespace hv::kernel {
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hv/named_objects.h"
-#include "hvtest/temp_root.h"
+#include "platform/named_objects.h"
+#include "testing/temp_root.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "hv/net.h"
+#include "platform/net.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

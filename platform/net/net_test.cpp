@@ -1,6 +1,6 @@
-#include "hv/net.h"
+#include "platform/net.h"
 
-#include "hvtest/loopback.h"
+#include "testing/loopback.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-#include "hv/registry.h"
+#include "platform/registry.h"
 
 #include <sys/stat.h>
 
@@ -10,11 +10,11 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "hv/folders.h"
-#include "hv/hex.h"
-#include "hv/json_read.h"
-#include "hv/kernel.h"
-#include "hv/read_only_file.h"
+#include "platform/folders.h"
+#include "platform/hex.h"
+#include "platform/json_read.h"
+#include "platform/kernel.h"
+#include "platform/read_only_file.h"
 
 namespace hv::registry {
 

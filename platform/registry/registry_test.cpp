@@ -1,4 +1,4 @@
-#include "hv/registry.h"
+#include "platform/registry.h"
 
 #include <sys/stat.h>
 
@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "hv/folders.h"
-#include "hv/json_read.h"
-#include "hv/kernel.h"
-#include "hvtest/temp_root.h"
+#include "platform/folders.h"
+#include "platform/json_read.h"
+#include "platform/kernel.h"
+#include "testing/temp_root.h"
 
 using hv::registry::Value;
 

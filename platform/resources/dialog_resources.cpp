@@ -1,9 +1,9 @@
 // Lookup of dialog templates and binary resources, and the checked BMP decoder.
-#include "hv/dialog_resources.h"
+#include "platform/dialog_resources.h"
 
 #include <cstring>
 
-#include "hv/bytes.h"
+#include "platform/bytes.h"
 
 namespace hv::resources {
 

@@ -1,5 +1,5 @@
 // Dialog templates, bitmaps, icons and binary resources compiled into a module.
-#include "hv/dialog_resources.h"
+#include "platform/dialog_resources.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     const std::string symbol = argv[1];
     std::ostringstream out;
     out << "// Generated binary resources; do not edit.\n"
-        << "#include \"hv/dialog_resources.h\"\n\nnamespace {\n\n";
+        << "#include \"platform/dialog_resources.h\"\n\nnamespace {\n\n";
     std::vector<std::pair<std::string, unsigned long>> rows;
     std::set<std::pair<std::string, unsigned long>> seen;
     for (int i = 3; i < argc; ++i) {

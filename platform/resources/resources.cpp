@@ -1,5 +1,5 @@
 // Lookup in the string tables compiled into a module.
-#include "hv/resources.h"
+#include "platform/resources.h"
 
 #include <algorithm>
 

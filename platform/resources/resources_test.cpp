@@ -1,4 +1,4 @@
-#include "hv/resources.h"
+#include "platform/resources.h"
 
 #include <gtest/gtest.h>
 

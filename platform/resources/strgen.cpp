@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     }
     std::ostringstream out;
     out << "// Generated from the string sources of module " << module << "; do not edit.\n"
-        << "#include \"hv/resources.h\"\n\nnamespace {\n\n";
+        << "#include \"platform/resources.h\"\n\nnamespace {\n\n";
     for (const auto& [lang, table] : tables) {
         for (const auto& [id, text] : table) {
             out << "constexpr char16_t kText" << lang << "_" << id << "[] = {";

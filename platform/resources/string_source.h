@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "hv/utf8.h"
+#include "platform/utf8.h"
 
 namespace hv::resources::source {
 

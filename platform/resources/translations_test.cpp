@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "hvtest/temp_root.h"
 #include "string_source.h"
+#include "testing/temp_root.h"
 
 namespace {
 

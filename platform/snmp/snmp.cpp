@@ -1,4 +1,4 @@
-#include "hv/snmp.h"
+#include "platform/snmp.h"
 
 // net-snmp's headers need its configuration first.
 #include <net-snmp/library/large_fd_set.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "hv/registry.h"
+#include "platform/registry.h"
 
 namespace hv::snmp {
 namespace {

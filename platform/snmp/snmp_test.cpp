@@ -1,13 +1,13 @@
-#include "hv/snmp.h"
+#include "platform/snmp.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <thread>
 
-#include "hv/registry.h"
-#include "hvtest/snmpd.h"
-#include "hvtest/temp_root.h"
+#include "platform/registry.h"
+#include "testing/snmpd.h"
+#include "testing/temp_root.h"
 
 namespace {
 

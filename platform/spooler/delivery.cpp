@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "hv/fd.h"
-#include "hv/folders.h"
-#include "hv/net.h"
-#include "hv/usb.h"
+#include "platform/fd.h"
+#include "platform/folders.h"
+#include "platform/net.h"
+#include "platform/usb.h"
 #include "state.h"
 
 namespace hv::spooler::detail {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "hv/spooler.h"
+#include "platform/spooler.h"
 
 namespace hv::spooler::detail {
 

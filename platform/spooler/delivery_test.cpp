@@ -27,10 +27,10 @@
 
 #include <gtest/gtest.h>
 
-#include "hv/fd.h"
-#include "hv/folders.h"
-#include "hvtest/raw_peer.h"
-#include "hvtest/temp_root.h"
+#include "platform/fd.h"
+#include "platform/folders.h"
+#include "testing/raw_peer.h"
+#include "testing/temp_root.h"
 
 namespace {
 

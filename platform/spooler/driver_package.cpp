@@ -1,4 +1,4 @@
-#include "hv/driver_package.h"
+#include "platform/driver_package.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <memory>
 
-#include "hv/fd.h"
-#include "hv/folders.h"
-#include "hv/hex.h"
-#include "hv/read_only_file.h"
-#include "hv/unidrv/model_file.h"
+#include "platform/fd.h"
+#include "platform/folders.h"
+#include "platform/hex.h"
+#include "platform/read_only_file.h"
+#include "platform/unidrv/model_file.h"
 #include "state.h"
 
 namespace hv::spooler::package {

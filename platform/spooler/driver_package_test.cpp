@@ -1,4 +1,4 @@
-#include "hv/driver_package.h"
+#include "platform/driver_package.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -7,12 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "driverdata/driver_data.h"
-#include "drvcommon/driver_reads.h"
-#include "hv/folders.h"
-#include "hv/unidrv/model_file.h"
-#include "hvtest/temp_root.h"
+#include "driver/common/driver_reads.h"
+#include "platform/folders.h"
+#include "platform/unidrv/model_file.h"
 #include "state.h"
+#include "testing/temp_root.h"
+#include "tools/driver_data.h"
 
 extern char** environ;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hv/fd.h"
+#include "platform/fd.h"
 #include "state.h"
 
 namespace hv::spooler::detail {

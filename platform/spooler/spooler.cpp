@@ -1,4 +1,4 @@
-#include "hv/spooler.h"
+#include "platform/spooler.h"
 
 #include <unistd.h>
 
@@ -13,9 +13,9 @@
 #include <mutex>
 
 #include "delivery.h"
-#include "hv/fd.h"
-#include "hv/folders.h"
-#include "hv/utf8.h"
+#include "platform/fd.h"
+#include "platform/folders.h"
+#include "platform/utf8.h"
 #include "spool_file.h"
 #include "state.h"
 

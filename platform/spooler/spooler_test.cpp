@@ -1,4 +1,4 @@
-#include "hv/spooler.h"
+#include "platform/spooler.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -21,12 +21,12 @@
 #include <gtest/gtest.h>
 
 #include "delivery.h"
-#include "hv/folders.h"
-#include "hv/net.h"
-#include "hv/spooler_double.h"
-#include "hvtest/raw_peer.h"
-#include "hvtest/temp_root.h"
+#include "platform/folders.h"
+#include "platform/net.h"
+#include "platform/spooler_double.h"
 #include "state.h"
+#include "testing/raw_peer.h"
+#include "testing/temp_root.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "hv/folders.h"
-#include "hv/hex.h"
-#include "hv/json_read.h"
-#include "hv/kernel.h"
-#include "hv/read_only_file.h"
-#include "hv/utf8.h"
+#include "platform/folders.h"
+#include "platform/hex.h"
+#include "platform/json_read.h"
+#include "platform/kernel.h"
+#include "platform/read_only_file.h"
+#include "platform/utf8.h"
 
 namespace hv::spooler::detail {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "hv/spooler.h"
+#include "platform/spooler.h"
 
 namespace hv::spooler::detail {
 

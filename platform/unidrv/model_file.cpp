@@ -1,4 +1,4 @@
-#include "hv/unidrv/model_file.h"
+#include "platform/unidrv/model_file.h"
 
 #include <charconv>
 #include <fstream>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "hv/unidrv/model_file.h"
-#include "hv/unidrv/stored_devmode.h"
+#include "platform/unidrv/model_file.h"
+#include "platform/unidrv/stored_devmode.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "hv/unidrv/render_host.h"
+#include "platform/unidrv/render_host.h"
 
 #include <algorithm>
 #include <array>
@@ -7,12 +7,12 @@
 #include <system_error>
 #include <type_traits>
 
-#include "hv/bytes.h"
-#include "hv/com/loader.h"
-#include "hv/folders.h"
-#include "hv/unidrv/render_interface.h"
-#include "hv/unidrv/stored_devmode.h"
-#include "hv/utf8.h"
+#include "platform/bytes.h"
+#include "platform/com/loader.h"
+#include "platform/folders.h"
+#include "platform/unidrv/render_interface.h"
+#include "platform/unidrv/stored_devmode.h"
+#include "platform/utf8.h"
 
 namespace hv::unidrv {
 

@@ -7,14 +7,14 @@
 #include <sstream>
 #include <type_traits>
 
-#include "hv/com/loader.h"
-#include "hv/folders.h"
-#include "hv/unidrv/render_host.h"
-#include "hv/unidrv/render_interface.h"
-#include "hv/unidrv/stored_devmode.h"
-#include "hvtest/temp_root.h"
+#include "platform/com/loader.h"
+#include "platform/folders.h"
+#include "platform/unidrv/render_host.h"
+#include "platform/unidrv/render_interface.h"
+#include "platform/unidrv/stored_devmode.h"
 #include "test_plugin.h"
 #include "test_plugin_output.h"
+#include "testing/temp_root.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "hv/unidrv/sheet_host.h"
+#include "platform/unidrv/sheet_host.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "hv/dialog_resources.h"
-#include "hv/folders.h"
-#include "hv/ui/control.h"
-#include "hv/ui/words.h"
-#include "hv/unidrv/model_file.h"
-#include "hv/unidrv/stored_devmode.h"
+#include "platform/dialog_resources.h"
+#include "platform/folders.h"
+#include "platform/ui/control.h"
+#include "platform/ui/words.h"
+#include "platform/unidrv/model_file.h"
+#include "platform/unidrv/stored_devmode.h"
 
 namespace hv::unidrv {
 

@@ -1,15 +1,15 @@
-#include "hv/unidrv/sheet_host.h"
+#include "platform/unidrv/sheet_host.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "hv/folders.h"
-#include "hv/spooler.h"
-#include "hv/ui/host.h"
-#include "hv/unidrv/stored_devmode.h"
-#include "hvtest/temp_root.h"
+#include "platform/folders.h"
+#include "platform/spooler.h"
+#include "platform/ui/host.h"
+#include "platform/unidrv/stored_devmode.h"
+#include "testing/temp_root.h"
 
 namespace {
 

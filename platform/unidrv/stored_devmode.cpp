@@ -1,7 +1,7 @@
-#include "hv/unidrv/stored_devmode.h"
+#include "platform/unidrv/stored_devmode.h"
 
-#include "hv/bytes.h"
-#include "hv/unidrv/model_file.h"
+#include "platform/bytes.h"
+#include "platform/unidrv/model_file.h"
 
 namespace hv::unidrv {
 

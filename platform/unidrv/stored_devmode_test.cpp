@@ -1,9 +1,9 @@
-#include "hv/unidrv/stored_devmode.h"
+#include "platform/unidrv/stored_devmode.h"
 
 #include <gtest/gtest.h>
 
-#include "hv/bytes.h"
-#include "hv/unidrv/model_file.h"
+#include "platform/bytes.h"
+#include "platform/unidrv/model_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "hv/unidrv/render_interface.h"
+#include "platform/unidrv/render_interface.h"
 #include "test_plugin.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hv/com/com.h"
+#include "platform/com/com.h"
 
 inline constexpr hv::com::Guid kCLSID_TestPluginControl =
     hv::com::MakeGuid("{5B7E2A10-3C4D-4E8F-9A1B-2C3D4E5F6A71}");

@@ -1,4 +1,4 @@
-#include "hv/usb.h"
+#include "platform/usb.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +12,7 @@
 #include <system_error>
 #include <utility>
 
-#include "hv/hex.h"
+#include "platform/hex.h"
 
 namespace hv::usb {
 namespace {

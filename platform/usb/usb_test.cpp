@@ -1,4 +1,4 @@
-#include "hv/usb.h"
+#include "platform/usb.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "hvtest/fake_usb.h"
-#include "hvtest/temp_root.h"
+#include "testing/fake_usb.h"
+#include "testing/temp_root.h"
 
 namespace {
 

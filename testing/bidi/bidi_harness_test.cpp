@@ -1,4 +1,4 @@
-#include "hvtest/bidi_harness.h"
+#include "testing/bidi_harness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "hvtest/render_driver.h"
+#include "testing/render_driver.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,10 +6,10 @@
 #include <iterator>
 #include <system_error>
 
-#include "driverdata/driver_data.h"
-#include "drvcommon/model_text.h"
-#include "hv/folders.h"
-#include "hv/unidrv/model_file.h"
+#include "driver/common/model_text.h"
+#include "platform/folders.h"
+#include "platform/unidrv/model_file.h"
+#include "tools/driver_data.h"
 
 namespace hvtest {
 

@@ -1,4 +1,4 @@
-#include "hvtest/page_records.h"
+#include "testing/page_records.h"
 
 #include <algorithm>
 #include <cstring>

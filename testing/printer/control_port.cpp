@@ -1,7 +1,7 @@
 // The control port of the fake printer: one request frame in, one reply frame out, then the
 // connection is closed, as the printer does.
-#include "hv/bytes.h"
-#include "hvtest/fake_printer.h"
+#include "platform/bytes.h"
+#include "testing/fake_printer.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "hvtest/fake_printer.h"
+#include "testing/fake_printer.h"
 
-#include "hv/bytes.h"
-#include "hvtest/loopback.h"
+#include "platform/bytes.h"
+#include "testing/loopback.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>

@@ -1,11 +1,11 @@
-#include "hvtest/fake_printer.h"
+#include "testing/fake_printer.h"
 
-#include "hv/bytes.h"
-#include "hv/fd.h"
-#include "hvtest/descriptors.h"
-#include "hvtest/fake_usb.h"
-#include "hvtest/loopback.h"
-#include "hvtest/temp_root.h"
+#include "platform/bytes.h"
+#include "platform/fd.h"
+#include "testing/descriptors.h"
+#include "testing/fake_usb.h"
+#include "testing/loopback.h"
+#include "testing/temp_root.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "hvtest/fake_usb.h"
+#include "testing/fake_usb.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -11,8 +11,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "hv/bytes.h"
-#include "hv/fd.h"
+#include "platform/bytes.h"
+#include "platform/fd.h"
 
 namespace hvtest {
 namespace {

@@ -1,4 +1,4 @@
-#include "hvtest/loopback.h"
+#include "testing/loopback.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

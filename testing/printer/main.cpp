@@ -6,9 +6,9 @@
 // --raw-port) are kept as files, one per job, for whoever sent them to read.
 //
 // The script's form is that of hvtest::LoadScriptJson.
-#include "hv/cli.h"
-#include "hvtest/fake_printer.h"
-#include "hvtest/loopback.h"
+#include "platform/cli.h"
+#include "testing/fake_printer.h"
+#include "testing/loopback.h"
 
 #include <csignal>
 #include <cstdio>

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "hv/bytes.h"
-#include "hvtest/fake_printer.h"
+#include "platform/bytes.h"
+#include "testing/fake_printer.h"
 
 namespace hvtest {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "hvbidi.h"
-#include "hvtest/fake_printer.h"
-#include "hvtest/tcp_port_printer.h"
-#include "hvtest/temp_root.h"
+#include "testing/fake_printer.h"
+#include "testing/tcp_port_printer.h"
+#include "testing/temp_root.h"
 
 namespace {
 

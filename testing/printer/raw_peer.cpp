@@ -1,4 +1,4 @@
-#include "hvtest/raw_peer.h"
+#include "testing/raw_peer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

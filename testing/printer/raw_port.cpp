@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "hvtest/fake_printer.h"
+#include "testing/fake_printer.h"
 
 namespace hvtest {
 

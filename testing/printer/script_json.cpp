@@ -1,10 +1,10 @@
-#include "hvtest/fake_printer.h"
+#include "testing/fake_printer.h"
 
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "hv/hex.h"
-#include "hv/json_read.h"
+#include "platform/hex.h"
+#include "platform/json_read.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "hvtest/snmpd.h"
+#include "testing/snmpd.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,11 +18,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "hv/bytes.h"
-#include "hv/fd.h"
-#include "hv/hex.h"
-#include "hv/registry.h"
-#include "hv/snmp.h"
+#include "platform/bytes.h"
+#include "platform/fd.h"
+#include "platform/hex.h"
+#include "platform/registry.h"
+#include "platform/snmp.h"
 
 extern char** environ;
 

@@ -1,10 +1,10 @@
-#include "hvtest/snmpd.h"
+#include "testing/snmpd.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "hvtest/descriptors.h"
+#include "testing/descriptors.h"
 
 namespace {
 

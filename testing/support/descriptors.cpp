@@ -1,4 +1,4 @@
-#include "hvtest/descriptors.h"
+#include "testing/descriptors.h"
 
 #include <fcntl.h>
 

@@ -1,4 +1,4 @@
-#include "hvtest/temp_root.h"
+#include "testing/temp_root.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "hvtest/tool_double.h"
+#include "testing/tool_double.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The double answers as the library would (null handle, scripted failures, owned results) and
 // records what the caller passed.
-#include "hvtest/tool_double.h"
+#include "testing/tool_double.h"
 
 #include <gtest/gtest.h>
 

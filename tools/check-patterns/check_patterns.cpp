@@ -11,7 +11,7 @@
 #include "imgprcs/line_set.h"
 #include "imgprcs/printdata_writer.h"
 #include "imgprcs/records.h"
-#include "znp/format.h"
+#include "printformat/format.h"
 
 namespace checkpatterns {
 

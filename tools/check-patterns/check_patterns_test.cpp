@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "check_patterns.h"
-#include "hvtest/printdata_check.h"
 #include "pattern.h"
+#include "testing/printdata_check.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "check_patterns.h"
-#include "znp/format.h"
+#include "printformat/format.h"
 
 namespace checkpatterns {
 

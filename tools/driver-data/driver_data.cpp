@@ -1,6 +1,6 @@
 // Driver-folder contents from formulas: a smooth grey-component separation for the LUTs,
 // monotone calibration, improve and chroma curves, and white under light colours.
-#include "driverdata/driver_data.h"
+#include "tools/driver_data.h"
 
 #include <algorithm>
 #include <array>
@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string_view>
 
-#include "drvcommon/engine_records.h"
+#include "driver/common/engine_records.h"
 #include "halftone_files.h"
-#include "hv/bytes.h"
+#include "platform/bytes.h"
 
 namespace driverdata {
 

@@ -7,12 +7,12 @@
 #include <set>
 #include <sstream>
 
-#include "driverdata/driver_data.h"
-#include "hv/folders.h"
-#include "hvtest/temp_root.h"
 #include "imgprcs/colour/auto_setting.h"
 #include "imgprcs/colour/separation.h"
 #include "imgprcs/colour/white_amount.h"
+#include "platform/folders.h"
+#include "testing/temp_root.h"
+#include "tools/driver_data.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "hv/folders.h"
 #include "imgprcs/halftone/matrix_diffusion.h"
+#include "platform/folders.h"
 
 namespace driverdata {
 namespace {

@@ -26,10 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include "hv/registry.h"
-#include "hvcommon/printers.h"
-#include "hvtest/loopback.h"
-#include "hvtest/temp_root.h"
+#include "common/printers.h"
+#include "platform/registry.h"
+#include "testing/loopback.h"
+#include "testing/temp_root.h"
 
 // Last: its macros (Status, None, Bool) would rename what the headers above declare.
 #include <X11/Xatom.h>

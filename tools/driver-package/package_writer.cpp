@@ -1,10 +1,10 @@
-#include "driverpackage/package_writer.h"
+#include "tools/package_writer.h"
 
 #include <algorithm>
 #include <cerrno>
 
-#include "hv/folders.h"
-#include "hv/read_only_file.h"
+#include "platform/folders.h"
+#include "platform/read_only_file.h"
 
 namespace driverpackage {
 

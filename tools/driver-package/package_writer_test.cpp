@@ -1,4 +1,4 @@
-#include "driverpackage/package_writer.h"
+#include "tools/package_writer.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hvtest/temp_root.h"
+#include "testing/temp_root.h"
 
 namespace {
 

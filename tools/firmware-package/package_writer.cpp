@@ -5,7 +5,7 @@
 #include <numeric>
 #include <utility>
 
-#include "hv/bytes.h"
+#include "platform/bytes.h"
 
 namespace firmup::writer {
 

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "hv/dialog_resources.h"
+#include "platform/dialog_resources.h"
 
 namespace maintenancebitmaps {
 namespace {

@@ -9,11 +9,11 @@
 #include <filesystem>
 
 #include "band/page_runner.h"
-#include "driverdata/driver_data.h"
-#include "drvcommon/engine_records.h"
-#include "drvcommon/private_devmode.h"
-#include "drvcommon/resolution.h"
-#include "hv/folders.h"
+#include "driver/common/engine_records.h"
+#include "driver/common/private_devmode.h"
+#include "driver/common/resolution.h"
+#include "platform/folders.h"
+#include "tools/driver_data.h"
 #include "viewer/znp_file.h"
 
 namespace previewchart {

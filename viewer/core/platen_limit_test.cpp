@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "drvcommon/platens.h"
+#include "driver/common/platens.h"
 #include "viewer_codes.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "hv/bytes.h"
+#include "platform/bytes.h"
+#include "printformat/format.h"
 #include "scan.h"
 #include "viewer_codes.h"
-#include "znp/format.h"
 
 namespace viewer {
 namespace {

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <fstream>
 
-#include "driverdata/driver_data.h"
 #include "engine_job.h"
-#include "hv/folders.h"
-#include "hvtest/printdata_check.h"
-#include "hvtest/temp_root.h"
+#include "platform/folders.h"
+#include "testing/printdata_check.h"
+#include "testing/temp_root.h"
+#include "tools/driver_data.h"
 #include "viewer/compose.h"
 #include "viewer/znp_file.h"
 

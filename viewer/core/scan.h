@@ -8,8 +8,8 @@
 #include <cstring>
 #include <span>
 
+#include "printformat/format.h"
 #include "viewer/znp_file.h"
-#include "znp/format.h"
 
 namespace viewer {
 

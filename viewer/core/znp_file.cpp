@@ -10,12 +10,12 @@
 #include <optional>
 #include <utility>
 
-#include "hv/bytes.h"
-#include "hv/fd.h"
-#include "hv/read_only_file.h"
+#include "platform/bytes.h"
+#include "platform/fd.h"
+#include "platform/read_only_file.h"
+#include "printformat/format.h"
 #include "scan.h"
 #include "viewer_codes.h"
-#include "znp/format.h"
 
 namespace viewer {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "hv/ui/app.h"
+#include "platform/ui/app.h"
 #include "viewer_app.h"
 #include "viewer_dialogs.h"
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "hv/registry.h"
-#include "hv/ui/app.h"
-#include "hv/ui/prompts.h"
-#include "hvcommon/setup.h"
-#include "hvtest/temp_root.h"
+#include "common/setup.h"
+#include "platform/registry.h"
+#include "platform/ui/app.h"
+#include "platform/ui/prompts.h"
+#include "testing/temp_root.h"
 #include "viewer_app.h"
 
 namespace {

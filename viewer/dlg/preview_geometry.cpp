@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hv/ui/types.h"
+#include "platform/ui/types.h"
 
 namespace viewer::dlg {
 

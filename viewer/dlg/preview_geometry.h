@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "hv/ui/types.h"
+#include "platform/ui/types.h"
 
 namespace viewer::dlg {
 

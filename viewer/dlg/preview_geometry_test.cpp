@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hv/ui/types.h"
+#include "platform/ui/types.h"
 
 namespace {
 

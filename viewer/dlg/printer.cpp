@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "hv/ui/app.h"
+#include "platform/ui/app.h"
 #include "viewer_app.h"
 #include "viewer_dialogs.h"
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "hv/ui/dialog.h"
-#include "hvcommon/printers.h"
-#include "hvcommon/raw_job.h"
+#include "common/printers.h"
+#include "common/raw_job.h"
+#include "platform/ui/dialog.h"
 
 namespace viewer::dlg {
 

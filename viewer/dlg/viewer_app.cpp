@@ -5,10 +5,10 @@
 #include <fstream>
 #include <system_error>
 
-#include "hv/registry.h"
-#include "hv/ui/app.h"
-#include "hv/ui/prompts.h"
-#include "hvcommon/setup.h"
+#include "common/setup.h"
+#include "platform/registry.h"
+#include "platform/ui/app.h"
+#include "platform/ui/prompts.h"
 #include "viewer_dialogs.h"
 
 namespace viewer::dlg {

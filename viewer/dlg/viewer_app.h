@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "hv/resources.h"
+#include "platform/resources.h"
 #include "viewer/viewer_request.h"
 
 // The string tables compiled into the library.

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "hv/ui/app.h"
-#include "hv/ui/draw.h"
-#include "hv/ui/prompts.h"
 #include "job_info.h"
+#include "platform/ui/app.h"
+#include "platform/ui/draw.h"
+#include "platform/ui/prompts.h"
 #include "printer.h"
 #include "viewer_app.h"
 

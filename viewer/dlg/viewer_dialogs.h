@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "hv/ui/dialog.h"
-#include "hvcommon/raw_job.h"
+#include "common/raw_job.h"
+#include "platform/ui/dialog.h"
 #include "preview_geometry.h"
 #include "viewer/znp_file.h"
 

@@ -8,17 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include "hv/folders.h"
-#include "hv/spooler_double.h"
-#include "hv/ui/app.h"
-#include "hv/ui/headless_windows.h"
-#include "hv/ui/host.h"
-#include "hv/ui/prompts.h"
-#include "hvcommon/setup.h"
-#include "hvtest/fake_printer.h"
-#include "hvtest/temp_root.h"
+#include "common/setup.h"
 #include "job_builder.h"
+#include "platform/folders.h"
+#include "platform/spooler_double.h"
+#include "platform/ui/app.h"
+#include "platform/ui/headless_windows.h"
+#include "platform/ui/host.h"
+#include "platform/ui/prompts.h"
 #include "printer.h"
+#include "testing/fake_printer.h"
+#include "testing/temp_root.h"
 #include "viewer_app.h"
 #include "viewer_dialogs.h"
 

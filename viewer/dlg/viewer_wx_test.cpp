@@ -19,22 +19,22 @@
 #include <string>
 #include <vector>
 
-#include "driverdata/driver_data.h"
+#include "common/setup.h"
 #include "engine_job.h"
-#include "hv/folders.h"
-#include "hv/registry.h"
-#include "hv/ui/app.h"
-#include "hv/ui/prompts.h"
-#include "hv/ui/wx_host.h"
-#include "hv/ui/wx_layout.h"
-#include "hv/ui/wx_shots.h"
-#include "hvcommon/setup.h"
-#include "hvtest/temp_root.h"
 #include "job_builder.h"
 #include "job_info.h"
+#include "platform/folders.h"
+#include "platform/registry.h"
+#include "platform/ui/app.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/wx_host.h"
+#include "platform/ui/wx_layout.h"
+#include "platform/ui/wx_shots.h"
+#include "printformat/format.h"
+#include "testing/temp_root.h"
+#include "tools/driver_data.h"
 #include "viewer_app.h"
 #include "viewer_dialogs.h"
-#include "znp/format.h"
 
 namespace {
 

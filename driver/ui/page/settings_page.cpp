@@ -8,10 +8,10 @@
 #include <mutex>
 #include <string>
 
-#include "adui/advanced_record.h"
-#include "hv/ui/app.h"
-#include "hv/ui/host.h"
-#include "hvcommon/setup.h"
+#include "common/setup.h"
+#include "driver/adui/advanced_record.h"
+#include "platform/ui/app.h"
+#include "platform/ui/host.h"
 
 HV_DECLARE_MODULE_RESOURCES(HVQ9UiStrings);
 

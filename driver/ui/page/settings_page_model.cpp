@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "hvcommon/setup.h"
+#include "common/setup.h"
 
 namespace settings_page {
 

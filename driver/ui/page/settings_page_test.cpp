@@ -7,9 +7,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "hv/folders.h"
-#include "hv/ui/host.h"
-#include "hvtest/temp_root.h"
+#include "platform/folders.h"
+#include "platform/ui/host.h"
+#include "testing/temp_root.h"
 
 namespace settings_page {
 namespace {

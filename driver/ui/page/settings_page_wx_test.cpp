@@ -10,12 +10,12 @@
 #include <string>
 #include <tuple>
 
-#include "hv/folders.h"
-#include "hv/ui/wx_host.h"
-#include "hv/ui/wx_layout.h"
-#include "hv/ui/wx_shots.h"
-#include "hvtest/temp_root.h"
+#include "platform/folders.h"
+#include "platform/ui/wx_host.h"
+#include "platform/ui/wx_layout.h"
+#include "platform/ui/wx_shots.h"
 #include "settings_page/settings_page.h"
+#include "testing/temp_root.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "hv/spooler.h"
-#include "hv/unidrv/render_host.h"
+#include "platform/spooler.h"
+#include "platform/unidrv/render_host.h"
 
 namespace hvq9ui_test {
 

@@ -1,5 +1,5 @@
 // The module's two entry points.
-#include "hvuni/uni_render.h"
+#include "driver/uni/uni_render.h"
 
 extern "C" hv::com::HRESULT DllGetClassObject(const hv::com::Guid* clsid, const hv::com::Guid* iid,
                                               void** out) {

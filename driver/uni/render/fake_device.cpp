@@ -4,7 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "hv/folders.h"
+#include "platform/folders.h"
 
 namespace unitest {
 

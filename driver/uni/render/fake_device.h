@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "drvcommon/private_devmode.h"
-#include "hvuni/uni_render.h"
+#include "driver/common/private_devmode.h"
+#include "driver/uni/uni_render.h"
 
 namespace unitest {
 

@@ -11,12 +11,12 @@
 #include <new>
 #include <system_error>
 
-#include "drvcommon/private_devmode.h"
-#include "drvcommon/resolution.h"
-#include "hv/fd.h"
-#include "hv/folders.h"
-#include "hvuni/driver_messages.h"
-#include "hvuni/uni_render.h"
+#include "driver/common/private_devmode.h"
+#include "driver/common/resolution.h"
+#include "driver/uni/driver_messages.h"
+#include "driver/uni/uni_render.h"
+#include "platform/fd.h"
+#include "platform/folders.h"
 
 namespace hvuni {
 

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <functional>
 
-#include "driverdata/driver_data.h"
 #include "fake_device.h"
-#include "hv/folders.h"
-#include "hvtest/temp_root.h"
+#include "platform/folders.h"
+#include "testing/temp_root.h"
+#include "tools/driver_data.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "drvcommon/private_devmode.h"
-#include "drvcommon/resolution.h"
-#include "hvuni/uni_render.h"
+#include "driver/common/private_devmode.h"
+#include "driver/common/resolution.h"
+#include "driver/uni/uni_render.h"
 
 namespace hvuni {
 

@@ -8,12 +8,12 @@
 #include <tuple>
 #include <type_traits>
 
-#include "driverdata/driver_data.h"
-#include "drvcommon/resolution.h"
+#include "driver/common/resolution.h"
 #include "fake_device.h"
-#include "hv/folders.h"
-#include "hv/unidrv/render_host.h"
-#include "hvtest/temp_root.h"
+#include "platform/folders.h"
+#include "platform/unidrv/render_host.h"
+#include "testing/temp_root.h"
+#include "tools/driver_data.h"
 
 namespace {
 

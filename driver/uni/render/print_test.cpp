@@ -14,15 +14,15 @@
 #include <cstring>
 #include <mutex>
 
-#include "drvcommon/private_devmode.h"
-#include "hv/folders.h"
-#include "hv/spooler.h"
-#include "hv/unidrv/stored_devmode.h"
-#include "hvtest/fake_printer.h"
-#include "hvtest/loopback.h"
-#include "hvtest/printdata_check.h"
-#include "hvtest/render_driver.h"
-#include "hvtest/temp_root.h"
+#include "driver/common/private_devmode.h"
+#include "platform/folders.h"
+#include "platform/spooler.h"
+#include "platform/unidrv/stored_devmode.h"
+#include "testing/fake_printer.h"
+#include "testing/loopback.h"
+#include "testing/printdata_check.h"
+#include "testing/render_driver.h"
+#include "testing/temp_root.h"
 
 extern char** environ;
 

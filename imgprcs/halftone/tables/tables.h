@@ -1,4 +1,4 @@
-// Constant tables of the halftoner, generated once by tools/halftone-tables and committed.
+// Constant tables of the halftoner, generated once by programs/hvq9_halftone_tables and committed.
 // Each table's properties are checked by the halftone tests.
 #pragma once
 

@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hv/cli.h"
-#include "hv/hex.h"
-#include "hv/quoted.h"
-#include "hv/registry.h"
+#include "platform/cli.h"
+#include "platform/hex.h"
+#include "platform/quoted.h"
+#include "platform/registry.h"
 
 namespace {
 

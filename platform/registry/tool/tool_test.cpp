@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "hv/folders.h"
-#include "hv/registry.h"
-#include "hvtest/temp_root.h"
+#include "platform/folders.h"
+#include "platform/registry.h"
+#include "testing/temp_root.h"
 
 namespace {
 

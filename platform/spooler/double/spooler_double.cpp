@@ -1,4 +1,4 @@
-#include "hv/spooler_double.h"
+#include "platform/spooler_double.h"
 
 namespace hv::spooler {
 

@@ -16,9 +16,9 @@
 
 #include "../delivery.h"
 #include "../state.h"
-#include "hv/cli.h"
-#include "hv/hex.h"
-#include "hv/spooler.h"
+#include "platform/cli.h"
+#include "platform/hex.h"
+#include "platform/spooler.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The application object, the module path, single-instance locks and text conversions.
-#include "hv/ui/app.h"
+#include "platform/ui/app.h"
 
 #include <system_error>
 
-#include "hv/folders.h"
-#include "hv/utf8.h"
+#include "platform/folders.h"
+#include "platform/utf8.h"
 
 namespace hv::ui {
 

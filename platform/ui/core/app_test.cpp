@@ -1,8 +1,8 @@
 // The application object, single-instance locks and the text conversions.
 #include <gtest/gtest.h>
 
-#include "hv/ui/app.h"
-#include "hvtest/temp_root.h"
+#include "platform/ui/app.h"
+#include "testing/temp_root.h"
 
 namespace hv::ui {
 namespace {

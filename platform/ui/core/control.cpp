@@ -1,10 +1,10 @@
 // Control state and the rules each kind keeps (list searches, range clamps, address fields).
-#include "hv/ui/control.h"
+#include "platform/ui/control.h"
 
 #include <algorithm>
 
-#include "hv/ui/dialog.h"
-#include "hv/ui/host.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/host.h"
 
 namespace hv::ui {
 

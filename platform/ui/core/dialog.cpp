@@ -1,11 +1,11 @@
 // Dialog behaviour: building from templates, the run, focus and keys, and user input.
-#include "hv/ui/dialog.h"
+#include "platform/ui/dialog.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "hv/ui/draw.h"
 #include "internal.h"
+#include "platform/ui/draw.h"
 
 namespace hv::ui {
 

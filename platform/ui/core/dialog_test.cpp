@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "hv/ui/dialog.h"
-#include "hv/ui/draw.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/draw.h"
 
 namespace hv::ui {
 namespace {

@@ -1,5 +1,5 @@
 // System colours, bitmap stretching and the recording device context.
-#include "hv/ui/draw.h"
+#include "platform/ui/draw.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "hv/ui/dialog.h"
-#include "hv/ui/draw.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/draw.h"
 
 namespace hv::ui {
 namespace {

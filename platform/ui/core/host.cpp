@@ -1,13 +1,13 @@
 // The current host, the handle registry, the queue of posted messages and the headless host.
-#include "hv/ui/host.h"
+#include "platform/ui/host.h"
 
 #include <cmath>
 #include <limits>
 #include <mutex>
 #include <utility>
 
-#include "hv/ui/dialog.h"
 #include "internal.h"
+#include "platform/ui/dialog.h"
 
 namespace hv::ui {
 

@@ -1,7 +1,7 @@
 // Shared between the layer's own sources: the handle registry.
 #pragma once
 
-#include "hv/ui/host.h"
+#include "platform/ui/host.h"
 
 namespace hv::ui::detail {
 

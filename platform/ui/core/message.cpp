@@ -1,5 +1,5 @@
 // The dispatch table and small value helpers.
-#include "hv/ui/message.h"
+#include "platform/ui/message.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // A plug-in for the shared-state test: it runs a dialog through whatever host the loading
 // program has made current.
-#include "hv/ui/dialog.h"
+#include "platform/ui/dialog.h"
 
 extern "C" __attribute__((visibility("default"))) int hvq9_ui_fixture_run() {
     hv::ui::Dialog d;

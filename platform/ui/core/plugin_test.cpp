@@ -2,7 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "hv/ui/dialog.h"
+#include "platform/ui/dialog.h"
 
 namespace hv::ui {
 namespace {

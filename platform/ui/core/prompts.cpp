@@ -1,5 +1,5 @@
 // The current prompts, filter parsing and the scripted prompts of tests.
-#include "hv/ui/prompts.h"
+#include "platform/ui/prompts.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 // The seam of message boxes and common dialogs: filters, scripted answers, the record.
 #include <gtest/gtest.h>
 
-#include "hv/ui/dialog.h"
-#include "hv/ui/prompts.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/prompts.h"
 
 namespace hv::ui {
 namespace {

@@ -1,9 +1,9 @@
 // The page stack: activation with refusal, wizard moves by dialog id, the button row.
-#include "hv/ui/sheet.h"
+#include "platform/ui/sheet.h"
 
 #include <algorithm>
 
-#include "hv/ui/words.h"
+#include "platform/ui/words.h"
 
 namespace hv::ui {
 

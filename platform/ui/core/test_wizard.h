@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "hv/ui/sheet.h"
+#include "platform/ui/sheet.h"
 
 namespace hv::ui::test_wizard {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "hv/ui/app.h"
-#include "hv/ui/sheet.h"
-#include "hv/ui/words.h"
+#include "platform/ui/app.h"
+#include "platform/ui/sheet.h"
+#include "platform/ui/words.h"
 #include "test_wizard.h"
 
 namespace hv::ui {

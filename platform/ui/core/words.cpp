@@ -1,5 +1,5 @@
 // The layer's own words from its string tables.
-#include "hv/ui/words.h"
+#include "platform/ui/words.h"
 
 #include <atomic>
 

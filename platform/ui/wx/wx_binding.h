@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "hv/dialog_resources.h"
-#include "hv/ui/control.h"
-#include "hv/ui/dialog.h"
-#include "hv/ui/host.h"
+#include "platform/dialog_resources.h"
+#include "platform/ui/control.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/host.h"
 
 class wxBitmap;
 class wxItemContainer;

@@ -8,7 +8,7 @@
 
 #include <map>
 
-#include "hv/ui/control.h"
+#include "platform/ui/control.h"
 
 namespace hv::ui {
 

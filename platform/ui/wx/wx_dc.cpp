@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hv/ui/app.h"
+#include "platform/ui/app.h"
 #include "wx_text.h"
 
 namespace hv::ui {

@@ -4,7 +4,7 @@
 #include <wx/dc.h>
 #include <wx/image.h>
 
-#include "hv/ui/draw.h"
+#include "platform/ui/draw.h"
 
 namespace hv::ui {
 

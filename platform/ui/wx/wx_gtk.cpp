@@ -7,7 +7,7 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "hv/ui/words.h"
+#include "platform/ui/words.h"
 
 namespace hv::ui {
 

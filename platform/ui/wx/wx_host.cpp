@@ -1,6 +1,6 @@
 // The model realised as wxWidgets windows: the host that opens a view per dialog, runs its
 // loop and its timers, and starts the window system.
-#include "hv/ui/wx_host.h"
+#include "platform/ui/wx_host.h"
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "hv/ui/app.h"
-#include "hv/ui/dialog.h"
+#include "platform/ui/app.h"
+#include "platform/ui/dialog.h"
 #include "wx_dc.h"
 #include "wx_gtk.h"
 #include "wx_text.h"

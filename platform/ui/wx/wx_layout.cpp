@@ -1,5 +1,5 @@
 // The layout check: windows measured as the toolkit lays them out.
-#include "hv/ui/wx_layout.h"
+#include "platform/ui/wx_layout.h"
 
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -17,10 +17,10 @@
 #include <set>
 #include <sstream>
 
-#include "hv/ui/app.h"
-#include "hv/ui/dialog.h"
-#include "hv/ui/sheet.h"
-#include "hv/ui/wx_host.h"
+#include "platform/ui/app.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/sheet.h"
+#include "platform/ui/wx_host.h"
 #include "wx_gtk.h"
 
 namespace hv::ui::layout {

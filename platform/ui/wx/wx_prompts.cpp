@@ -4,9 +4,9 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
-#include "hv/ui/app.h"
-#include "hv/ui/words.h"
-#include "hv/ui/wx_host.h"
+#include "platform/ui/app.h"
+#include "platform/ui/words.h"
+#include "platform/ui/wx_host.h"
 #include "wx_gtk.h"
 #include "wx_text.h"
 

@@ -1,5 +1,5 @@
 // Screenshots and the timers and start-up of the window tests.
-#include "hv/ui/wx_shots.h"
+#include "platform/ui/wx_shots.h"
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "hv/ui/dialog.h"
+#include "platform/ui/dialog.h"
 #include "wx_dc.h"
 
 namespace hv::ui {

@@ -22,11 +22,11 @@
 #include <string>
 #include <thread>
 
-#include "hv/ui/sheet.h"
-#include "hv/ui/words.h"
-#include "hv/ui/wx_host.h"
-#include "hv/ui/wx_layout.h"
-#include "hv/ui/wx_shots.h"
+#include "platform/ui/sheet.h"
+#include "platform/ui/words.h"
+#include "platform/ui/wx_host.h"
+#include "platform/ui/wx_layout.h"
+#include "platform/ui/wx_shots.h"
 #include "test_wizard.h"
 #include "wx_gtk.h"
 

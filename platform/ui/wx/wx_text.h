@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "hv/ui/app.h"
+#include "platform/ui/app.h"
 
 namespace hv::ui {
 

@@ -11,9 +11,9 @@
 
 #include <string>
 
-#include "hv/ui/app.h"
-#include "hv/ui/dialog.h"
-#include "hv/ui/sheet.h"
+#include "platform/ui/app.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/sheet.h"
 #include "wx_dc.h"
 #include "wx_text.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "hv/ui/wx_host.h"
+#include "platform/ui/wx_host.h"
 #include "wx_binding.h"
 #include "wx_buttons.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "hv/ui/types.h"
+#include "platform/ui/types.h"
 
 namespace hv::ui {
 class Control;

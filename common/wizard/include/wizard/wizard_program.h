@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "hv/fd.h"
-#include "hv/resources.h"
+#include "platform/fd.h"
+#include "platform/resources.h"
 
 namespace wizard {
 

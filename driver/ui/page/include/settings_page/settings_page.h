@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
-#include "drvcommon/private_devmode.h"
-#include "hv/dialog_resources.h"
-#include "hv/resources.h"
-#include "hv/ui/sheet.h"
+#include "driver/common/private_devmode.h"
+#include "platform/dialog_resources.h"
+#include "platform/resources.h"
+#include "platform/ui/sheet.h"
 #include "settings_page/settings_page_model.h"
 
 namespace settings_page {

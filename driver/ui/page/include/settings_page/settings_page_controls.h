@@ -2,7 +2,7 @@
 // template's: the sheet, the hover groups and the show and enable rules refer to them.
 #pragma once
 
-#include "drvcommon/image_settings.h"
+#include "driver/common/image_settings.h"
 
 namespace settings_page {
 namespace ctl {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "adui/advanced_record.h"
-#include "drvcommon/engine_records.h"
-#include "drvcommon/image_settings.h"
-#include "drvcommon/private_devmode.h"
-#include "drvcommon/setting_rows.h"
-#include "drvcommon/tick_labels.h"
+#include "driver/adui/advanced_record.h"
+#include "driver/common/engine_records.h"
+#include "driver/common/image_settings.h"
+#include "driver/common/private_devmode.h"
+#include "driver/common/setting_rows.h"
+#include "driver/common/tick_labels.h"
 #include "settings_page/settings_page_controls.h"
 
 namespace settings_page {
