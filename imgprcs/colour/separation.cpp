@@ -256,9 +256,9 @@ inline bool Grey254(const Batch& b, int i) {
 }
 
 #if defined(__SSE2__)
-// How many of the sixteen pixels from p on differ from the pixel after them, counted from the
-// first (seventeen pixels are read).
-inline int DifferingFromNext16(const std::uint8_t* p) {
+// Bit 3j set where pixel j of the sixteen from p on equals the pixel after it (seventeen pixels
+// are read).
+inline std::uint64_t EqualToNextBits16(const std::uint8_t* p) {
     std::uint64_t same = 0;
 #pragma GCC unroll 3
     for (int part = 0; part < 3; ++part) {
@@ -268,23 +268,20 @@ inline int DifferingFromNext16(const std::uint8_t* p) {
                     _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(at), _mm_loadu_si128(next))))}
                 << (16 * part);
     }
-    // Pixel j is equal to the next where bytes 3j, 3j + 1 and 3j + 2 all are.
-    const std::uint64_t equal = same & (same >> 1) & (same >> 2) & 0x249249249249u;
+    // Pixel j equals the next where bytes 3j, 3j + 1 and 3j + 2 all do.
+    return same & (same >> 1) & (same >> 2) & 0x249249249249u;
+}
+
+// How many of the sixteen pixels from p on differ from the pixel after them, counted from the
+// first.
+inline int DifferingFromNext16(const std::uint8_t* p) {
+    const std::uint64_t equal = EqualToNextBits16(p);
     return equal == 0 ? 16 : __builtin_ctzll(equal) / 3;
 }
 
 // How many of the sixteen pixels from p on equal the pixel after them, counted from the first.
 inline int EqualToNext16(const std::uint8_t* p) {
-    std::uint64_t same = 0;
-#pragma GCC unroll 3
-    for (int part = 0; part < 3; ++part) {
-        const auto* at = reinterpret_cast<const __m128i*>(p + 16 * part);
-        const auto* next = reinterpret_cast<const __m128i*>(p + 16 * part + 3);
-        same |= std::uint64_t{static_cast<std::uint32_t>(
-                    _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(at), _mm_loadu_si128(next))))}
-                << (16 * part);
-    }
-    const std::uint64_t differ = ~(same & (same >> 1) & (same >> 2)) & 0x249249249249u;
+    const std::uint64_t differ = ~EqualToNextBits16(p) & 0x249249249249u;
     return differ == 0 ? 16 : __builtin_ctzll(differ) / 3;
 }
 
