@@ -268,8 +268,9 @@ void BM_RowCodec(benchmark::State& state) {
 }
 
 // The heaviest page's halftone kernels on one thread, seconds per page of lines: a colour
-// pair (first arg 0), one colour plane (1), the white plane (2) and the whole line (3) at 1200
-// across, of the halftone type of the second arg (6 weighted noise, 3 and 5 matrix diffusion).
+// pair (first arg 0), one colour plane (1), the white plane (2), the whole line (3) and both
+// colour pairs in one call (4) at 1200 across, of the halftone type of the second arg (6 weighted
+// noise, 3 and 5 matrix diffusion).
 void BM_HalftoneKernel(benchmark::State& state) {
     if (!DriverFolderReady()) {  // the matrix types' parameter files
         state.SkipWithError("driver folder not written");
@@ -313,6 +314,8 @@ void BM_HalftoneKernel(benchmark::State& state) {
                 imgprcs::HalftonePlane(h.get(), 0, i, o, static_cast<std::int32_t>(y));
             } else if (which == 2) {
                 imgprcs::HalftonePlane(h.get(), 4, i, o, static_cast<std::int32_t>(y));
+            } else if (which == 4) {
+                imgprcs::HalftoneColourHalves(h.get(), i, o, static_cast<std::int32_t>(y));
             } else {
                 imgprcs::HalftoneLine(h.get(), i, o, static_cast<std::int32_t>(y));
             }
@@ -323,7 +326,9 @@ void BM_HalftoneKernel(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * kLines / (2.0 * kRows),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_HalftoneKernel)->ArgsProduct({{0, 1, 2, 3}, {6, 5, 3}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HalftoneKernel)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {6, 5, 3}})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_RowCodec<ZlibRows>)->Unit(benchmark::kSecond);
 BENCHMARK(BM_RowCodec<LibdeflateRows>)->Unit(benchmark::kSecond);

@@ -425,10 +425,12 @@ std::int32_t LineProcessor::HalftoneStage(LineSet& ordered, LineSet& halftoned, 
     // One task per plane, or one for the whole line; each task walks the band's lines in order
     // with its own copy of the line counter. The dots are the same either way.
     struct Task {
-        int plane;  // -1: the whole line
+        int plane;  // kWholeLine, kHalves or a plane
         std::int32_t counter;
         std::int32_t result;
     };
+    constexpr int kWholeLine = -1;
+    constexpr int kHalves = -2;
     std::array<Task, kHalftonePlanes> tasks{};
     std::size_t n = 0;
     // A halftone whose whole line in one pass takes much less processor time than its planes
@@ -436,14 +438,23 @@ std::int32_t LineProcessor::HalftoneStage(LineSet& ordered, LineSet& halftoned, 
     // takes about a quarter of the processor time of its five plane tasks and hardly longer than
     // the longest of them, since each plane is one serial chain down the page (page benchmark).
     if (HalftoneOnePassCheaper(halftoner_.get())) {
-        tasks[n++] = {-1, lineCounter_, kOk};
+        tasks[n++] = {kWholeLine, lineCounter_, kOk};
     } else {
-        // A plane alone takes about half a pair's time (page benchmark), so planes go apart on
-        // any number of threads.
+        // A plane alone takes about half a pair's time (page benchmark), so planes go apart.
+        // The four colour planes side by side (weighted noise) take about half the processor
+        // time of their four tasks but twice the time of one, and each plane is a serial chain
+        // down the page: on fewer threads than planes they go as one task beside white, which
+        // saves processor time; on more, apart, which keeps the page's time.
         if (white_) {
             tasks[n++] = {4, lineCounter_, kOk};
         }
-        for (int plane = 0; colour_ && plane < 4; ++plane) {
+        const int threads = workers_ == nullptr ? 1 : workers_->workers() + 1;
+        const bool halves =
+            colour_ && threads < kHalftonePlanes && HalftoneHalvesTogetherCheaper(halftoner_.get());
+        if (halves) {
+            tasks[n++] = {kHalves, lineCounter_, kOk};
+        }
+        for (int plane = 0; colour_ && !halves && plane < 4; ++plane) {
             tasks[n++] = {plane, lineCounter_, kOk};
         }
     }
@@ -453,18 +464,17 @@ std::int32_t LineProcessor::HalftoneStage(LineSet& ordered, LineSet& halftoned, 
             Task& t = tasks[i];
             group.Run([&, &t = t] {
                 Halftoner* h = halftoner_.get();
-                if (t.plane < 0) {
-                    t.result =
-                        Order([&](LineOrderingData* in, LineOrderingData* out,
-                                  std::int32_t line) { return HalftoneLine(h, in, out, line); },
-                              ordered, halftoned, height, verticalCode, t.counter);
-                } else {
-                    t.result = Order(
-                        [&](LineOrderingData* in, LineOrderingData* out, std::int32_t line) {
-                            return HalftonePlane(h, t.plane, in, out, line);
-                        },
-                        ordered, halftoned, height, verticalCode, t.counter);
-                }
+                const auto entry = [&](LineOrderingData* in, LineOrderingData* out,
+                                       std::int32_t line) {
+                    if (t.plane == kWholeLine) {
+                        return HalftoneLine(h, in, out, line);
+                    }
+                    if (t.plane == kHalves) {
+                        return HalftoneColourHalves(h, in, out, line);
+                    }
+                    return HalftonePlane(h, t.plane, in, out, line);
+                };
+                t.result = Order(entry, ordered, halftoned, height, verticalCode, t.counter);
             });
         }
         group.Wait();

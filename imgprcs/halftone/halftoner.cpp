@@ -11,7 +11,7 @@
 namespace imgprcs {
 namespace {
 
-enum class Group { kAll, kColourA, kColourB, kWhite, kPlane };
+enum class Group { kAll, kColourA, kColourB, kHalves, kWhite, kPlane };
 
 // The live Halftoners. A handle is looked up, never read, so a freed or foreign pointer is
 // refused without touching the memory it points at.
@@ -105,10 +105,10 @@ std::int32_t Run(Halftoner& h, Group g, const HalftoneRows& r, std::int32_t line
             if (colour) {
                 DitherPlanes(*h.dither, r, 0, 3, line);
             }
-            if (g == Group::kColourA) {
+            if (g == Group::kColourA || g == Group::kHalves) {
                 DitherPlanes(*h.dither, r, 0, 1, line);
             }
-            if (g == Group::kColourB) {
+            if (g == Group::kColourB || g == Group::kHalves) {
                 DitherPlanes(*h.dither, r, 2, 3, line);
             }
             if (white) {
@@ -125,6 +125,9 @@ std::int32_t Run(Halftoner& h, Group g, const HalftoneRows& r, std::int32_t line
             }
             if (g == Group::kColourB) {
                 h.noise->HalfBLine(r);
+            }
+            if (g == Group::kHalves) {
+                h.noise->HalvesLine(r);
             }
             if (white) {
                 h.noise->WhiteLine(r);
@@ -152,6 +155,9 @@ std::int32_t Run(Halftoner& h, Group g, const HalftoneRows& r, std::int32_t line
                 h.matrix->HalfALine(r, colourLevels);
             } else if (g == Group::kColourB) {
                 h.matrix->HalfBLine(r, colourLevels);
+            } else if (g == Group::kHalves) {
+                h.matrix->HalfALine(r, colourLevels);
+                h.matrix->HalfBLine(r, colourLevels);
             } else {
                 h.matrix->WhiteLine(r, whiteLevels);
             }
@@ -161,10 +167,10 @@ std::int32_t Run(Halftoner& h, Group g, const HalftoneRows& r, std::int32_t line
             if (colour) {
                 LevelPlanes(h.levelsDoubled, r, 0, 3);
             }
-            if (g == Group::kColourA) {
+            if (g == Group::kColourA || g == Group::kHalves) {
                 LevelPlanes(h.levelsDoubled, r, 0, 1);
             }
-            if (g == Group::kColourB) {
+            if (g == Group::kColourB || g == Group::kHalves) {
                 LevelPlanes(h.levelsDoubled, r, 2, 3);
             }
             if (white) {
@@ -298,6 +304,11 @@ std::int32_t HalftoneColourB(void* h, LineOrderingData* in, LineOrderingData* ou
     return Dispatch(static_cast<Halftoner*>(h), Group::kColourB, in, out, line);
 }
 
+std::int32_t HalftoneColourHalves(Halftoner* h, LineOrderingData* in, LineOrderingData* out,
+                                  std::int32_t line) {
+    return Dispatch(h, Group::kHalves, in, out, line);
+}
+
 std::int32_t HalftoneWhite(void* h, LineOrderingData* in, LineOrderingData* out,
                            std::int32_t line) {
     return Dispatch(static_cast<Halftoner*>(h), Group::kWhite, in, out, line);
@@ -308,6 +319,13 @@ bool HalftoneOnePassCheaper(const Halftoner* h) {
         return false;
     }
     return h->type == 2 || h->type == 3 || h->type == 5;
+}
+
+bool HalftoneHalvesTogetherCheaper(const Halftoner* h) {
+    if (h == nullptr || h == HalftonerFailure()) {
+        return false;
+    }
+    return h->noise && h->noise->HalvesSideBySide();
 }
 
 std::int32_t HalftonePlane(Halftoner* h, int plane, LineOrderingData* in, LineOrderingData* out,

@@ -1,23 +1,44 @@
 // Noise-threshold error diffusion, types 1 and 6.
 #include "imgprcs/halftone/noise_diffusion.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 
+#include "noise_lanes.h"
 #include "tables/tables.h"
 
 namespace imgprcs {
-namespace {
 
-using halftone_tables::kErrorSeeds;
-using halftone_tables::kNoise;
-
-constexpr std::uint16_t kSolid = 65280;
+// Named, not anonymous: the engine's group lines hold them.
+namespace noise_detail {
 
 // Per-dot state carried through one line of one channel.
 struct LineState {
     unsigned noise;
     std::int32_t seedCursor;
 };
+
+// One channel's part of a line being diffused.
+struct ChannelLine {
+    std::int32_t* row;          // column 0 of the row being written
+    const std::int32_t* above;  // column 0 of the previous row
+    const std::uint16_t* in;
+    std::uint8_t* out;
+    LineState s;
+};
+
+}  // namespace noise_detail
+
+namespace {
+
+using noise_detail::ChannelLine;
+using noise_detail::LineState;
+
+using halftone_tables::kErrorSeeds;
+using halftone_tables::kNoise;
+
+constexpr std::uint16_t kSolid = 65280;
 
 template <NoiseKind K>
 __attribute__((always_inline)) inline std::uint32_t Step(std::int32_t v, std::int32_t left,
@@ -38,15 +59,6 @@ __attribute__((always_inline)) inline std::uint32_t Step(std::int32_t v, std::in
     acc = d.error;
     return d.dot ? 1u : 0u;
 }
-
-// One channel's part of a line being diffused.
-struct ChannelLine {
-    std::int32_t* row;          // column 0 of the row being written
-    const std::int32_t* above;  // column 0 of the previous row
-    const std::uint16_t* in;
-    std::uint8_t* out;
-    LineState s;
-};
 
 // One channel inside the kernel, held in locals so that the error stores cannot be taken to
 // alias the line record.
@@ -268,6 +280,10 @@ std::unique_ptr<NoiseDiffusion> NoiseDiffusion::Create(NoiseKind kind, std::int3
             c.error.resize(static_cast<std::size_t>(c.entryCount));
             e->Seed(c);
         }
+        if (kind == NoiseKind::kWeighted) {
+            e->lanes_.resize(std::size_t{noise_lanes::kLanes} *
+                             static_cast<std::size_t>(2 * e->dots_ + 16));
+        }
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -288,6 +304,7 @@ void NoiseDiffusion::Reset() {
     for (Channel& c : channels_) {
         Seed(c);
     }
+    std::fill(std::begin(inLanes_), std::end(inLanes_), false);
 }
 
 std::uint32_t NoiseDiffusion::Skip(std::uint32_t state, int steps) {
@@ -297,16 +314,23 @@ std::uint32_t NoiseDiffusion::Skip(std::uint32_t state, int steps) {
     return state;
 }
 
-void NoiseDiffusion::RunGroup(const int* planes, int count, std::uint32_t& generator,
-                              const HalftoneRows& rows) {
+struct NoiseDiffusion::GroupLines {
+    std::int32_t dots = 0;
+    noise_detail::ChannelLine lines[kHalftonePlanes];
+    bool leftToRight[kHalftonePlanes];
+    int planes[kHalftonePlanes];
+    std::int32_t rows[kHalftonePlanes][2];  // the row written and the row above, as entries
+    int ready = 0;
+};
+
+std::int32_t NoiseDiffusion::LineDots(const HalftoneRows& rows) const {
     std::int32_t pixels = rows.pixels < lineWidth_ ? rows.pixels : lineWidth_;
     pixels = FittingPixels(pixels, rows.outBytes, doubled_ ? 2 : 1);
-    const std::int32_t dots = doubled_ ? 2 * pixels : pixels;
-    // Every channel draws its noise start in plane order, as if run one after another.
-    ChannelLine lines[kHalftonePlanes];
-    bool leftToRight[kHalftonePlanes];
-    Channel* channels[kHalftonePlanes];
-    int ready = 0;
+    return doubled_ ? 2 * pixels : pixels;
+}
+
+void NoiseDiffusion::Begin(const int* planes, int count, std::uint32_t& generator,
+                           const HalftoneRows& rows, GroupLines& g) {
     for (int k = 0; k < count; ++k) {
         const int plane = planes[k];
         if (plane >= channelCount()) {
@@ -317,32 +341,123 @@ void NoiseDiffusion::RunGroup(const int* planes, int count, std::uint32_t& gener
         // Colour scans left to right on direction 1, white the other way round.
         const bool l2r = (plane == 4) ? c.direction == 0 : c.direction == 1;
         c.direction ^= 1;
-        if (rows.in[plane] != nullptr && rows.out[plane] != nullptr && dots > 0) {
-            lines[ready] = {c.error.data() + c.currentRow,
-                            c.error.data() + c.previousRow,
-                            rows.in[plane],
-                            rows.out[plane],
-                            {noiseStart, c.seedCursor}};
-            leftToRight[ready] = l2r;
-            channels[ready] = &c;
-            ++ready;
+        if (rows.in[plane] != nullptr && rows.out[plane] != nullptr && g.dots > 0) {
+            g.lines[g.ready] = {c.error.data() + c.currentRow,
+                                c.error.data() + c.previousRow,
+                                rows.in[plane],
+                                rows.out[plane],
+                                {noiseStart, c.seedCursor}};
+            g.leftToRight[g.ready] = l2r;
+            g.planes[g.ready] = plane;
+            g.rows[g.ready][0] = c.currentRow;
+            g.rows[g.ready][1] = c.previousRow;
+            ++g.ready;
         }
         std::swap(c.currentRow, c.previousRow);
     }
+}
+
+void NoiseDiffusion::Diffuse(GroupLines& g) {
+    for (int k = 0; k < g.ready; ++k) {
+        if (g.planes[k] < 4) {
+            FromLanes(g.planes[k]);
+        }
+    }
     // Channels of one direction in pairs: two independent error chains overlap in the processor.
     int i = 0;
-    while (i < ready) {
-        if (i + 1 < ready && leftToRight[i] == leftToRight[i + 1]) {
-            Run<2>(kind_, leftToRight[i], doubled_, &lines[i], dots);
+    while (i < g.ready) {
+        if (i + 1 < g.ready && g.leftToRight[i] == g.leftToRight[i + 1]) {
+            Run<2>(kind_, g.leftToRight[i], doubled_, &g.lines[i], g.dots);
             i += 2;
         } else {
-            Run<1>(kind_, leftToRight[i], doubled_, &lines[i], dots);
+            Run<1>(kind_, g.leftToRight[i], doubled_, &g.lines[i], g.dots);
             i += 1;
         }
     }
-    for (int k = 0; k < ready; ++k) {
-        channels[k]->seedCursor = lines[k].s.seedCursor;
+    for (int k = 0; k < g.ready; ++k) {
+        channels_[static_cast<std::size_t>(g.planes[k])].seedCursor = g.lines[k].s.seedCursor;
     }
+}
+
+void NoiseDiffusion::RunGroup(const int* planes, int count, std::uint32_t& generator,
+                              const HalftoneRows& rows) {
+    GroupLines g;
+    g.dots = LineDots(rows);
+    Begin(planes, count, generator, rows, g);
+    Diffuse(g);
+}
+
+bool NoiseDiffusion::HalvesSideBySide() const {
+    return kind_ == NoiseKind::kWeighted && noise_lanes::Available();
+}
+
+bool NoiseDiffusion::FitsLanes(const GroupLines& g) const {
+    if (!HalvesSideBySide() || g.ready != noise_lanes::kLanes) {
+        return false;
+    }
+    for (int k = 0; k < g.ready; ++k) {
+        if (g.planes[k] != k || g.leftToRight[k] != g.leftToRight[0] ||
+            g.rows[k][0] != g.rows[0][0] || g.rows[k][1] != g.rows[0][1]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void NoiseDiffusion::ToLanes(int plane) {
+    if (inLanes_[plane]) {
+        return;
+    }
+    const std::vector<std::int32_t>& error = channels_[static_cast<std::size_t>(plane)].error;
+    for (std::size_t j = 0; j < error.size(); ++j) {
+        lanes_[noise_lanes::kLanes * j + static_cast<std::size_t>(plane)] = error[j];
+    }
+    inLanes_[plane] = true;
+}
+
+void NoiseDiffusion::FromLanes(int plane) {
+    if (!inLanes_[plane]) {
+        return;
+    }
+    std::vector<std::int32_t>& error = channels_[static_cast<std::size_t>(plane)].error;
+    for (std::size_t j = 0; j < error.size(); ++j) {
+        error[j] = lanes_[noise_lanes::kLanes * j + static_cast<std::size_t>(plane)];
+    }
+    inLanes_[plane] = false;
+}
+
+const NoiseDiffusion::Channel& NoiseDiffusion::channel(int i) {
+    if (i < 4) {
+        FromLanes(i);
+    }
+    return channels_[static_cast<std::size_t>(i)];
+}
+
+void NoiseDiffusion::HalvesLine(const HalftoneRows& rows) {
+    static constexpr int kHalfA[] = {0, 1};
+    static constexpr int kHalfB[] = {2, 3};
+    GroupLines g;
+    g.dots = LineDots(rows);
+    Begin(kHalfA, 2, states_[0], rows, g);
+    states_[1] = states_[0];
+    Begin(kHalfB, 2, states_[2], rows, g);
+    states_[3] = states_[2];
+    if (!FitsLanes(g)) {
+        Diffuse(g);
+        return;
+    }
+    noise_lanes::FourLines four;
+    four.errors = lanes_.data();
+    four.row = g.rows[0][0];
+    four.above = g.rows[0][1];
+    for (int k = 0; k < noise_lanes::kLanes; ++k) {
+        ToLanes(k);
+        four.in[k] = g.lines[k].in;
+        four.out[k] = g.lines[k].out;
+        four.noise[k] = g.lines[k].s.noise;
+    }
+    // Weighted noise leaves the seed cursors as they are.
+    noise_lanes::DiffuseFour(four, g.leftToRight[0], doubled_, g.dots);
 }
 
 void NoiseDiffusion::ColourLine(const HalftoneRows& rows) {

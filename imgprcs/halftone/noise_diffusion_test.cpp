@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imgprcs/halftone/noise_diffusion.h"
+#include "noise_lanes.h"
 #include "tables/tables.h"
 #include "test_patterns.h"
 
@@ -222,69 +223,111 @@ struct ReferenceEngine {
     }
 };
 
-// Hostile lines through every group call, against one plane at a time: levels piled on the
-// branch edges, widths around a byte, both kinds, doubled or not, with and without white.
-TEST(NoiseDiffusion, GroupCallsMatchPlaneAtATime) {
+enum class Calls { kHalves, kHalvesTogether, kColourThenWhite };
+// Levels piled on the branch edges, or inked levels with an edge now and then (whole words of
+// inked pixels take their own path side by side).
+enum class Levels { kEdges, kMostlyInked };
+
+struct GroupCase {
+    NoiseKind kind;
+    int width;
+    bool doubled;
+    int count;
+    Calls calls;
+    Levels levels;
+};
+
+// Six lines of one case through the group calls, against one plane at a time.
+void CheckGroupCalls(const GroupCase& c, std::mt19937& random) {
     static constexpr std::uint16_t kEdges[] = {0, 1, 32, 33, 512, 513, 65279, 65280, 65535};
-    std::mt19937 random(7);
     auto fill = [&](std::vector<std::uint16_t>& in) {
         for (auto& v : in) {
-            const auto pick = random() % 16;
-            v = pick < 9 ? kEdges[pick] : static_cast<std::uint16_t>(random());
+            const auto pick = random() % (c.levels == Levels::kEdges ? 16 : 256);
+            v = pick < 9 ? kEdges[pick]
+                         : static_cast<std::uint16_t>(
+                               c.levels == Levels::kEdges ? random() : 1 + random() % 65279);
         }
     };
-    enum Calls { kHalves, kColourThenWhite };
-    for (NoiseKind kind : {NoiseKind::kEven, NoiseKind::kWeighted}) {
-        for (int width : {1, 7, 8, 9, 15, 16, 17, 1000, 2053}) {
-            for (bool doubled : {false, true}) {
-                for (int count : {4, 5}) {
-                    for (Calls calls : {kHalves, kColourThenWhite}) {
-                        const int dots = doubled ? 2 * width : width;
-                        const int bytes = (dots + 7) / 8;
-                        auto group = NoiseDiffusion::Create(kind, width, count, doubled);
-                        auto planes = NoiseDiffusion::Create(kind, width, count, doubled);
-                        ReferenceEngine reference(kind, width, count, doubled);
-                        ASSERT_TRUE(group && planes);
-                        for (int lineNo = 0; lineNo < 6; ++lineNo) {
-                            Line a(width, 0, bytes);
-                            for (auto& in : a.in) {
-                                fill(in);
-                            }
-                            Line b = a;
-                            for (int p = 0; p < 5; ++p) {
-                                b.rows.in[p] = b.in[p].data();
-                                b.rows.out[p] = b.out[p].data();
-                            }
-                            if (calls == kHalves) {
-                                group->HalfALine(a.rows);
-                                group->HalfBLine(a.rows);
-                                group->WhiteLine(a.rows);
-                                for (int p = 0; p < count; ++p) {
-                                    planes->PlaneLine(b.rows, p);
+    const int dots = c.doubled ? 2 * c.width : c.width;
+    const int bytes = (dots + 7) / 8;
+    auto group = NoiseDiffusion::Create(c.kind, c.width, c.count, c.doubled);
+    auto planes = NoiseDiffusion::Create(c.kind, c.width, c.count, c.doubled);
+    ReferenceEngine reference(c.kind, c.width, c.count, c.doubled);
+    ASSERT_TRUE(group && planes);
+    for (int lineNo = 0; lineNo < 6; ++lineNo) {
+        SCOPED_TRACE(::testing::Message()
+                     << "kind " << static_cast<int>(c.kind) << " width " << c.width << " doubled "
+                     << c.doubled << " channels " << c.count << " calls "
+                     << static_cast<int>(c.calls) << " levels " << static_cast<int>(c.levels)
+                     << " line " << lineNo);
+        Line a(c.width, 0, bytes);
+        for (auto& in : a.in) {
+            fill(in);
+        }
+        Line b = a;
+        for (int p = 0; p < 5; ++p) {
+            b.rows.in[p] = b.in[p].data();
+            b.rows.out[p] = b.out[p].data();
+        }
+        if (c.calls != Calls::kColourThenWhite) {
+            // Side by side, every third line apart: the errors move between the two layouts.
+            if (c.calls == Calls::kHalves || lineNo % 3 == 2) {
+                group->HalfALine(a.rows);
+                group->HalfBLine(a.rows);
+            } else {
+                group->HalvesLine(a.rows);
+            }
+            group->WhiteLine(a.rows);
+            for (int p = 0; p < c.count; ++p) {
+                planes->PlaneLine(b.rows, p);
+            }
+        } else {
+            group->ColourLine(a.rows);
+            group->WhiteLine(a.rows);
+            for (int p = 0; p < c.count; ++p) {
+                reference.Plane(b.rows, p, p == 4 ? reference.white : reference.colour);
+            }
+        }
+        for (int p = 0; p < c.count; ++p) {
+            ASSERT_EQ(a.out[p], b.out[p]) << "plane " << p;
+        }
+        // Lines 0 and 3 leave the errors side by side for the next line.
+        if (c.calls == Calls::kHalvesTogether && lineNo % 3 == 0) {
+            continue;
+        }
+        for (int p = 0; p < c.count; ++p) {
+            const auto& want = c.calls != Calls::kColourThenWhite
+                                   ? planes->channel(p)
+                                   : reference.channels[static_cast<std::size_t>(p)];
+            const auto& got = group->channel(p);
+            ASSERT_EQ(got.error, want.error) << "plane " << p;
+            ASSERT_EQ(got.seedCursor, want.seedCursor) << "plane " << p;
+            ASSERT_EQ(got.direction, want.direction) << "plane " << p;
+        }
+    }
+}
+
+// Hostile lines through every group call, against one plane at a time: widths around a byte
+// and a word of 32 dots, both kinds, doubled or not, with and without white, the colour
+// planes side by side where the processor allows it and one by one.
+TEST(NoiseDiffusion, GroupCallsMatchPlaneAtATime) {
+    std::mt19937 random(7);
+    const bool lanesHere = noise_lanes::Available();
+    for (bool lanes : {true, false}) {
+        noise_lanes::SetEnabled(lanes);
+        for (NoiseKind kind : {NoiseKind::kEven, NoiseKind::kWeighted}) {
+            for (int width : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 1000, 2053}) {
+                for (bool doubled : {false, true}) {
+                    for (int count : {4, 5}) {
+                        for (Calls calls :
+                             {Calls::kHalves, Calls::kHalvesTogether, Calls::kColourThenWhite}) {
+                            for (Levels levels : {Levels::kEdges, Levels::kMostlyInked}) {
+                                CheckGroupCalls({kind, width, doubled, count, calls, levels},
+                                                random);
+                                if (::testing::Test::HasFatalFailure()) {
+                                    noise_lanes::SetEnabled(lanesHere);
+                                    return;
                                 }
-                            } else {
-                                group->ColourLine(a.rows);
-                                group->WhiteLine(a.rows);
-                                for (int p = 0; p < count; ++p) {
-                                    reference.Plane(b.rows, p,
-                                                    p == 4 ? reference.white : reference.colour);
-                                }
-                            }
-                            for (int p = 0; p < count; ++p) {
-                                const auto& want =
-                                    calls == kHalves
-                                        ? planes->channel(p)
-                                        : reference.channels[static_cast<std::size_t>(p)];
-                                const auto& got = group->channel(p);
-                                SCOPED_TRACE(::testing::Message()
-                                             << "kind " << static_cast<int>(kind) << " width "
-                                             << width << " doubled " << doubled << " channels "
-                                             << count << " calls " << calls << " line " << lineNo
-                                             << " plane " << p);
-                                ASSERT_EQ(a.out[p], b.out[p]);
-                                ASSERT_EQ(got.error, want.error);
-                                ASSERT_EQ(got.seedCursor, want.seedCursor);
-                                ASSERT_EQ(got.direction, want.direction);
                             }
                         }
                     }
@@ -292,6 +335,7 @@ TEST(NoiseDiffusion, GroupCallsMatchPlaneAtATime) {
             }
         }
     }
+    noise_lanes::SetEnabled(lanesHere);
 }
 
 TEST(NoiseDiffusion, RefusesBadSizes) {

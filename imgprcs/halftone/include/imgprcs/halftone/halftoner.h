@@ -70,6 +70,10 @@ std::int32_t HalftoneColourA(void* h, LineOrderingData* in, LineOrderingData* ou
 std::int32_t HalftoneColourB(void* h, LineOrderingData* in, LineOrderingData* out,
                              std::int32_t line);
 std::int32_t HalftoneWhite(void* h, LineOrderingData* in, LineOrderingData* out, std::int32_t line);
+// Colour groups A and B in one call, with the dots the two calls give; it may run beside
+// HalftoneWhite or HalftonePlane(4) on another thread.
+std::int32_t HalftoneColourHalves(Halftoner* h, LineOrderingData* in, LineOrderingData* out,
+                                  std::int32_t line);
 
 // One plane (0 to 4) of a line, with the dots its group gives: each plane keeps its own state,
 // so planes may be halftoned one by one, each on its own thread. Planes 0-3 only together with
@@ -81,6 +85,9 @@ std::int32_t HalftonePlane(Halftoner* h, int plane, LineOrderingData* in, LineOr
 // True where a whole line in one call takes markedly less processor time than its planes apart
 // (types 2, 3 and 5: all planes in one vector pass).
 bool HalftoneOnePassCheaper(const Halftoner* h);
+// True where the two colour groups in one call take markedly less processor time than their
+// planes apart (weighted noise, the four planes side by side where the processor allows).
+bool HalftoneHalvesTogetherCheaper(const Halftoner* h);
 
 // Restarts the engine's line state: 0, or -145 for a missing Halftoner.
 std::int32_t ResetHalftoner(Halftoner* h);

@@ -91,6 +91,9 @@ class NoiseDiffusion {
     void HalfALine(const HalftoneRows& rows);
     // Planes 2 and 3 with the half-B generator.
     void HalfBLine(const HalftoneRows& rows);
+    // HalfALine and HalfBLine in one pass: the same dots, the four planes side by side where the
+    // processor allows.
+    void HalvesLine(const HalftoneRows& rows);
     // Plane 4 with the white generator; nothing without a white channel.
     void WhiteLine(const HalftoneRows& rows);
     // One plane as its group above would run it: plane 0 or 1 of HalfALine, 2 or 3 of
@@ -102,14 +105,32 @@ class NoiseDiffusion {
 
     NoiseKind kind() const { return kind_; }
     int channelCount() const { return static_cast<int>(channels_.size()); }
-    const Channel& channel(int i) const { return channels_[static_cast<std::size_t>(i)]; }
+    // Whether HalvesLine runs the four planes side by side (weighted noise, a processor that
+    // allows it), which takes much less processor time than the planes apart.
+    bool HalvesSideBySide() const;
+    const Channel& channel(int i);
 
   private:
+    // The lines of a group call, ready to diffuse.
+    struct GroupLines;
+
     NoiseDiffusion() = default;
     void Seed(Channel& c) const;
-    // The planes' noise starts are the generator's next `count` results, in plane order;
-    // `generator` is the state of the first plane's generator copy.
+    // Dots of a line of these rows.
+    std::int32_t LineDots(const HalftoneRows& rows) const;
+    // Adds the group's planes to `g`: the planes' noise starts are the generator's next `count`
+    // results, in plane order; `generator` is the state of the first plane's generator copy.
+    void Begin(const int* planes, int count, std::uint32_t& generator, const HalftoneRows& rows,
+               GroupLines& g);
+    // Diffuses the lines of `g`, channels of one direction in pairs.
+    void Diffuse(GroupLines& g);
     void RunGroup(const int* planes, int count, std::uint32_t& generator, const HalftoneRows& rows);
+    // Whether the four colour lines of `g` can go side by side.
+    bool FitsLanes(const GroupLines& g) const;
+    // A colour channel's error into its lane, and back: a channel lives in one place at a time,
+    // and moves only when the kind of call changes.
+    void ToLanes(int plane);
+    void FromLanes(int plane);
     // The state after `steps` more results.
     static std::uint32_t Skip(std::uint32_t state, int steps);
 
@@ -118,6 +139,9 @@ class NoiseDiffusion {
     std::int32_t dots_ = 0;
     bool doubled_ = false;
     std::vector<Channel> channels_;
+    // The colour channels' errors side by side: entry j of plane c at lanes_[4 j + c].
+    std::vector<std::int32_t> lanes_;
+    bool inLanes_[4] = {};
     // The generators, one copy per plane so that planes can run apart: half A in planes 0 and
     // 1, half B in 2 and 3, white in 4. The copies of a pair agree between group calls.
     std::uint32_t states_[5] = {1, 1, 1, 1, 1};
