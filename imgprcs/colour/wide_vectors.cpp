@@ -2,9 +2,9 @@
 // library still runs on processors without it.
 #include "wide_vectors.h"
 
-#include <atomic>
 #include <cstring>
 
+#include "imgprcs/avx2_switch.h"
 #include "lut_tables.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -18,14 +18,9 @@ namespace imgprcs::colour::detail {
 
 namespace {
 
-bool Supported() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-
-std::atomic<bool>& Enabled() {
-    static std::atomic<bool> on{Supported()};
-    return on;
+Avx2Switch& Switch() {
+    static Avx2Switch s;
+    return s;
 }
 
 #define HVQ9_AVX2 __attribute__((target("avx2"), always_inline)) inline
@@ -166,11 +161,11 @@ HVQ9_AVX2 __m256i PlaneSteps(std::int32_t stride) {
 }  // namespace
 
 bool WideVectors() {
-    return Enabled().load(std::memory_order_relaxed);
+    return Switch().on();
 }
 
 void SetWideVectors(bool on) {
-    Enabled().store(on && Supported(), std::memory_order_relaxed);
+    Switch().Set(on);
 }
 
 __attribute__((target("avx2"))) int AmountsWide(const std::uint16_t* parts, const std::uint8_t* r,

@@ -3,9 +3,9 @@
 #include "noise_lanes.h"
 
 #include <array>
-#include <atomic>
 #include <cstring>
 
+#include "imgprcs/avx2_switch.h"
 #include "imgprcs/halftone/noise_diffusion.h"
 #include "tables/tables.h"
 
@@ -20,14 +20,9 @@ namespace imgprcs::noise_lanes {
 
 namespace {
 
-bool Supported() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-
-std::atomic<bool>& Enabled() {
-    static std::atomic<bool> on{Supported()};
-    return on;
+Avx2Switch& Switch() {
+    static Avx2Switch s;
+    return s;
 }
 
 // The noise entries at the place they take in a threshold, as words for the gathers.
@@ -367,11 +362,11 @@ __attribute__((target("avx2"))) void Line(const FourLines& l, std::int32_t dots)
 }  // namespace
 
 bool Available() {
-    return Enabled().load(std::memory_order_relaxed);
+    return Switch().on();
 }
 
 void SetEnabled(bool on) {
-    Enabled().store(on && Supported(), std::memory_order_relaxed);
+    Switch().Set(on);
 }
 
 void DiffuseFour(const FourLines& l, bool leftToRight, bool doubled, std::int32_t dots) {
