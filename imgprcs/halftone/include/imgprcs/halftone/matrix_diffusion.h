@@ -140,9 +140,9 @@ class MatrixDiffusion {
     // Thresholds by orientation, 256 x 256 each, for two and four levels.
     std::vector<std::int16_t> threshold2_[4];
     std::vector<std::int16_t> threshold4_[4];
-    // Their lowest values.
-    int lowest2_ = 32767;
-    int lowest4_ = 32767;
+    // Their highest values.
+    int highest2_ = 0;
+    int highest4_ = 0;
     // The vector pass's thresholds by matrix row, made on a row's first line.
     std::unique_ptr<LaneCache> laneCache_;
 };
