@@ -1039,6 +1039,7 @@ void MatrixDiffusion::Group(const int* records, int count, const HalftoneRows& r
         lanes = lanes && records[i] == i;
     }
     if (lanes) {
+        ++laneLines_;
         // The colour group leaves lane 4 alone, so record 4 may stay in it.
         for (int r = 0; r < count; ++r) {
             ToLanes(r);
