@@ -325,10 +325,13 @@ constexpr int kMargin = kBlock;
 constexpr int kLaneTable = kMargin + kSide + kMargin;
 
 // Lane tables of one line: row y of each record's threshold and seed matrices, matrix column x at
-// kMargin + x.
+// kMargin + x; and `releases`, the count of the table's columns before each (and its end) where a
+// lane may release a dot.
 template <int R>
-void BuildLaneThresholds(const Kernel* ks, const int* levels, int y, LaneThresholds* tt) {
+void BuildLaneThresholds(const Kernel* ks, const int* levels, int y, LaneThresholds* tt,
+                         std::uint16_t* releases) {
     LaneThresholds* const row = tt + kMargin;
+    bool release[kSide] = {};
     for (int x = 0; x < kSide; ++x) {
         alignas(16) std::int16_t a[6][kLanes] = {};
         const std::size_t cell = static_cast<std::size_t>(y * kSide + x);
@@ -347,6 +350,8 @@ void BuildLaneThresholds(const Kernel* ks, const int* levels, int y, LaneThresho
             const bool seed = ks[r].seed[cell] < (four ? 1 : 2);
             a[4][r] = seed ? Bound(std::min(-(p[7] / 16), x3)) : std::int16_t{-32768};
             a[5][r] = seed ? Bound(std::min(-(p[7] / 4), x3)) : std::int16_t{-32768};
+            // The full bound is at most the weak one.
+            release[x] = release[x] || a[4][r] != -32768;
         }
         __m128i* to = &row[x].b1;
         for (int i = 0; i < 6; ++i) {
@@ -355,6 +360,11 @@ void BuildLaneThresholds(const Kernel* ks, const int* levels, int y, LaneThresho
     }
     std::copy(row + kSide - kMargin, row + kSide, tt);
     std::copy(row, row + kMargin, row + kSide);
+    releases[0] = 0;
+    for (int i = 0; i < kLaneTable; ++i) {
+        const bool here = release[(i - kMargin + kSide) % kSide];
+        releases[i + 1] = static_cast<std::uint16_t>(releases[i] + (here ? 1 : 0));
+    }
 }
 
 // Two-level dots at the even bits of a 16-bit word (the odd ones ignored), packed into its low
@@ -504,7 +514,7 @@ __attribute__((always_inline)) inline void PartValues(const Kernel* ks, std::int
 __attribute__((always_inline)) inline __m128i LaneError(__m128i sum, const std::int16_t* values,
                                                         const LaneThresholds& th,
                                                         const LaneAmounts& a, LaneMode mode,
-                                                        int place, __m128i& acc) {
+                                                        bool releases, int place, __m128i& acc) {
     const __m128i q = _mm_srai_epi16(sum, 3);
     if (mode == LaneMode::kAllBlank) {
         // One more, and P8 off unless t is below thr + P7; no dot.
@@ -538,16 +548,25 @@ __attribute__((always_inline)) inline __m128i LaneError(__m128i sum, const std::
     }
     const __m128i n1 = below(first);
     const __m128i n2 = below(b2);
-    const __m128i weak = below(bw);
-    const __m128i full = below(bf);
-    // Short of level 1 without a release; a weak one gives P6 back again.
-    const __m128i none = _mm_andnot_si128(weak, below(b3));
     const __m128i t = Kept(_mm_add_epi16(Kept(_mm_sub_epi16(v1, taken)), q));
-    // Five terms ready nearly together: three additions deep.
-    const __m128i d = _mm_add_epi16(
-        _mm_add_epi16(Kept(_mm_add_epi16(t, _mm_and_si128(n1, back1))),
-                      _mm_and_si128(none, a.back3)),
-        Kept(_mm_sub_epi16(_mm_and_si128(n2, a.back2), _mm_and_si128(full, a.fullMore))));
+    __m128i none, d;
+    if (releases) {
+        const __m128i weak = below(bw);
+        const __m128i full = below(bf);
+        // Short of level 1 without a release; a weak one gives P6 back again.
+        none = _mm_andnot_si128(weak, below(b3));
+        // Five terms ready nearly together: three additions deep.
+        d = _mm_add_epi16(
+            _mm_add_epi16(Kept(_mm_add_epi16(t, _mm_and_si128(n1, back1))),
+                          _mm_and_si128(none, a.back3)),
+            Kept(_mm_sub_epi16(_mm_and_si128(n2, a.back2), _mm_and_si128(full, a.fullMore))));
+    } else {
+        // No lane releases a dot: four terms, two additions deep.
+        none = below(b3);
+        d = _mm_add_epi16(
+            Kept(_mm_add_epi16(t, _mm_and_si128(n1, back1))),
+            Kept(_mm_add_epi16(_mm_and_si128(n2, a.back2), _mm_and_si128(none, a.back3))));
+    }
     // The level less three: minus one for each mask. Blank lanes print nothing.
     __m128i level = _mm_add_epi16(_mm_add_epi16(n1, n2), none);
     if (mode == LaneMode::kMixed) {
@@ -647,11 +666,11 @@ __attribute__((always_inline)) inline void InPart(int n, Step&& step, Emit&& emi
     }
 }
 
-// One line of R records in lanes 0..R-1; `w0` is the lanes of column 0 in the written row and
-// `tt` the lane tables of the line's matrix row.
+// One line of R records in lanes 0..R-1; `w0` is the lanes of column 0 in the written row, `tt`
+// the lane tables of the line's matrix row and `releases` their count of release columns.
 template <bool LeftToRight, bool Doubled, int R>
 void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0,
-              const LaneThresholds* tt) {
+              const LaneThresholds* tt, const std::uint16_t* releases) {
     constexpr int kDir = LeftToRight ? 1 : -1;
     constexpr std::ptrdiff_t kColumn = 3 * kLanes;  // entries of one column, all three rows
     const std::ptrdiff_t po = kLanes * ks[0].previous;
@@ -671,8 +690,8 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0,
     int x = x0;
     alignas(16) BlockValues sv;
     // Column `col`, block column k, its matrix column `th`; its level joins `acc`.
-    auto step = [&](std::int32_t col, int k, const LaneThresholds& th, LaneMode mode)
-        __attribute__((always_inline)) {
+    auto step = [&](std::int32_t col, int k, const LaneThresholds& th, LaneMode mode,
+                    bool releasing) __attribute__((always_inline)) {
         std::int16_t* const here = at(col);
         const __m128i upAhead = Load(here + kDir * kColumn + po);
         const __m128i ahead = _mm_add_epi16(up, upAhead);
@@ -682,7 +701,7 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0,
         up = upAhead;
         const __m128i sum = _mm_add_epi16(_mm_add_epi16(rest, back), back);
         back2 = back;
-        back = LaneError(sum, sv[k], th, amounts, mode, k & 7, acc);
+        back = LaneError(sum, sv[k], th, amounts, mode, releasing, k & 7, acc);
         KeepLanes<R>(here, back);
     };
     auto emit = [&](std::int32_t col, int count, bool blank) __attribute__((always_inline)) {
@@ -695,29 +714,35 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0,
         x = (x + kDir * n) & 255;
         return th;
     };
-    auto block = [&](std::int32_t col, LaneMode mode) __attribute__((always_inline)) {
+    auto block = [&](std::int32_t col, LaneMode mode, bool releasing)
+        __attribute__((always_inline)) {
         const LaneThresholds* th = matrixColumns(kBlock);
         InBlock<LeftToRight>(
-            [&](int k, int i) __attribute__((always_inline)) { step(col + k, k, th[i], mode); },
+            [&](int k, int i)
+                __attribute__((always_inline)) { step(col + k, k, th[i], mode, releasing); },
             [&](int from) __attribute__((always_inline)) {
                 emit(col + from, 8, mode == LaneMode::kAllBlank);
             });
     };
     auto whole = [&](std::int32_t col) __attribute__((always_inline)) {
         const LaneMode mode = StageValues<Doubled, R>(ks, col, sv);
+        // Whether a lane may release a dot in the block's matrix columns.
+        const int first = kMargin + x - (LeftToRight ? 0 : kBlock - 1);
+        const bool releasing = releases[first + kBlock] != releases[first];
         if (mode == LaneMode::kNoBlank) {
-            block(col, LaneMode::kNoBlank);
+            releasing ? block(col, LaneMode::kNoBlank, true)
+                      : block(col, LaneMode::kNoBlank, false);
         } else if (mode == LaneMode::kAllBlank) {
-            block(col, LaneMode::kAllBlank);
+            block(col, LaneMode::kAllBlank, false);
         } else {
-            block(col, LaneMode::kMixed);
+            releasing ? block(col, LaneMode::kMixed, true) : block(col, LaneMode::kMixed, false);
         }
     };
     auto part = [&](std::int32_t col, int n) {
         PartValues<Doubled, R>(ks, col, n, sv);
         const LaneThresholds* th = matrixColumns(n);
         InPart<LeftToRight>(
-            n, [&](int k, int i) { step(col + k, k, th[i], LaneMode::kMixed); },
+            n, [&](int k, int i) { step(col + k, k, th[i], LaneMode::kMixed, true); },
             [&](int from, int count) { emit(col + from, count, false); });
     };
     const std::int32_t blocks = dots / kBlock;
@@ -761,16 +786,18 @@ bool LanesFit(const Kernel* ks, const int* levels, int count, int highest2, int 
 struct MatrixDiffusion::LaneCache {
     int records = 0;
     int levels[kMatrixRecords] = {};
-    std::unique_ptr<LaneColumn[]> rows;  // matrix row y from kLaneTable * y
+    std::unique_ptr<LaneColumn[]> rows;         // matrix row y from kLaneTable * y
+    std::unique_ptr<std::uint16_t[]> releases;  // and its release counts from (kLaneTable + 1) * y
     std::bitset<kSide> made;
 };
 
 namespace {
 
-// The lane tables of matrix row y for R records of these level counts.
+// The lane tables of matrix row y for R records of these level counts; its release counts into
+// `releases`.
 template <int R>
 const LaneThresholds* LaneTable(MatrixDiffusion::LaneCache& cache, const Kernel* ks,
-                                const int* levels, int y) {
+                                const int* levels, int y, const std::uint16_t*& releases) {
     if (cache.records != R || !std::equal(levels, levels + R, cache.levels)) {
         cache.records = R;
         std::copy(levels, levels + R, cache.levels);
@@ -778,8 +805,11 @@ const LaneThresholds* LaneTable(MatrixDiffusion::LaneCache& cache, const Kernel*
     }
     LaneThresholds* const tt =
         cache.rows.get() + std::size_t{kLaneTable} * static_cast<std::size_t>(y);
+    std::uint16_t* const counts =
+        cache.releases.get() + std::size_t{kLaneTable + 1} * static_cast<std::size_t>(y);
+    releases = counts;
     if (!cache.made[static_cast<std::size_t>(y)]) {
-        BuildLaneThresholds<R>(ks, levels, y, tt);
+        BuildLaneThresholds<R>(ks, levels, y, tt, counts);
         cache.made.set(static_cast<std::size_t>(y));
     }
     return tt;
@@ -788,13 +818,14 @@ const LaneThresholds* LaneTable(MatrixDiffusion::LaneCache& cache, const Kernel*
 template <int R>
 void RunLanesDispatch(const Kernel* ks, const int* levels, bool leftToRight, bool doubled,
                       std::int16_t* w0, int x0, int y, MatrixDiffusion::LaneCache& cache) {
-    const LaneThresholds* tt = LaneTable<R>(cache, ks, levels, y);
+    const std::uint16_t* releases = nullptr;
+    const LaneThresholds* tt = LaneTable<R>(cache, ks, levels, y, releases);
     if (leftToRight) {
-        doubled ? RunLanes<true, true, R>(ks, levels, w0, x0, tt)
-                : RunLanes<true, false, R>(ks, levels, w0, x0, tt);
+        doubled ? RunLanes<true, true, R>(ks, levels, w0, x0, tt, releases)
+                : RunLanes<true, false, R>(ks, levels, w0, x0, tt, releases);
     } else {
-        doubled ? RunLanes<false, true, R>(ks, levels, w0, x0, tt)
-                : RunLanes<false, false, R>(ks, levels, w0, x0, tt);
+        doubled ? RunLanes<false, true, R>(ks, levels, w0, x0, tt, releases)
+                : RunLanes<false, false, R>(ks, levels, w0, x0, tt, releases);
     }
 }
 #endif
@@ -925,6 +956,7 @@ bool MatrixDiffusion::Prepare() {
 #ifdef __SSE2__
     // Left unset: a row's tables are written on its first line.
     laneCache_->rows.reset(new LaneColumn[std::size_t{kSide} * kLaneTable]);
+    laneCache_->releases.reset(new std::uint16_t[std::size_t{kSide} * (kLaneTable + 1)]);
 #endif
     // Thresholds from the modulation matrix, by orientation.
     for (int o = 0; o < 4; ++o) {
