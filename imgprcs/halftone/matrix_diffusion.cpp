@@ -507,10 +507,11 @@ __attribute__((always_inline)) inline void PartValues(const Kernel* ks, std::int
 }
 
 // The error a column of lanes keeps, from the weighted sum of its neighbours, its values v and
-// its matrix column's bounds. The error chain runs from the sum through one comparison, one
-// mask and three additions to the limit: the bounds, the amounts and t's shift are made beside
-// it. The level less three joins `acc` at the two bits of `place`, the column's place in its
-// byte pair (0 first); EmitLevels adds the threes back.
+// its matrix column's bounds; `releases` when a lane may release a dot there. The error chain
+// runs from the sum through one comparison, one mask and three additions (two without releases)
+// to the limit: the bounds, the amounts and t's shift are made beside it. The level less three
+// joins `acc` at the two bits of `place`, the column's place in its byte pair (0 first);
+// EmitLevels adds the threes back.
 __attribute__((always_inline)) inline __m128i LaneError(__m128i sum, const std::int16_t* values,
                                                         const LaneThresholds& th,
                                                         const LaneAmounts& a, LaneMode mode,
