@@ -289,9 +289,16 @@ constexpr int kBlock = 16;
 // One matrix column by lane. The lanes run only records whose comparisons nest (P1 >= P2 >= P3,
 // and a full release below a weak one), so the level and the amount taken follow from the masks
 // without selects. Two-level lanes have all three thresholds at P1: their level 3 packs as dot 1.
+//
+// Every bound is eight times a value X that t is compared with, t < X, so the comparison runs on
+// the weighted sum before its shift: with t = v + (sum >> 3) and 8X a multiple of eight,
+// t < X <=> sum < 8X - 8v, and 8X - 8v is made off the error chain with a saturating
+// subtraction. Saturation is exact: below the range sum < 8X - 8v cannot hold, and the clamped
+// -32768 says so too. 8X itself must fit, X <= kLaneReach (LanesFit); X below -4096 is never
+// reached by t (at least v - 4096 with v >= 1) and is clamped to -32768, which is never either.
 struct alignas(16) MatrixDiffusion::LaneColumn {
-    __m128i a1, a2, a3;  // t above these reaches level 3, 2, 1
-    __m128i a7;          // blank pixels: t (one added already) above this gives up P8
+    __m128i b1, b2, b3;  // t below thr + P1, P2, P3: short of level 3, 2, 1
+    __m128i b7;          // blank pixels (v taken as 1): t below thr + P7 keeps P8
     __m128i weak;        // seed cells: t below this releases a weak dot; -32768 elsewhere
     __m128i release;     // seed cells: t below this releases a full one; -32768 elsewhere
 };
@@ -299,10 +306,12 @@ struct alignas(16) MatrixDiffusion::LaneColumn {
 namespace {
 using LaneThresholds = MatrixDiffusion::LaneColumn;
 
-// thr - 1 + p within 16 bits: the comparison t >= thr + p is then t > this, exact as long as
-// the sum does not fall below the range (see LanesFit).
-std::int16_t Above(int thr, int p) {
-    return static_cast<std::int16_t>(std::clamp(thr - 1 + p, -32768, 32767));
+// Highest value a bound may be eight times.
+constexpr int kLaneReach = 4095;
+
+// Eight times x within 16 bits; x above kLaneReach is refused before (LanesFit).
+std::int16_t Bound(int x) {
+    return static_cast<std::int16_t>(std::clamp(8 * x, -32768, 32767));
 }
 
 // Whether a record's comparisons nest as the lanes need.
@@ -316,10 +325,13 @@ constexpr int kMargin = kBlock;
 constexpr int kLaneTable = kMargin + kSide + kMargin;
 
 // Lane tables of one line: row y of each record's threshold and seed matrices, matrix column x at
-// kMargin + x.
+// kMargin + x; and `releases`, the count of the table's columns before each (and its end) where a
+// lane may release a dot.
 template <int R>
-void BuildLaneThresholds(const Kernel* ks, const int* levels, int y, LaneThresholds* tt) {
+void BuildLaneThresholds(const Kernel* ks, const int* levels, int y, LaneThresholds* tt,
+                         std::uint16_t* releases) {
     LaneThresholds* const row = tt + kMargin;
+    bool release[kSide] = {};
     for (int x = 0; x < kSide; ++x) {
         alignas(16) std::int16_t a[6][kLanes] = {};
         const std::size_t cell = static_cast<std::size_t>(y * kSide + x);
@@ -327,21 +339,32 @@ void BuildLaneThresholds(const Kernel* ks, const int* levels, int y, LaneThresho
             const std::int16_t* p = ks[r].p;
             const int thr = ks[r].threshold[cell];
             const bool four = levels[r] == 4;
-            a[0][r] = Above(thr, p[0]);
-            a[1][r] = four ? Above(thr, p[1]) : a[0][r];
-            a[2][r] = four ? Above(thr, p[2]) : a[0][r];
-            a[3][r] = Above(thr, p[6]);
+            const int x1 = thr + p[0];
+            const int x3 = four ? thr + p[2] : x1;
+            a[0][r] = Bound(x1);
+            a[1][r] = Bound(four ? thr + p[1] : x1);
+            a[2][r] = Bound(x3);
+            a[3][r] = Bound(thr + p[6]);
+            // A release only where no level is reached: below x3 as well, so its masks and the
+            // levels' never overlap.
             const bool seed = ks[r].seed[cell] < (four ? 1 : 2);
-            a[4][r] = seed ? W16(-(p[7] / 16)) : std::int16_t{-32768};
-            a[5][r] = seed ? W16(-(p[7] / 4)) : std::int16_t{-32768};
+            a[4][r] = seed ? Bound(std::min(-(p[7] / 16), x3)) : std::int16_t{-32768};
+            a[5][r] = seed ? Bound(std::min(-(p[7] / 4), x3)) : std::int16_t{-32768};
+            // The full bound is at most the weak one.
+            release[x] = release[x] || a[4][r] != -32768;
         }
-        __m128i* to = &row[x].a1;
+        __m128i* to = &row[x].b1;
         for (int i = 0; i < 6; ++i) {
             _mm_store_si128(to + i, _mm_load_si128(reinterpret_cast<const __m128i*>(a[i])));
         }
     }
     std::copy(row + kSide - kMargin, row + kSide, tt);
     std::copy(row, row + kMargin, row + kSide);
+    releases[0] = 0;
+    for (int i = 0; i < kLaneTable; ++i) {
+        const bool here = release[(i - kMargin + kSide) % kSide];
+        releases[i + 1] = static_cast<std::uint16_t>(releases[i] + (here ? 1 : 0));
+    }
 }
 
 // Two-level dots at the even bits of a 16-bit word (the odd ones ignored), packed into its low
@@ -387,6 +410,14 @@ inline __m128i Values(__m128i x) {
     return _mm_min_epi16(_mm_add_epi16(hi, carry), _mm_set1_epi16(1023));
 }
 
+// The value as it stands: the compiler may not regroup sums across it. Left free it moves the
+// error just stored deeper into the additions, which lengthens the chain from one column to the
+// next.
+__attribute__((always_inline)) inline __m128i Kept(__m128i x) {
+    asm("" : "+x"(x));
+    return x;
+}
+
 inline __m128i Load(const void* p) {
     return _mm_load_si128(static_cast<const __m128i*>(p));
 }
@@ -394,24 +425,27 @@ inline __m128i LoadU(const void* p) {
     return _mm_loadu_si128(static_cast<const __m128i*>(p));
 }
 
-// The amounts as masks pick them: the nested masks of a level add up by exclusive or to its
-// amount, and a full release turns the weak dot's amount into P8.
+// The amounts as the masks of the bounds pick them. Level 3 takes P4; each bound short of it
+// gives back the difference to the level below (P4 - P5, P5 - P6, P6), and a release takes P6
+// again, or P8 when full. The release masks lie inside the level-0 one (see BuildLaneThresholds)
+// and nest, so the amount is a sum, exact as the 16-bit wrap of the scalar one.
 struct LaneAmounts {
-    __m128i take1, d12, d23, d1p8, p8;
+    __m128i p4, back1, back2, back3, fullMore, p8;
 };
 
 template <int R>
 __attribute__((always_inline)) inline LaneAmounts AmountsOf(const Kernel* ks) {
-    alignas(16) std::int16_t c[5][kLanes] = {};
+    alignas(16) std::int16_t c[6][kLanes] = {};
     for (int r = 0; r < R; ++r) {
         const std::int16_t* p = ks[r].p;
-        c[0][r] = p[5];
-        c[1][r] = W16(p[5] ^ p[4]);
-        c[2][r] = W16(p[4] ^ p[3]);
-        c[3][r] = W16(p[5] ^ p[7]);
-        c[4][r] = p[7];
+        c[0][r] = p[3];
+        c[1][r] = W16(p[3] - p[4]);
+        c[2][r] = W16(p[4] - p[5]);
+        c[3][r] = p[5];
+        c[4][r] = W16(p[7] - p[5]);
+        c[5][r] = p[7];
     }
-    return {Load(c[0]), Load(c[1]), Load(c[2]), Load(c[3]), Load(c[4])};
+    return {Load(c[0]), Load(c[1]), Load(c[2]), Load(c[3]), Load(c[4]), Load(c[5])};
 }
 
 // Blocks without blank pixels, and blocks of nothing else, skip the other kind's rule.
@@ -473,45 +507,74 @@ __attribute__((always_inline)) inline void PartValues(const Kernel* ks, std::int
 }
 
 // The error a column of lanes keeps, from the weighted sum of its neighbours, its values v and
-// its matrix column's thresholds; minus each lane's level is shifted into `acc`.
-template <bool LeftToRight>
+// its matrix column's bounds; `releases` when a lane may release a dot there. The error chain
+// runs from the sum through one comparison, one mask and three additions (two without releases)
+// to the limit: the bounds, the amounts and t's shift are made beside it. The level less three
+// joins `acc` at the two bits of `place`, the column's place in its byte pair (0 first);
+// EmitLevels adds the threes back.
 __attribute__((always_inline)) inline __m128i LaneError(__m128i sum, const std::int16_t* values,
                                                         const LaneThresholds& th,
                                                         const LaneAmounts& a, LaneMode mode,
-                                                        __m128i& acc) {
-    const __m128i zero = _mm_setzero_si128();
+                                                        bool releases, int place, __m128i& acc) {
+    const __m128i q = _mm_srai_epi16(sum, 3);
     if (mode == LaneMode::kAllBlank) {
-        // One more, and P8 off past the threshold; no dot.
-        const __m128i t = _mm_add_epi16(_mm_set1_epi16(1), _mm_srai_epi16(sum, 3));
-        return _mm_sub_epi16(t, _mm_and_si128(_mm_cmpgt_epi16(t, th.a7), a.p8));
+        // One more, and P8 off unless t is below thr + P7; no dot.
+        const __m128i keep = _mm_cmpgt_epi16(_mm_subs_epi16(th.b7, _mm_set1_epi16(8)), sum);
+        const __m128i t = _mm_add_epi16(_mm_sub_epi16(_mm_set1_epi16(1), a.p8), q);
+        return _mm_add_epi16(t, _mm_and_si128(keep, a.p8));
     }
     const __m128i v = Load(values);
-    const __m128i blank = mode == LaneMode::kMixed ? _mm_cmpeq_epi16(v, zero) : zero;
-    // Blank pixels add one before anything else.
-    const __m128i t = _mm_add_epi16(mode == LaneMode::kMixed ? _mm_sub_epi16(v, blank) : v,
-                                    _mm_srai_epi16(sum, 3));
-    const __m128i m1 = _mm_cmpgt_epi16(t, th.a1);
-    const __m128i m2 = _mm_cmpgt_epi16(t, th.a2);
-    const __m128i m3 = _mm_cmpgt_epi16(t, th.a3);
-    const __m128i weak = _mm_cmpgt_epi16(th.weak, t);
-    const __m128i full = _mm_cmpgt_epi16(th.release, t);
-    const __m128i some = _mm_or_si128(m3, weak);  // level 1 at least
-    __m128i take = _mm_xor_si128(_mm_xor_si128(_mm_and_si128(some, a.take1),
-                                               _mm_andnot_si128(m3, _mm_and_si128(full, a.d1p8))),
-                                 _mm_xor_si128(_mm_and_si128(m2, a.d12), _mm_and_si128(m1, a.d23)));
-    // Minus the level: one for each mask.
-    __m128i level = _mm_add_epi16(_mm_add_epi16(m1, m2), some);
-    __m128i limit = v;
+    // Blank lanes count as v = 1, keep only the P7 bound and its P8, print nothing and have
+    // no limit.
+    const __m128i blank =
+        mode == LaneMode::kMixed ? _mm_cmpeq_epi16(v, _mm_setzero_si128()) : _mm_setzero_si128();
+    const __m128i v1 = mode == LaneMode::kMixed ? _mm_sub_epi16(v, blank) : v;
+    const __m128i v8 = _mm_slli_epi16(v1, 3);
+    auto below = [&](__m128i bound) __attribute__((always_inline)) {
+        return _mm_cmpgt_epi16(_mm_subs_epi16(bound, v8), sum);
+    };
+    __m128i first = th.b1, back1 = a.back1, taken = a.p4, limit = v;
+    __m128i b2 = th.b2, b3 = th.b3, bw = th.weak, bf = th.release;
     if (mode == LaneMode::kMixed) {
-        const __m128i m7 = _mm_cmpgt_epi16(t, th.a7);
-        take = _mm_xor_si128(_mm_andnot_si128(blank, take),
-                             _mm_and_si128(m7, _mm_and_si128(blank, a.p8)));
-        level = _mm_andnot_si128(blank, level);
+        first = _mm_or_si128(_mm_andnot_si128(blank, first), _mm_and_si128(blank, th.b7));
+        back1 = _mm_or_si128(_mm_andnot_si128(blank, back1), _mm_and_si128(blank, a.p8));
+        taken = _mm_or_si128(_mm_andnot_si128(blank, taken), _mm_and_si128(blank, a.p8));
+        // The other bounds are never reached in blank lanes.
+        const __m128i cut = _mm_xor_si128(blank, _mm_set1_epi16(32767));
+        b2 = _mm_min_epi16(b2, cut);
+        b3 = _mm_min_epi16(b3, cut);
+        bw = _mm_min_epi16(bw, cut);
+        bf = _mm_min_epi16(bf, cut);
         limit = _mm_or_si128(v, _mm_and_si128(blank, _mm_set1_epi16(32767)));
     }
-    acc = LeftToRight ? _mm_sub_epi16(_mm_slli_epi16(acc, 2), level)
-                      : _mm_sub_epi16(_mm_srli_epi16(acc, 2), _mm_slli_epi16(level, 14));
-    return _mm_min_epi16(_mm_sub_epi16(t, take), limit);
+    const __m128i n1 = below(first);
+    const __m128i n2 = below(b2);
+    const __m128i t = Kept(_mm_add_epi16(Kept(_mm_sub_epi16(v1, taken)), q));
+    __m128i none, d;
+    if (releases) {
+        const __m128i weak = below(bw);
+        const __m128i full = below(bf);
+        // Short of level 1 without a release; a weak one gives P6 back again.
+        none = _mm_andnot_si128(weak, below(b3));
+        // Five terms ready nearly together: three additions deep.
+        d = _mm_add_epi16(
+            _mm_add_epi16(Kept(_mm_add_epi16(t, _mm_and_si128(n1, back1))),
+                          _mm_and_si128(none, a.back3)),
+            Kept(_mm_sub_epi16(_mm_and_si128(n2, a.back2), _mm_and_si128(full, a.fullMore))));
+    } else {
+        // No lane releases a dot: four terms, two additions deep.
+        none = below(b3);
+        d = _mm_add_epi16(
+            Kept(_mm_add_epi16(t, _mm_and_si128(n1, back1))),
+            Kept(_mm_add_epi16(_mm_and_si128(n2, a.back2), _mm_and_si128(none, a.back3))));
+    }
+    // The level less three: minus one for each mask. Blank lanes print nothing.
+    __m128i level = _mm_add_epi16(_mm_add_epi16(n1, n2), none);
+    if (mode == LaneMode::kMixed) {
+        level = _mm_min_epi16(level, _mm_and_si128(blank, _mm_set1_epi16(-3)));
+    }
+    acc = _mm_add_epi16(acc, _mm_slli_epi16(level, 2 * (7 - place)));
+    return _mm_min_epi16(d, limit);
 }
 
 // Four records leave the lanes above theirs as they were: record 4's rows may be in lane 4.
@@ -524,15 +587,19 @@ __attribute__((always_inline)) inline void KeepLanes(std::int16_t* here, __m128i
     }
 }
 
-// The levels of the `count` columns from `col` in `acc` into each record's row.
-template <bool LeftToRight, int R>
+// The levels of the `count` columns from `col` in `acc` into each record's row; `blank` when
+// every one was blank and `acc` is left at zero.
+template <int R>
 __attribute__((always_inline)) inline void EmitLevels(const Kernel* ks, const int* levels,
-                                                      __m128i acc, std::int32_t col, int count) {
+                                                      __m128i acc, std::int32_t col, int count,
+                                                      bool blank) {
     alignas(16) std::uint16_t w[kLanes];
-    _mm_store_si128(reinterpret_cast<__m128i*>(w), acc);
-    const int shift = LeftToRight ? 2 * (8 - count) : 0;
+    // Three at each place of the `count` columns.
+    const int threes = blank ? 0 : 0xFFFF & ~((1 << (16 - 2 * count)) - 1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(w),
+                    _mm_add_epi16(acc, _mm_set1_epi16(static_cast<short>(threes))));
     for (int r = 0; r < R; ++r) {
-        const unsigned word = (static_cast<unsigned>(w[r]) << shift) & 0xFFFFu;
+        const unsigned word = w[r];
         std::uint8_t* out = ks[r].out;
         if (levels[r] == 4 && count == 8) {
             const auto bytes = static_cast<std::uint16_t>((word >> 8) | (word << 8));
@@ -600,11 +667,11 @@ __attribute__((always_inline)) inline void InPart(int n, Step&& step, Emit&& emi
     }
 }
 
-// One line of R records in lanes 0..R-1; `w0` is the lanes of column 0 in the written row and
-// `tt` the lane tables of the line's matrix row.
+// One line of R records in lanes 0..R-1; `w0` is the lanes of column 0 in the written row, `tt`
+// the lane tables of the line's matrix row and `releases` their count of release columns.
 template <bool LeftToRight, bool Doubled, int R>
 void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0,
-              const LaneThresholds* tt) {
+              const LaneThresholds* tt, const std::uint16_t* releases) {
     constexpr int kDir = LeftToRight ? 1 : -1;
     constexpr std::ptrdiff_t kColumn = 3 * kLanes;  // entries of one column, all three rows
     const std::ptrdiff_t po = kLanes * ks[0].previous;
@@ -624,22 +691,22 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0,
     int x = x0;
     alignas(16) BlockValues sv;
     // Column `col`, block column k, its matrix column `th`; its level joins `acc`.
-    auto step = [&](std::int32_t col, int k, const LaneThresholds& th, LaneMode mode)
-        __attribute__((always_inline)) {
+    auto step = [&](std::int32_t col, int k, const LaneThresholds& th, LaneMode mode,
+                    bool releasing) __attribute__((always_inline)) {
         std::int16_t* const here = at(col);
         const __m128i upAhead = Load(here + kDir * kColumn + po);
         const __m128i ahead = _mm_add_epi16(up, upAhead);
-        const __m128i rest =
-            _mm_add_epi16(_mm_add_epi16(behind, ahead), _mm_add_epi16(Load(here + ppo), back2));
+        const __m128i rest = Kept(
+            _mm_add_epi16(_mm_add_epi16(behind, ahead), _mm_add_epi16(Load(here + ppo), back2)));
         behind = ahead;
         up = upAhead;
         const __m128i sum = _mm_add_epi16(_mm_add_epi16(rest, back), back);
         back2 = back;
-        back = LaneError<LeftToRight>(sum, sv[k], th, amounts, mode, acc);
+        back = LaneError(sum, sv[k], th, amounts, mode, releasing, k & 7, acc);
         KeepLanes<R>(here, back);
     };
-    auto emit = [&](std::int32_t col, int count) __attribute__((always_inline)) {
-        EmitLevels<LeftToRight, R>(ks, levels, acc, col, count);
+    auto emit = [&](std::int32_t col, int count, bool blank) __attribute__((always_inline)) {
+        EmitLevels<R>(ks, levels, acc, col, count, blank);
         acc = _mm_setzero_si128();
     };
     // The matrix columns of the next columns: the first at th[0], the next at th[kDir] and on.
@@ -648,28 +715,36 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0,
         x = (x + kDir * n) & 255;
         return th;
     };
-    auto block = [&](std::int32_t col, LaneMode mode) __attribute__((always_inline)) {
+    auto block = [&](std::int32_t col, LaneMode mode, bool releasing)
+        __attribute__((always_inline)) {
         const LaneThresholds* th = matrixColumns(kBlock);
         InBlock<LeftToRight>(
-            [&](int k, int i) __attribute__((always_inline)) { step(col + k, k, th[i], mode); },
-            [&](int from) __attribute__((always_inline)) { emit(col + from, 8); });
+            [&](int k, int i)
+                __attribute__((always_inline)) { step(col + k, k, th[i], mode, releasing); },
+            [&](int from) __attribute__((always_inline)) {
+                emit(col + from, 8, mode == LaneMode::kAllBlank);
+            });
     };
     auto whole = [&](std::int32_t col) __attribute__((always_inline)) {
         const LaneMode mode = StageValues<Doubled, R>(ks, col, sv);
+        // Whether a lane may release a dot in the block's matrix columns.
+        const int first = kMargin + x - (LeftToRight ? 0 : kBlock - 1);
+        const bool releasing = releases[first + kBlock] != releases[first];
         if (mode == LaneMode::kNoBlank) {
-            block(col, LaneMode::kNoBlank);
+            releasing ? block(col, LaneMode::kNoBlank, true)
+                      : block(col, LaneMode::kNoBlank, false);
         } else if (mode == LaneMode::kAllBlank) {
-            block(col, LaneMode::kAllBlank);
+            block(col, LaneMode::kAllBlank, false);
         } else {
-            block(col, LaneMode::kMixed);
+            releasing ? block(col, LaneMode::kMixed, true) : block(col, LaneMode::kMixed, false);
         }
     };
     auto part = [&](std::int32_t col, int n) {
         PartValues<Doubled, R>(ks, col, n, sv);
         const LaneThresholds* th = matrixColumns(n);
         InPart<LeftToRight>(
-            n, [&](int k, int i) { step(col + k, k, th[i], LaneMode::kMixed); },
-            [&](int from, int count) { emit(col + from, count); });
+            n, [&](int k, int i) { step(col + k, k, th[i], LaneMode::kMixed, true); },
+            [&](int from, int count) { emit(col + from, count, false); });
     };
     const std::int32_t blocks = dots / kBlock;
     const int tail = static_cast<int>(dots % kBlock);
@@ -690,15 +765,15 @@ void RunLanes(const Kernel* ks, const int* levels, std::int16_t* w0, int x0,
     }
 }
 
-// Whether every lane comparison is exact: thr - 1 + P1, P2, P3 and P7 must not fall below the
-// 16-bit range for the lowest threshold of the record's level count.
-bool LanesFit(const Kernel* ks, const int* levels, int count, int lowest2, int lowest4) {
+// Whether every lane comparison is exact: thr + P1, P2, P3 and P7 must not pass kLaneReach for
+// the highest threshold of the record's level count.
+bool LanesFit(const Kernel* ks, const int* levels, int count, int highest2, int highest4) {
     for (int r = 0; r < count; ++r) {
         const std::int16_t* p = ks[r].p;
         const bool four = levels[r] == 4;
-        const int low = (four ? lowest4 : lowest2) - 1;
-        if (low + p[0] < -32768 || low + p[6] < -32768 ||
-            (four && (low + p[1] < -32768 || low + p[2] < -32768)) || !Nests(p, levels[r])) {
+        const int high = four ? highest4 : highest2;
+        const int reach = std::max<int>(four ? std::max({p[0], p[1], p[2]}) : p[0], p[6]);
+        if (high + reach > kLaneReach || !Nests(p, levels[r])) {
             return false;
         }
     }
@@ -712,16 +787,18 @@ bool LanesFit(const Kernel* ks, const int* levels, int count, int lowest2, int l
 struct MatrixDiffusion::LaneCache {
     int records = 0;
     int levels[kMatrixRecords] = {};
-    std::unique_ptr<LaneColumn[]> rows;  // matrix row y from kLaneTable * y
+    std::unique_ptr<LaneColumn[]> rows;         // matrix row y from kLaneTable * y
+    std::unique_ptr<std::uint16_t[]> releases;  // and its release counts from (kLaneTable + 1) * y
     std::bitset<kSide> made;
 };
 
 namespace {
 
-// The lane tables of matrix row y for R records of these level counts.
+// The lane tables of matrix row y for R records of these level counts; its release counts into
+// `releases`.
 template <int R>
 const LaneThresholds* LaneTable(MatrixDiffusion::LaneCache& cache, const Kernel* ks,
-                                const int* levels, int y) {
+                                const int* levels, int y, const std::uint16_t*& releases) {
     if (cache.records != R || !std::equal(levels, levels + R, cache.levels)) {
         cache.records = R;
         std::copy(levels, levels + R, cache.levels);
@@ -729,8 +806,11 @@ const LaneThresholds* LaneTable(MatrixDiffusion::LaneCache& cache, const Kernel*
     }
     LaneThresholds* const tt =
         cache.rows.get() + std::size_t{kLaneTable} * static_cast<std::size_t>(y);
+    std::uint16_t* const counts =
+        cache.releases.get() + std::size_t{kLaneTable + 1} * static_cast<std::size_t>(y);
+    releases = counts;
     if (!cache.made[static_cast<std::size_t>(y)]) {
-        BuildLaneThresholds<R>(ks, levels, y, tt);
+        BuildLaneThresholds<R>(ks, levels, y, tt, counts);
         cache.made.set(static_cast<std::size_t>(y));
     }
     return tt;
@@ -739,13 +819,14 @@ const LaneThresholds* LaneTable(MatrixDiffusion::LaneCache& cache, const Kernel*
 template <int R>
 void RunLanesDispatch(const Kernel* ks, const int* levels, bool leftToRight, bool doubled,
                       std::int16_t* w0, int x0, int y, MatrixDiffusion::LaneCache& cache) {
-    const LaneThresholds* tt = LaneTable<R>(cache, ks, levels, y);
+    const std::uint16_t* releases = nullptr;
+    const LaneThresholds* tt = LaneTable<R>(cache, ks, levels, y, releases);
     if (leftToRight) {
-        doubled ? RunLanes<true, true, R>(ks, levels, w0, x0, tt)
-                : RunLanes<true, false, R>(ks, levels, w0, x0, tt);
+        doubled ? RunLanes<true, true, R>(ks, levels, w0, x0, tt, releases)
+                : RunLanes<true, false, R>(ks, levels, w0, x0, tt, releases);
     } else {
-        doubled ? RunLanes<false, true, R>(ks, levels, w0, x0, tt)
-                : RunLanes<false, false, R>(ks, levels, w0, x0, tt);
+        doubled ? RunLanes<false, true, R>(ks, levels, w0, x0, tt, releases)
+                : RunLanes<false, false, R>(ks, levels, w0, x0, tt, releases);
     }
 }
 #endif
@@ -876,6 +957,7 @@ bool MatrixDiffusion::Prepare() {
 #ifdef __SSE2__
     // Left unset: a row's tables are written on its first line.
     laneCache_->rows.reset(new LaneColumn[std::size_t{kSide} * kLaneTable]);
+    laneCache_->releases.reset(new std::uint16_t[std::size_t{kSide} * (kLaneTable + 1)]);
 #endif
     // Thresholds from the modulation matrix, by orientation.
     for (int o = 0; o < 4; ++o) {
@@ -900,8 +982,8 @@ bool MatrixDiffusion::Prepare() {
                     four = 2;
                 }
                 t4[at] = static_cast<std::int16_t>(four);
-                lowest2_ = std::min<int>(lowest2_, t2[at]);
-                lowest4_ = std::min(lowest4_, four);
+                highest2_ = std::max<int>(highest2_, t2[at]);
+                highest4_ = std::max(highest4_, four);
             }
         }
     }
@@ -984,11 +1066,13 @@ void MatrixDiffusion::Group(const int* records, int count, const HalftoneRows& r
     // The lanes take a whole group of four or five, record r in lane r.
     bool lanes = false;
 #ifdef __SSE2__
-    lanes = count >= 4 && ready == count && LanesFit(kernels, levelsOf, ready, lowest2_, lowest4_);
+    lanes =
+        count >= 4 && ready == count && LanesFit(kernels, levelsOf, ready, highest2_, highest4_);
     for (int i = 0; i < count; ++i) {
         lanes = lanes && records[i] == i;
     }
     if (lanes) {
+        ++laneLines_;
         // The colour group leaves lane 4 alone, so record 4 may stay in it.
         for (int r = 0; r < count; ++r) {
             ToLanes(r);

@@ -111,6 +111,8 @@ class MatrixDiffusion {
     // A record as it stands, its rows taken back from the lanes first.
     const Record& record(int i);
     const MatrixParams& params() const { return params_; }
+    // Lines the vector pass ran so far: the scalar pass runs the groups it refuses.
+    std::int64_t laneLines() const { return laneLines_; }
 
     // Lanes of the vector pass: the rows of the records it runs, entry i of record r at
     // kLaneCount * i + r, so the pass loads a column of every record at once.
@@ -140,9 +142,10 @@ class MatrixDiffusion {
     // Thresholds by orientation, 256 x 256 each, for two and four levels.
     std::vector<std::int16_t> threshold2_[4];
     std::vector<std::int16_t> threshold4_[4];
-    // Their lowest values.
-    int lowest2_ = 32767;
-    int lowest4_ = 32767;
+    // Their highest values.
+    int highest2_ = 0;
+    int highest4_ = 0;
+    std::int64_t laneLines_ = 0;
     // The vector pass's thresholds by matrix row, made on a row's first line.
     std::unique_ptr<LaneCache> laneCache_;
 };
