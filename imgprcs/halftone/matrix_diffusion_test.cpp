@@ -133,18 +133,13 @@ std::uint16_t LaneInput(int line, int plane, int x) {
 constexpr int kHighest = 1020;
 
 MatrixParams LaneParams(const std::array<int, 8>& set) {
-    MatrixParams p;
-    for (int r = 0; r < kMatrixRecords; ++r) {
-        for (int k = 0; k < 8; ++k) {
-            p.p[r][k] = static_cast<std::int16_t>(set[static_cast<std::size_t>(k)]);
-        }
-        p.p[r][4] = static_cast<std::int16_t>(set[4] - 3 * r);  // amounts differ by lane
-    }
-    p.g1 = 300;
-    p.g2 = 80;
-    p.g3 = 3;
-    p.g4 = 5;
-    return p;
+    return halftone_test::MatrixParamsOf(
+        [&](int r) {
+            std::array<int, 8> row = set;
+            row[4] -= 3 * r;  // amounts differ by lane
+            return row;
+        },
+        300, 80, 3, 5);
 }
 
 // Every line of a four- or five-record group, in the lanes where they take it, gives the dots

@@ -155,23 +155,18 @@ MatrixParams Params(int kind) {
     if (kind == 0) {
         return BuiltInParams();
     }
-    MatrixParams p;
-    for (int r = 0; r < 5; ++r) {
-        // kind 1: ordered thresholds as the driver folder's files; kind 2: P2 above P1; kind 3:
-        // ordered with two equal thresholds, a negative one and a negative amount.
-        const int set[4][8] = {{},
-                               {682, 341, 20 * r, 1023, 682 - r, 341, 30, 388},
-                               {300, 500, 20 * r, 1023, 682 - r, 341, 30, 388},
-                               {250, 250, -120 - 9 * r, 900, 470, -35 + r, -20, 388}};
-        for (int k = 0; k < 8; ++k) {
-            p.p[r][k] = static_cast<std::int16_t>(set[kind][k]);
-        }
-    }
-    p.g1 = 100;
-    p.g2 = 60;
-    p.g3 = 2;
-    p.g4 = 6;
-    return p;
+    return halftone_test::MatrixParamsOf(
+        [&](int r) {
+            // kind 1: ordered thresholds as the driver folder's files; kind 2: P2 above P1;
+            // kind 3: ordered with two equal thresholds, a negative one and a negative amount.
+            const std::array<std::array<int, 8>, 4> sets = {
+                {{},
+                 {682, 341, 20 * r, 1023, 682 - r, 341, 30, 388},
+                 {300, 500, 20 * r, 1023, 682 - r, 341, 30, 388},
+                 {250, 250, -120 - 9 * r, 900, 470, -35 + r, -20, 388}}};
+            return sets[static_cast<std::size_t>(kind)];
+        },
+        100, 60, 2, 6);
 }
 
 TEST(HalftoneReference, MatrixEngineMatchesTheRules) {

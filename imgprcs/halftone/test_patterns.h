@@ -2,13 +2,33 @@
 // dot density and short-distance autocorrelation.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "imgprcs/halftone/matrix_diffusion.h"
 #include "imgprcs/halftone/rows.h"
 
 namespace imgprcs::halftone_test {
+
+// Matrix diffusion parameters: record r's P1..P8 as `row(r)` gives them, and the four G values.
+template <class Row>
+MatrixParams MatrixParamsOf(Row&& row, std::int16_t g1, std::int16_t g2, std::uint8_t g3,
+                            std::uint8_t g4) {
+    MatrixParams p;
+    for (int r = 0; r < kMatrixRecords; ++r) {
+        const std::array<int, 8> set = row(r);
+        for (std::size_t k = 0; k < set.size(); ++k) {
+            p.p[r][k] = static_cast<std::int16_t>(set[k]);
+        }
+    }
+    p.g1 = g1;
+    p.g2 = g2;
+    p.g3 = g3;
+    p.g4 = g4;
+    return p;
+}
 
 // A plane of `lines` rows of `width` 16-bit values.
 using Plane = std::vector<std::vector<std::uint16_t>>;
