@@ -816,6 +816,23 @@ inline bool SinglesOnly(const Batch& b) {
     return b.n > 0 && b.end[b.n - 1] - b.at[0] == b.n;
 }
 
+// n copies of v from p on. Long runs (flat areas) take eight at a time: the compiler keeps a
+// loop of unknown length scalar at -O2.
+inline void FillRun(std::uint16_t* p, std::int32_t n, std::uint16_t v) {
+#if defined(__SSE2__)
+    if (n >= 8) {
+        const __m128i v8 = _mm_set1_epi16(static_cast<short>(v));
+        for (std::int32_t i = 0; i < n - 8; i += 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v8);
+        }
+        // The last eight, over what the loop stored: the same value.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 8), v8);
+        return;
+    }
+#endif
+    std::fill(p, p + n, v);
+}
+
 // The batch's results into the rows of the `count` pixels being separated.
 template <std::size_t N>
 void Store(const Batch& b, std::uint16_t* const* rows, std::int32_t count) {
@@ -848,7 +865,7 @@ void Store(const Batch& b, std::uint16_t* const* rows, std::int32_t count) {
         } else {
 #pragma GCC unroll 5
             for (std::size_t p = 0; p < N; ++p) {
-                std::fill(rows[p] + x, rows[p] + e, b.v[p][i]);
+                FillRun(rows[p] + x, e - x, b.v[p][i]);
             }
         }
     }
