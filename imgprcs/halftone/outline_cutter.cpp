@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "imgprcs/halftone/noise_diffusion.h"
 
 namespace imgprcs {
@@ -145,14 +149,43 @@ void CutWhiteOutline2Impl::FinishWhite(std::uint16_t* white, const std::uint16_t
     }
     const std::uint8_t* marks =
         ring_.data() + static_cast<std::size_t>(order_[0]) * rowBytes_ + rx_;
-    for (std::int32_t x = 0; x < width_; ++x) {
-        if (white[x] == 0 || marks[x] == 0) {
+    // In colour-only mode the planes that are there; white is cut only under their ink.
+    const std::uint16_t* planes[4] = {};
+    int planeCount = 0;
+    for (int p = 0; p < 4 && colourOnly_ && colour != nullptr; ++p) {
+        if (colour[p] != nullptr) {
+            planes[planeCount++] = colour[p];
+        }
+    }
+    std::int32_t x = 0;
+#if defined(__SSE2__)
+    // Eight pixels at a time: a cut pixel is one with white, a mark and, in colour-only mode,
+    // ink on some plane.
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 8 <= width_; x += 8) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(white + x));
+        const __m128i m =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(marks + x)), zero);
+        __m128i keep = _mm_cmpeq_epi16(m, zero);
+        if (colourOnly_) {
+            __m128i ink = zero;
+            for (int p = 0; p < planeCount; ++p) {
+                ink = _mm_or_si128(
+                    ink, _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[p] + x)));
+            }
+            keep = _mm_or_si128(keep, _mm_cmpeq_epi16(ink, zero));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(white + x), _mm_and_si128(w, keep));
+    }
+#endif
+    for (; x < width_; ++x) {
+        if (marks[x] == 0) {
             continue;
         }
         if (colourOnly_) {
             bool ink = false;
-            for (int p = 0; p < 4 && colour != nullptr; ++p) {
-                ink = ink || (colour[p] != nullptr && colour[p][x] != 0);
+            for (int p = 0; p < planeCount; ++p) {
+                ink = ink || planes[p][x] != 0;
             }
             if (!ink) {
                 continue;

@@ -13,7 +13,7 @@ namespace {
 struct Page {
     int width = 0;
     std::vector<std::vector<std::uint16_t>> white;   // by line
-    std::vector<std::vector<std::uint16_t>> colour;  // plane 0 by line; others stay 0
+    std::vector<std::vector<std::uint16_t>> colour;  // by line, each pixel on one plane
     std::vector<bool> blank;
 };
 
@@ -83,8 +83,11 @@ std::vector<std::vector<std::uint16_t>> Cut(const Page& page, CutWhiteOutline2& 
         LineOrderingData& l = (*set)[static_cast<std::size_t>(y)];
         std::copy(page.white[static_cast<std::size_t>(y)].begin(),
                   page.white[static_cast<std::size_t>(y)].end(), l.Write16(kPlaneWhite).begin());
-        std::copy(page.colour[static_cast<std::size_t>(y)].begin(),
-                  page.colour[static_cast<std::size_t>(y)].end(), l.Write16(0).begin());
+        // Each pixel's colour on one of the four planes, so every plane's ink counts.
+        for (int x = 0; x < page.width; ++x) {
+            l.Write16((x + y) % 4)[static_cast<std::size_t>(x)] =
+                page.colour[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+        }
         l.SetBlank(page.blank[static_cast<std::size_t>(y)]);
     }
     const int reach = cutter.Reach();
