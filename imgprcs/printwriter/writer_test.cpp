@@ -382,8 +382,20 @@ TEST(PrintDataWriter, DotCountsFollowTheMaskedRows) {
 }
 
 // Dot counts of whole rows against a count pixel by pixel: rows longer than the counter's
-// blocks and with a tail, of two-bit pixels and of one-bit dots, random and all of one value.
-TEST(PrintDataWriter, DotCountsOfLongRowsMatchAPixelByPixelCount) {
+// blocks and with a tail, of two-bit pixels and of one-bit dots, random and all of one value,
+// counted with AVX2 where the processor has it and without.
+class DotCounts : public testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override { pd::detail::SetWideCounts(GetParam()); }
+    void TearDown() override { pd::detail::SetWideCounts(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(PrintDataWriter, DotCounts, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) {
+                             return i.param ? "Wide" : "Plain";
+                         });
+
+TEST_P(DotCounts, LongRowsMatchAPixelByPixelCount) {
     struct Case {
         std::int32_t rowBytes;
         std::int32_t halftoneType;  // 3: two-bit pixels, 1: one-bit dots

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "imgprcs/avx2_switch.h"
 #include "imgprcs/packbits.h"
 
 namespace imgprcs::printdata {
@@ -44,20 +45,29 @@ std::size_t TrailingZeros(const std::uint8_t* p, std::size_t n) {
     return n - i;
 }
 
-// Two words at a time (one SSE2 register on any x86-64).
+// Two words at a time (one SSE2 register on any x86-64), or four (AVX2, chosen at run time).
 using Words = std::uint64_t __attribute__((vector_size(16)));
+using Words4 = std::uint64_t __attribute__((vector_size(32)));
 
-// Per-byte counts of the set bits of words whose bits all lie at even places (at most 4 a byte).
-template <class W>
-W EvenBitsPerByte(W x) {
-    x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
-    return (x & 0x0F0F0F0F0F0F0F0F) + ((x >> 4) & 0x0F0F0F0F0F0F0F0F);
+Avx2Switch& WideCountSwitch() {
+    static Avx2Switch s;
+    return s;
 }
 
-// The sum of the bytes of both words.
-std::uint64_t ByteSum(Words v) {
+// Adds to `to` the per-byte counts of the set bits of x, whose bits all lie at even places (at
+// most 4 a byte). The vectors go by reference: a wide one by value would change the calling
+// convention of code built without AVX.
+template <class W>
+__attribute__((always_inline)) inline void AddEvenBitsPerByte(W& to, const W& x) {
+    const W pairs = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+    to += (pairs & 0x0F0F0F0F0F0F0F0F) + ((pairs >> 4) & 0x0F0F0F0F0F0F0F0F);
+}
+
+// The sum of the bytes of all the words.
+template <class W>
+__attribute__((always_inline)) inline std::uint64_t ByteSum(const W& v) {
     std::uint64_t sum = 0;
-    for (int k = 0; k < 2; ++k) {
+    for (std::size_t k = 0; k < sizeof(W) / 8; ++k) {
         std::uint64_t x = v[k];
         x = (x & 0x00FF00FF00FF00FF) + ((x >> 8) & 0x00FF00FF00FF00FF);
         sum += (x * 0x0001000100010001) >> 48;
@@ -65,41 +75,53 @@ std::uint64_t ByteSum(Words v) {
     return sum;
 }
 
-// Dots of a row: for two-bit pixels the pixels of value 3, 2 and 1, else the set bits. Each
-// pair of bits is split into its low and high bit; the counts of the low bits, the high bits and
-// both add up byte-wise (63 steps at most before a byte could overflow), with no table and no
-// branch on the data.
-void CountRow(std::span<const std::uint8_t> row, bool twoBit, std::array<std::uint64_t, 3>& out) {
-    constexpr std::size_t kStep = sizeof(Words);
+// The counts of the low bits, the high bits and both bits of every pair, of the whole steps of
+// W from p on; returns the bytes counted. The counts add up byte-wise (63 steps at most before a
+// byte could overflow), with no table and no branch on the data.
+template <class W>
+__attribute__((always_inline)) inline std::size_t CountSteps(const std::uint8_t* p, std::size_t n,
+                                                             std::array<std::uint64_t, 3>& sums) {
+    constexpr std::size_t kStep = sizeof(W);
     constexpr std::size_t kStepsPerSum = 63;
-    const std::uint8_t* p = row.data();
-    const std::size_t n = row.size();
-    std::uint64_t low = 0, high = 0, both = 0;
-    const auto add = [&](const std::uint8_t* at, std::size_t steps) {
-        Words l{}, h{}, b{};
-        for (std::size_t k = 0; k < steps; ++k) {
-            Words x;
-            std::memcpy(&x, at + kStep * k, kStep);
-            const Words lo = x & 0x5555555555555555, hi = (x >> 1) & 0x5555555555555555;
-            l += EvenBitsPerByte(lo);
-            h += EvenBitsPerByte(hi);
-            b += EvenBitsPerByte(lo & hi);
-        }
-        low += ByteSum(l);
-        high += ByteSum(h);
-        both += ByteSum(b);
-    };
     std::size_t i = 0;
     while (n - i >= kStep) {
         const std::size_t steps = std::min(kStepsPerSum, (n - i) / kStep);
-        add(p + i, steps);
+        W l{}, h{}, b{};
+        for (std::size_t k = 0; k < steps; ++k) {
+            W x;
+            std::memcpy(&x, p + i + kStep * k, kStep);
+            const W lo = x & 0x5555555555555555, hi = (x >> 1) & 0x5555555555555555;
+            AddEvenBitsPerByte(l, lo);
+            AddEvenBitsPerByte(h, hi);
+            AddEvenBitsPerByte(b, W(lo & hi));
+        }
+        sums[0] += ByteSum(l);
+        sums[1] += ByteSum(h);
+        sums[2] += ByteSum(b);
         i += kStep * steps;
     }
+    return i;
+}
+
+__attribute__((target("avx2"))) std::size_t CountStepsWide(const std::uint8_t* p, std::size_t n,
+                                                           std::array<std::uint64_t, 3>& sums) {
+    return CountSteps<Words4>(p, n, sums);
+}
+
+// Dots of a row: for two-bit pixels the pixels of value 3, 2 and 1, else the set bits. Each
+// pair of bits is split into its low and high bit, counted as CountSteps does.
+void CountRow(std::span<const std::uint8_t> row, bool twoBit, std::array<std::uint64_t, 3>& out) {
+    const std::uint8_t* p = row.data();
+    const std::size_t n = row.size();
+    std::array<std::uint64_t, 3> sums{};  // low, high, both
+    std::size_t i = WideCountSwitch().on() ? CountStepsWide(p, n, sums) : 0;
+    i += CountSteps<Words>(p + i, n - i, sums);
     if (i < n) {
-        std::uint8_t tail[kStep] = {};
+        std::uint8_t tail[sizeof(Words)] = {};
         std::memcpy(tail, p + i, n - i);
-        add(tail, 1);
+        CountSteps<Words>(tail, sizeof tail, sums);
     }
+    const auto [low, high, both] = sums;
     if (!twoBit) {
         out = {low + high, 0, 0};
         return;
@@ -114,6 +136,10 @@ void Add(std::array<std::uint64_t, 3>& to, const std::array<std::uint64_t, 3>& v
 }
 
 }  // namespace
+
+void detail::SetWideCounts(bool on) {
+    WideCountSwitch().Set(on);
+}
 
 std::optional<int> WhitePlaneOf(std::int32_t whiteCode, std::int32_t planeCount) {
     if (whiteCode >= 4 && whiteCode <= 6 && planeCount > kPlaneWhite) {

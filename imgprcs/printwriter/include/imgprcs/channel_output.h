@@ -21,6 +21,12 @@ namespace imgprcs::printdata {
 // code or a four-plane line: such a channel is refused when its output is made.
 std::optional<int> WhitePlaneOf(std::int32_t whiteCode, std::int32_t planeCount);
 
+namespace detail {
+// Turns the rows' dot counting with AVX2 off, or back on where the processor has it (tests take
+// both paths).
+void SetWideCounts(bool on);
+}  // namespace detail
+
 // Per-channel state of one page: takes halftoned lines and writes LF and raster-row records.
 class ChannelOutput {
   public:
