@@ -2,6 +2,7 @@
 #include "imgprcs/halftone/outline_cutter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #if defined(__SSE2__)
@@ -131,15 +132,32 @@ void CutWhiteOutline2Impl::AddWhite(const std::uint16_t* white) {
         }
     }
     std::uint8_t* flags = flags_.data();
-    for (std::int32_t x = 0; x < width_; ++x) {
+    const auto pixel = [&](std::int32_t x) {
         if (white[x] != 0) {
             flags[x + 1] = 0;
-            continue;
+            return;
         }
         const bool above = flags[x + 1] != 0;
         const bool left = flags[x] != 0;
         Mark(positions_[above ? (left ? kCorner : kBottom) : (left ? kRight : kFull)], x);
         flags[x + 1] = 1;
+    };
+    std::int32_t x = 0;
+#if defined(__SSE2__)
+    // Eight pixels with white, as under most of a print, only clear their flags.
+    for (; x + 8 <= width_; x += 8) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(white + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(w, _mm_setzero_si128())) == 0) {
+            std::memset(flags + x + 1, 0, 8);
+            continue;
+        }
+        for (std::int32_t k = x; k < x + 8; ++k) {
+            pixel(k);
+        }
+    }
+#endif
+    for (; x < width_; ++x) {
+        pixel(x);
     }
 }
 
