@@ -72,24 +72,39 @@ struct Pixel {
     __m128i part;     // inked: ((v / 320) << 16) - base, to which the noise entry is added
 };
 
+// A value's weight shift, its base and, were it inked, its threshold part.
+struct Terms {
+    __m128i m;
+    __m128i base;  // v << 8
+    __m128i part;  // ((v / 320) << 16) - base
+};
+
+HVQ9_LANES Terms TermsOf(__m128i v) {
+    Terms t;
+    t.m = _mm_add_epi32(_mm_set1_epi32(3), _mm_add_epi32(_mm_cmpgt_epi32(v, _mm_set1_epi32(512)),
+                                                         _mm_cmpgt_epi32(v, _mm_set1_epi32(32))));
+    t.base = _mm_slli_epi32(v, 8);
+    // v / 320 for every v below 2^16: (v * 52429) >> 24, the product unsigned.
+    const __m128i level = _mm_srli_epi32(_mm_mullo_epi32(v, _mm_set1_epi32(52429)), 24);
+    t.part = _mm_sub_epi32(_mm_slli_epi32(level, 16), t.base);
+    return t;
+}
+
 HVQ9_LANES Pixel PixelOf(__m128i raw) {
     const __m128i v = _mm_min_epi32(raw, _mm_set1_epi32(kSolid));
     const __m128i zero = _mm_setzero_si128();
     const __m128i blank = _mm_cmpeq_epi32(v, zero);
     const __m128i solid = _mm_cmpeq_epi32(v, _mm_set1_epi32(kSolid));
+    const Terms t = TermsOf(v);
     Pixel p;
-    p.m = _mm_add_epi32(_mm_set1_epi32(3), _mm_add_epi32(_mm_cmpgt_epi32(v, _mm_set1_epi32(512)),
-                                                         _mm_cmpgt_epi32(v, _mm_set1_epi32(32))));
-    const __m128i base = _mm_slli_epi32(v, 8);
-    // v / 320 for every v below 2^16: (v * 52429) >> 24, the product unsigned.
-    const __m128i level = _mm_srli_epi32(_mm_mullo_epi32(v, _mm_set1_epi32(52429)), 24);
+    p.m = t.m;
     p.normal = _mm_andnot_si128(_mm_or_si128(blank, solid), _mm_set1_epi32(-1));
     p.inked = _mm_andnot_si128(blank, _mm_set1_epi32(-1));
     p.fixed = _mm_blendv_epi8(_mm_set1_epi32(INT32_MIN), _mm_set1_epi32(-0x180000), blank);
-    p.reached = _mm_blendv_epi8(_mm_sub_epi32(base, _mm_set1_epi32(kNoiseDotUnit)),
+    p.reached = _mm_blendv_epi8(_mm_sub_epi32(t.base, _mm_set1_epi32(kNoiseDotUnit)),
                                 _mm_set1_epi32(-0x950000), blank);
-    p.below = _mm_blendv_epi8(base, _mm_set1_epi32(0x40000), blank);
-    p.part = _mm_sub_epi32(_mm_slli_epi32(level, 16), base);
+    p.below = _mm_blendv_epi8(t.base, _mm_set1_epi32(0x40000), blank);
+    p.part = t.part;
     return p;
 }
 
@@ -220,21 +235,16 @@ HVQ9_LANES void PlainWord(Chain& c, const __m128i* staged, const std::uint8_t* r
                                           _mm_and_si128(shortOf, _mm_set1_epi32(INT32_MIN)));
     };
     auto pixel = [&](int j) HVQ9_LANES_LAMBDA {
-        const __m128i v = staged[j];
-        const __m128i m =
-            _mm_add_epi32(_mm_set1_epi32(3), _mm_add_epi32(_mm_cmpgt_epi32(v, _mm_set1_epi32(512)),
-                                                           _mm_cmpgt_epi32(v, _mm_set1_epi32(32))));
-        const __m128i base = _mm_slli_epi32(v, 8);
-        const __m128i level = _mm_srli_epi32(_mm_mullo_epi32(v, _mm_set1_epi32(52429)), 24);
-        const __m128i part = _mm_sub_epi32(_mm_slli_epi32(level, 16), base);
-        const __m128i reached = _mm_sub_epi32(base, unit);
+        const Terms t = TermsOf(staged[j]);
+        const __m128i reached = _mm_sub_epi32(t.base, unit);
         if (Doubled) {
             const int first = LeftToRight ? 2 * j : 2 * j + 1;
             const int second = LeftToRight ? 2 * j + 1 : 2 * j;
-            dot(first, LeftToRight ? first : kWordDots - 1 - first, m, base, reached, part);
-            dot(second, LeftToRight ? second : kWordDots - 1 - second, m, base, reached, part);
+            dot(first, LeftToRight ? first : kWordDots - 1 - first, t.m, t.base, reached, t.part);
+            dot(second, LeftToRight ? second : kWordDots - 1 - second, t.m, t.base, reached,
+                t.part);
         } else {
-            dot(j, LeftToRight ? j : kWordDots - 1 - j, m, base, reached, part);
+            dot(j, LeftToRight ? j : kWordDots - 1 - j, t.m, t.base, reached, t.part);
         }
     };
     if (LeftToRight) {
@@ -251,7 +261,6 @@ HVQ9_LANES void PlainWord(Chain& c, const __m128i* staged, const std::uint8_t* r
     c.bits = _mm_xor_si128(bits, _mm_set1_epi32(-1));
 }
 
-// Output word g of every lane: the `count` dots from dot 32 g, in scan order.
 // A word's pixels in lane order, and whether it is plain (see PlainWord).
 struct StagedWord {
     __m128i pixels[kWordDots];
@@ -265,6 +274,7 @@ HVQ9_LANES void StageWord(const FourLines& l, std::int32_t g, int count, StagedW
                           count == kWordDots, w.pixels);
 }
 
+// Output word g of every lane: the `count` dots from dot 32 g, in scan order.
 template <bool LeftToRight, bool Doubled>
 HVQ9_LANES void Word(const FourLines& l, Chain& c, std::int32_t g, int count,
                      const StagedWord& word, std::int32_t* row, const std::int32_t* above,
