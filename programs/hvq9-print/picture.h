@@ -58,17 +58,31 @@ struct Placement {
 Placement FitPicture(std::int32_t pictureWidth, std::int32_t pictureHeight,
                      std::int32_t platenWidth, std::int32_t platenHeight);
 
-// The page of one picture on the band grid of `geometry`.
+// The page of one picture on the band grid of `geometry`. Its rows are resampled on workers of
+// its own, each a share of a band's rows, and the band after the one asked for is made while the
+// engine works on that one: the caller's thread only waits for a band that is not ready yet.
 class PicturePage final : public PageSource {
   public:
-    PicturePage(const Picture& picture, const PageGeometry& geometry);
+    // `workers`: how many (0: one per processor the process may run on).
+    PicturePage(const Picture& picture, const PageGeometry& geometry, int workers = 0);
+    ~PicturePage() override;
+    PicturePage(const PicturePage&) = delete;
+    PicturePage& operator=(const PicturePage&) = delete;
+
     bool Rows(std::int32_t top, std::int32_t count, std::uint8_t* out) override;
     const Placement& placement() const { return place_; }
 
   private:
+    class Workers;
+    bool Touches(std::int32_t top, std::int32_t count) const;
+    // Rows [from, to) of the band starting at `top`, into `out` (the band's first row).
+    void Make(Resampler& resampler, std::int32_t top, std::int32_t from, std::int32_t to,
+              std::uint8_t* out) const;
+
     PageGeometry geometry_;
     Placement place_;
-    Resampler resampler_;
+    std::vector<std::uint8_t> ahead_;  // the band made ahead
+    std::unique_ptr<Workers> workers_;
 };
 
 }  // namespace hv::unidrv::print

@@ -1,5 +1,11 @@
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "picture.h"
 
@@ -134,22 +140,166 @@ Placement FitPicture(std::int32_t pw, std::int32_t ph, std::int32_t platenWidth,
     return p;
 }
 
-PicturePage::PicturePage(const Picture& picture, const PageGeometry& geometry)
+namespace {
+
+// Processors the process may run on, at least 1.
+int UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+}  // namespace
+
+// Threads that make one band at a time, each its share of the band's rows with a resampler of
+// its own (a resampler keeps the source rows its last rows used, so each takes adjacent rows).
+class PicturePage::Workers {
+  public:
+    Workers(const PicturePage& page, const Picture& picture, int count) : page_(page) {
+        const Placement& p = page.place_;
+        for (int i = 0; i < std::max(1, count); ++i)
+            resamplers_.push_back(std::make_unique<Resampler>(picture, p.width, p.height));
+        try {
+            for (int i = 0; i < count; ++i)
+                threads_.emplace_back([this, i] { Work(i); });
+        } catch (const std::system_error&) {
+            // Fewer threads make the same rows, only later.
+        }
+    }
+    ~Workers() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    // Starts making the band; without threads it is made before this returns.
+    void Start(std::int32_t top, std::int32_t count, std::uint8_t* out) {
+        if (threads_.empty()) {
+            page_.Make(*resamplers_[0], top, 0, count, out);
+            band_ = {top, count, out};
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            band_ = {top, count, out};
+            running_ = threads_.size();
+            ++generation_;
+        }
+        changed_.notify_all();
+    }
+    // Waits for the band last started.
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return running_ == 0; });
+    }
+    // Whether the band last started is (top, count) made into `out`.
+    bool Holds(std::int32_t top, std::int32_t count, const std::uint8_t* out) const {
+        return band_.out == out && band_.top == top && band_.count == count;
+    }
+    void Forget() { band_ = {}; }
+
+  private:
+    struct Band {
+        std::int32_t top = 0, count = 0;
+        std::uint8_t* out = nullptr;
+    };
+
+    void Work(int index) {
+        std::uint64_t seen = 0;
+        for (;;) {
+            Band band;
+            std::int64_t n = 0;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || generation_ != seen; });
+                if (stop_)
+                    return;
+                seen = generation_;
+                band = band_;
+                n = static_cast<std::int64_t>(threads_.size());
+            }
+            const auto share = [&](std::int64_t i) {
+                return static_cast<std::int32_t>(band.count * i / n);
+            };
+            page_.Make(*resamplers_[static_cast<std::size_t>(index)], band.top, share(index),
+                       share(index + 1), band.out);
+            bool last = false;
+            {
+                std::lock_guard lock(mutex_);
+                last = --running_ == 0;
+            }
+            if (last)
+                changed_.notify_all();
+        }
+    }
+
+    const PicturePage& page_;
+    std::vector<std::unique_ptr<Resampler>> resamplers_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    // A band was started, the last share of one was made, or the workers stop.
+    std::condition_variable changed_;
+    Band band_;
+    std::size_t running_ = 0;  // shares of the band not made yet
+    std::uint64_t generation_ = 0;
+    bool stop_ = false;
+};
+
+PicturePage::PicturePage(const Picture& picture, const PageGeometry& geometry, int workers)
     : geometry_(geometry),
-      place_(FitPicture(picture.width, picture.height, geometry.form.width, geometry.form.height)),
-      resampler_(picture, place_.width, place_.height) {}
+      place_(FitPicture(picture.width, picture.height, geometry.form.width, geometry.form.height)) {
+    const int count = workers > 0 ? workers : UsableProcessors();
+    workers_ = std::make_unique<Workers>(*this, picture, count);
+}
+
+PicturePage::~PicturePage() {
+    workers_->Wait();
+}
+
+bool PicturePage::Touches(std::int32_t top, std::int32_t count) const {
+    return count > 0 && top < place_.y + place_.height && top + count > place_.y;
+}
+
+void PicturePage::Make(Resampler& resampler, std::int32_t top, std::int32_t from, std::int32_t to,
+                       std::uint8_t* out) const {
+    const std::size_t rowBytes = static_cast<std::size_t>(geometry_.bandWidth) * 3;
+    std::fill(out + rowBytes * static_cast<std::size_t>(from),
+              out + rowBytes * static_cast<std::size_t>(to), std::uint8_t{0xFF});
+    for (std::int32_t y = std::max(top + from, place_.y);
+         y < std::min(top + to, place_.y + place_.height); ++y) {
+        resampler.Row(y - place_.y, out + static_cast<std::size_t>(y - top) * rowBytes +
+                                        static_cast<std::size_t>(place_.x) * 3);
+    }
+}
 
 bool PicturePage::Rows(std::int32_t top, std::int32_t count, std::uint8_t* out) {
-    if (top >= place_.y + place_.height || top + count <= place_.y)
-        return false;
     const std::size_t rowBytes = static_cast<std::size_t>(geometry_.bandWidth) * 3;
-    std::fill(out, out + rowBytes * static_cast<std::size_t>(count), std::uint8_t{0xFF});
-    for (std::int32_t y = std::max(top, place_.y);
-         y < std::min(top + count, place_.y + place_.height); ++y) {
-        resampler_.Row(y - place_.y, out + static_cast<std::size_t>(y - top) * rowBytes +
-                                         static_cast<std::size_t>(place_.x) * 3);
+    const bool touches = Touches(top, count);
+    Workers& w = *workers_;
+    w.Wait();
+    if (touches && w.Holds(top, count, ahead_.data())) {
+        std::copy_n(ahead_.data(), rowBytes * static_cast<std::size_t>(count), out);
+    } else if (touches) {
+        w.Start(top, count, out);
+        w.Wait();
     }
-    return true;
+    w.Forget();
+    // The next band, while the caller works on this one.
+    const std::int32_t next = top + count;
+    const std::int32_t nextCount = std::min(count, geometry_.pageHeight - next);
+    if (Touches(next, nextCount)) {
+        ahead_.resize(std::max(ahead_.size(), rowBytes * static_cast<std::size_t>(nextCount)));
+        w.Start(next, nextCount, ahead_.data());
+    }
+    return touches;
 }
 
 }  // namespace hv::unidrv::print
