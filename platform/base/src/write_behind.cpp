@@ -1,0 +1,111 @@
+#include "platform/write_behind.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+namespace hv {
+
+WriteBehind::WriteBehind(Sink sink, std::size_t blockSize, std::size_t depth)
+    : sink_(std::move(sink)),
+      blockSize_(std::max<std::size_t>(blockSize, 1)),
+      depth_(std::max<std::size_t>(depth, 1)) {
+    block_.reserve(blockSize_);
+    try {
+        thread_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+        // The caller sends its blocks itself.
+    }
+}
+
+WriteBehind::~WriteBehind() {
+    Flush();
+    if (thread_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+}
+
+bool WriteBehind::SendHere() {
+    if (!failed_ && !block_.empty())
+        failed_ = !sink_(block_);
+    block_.clear();
+    return !failed_;
+}
+
+bool WriteBehind::Push(std::unique_lock<std::mutex>& lock) {
+    changed_.wait(lock, [&] { return failed_ || queue_.size() < depth_; });
+    if (failed_) {
+        block_.clear();
+        return false;
+    }
+    std::vector<std::uint8_t> next;
+    if (!spare_.empty()) {
+        next = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    next.clear();
+    next.reserve(blockSize_);
+    queue_.push_back(std::exchange(block_, std::move(next)));
+    changed_.notify_all();
+    return true;
+}
+
+bool WriteBehind::Write(const void* data, std::size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const std::size_t n = std::min(size, blockSize_ - block_.size());
+        block_.insert(block_.end(), p, p + n);
+        p += n;
+        size -= n;
+        if (block_.size() < blockSize_)
+            break;
+        if (!thread_.joinable()) {
+            if (!SendHere())
+                return false;
+            continue;
+        }
+        std::unique_lock lock(mutex_);
+        if (!Push(lock))
+            return false;
+    }
+    return !failed_;
+}
+
+bool WriteBehind::Flush() {
+    if (!thread_.joinable())
+        return SendHere();
+    std::unique_lock lock(mutex_);
+    if (!block_.empty() && !Push(lock))
+        return false;
+    changed_.wait(lock, [&] { return failed_ || (queue_.empty() && !busy_); });
+    return !failed_;
+}
+
+void WriteBehind::Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (queue_.empty())
+            return;  // stopped with nothing left
+        std::vector<std::uint8_t> block = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        const bool ok = sink_(block);
+        lock.lock();
+        busy_ = false;
+        if (!ok) {
+            failed_ = true;
+            queue_.clear();  // nothing after a failed block goes out
+        }
+        spare_.push_back(std::move(block));
+        changed_.notify_all();
+    }
+}
+
+}  // namespace hv
