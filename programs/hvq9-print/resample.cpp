@@ -69,29 +69,39 @@ struct Resampler::Axis {
 };
 
 Resampler::Resampler(const Picture& source, std::int32_t width, std::int32_t height)
+    : Resampler(source, width, height, 0, width) {}
+
+Resampler::Resampler(const Picture& source, std::int32_t width, std::int32_t height,
+                     std::int32_t from, std::int32_t to)
     : source_(source),
       width_(width),
       height_(height),
+      from_(std::clamp(from, 0, width)),
+      to_(std::clamp(to, from_, width)),
       x_(std::make_unique<Axis>(source.width, width)),
       y_(std::make_unique<Axis>(source.height, height)) {
     const auto slots = static_cast<std::size_t>(y_->maxCount);
-    ring_.resize(slots * static_cast<std::size_t>(width) * 3);
+    ring_.resize(slots * Values());
     ringRow_.assign(slots, -1);
-    sum_.resize(static_cast<std::size_t>(width) * 3);
+    rows_.resize(slots);
 }
 
 Resampler::~Resampler() = default;
 
+std::size_t Resampler::Values() const {
+    return static_cast<std::size_t>(to_ - from_) * 3;
+}
+
 const float* Resampler::SourceRow(std::int32_t y) {
     // Consecutive rows of one output row's window never share a slot.
     const auto slot = static_cast<std::size_t>(y % y_->maxCount);
-    float* out = ring_.data() + slot * static_cast<std::size_t>(width_) * 3;
+    float* out = ring_.data() + slot * Values();
     if (ringRow_[slot] == y)
         return out;
     ringRow_[slot] = y;
     const std::uint8_t* src = source_.rgb.data() + static_cast<std::size_t>(y) *
                                                        static_cast<std::size_t>(source_.width) * 3;
-    for (std::int32_t i = 0; i < width_; ++i) {
+    for (std::int32_t i = from_; i < to_; ++i, out += 3) {
         const auto u = static_cast<std::size_t>(i);
         const float* w = x_->weights.data() + x_->offset[u];
         const std::uint8_t* p = src + static_cast<std::size_t>(x_->first[u]) * 3;
@@ -101,25 +111,41 @@ const float* Resampler::SourceRow(std::int32_t y) {
             g += w[k] * p[1];
             b += w[k] * p[2];
         }
-        out[u * 3] = r;
-        out[u * 3 + 1] = g;
-        out[u * 3 + 2] = b;
+        out[0] = r;
+        out[1] = g;
+        out[2] = b;
     }
-    return out;
+    return ring_.data() + slot * Values();
 }
 
 void Resampler::Row(std::int32_t y, std::uint8_t* out) {
     const auto u = static_cast<std::size_t>(std::clamp(y, 0, height_ - 1));
     const float* w = y_->weights.data() + y_->offset[u];
-    std::fill(sum_.begin(), sum_.end(), 0.0f);
-    for (std::int32_t k = 0; k < y_->count[u]; ++k) {
-        const float* row = SourceRow(y_->first[u] + k);
-        const float wk = w[k];
-        for (std::size_t i = 0; i < sum_.size(); ++i)
-            sum_[i] += wk * row[i];
-    }
-    for (std::size_t i = 0; i < sum_.size(); ++i)
-        out[i] = static_cast<std::uint8_t>(std::clamp(sum_[i] + 0.5f, 0.0f, 255.0f));
+    const auto taps = static_cast<std::size_t>(y_->count[u]);
+    // The window's rows never share a slot of the ring, so all of them are at hand at once.
+    for (std::size_t k = 0; k < taps; ++k)
+        rows_[k] = SourceRow(y_->first[u] + static_cast<std::int32_t>(k));
+    out += static_cast<std::size_t>(from_) * 3;
+    // Each value sums its taps in order from zero, as one at a time would; eight values side by
+    // side, a length the compiler makes vector operations of at -O2.
+    constexpr std::size_t kSide = 8;
+    const std::size_t n = Values();
+    const auto value = [&](std::size_t i, std::size_t width) {
+        float s[kSide] = {};
+        for (std::size_t k = 0; k < taps; ++k) {
+            const float wk = w[k];
+            const float* row = rows_[k] + i;
+            for (std::size_t j = 0; j < width; ++j)
+                s[j] += wk * row[j];
+        }
+        for (std::size_t j = 0; j < width; ++j)
+            out[i + j] = static_cast<std::uint8_t>(std::clamp(s[j] + 0.5f, 0.0f, 255.0f));
+    };
+    std::size_t i = 0;
+    for (; i + kSide <= n; i += kSide)
+        value(i, kSide);
+    if (i < n)
+        value(i, n - i);
 }
 
 Placement FitPicture(std::int32_t pw, std::int32_t ph, std::int32_t platenWidth,
@@ -153,19 +179,27 @@ int UsableProcessors() {
 
 }  // namespace
 
-// Threads that make one band at a time, each its share of the band's rows with a resampler of
-// its own (a resampler keeps the source rows its last rows used, so each takes adjacent rows).
+// Threads that make one band at a time, each a strip of its columns with a resampler of its own:
+// no source pixel is resampled twice, and each resampler keeps the source rows its strip's last
+// rows used for the next band's.
 class PicturePage::Workers {
   public:
     Workers(const PicturePage& page, const Picture& picture, int count) : page_(page) {
         const Placement& p = page.place_;
-        for (int i = 0; i < std::max(1, count); ++i)
-            resamplers_.push_back(std::make_unique<Resampler>(picture, p.width, p.height));
+        const std::int64_t strips = std::max(1, count);
+        for (std::int64_t i = 0; i < strips; ++i) {
+            Strip s;
+            s.from = static_cast<std::int32_t>(page.geometry_.bandWidth * i / strips);
+            s.to = static_cast<std::int32_t>(page.geometry_.bandWidth * (i + 1) / strips);
+            s.resampler =
+                std::make_unique<Resampler>(picture, p.width, p.height, s.from - p.x, s.to - p.x);
+            strips_.push_back(std::move(s));
+        }
         try {
             for (int i = 0; i < count; ++i)
                 threads_.emplace_back([this, i] { Work(i); });
         } catch (const std::system_error&) {
-            // Fewer threads make the same rows, only later.
+            // Fewer threads make the same strips, only later.
         }
     }
     ~Workers() {
@@ -182,14 +216,14 @@ class PicturePage::Workers {
 
     // Starts making the band; without threads it is made before this returns.
     void Start(std::int32_t top, std::int32_t count, std::uint8_t* out) {
+        band_ = {top, count, out};
         if (threads_.empty()) {
-            page_.Make(*resamplers_[0], top, 0, count, out);
-            band_ = {top, count, out};
+            for (Strip& s : strips_)
+                page_.Make(s, band_.top, band_.count, band_.out);
             return;
         }
         {
             std::lock_guard lock(mutex_);
-            band_ = {top, count, out};
             running_ = threads_.size();
             ++generation_;
         }
@@ -216,7 +250,7 @@ class PicturePage::Workers {
         std::uint64_t seen = 0;
         for (;;) {
             Band band;
-            std::int64_t n = 0;
+            std::size_t threads = 0;
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [&] { return stop_ || generation_ != seen; });
@@ -224,13 +258,10 @@ class PicturePage::Workers {
                     return;
                 seen = generation_;
                 band = band_;
-                n = static_cast<std::int64_t>(threads_.size());
+                threads = threads_.size();
             }
-            const auto share = [&](std::int64_t i) {
-                return static_cast<std::int32_t>(band.count * i / n);
-            };
-            page_.Make(*resamplers_[static_cast<std::size_t>(index)], band.top, share(index),
-                       share(index + 1), band.out);
+            for (std::size_t s = static_cast<std::size_t>(index); s < strips_.size(); s += threads)
+                page_.Make(strips_[s], band.top, band.count, band.out);
             bool last = false;
             {
                 std::lock_guard lock(mutex_);
@@ -242,13 +273,13 @@ class PicturePage::Workers {
     }
 
     const PicturePage& page_;
-    std::vector<std::unique_ptr<Resampler>> resamplers_;
+    std::vector<Strip> strips_;
     std::vector<std::thread> threads_;
     std::mutex mutex_;
-    // A band was started, the last share of one was made, or the workers stop.
+    // A band was started, the last strip of one was made, or the workers stop.
     std::condition_variable changed_;
-    Band band_;
-    std::size_t running_ = 0;  // shares of the band not made yet
+    Band band_;                // set only while no worker makes one
+    std::size_t running_ = 0;  // threads whose strips of the band are not made yet
     std::uint64_t generation_ = 0;
     bool stop_ = false;
 };
@@ -268,15 +299,16 @@ bool PicturePage::Touches(std::int32_t top, std::int32_t count) const {
     return count > 0 && top < place_.y + place_.height && top + count > place_.y;
 }
 
-void PicturePage::Make(Resampler& resampler, std::int32_t top, std::int32_t from, std::int32_t to,
+void PicturePage::Make(Strip& strip, std::int32_t top, std::int32_t count,
                        std::uint8_t* out) const {
     const std::size_t rowBytes = static_cast<std::size_t>(geometry_.bandWidth) * 3;
-    std::fill(out + rowBytes * static_cast<std::size_t>(from),
-              out + rowBytes * static_cast<std::size_t>(to), std::uint8_t{0xFF});
-    for (std::int32_t y = std::max(top + from, place_.y);
-         y < std::min(top + to, place_.y + place_.height); ++y) {
-        resampler.Row(y - place_.y, out + static_cast<std::size_t>(y - top) * rowBytes +
-                                        static_cast<std::size_t>(place_.x) * 3);
+    const bool columns = strip.from < place_.x + place_.width && strip.to > place_.x;
+    for (std::int32_t y = top; y < top + count; ++y) {
+        std::uint8_t* row = out + static_cast<std::size_t>(y - top) * rowBytes;
+        std::fill(row + static_cast<std::size_t>(strip.from) * 3,
+                  row + static_cast<std::size_t>(strip.to) * 3, std::uint8_t{0xFF});
+        if (columns && y >= place_.y && y < place_.y + place_.height)
+            strip.resampler->Row(y - place_.y, row + static_cast<std::size_t>(place_.x) * 3);
     }
 }
 
