@@ -106,11 +106,18 @@ const float* Resampler::SourceRow(std::int32_t y) {
         const float* w = x_->weights.data() + x_->offset[u];
         const std::uint8_t* p = src + static_cast<std::size_t>(x_->first[u]) * 3;
         float r = 0, g = 0, b = 0;
-        for (std::int32_t k = 0; k < x_->count[u]; ++k, p += 3) {
-            r += w[k] * p[0];
-            g += w[k] * p[1];
-            b += w[k] * p[2];
-        }
+        const auto taps = [&](std::int32_t count) {
+            for (std::int32_t k = 0; k < count; ++k, p += 3) {
+                r += w[k] * p[0];
+                g += w[k] * p[1];
+                b += w[k] * p[2];
+            }
+        };
+        // Enlarging gives every position four taps but at the picture's edges.
+        if (x_->count[u] == 4)
+            taps(4);
+        else
+            taps(x_->count[u]);
         out[0] = r;
         out[1] = g;
         out[2] = b;
@@ -118,34 +125,62 @@ const float* Resampler::SourceRow(std::int32_t y) {
     return ring_.data() + slot * Values();
 }
 
-void Resampler::Row(std::int32_t y, std::uint8_t* out) {
-    const auto u = static_cast<std::size_t>(std::clamp(y, 0, height_ - 1));
-    const float* w = y_->weights.data() + y_->offset[u];
-    const auto taps = static_cast<std::size_t>(y_->count[u]);
-    // The window's rows never share a slot of the ring, so all of them are at hand at once.
-    for (std::size_t k = 0; k < taps; ++k)
-        rows_[k] = SourceRow(y_->first[u] + static_cast<std::int32_t>(k));
-    out += static_cast<std::size_t>(from_) * 3;
-    // Each value sums its taps in order from zero, as one at a time would; eight values side by
-    // side, a length the compiler makes vector operations of at -O2.
-    constexpr std::size_t kSide = 8;
-    const std::size_t n = Values();
-    const auto value = [&](std::size_t i, std::size_t width) {
+namespace {
+
+// Output values i to n - 1 of a row from the rows of its window: each value sums its taps in
+// order from zero, as one at a time would, sixteen values side by side (a length the compiler
+// makes vector operations of at -O2), rounded and clamped to a byte.
+[[gnu::always_inline]] inline void SumTaps(const float* const* rows, const float* w,
+                                           std::size_t taps, std::size_t n, std::uint8_t* out) {
+    constexpr std::size_t kSide = 16;
+    const auto values = [&](std::size_t i, std::size_t width) {
         float s[kSide] = {};
         for (std::size_t k = 0; k < taps; ++k) {
             const float wk = w[k];
-            const float* row = rows_[k] + i;
+            const float* row = rows[k] + i;
             for (std::size_t j = 0; j < width; ++j)
                 s[j] += wk * row[j];
         }
         for (std::size_t j = 0; j < width; ++j)
-            out[i + j] = static_cast<std::uint8_t>(std::clamp(s[j] + 0.5f, 0.0f, 255.0f));
+            out[i + j] = static_cast<std::uint8_t>(std::min(std::max(s[j] + 0.5f, 0.0f), 255.0f));
     };
     std::size_t i = 0;
     for (; i + kSide <= n; i += kSide)
-        value(i, kSide);
+        values(i, kSide);
     if (i < n)
-        value(i, n - i);
+        values(i, n - i);
+}
+
+void SumTapsPlain(const float* const* rows, const float* w, std::size_t taps, std::size_t n,
+                  std::uint8_t* out) {
+    SumTaps(rows, w, taps, n, out);
+}
+
+// Twice as many values per operation where the processor has AVX2. Without FMA: a fused
+// multiply-add rounds once where the plain code rounds twice, and the bytes would differ.
+__attribute__((target("avx2"))) void SumTapsAvx2(const float* const* rows, const float* w,
+                                                 std::size_t taps, std::size_t n,
+                                                 std::uint8_t* out) {
+    SumTaps(rows, w, taps, n, out);
+}
+
+using SumTapsFunction = void (*)(const float* const*, const float*, std::size_t, std::size_t,
+                                 std::uint8_t*);
+const SumTapsFunction kSumTaps = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &SumTapsAvx2 : &SumTapsPlain;
+}();
+
+}  // namespace
+
+void Resampler::Row(std::int32_t y, std::uint8_t* out) {
+    const auto u = static_cast<std::size_t>(std::clamp(y, 0, height_ - 1));
+    const auto taps = static_cast<std::size_t>(y_->count[u]);
+    // The window's rows never share a slot of the ring, so all of them are at hand at once.
+    for (std::size_t k = 0; k < taps; ++k)
+        rows_[k] = SourceRow(y_->first[u] + static_cast<std::int32_t>(k));
+    kSumTaps(rows_.data(), y_->weights.data() + y_->offset[u], taps, Values(),
+             out + static_cast<std::size_t>(from_) * 3);
 }
 
 Placement FitPicture(std::int32_t pw, std::int32_t ph, std::int32_t platenWidth,
