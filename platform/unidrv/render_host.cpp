@@ -422,10 +422,14 @@ HostStatus RenderDriver::State::Bands(Job& job, Surface& surface, PageSource& so
                                       const JobRequest& request, JobReport& report) {
     const PageGeometry& g = geometry;
     const std::size_t rowBytes = static_cast<std::size_t>(g.bandWidth) * 3;
-    std::vector<std::uint8_t> rows(rowBytes * static_cast<std::size_t>(g.bandHeight));
+    // Two in turn: the source may make the next band into the one the plug-in let go of.
+    std::vector<std::uint8_t> buffers[2];
+    for (std::vector<std::uint8_t>& b : buffers)
+        b.resize(rowBytes * static_cast<std::size_t>(g.bandHeight));
     const std::int32_t total = (g.pageHeight + g.bandHeight - 1) / g.bandHeight;
     Point origin;
     for (std::int32_t top = 0, done = 0; top < g.pageHeight; top += g.bandHeight, ++done) {
+        std::vector<std::uint8_t>& rows = buffers[done % 2];
         const std::int32_t count = std::min(g.bandHeight, g.pageHeight - top);
         const std::size_t bytes = rowBytes * static_cast<std::size_t>(count);
         bool filled = source.Rows(top, count, rows.data());

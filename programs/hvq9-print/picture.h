@@ -90,7 +90,9 @@ class PicturePage final : public PageSource {
 
     PageGeometry geometry_;
     Placement place_;
-    std::vector<std::uint8_t> ahead_;  // the band made ahead
+    std::vector<std::uint8_t> ahead_;   // the band made ahead where the caller has no buffer free
+    std::uint8_t* previous_ = nullptr;  // the caller's buffer of the call before
+    std::int32_t previousCount_ = 0;    // rows it held
     std::unique_ptr<Workers> workers_;
 };
 

@@ -346,15 +346,22 @@ TEST(PicturePage, WorkersMakeTheRowsOfOneResampler) {
         {49, 1}, {0, 7}, {14, 7}, {14, 7}, {21, 3}, {24, 9}, {40, 10}};
     for (const int workers : {1, 2, 5, 16}) {
         PicturePage source(p, g, workers);
+        // Two buffers in turn, untouched between the calls, as the render host passes them.
+        std::vector<std::uint8_t> buffers[2];
+        for (auto& b : buffers)
+            b.resize(rowBytes * 10);
+        int turn = 0;
         for (const auto& [top, count] : asked) {
-            std::vector<std::uint8_t> band(rowBytes * static_cast<std::size_t>(count), 0);
-            const bool filled = source.Rows(top, count, band.data());
+            std::vector<std::uint8_t>& buffer = buffers[turn++ % 2];
+            const bool filled = source.Rows(top, count, buffer.data());
             const bool touches = top < place.y + place.height && top + count > place.y;
             ASSERT_EQ(filled, touches) << workers << " workers, band " << top;
             if (!filled)
                 continue;
             const auto from = page.begin() + static_cast<std::ptrdiff_t>(rowBytes * top);
-            ASSERT_TRUE(std::equal(band.begin(), band.end(), from))
+            ASSERT_TRUE(std::equal(buffer.begin(),
+                                   buffer.begin() + static_cast<std::ptrdiff_t>(rowBytes * count),
+                                   from))
                 << workers << " workers, band " << top << " of " << count;
         }
     }

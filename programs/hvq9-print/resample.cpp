@@ -352,20 +352,30 @@ bool PicturePage::Rows(std::int32_t top, std::int32_t count, std::uint8_t* out) 
     const bool touches = Touches(top, count);
     Workers& w = *workers_;
     w.Wait();
-    if (touches && w.Holds(top, count, ahead_.data())) {
-        std::copy_n(ahead_.data(), rowBytes * static_cast<std::size_t>(count), out);
-    } else if (touches) {
-        w.Start(top, count, out);
-        w.Wait();
+    if (touches && !w.Holds(top, count, out)) {
+        if (w.Holds(top, count, ahead_.data())) {
+            std::copy_n(ahead_.data(), rowBytes * static_cast<std::size_t>(count), out);
+        } else {
+            w.Start(top, count, out);
+            w.Wait();
+        }
     }
     w.Forget();
-    // The next band, while the caller works on this one.
+    // The next band, while the caller works on this one: into the buffer the caller let go of,
+    // which it passes next, else into one of the page's own.
     const std::int32_t next = top + count;
     const std::int32_t nextCount = std::min(count, geometry_.pageHeight - next);
-    if (Touches(next, nextCount)) {
+    std::uint8_t* into = nullptr;
+    if (previous_ != nullptr && previous_ != out && nextCount <= previousCount_) {
+        into = previous_;
+    } else if (nextCount > 0) {
         ahead_.resize(std::max(ahead_.size(), rowBytes * static_cast<std::size_t>(nextCount)));
-        w.Start(next, nextCount, ahead_.data());
+        into = ahead_.data();
     }
+    previous_ = out;
+    previousCount_ = count;
+    if (Touches(next, nextCount))
+        w.Start(next, nextCount, into);
     return touches;
 }
 

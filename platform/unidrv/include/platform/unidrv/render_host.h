@@ -52,6 +52,9 @@ class PageSource {
   public:
     virtual ~PageSource() = default;
     // Fills `count` rows from line `top` into `out`; false when they are white (out unused).
+    // The host passes two buffers of bandHeight rows in turn and touches neither between the
+    // calls that pass it: a source may make the next band into the buffer of the call before
+    // this one while the host works on this one.
     virtual bool Rows(std::int32_t top, std::int32_t count, std::uint8_t* out) = 0;
 };
 
