@@ -9,7 +9,6 @@
 // (BM_PrintPicture); beside it the engine alone on the same page's rows, the picture's reading
 // and resampling left out of its time (BM_PictureEngineAlone).
 #include <png.h>
-#include <sched.h>
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +26,7 @@
 #include "platform/spooler.h"
 #include "platform/unidrv/render_host.h"
 #include "platform/unidrv/stored_devmode.h"
+#include "testing/processors_bench.h"
 #include "testing/render_driver.h"
 #include "testing/temp_root.h"
 
@@ -41,27 +41,6 @@ constexpr std::int32_t kForm = 6;         // 16x21
 constexpr std::int32_t kPictureForm = 7;  // 24x34
 constexpr std::int32_t kBand = 128;
 constexpr std::int32_t kPictureWidth = 4000, kPictureHeight = 5000;
-
-// Binds the process to the first `count` processors of the ones it may run on at start; false
-// when it may not use that many. Threads started later inherit the binding.
-bool BindProcessors(int count) {
-    static const cpu_set_t allowed = [] {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        sched_getaffinity(0, sizeof set, &set);
-        return set;
-    }();
-    cpu_set_t want;
-    CPU_ZERO(&want);
-    int taken = 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed)) {
-            CPU_SET(cpu, &want);
-            ++taken;
-        }
-    }
-    return taken == count && sched_setaffinity(0, sizeof want, &want) == 0;
-}
 
 // The page: a colour gradient with a shape in it, the same for both sides.
 class Page final : public hv::unidrv::PageSource {
@@ -237,24 +216,31 @@ void BM_EngineAlone(benchmark::State& state) {
     }
 }
 
-// The whole print of the picture: from its file to the file port, as hvq9-print prints it.
-void BM_PrintPicture(benchmark::State& state) {
-    Fixture& f = Shared();
+// The picture's printer on the benchmark's processors, else nothing and the reason given.
+std::unique_ptr<hv::unidrv::RenderDriver> PictureDriver(benchmark::State& state, Fixture& f) {
     if (!f.pictureError.empty()) {
         state.SkipWithError(f.pictureError.c_str());
-        return;
+        return nullptr;
     }
-    if (!BindProcessors(static_cast<int>(state.range(0)))) {
+    if (!hvtest::BindProcessors(static_cast<int>(state.range(0)))) {
         state.SkipWithError("not that many processors");
-        return;
+        return nullptr;
     }
     hv::unidrv::HostStatus status;
     auto driver =
         hv::unidrv::RenderDriver::Open(hv::spooler::System(), kPicturePrinter, {}, &status);
-    if (!driver) {
+    if (!driver)
         state.SkipWithError(status.message.c_str());
+    return driver;
+}
+
+// The whole print of the picture: from its file to the file port, as hvq9-print prints it.
+void BM_PrintPicture(benchmark::State& state) {
+    Fixture& f = Shared();
+    auto driver = PictureDriver(state, f);
+    if (!driver)
         return;
-    }
+    hv::unidrv::HostStatus status;
     for (auto _ : state) {
         hv::unidrv::print::Picture picture;
         std::string why;
@@ -308,21 +294,13 @@ class ResampledRows {
 // is counted, not kept.
 void BM_PictureEngineAlone(benchmark::State& state) {
     Fixture& f = Shared();
-    if (!f.pictureError.empty()) {
-        state.SkipWithError(f.pictureError.c_str());
+    auto driver = PictureDriver(state, f);
+    if (!driver)
         return;
-    }
-    if (!BindProcessors(static_cast<int>(state.range(0)))) {
-        state.SkipWithError("not that many processors");
-        return;
-    }
-    hv::unidrv::HostStatus status;
-    auto driver =
-        hv::unidrv::RenderDriver::Open(hv::spooler::System(), kPicturePrinter, {}, &status);
     hv::unidrv::print::Picture picture;
     std::string why;
-    if (!driver || !hv::unidrv::print::ReadPng(f.picture, picture, &why)) {
-        state.SkipWithError(driver ? why.c_str() : status.message.c_str());
+    if (!hv::unidrv::print::ReadPng(f.picture, picture, &why)) {
+        state.SkipWithError(why.c_str());
         return;
     }
     const hv::unidrv::PageGeometry g = driver->geometry();
