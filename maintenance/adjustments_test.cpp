@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "headless_sheet.h"
+#include "headless_sheet_testing.h"
 #include "printer_data.h"
 
 namespace maintenance {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "headless_sheet.h"
+#include "headless_sheet_testing.h"
 
 namespace maintenance {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "app.h"
 #include "builtin_jobs.h"
-#include "log_fetch_wait.h"
+#include "log_fetch_wait_testing.h"
 #include "log_pages.h"
 #include "main_page.h"
 #include "maintenance_sheet.h"

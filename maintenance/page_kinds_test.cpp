@@ -9,7 +9,7 @@
 #include "check_pattern_page.h"
 #include "confirmation_page.h"
 #include "example_dialog.h"
-#include "headless_sheet.h"
+#include "headless_sheet_testing.h"
 #include "platform/ui/sheet.h"
 #include "printing_page.h"
 #include "reprint_page.h"

@@ -18,7 +18,7 @@
 #include "maintenance_sheet.h"
 #include "pages.h"
 #include "platform/ui/wx_host.h"
-#include "platform/ui/wx_shots.h"
+#include "platform/ui/wx_shots_testing.h"
 #include "start_page.h"
 #include "testing/temp_root.h"
 

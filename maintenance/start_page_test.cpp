@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "headless_sheet.h"
+#include "headless_sheet_testing.h"
 #include "main_page.h"
 #include "platform/folders.h"
 #include "platform/spooler.h"

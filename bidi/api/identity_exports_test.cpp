@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "api/export_testing.h"
 #include "hvbidi.h"
 #include "platform/registry.h"
 #include "platform/snmp.h"
 #include "platform/spooler.h"
+#include "testing/export_testing.h"
 #include "testing/fake_usb.h"
 #include "testing/snmpd.h"
 #include "testing/temp_root.h"

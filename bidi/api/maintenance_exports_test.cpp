@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "api/export_testing.h"
 #include "hvbidi.h"
 #include "platform/spooler.h"
+#include "testing/export_testing.h"
 #include "testing/fake_printer.h"
 #include "testing/snmpd.h"
 #include "testing/temp_root.h"

@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "commands/printer_testing.h"
+#include "error/error.h"
 #include "platform/spooler_double.h"
-#include "protocol/error.h"
 #include "testing/temp_root.h"
 #include "transport/network.h"
 #include "transport/text.h"

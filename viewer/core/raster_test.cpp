@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "job_builder.h"
+#include "job_builder_testing.h"
 #include "viewer/znp_file.h"
 
 namespace {
