@@ -12,6 +12,7 @@
 #include "platform/folders.h"
 #include "platform/spooler.h"
 #include "platform/ui/sheet.h"
+#include "testing/tcp_port_printer.h"
 
 namespace maintenance {
 namespace {
@@ -26,8 +27,7 @@ class StartPageTest : public ::testing::Test {
         auto& api = hv::spooler::System();
         ASSERT_TRUE(api.AddDriver({kDriver}));
         ASSERT_TRUE(api.AddPort({"USB001", "Dynamic Print Monitor", "", {}, "USB\\USB001", {}}));
-        ASSERT_TRUE(api.AddPort(
-            {"IP_A", "TCPMON.DLL", "", hv::spooler::TcpPortConfig{"127.3.2.1"}, {}, {}}));
+        ASSERT_TRUE(api.AddPort(hvtest::TcpPort("127.3.2.1", {.name = "IP_A"})));
         Add("HVQ-9 (Copy 1)", "USB001", 0);
         Add("HVQ-9", "USB001", 0);
         Add("HVQ-9 Checked", "USB001", 1);  // the check value says it is not ours to service

@@ -30,6 +30,7 @@
 #include "platform/fd.h"
 #include "platform/folders.h"
 #include "testing/raw_peer.h"
+#include "testing/tcp_port_printer.h"
 #include "testing/temp_root.h"
 
 namespace {
@@ -51,11 +52,7 @@ std::string Job(std::size_t size) {
 }
 
 PortInfo TcpPort(std::uint16_t number) {
-    PortInfo port;
-    port.name = "IP_PEER";
-    port.monitor = "TCPMON.DLL";
-    port.tcp = TcpPortConfig{"127.0.0.1", number};
-    return port;
+    return hvtest::TcpPort("127.0.0.1", {.number = number, .name = "IP_PEER"});
 }
 
 class Delivery : public ::testing::Test {

@@ -26,6 +26,7 @@
 #include "platform/spooler_double.h"
 #include "state.h"
 #include "testing/raw_peer.h"
+#include "testing/tcp_port_printer.h"
 #include "testing/temp_root.h"
 
 namespace {
@@ -44,9 +45,7 @@ PortInfo Port(std::string name, std::string monitor) {
 
 PortInfo TcpPort(std::string name, std::string host, std::uint16_t number,
                  PortProtocol protocol = PortProtocol::Raw) {
-    PortInfo p = Port(std::move(name), "TCPMON.DLL");
-    p.tcp = TcpPortConfig{std::move(host), number, protocol};
-    return p;
+    return hvtest::TcpPort(host, {.number = number, .protocol = protocol, .name = std::move(name)});
 }
 
 PrinterInfo Printer(std::string name, std::string port, std::string driver = kDriver) {
