@@ -1454,3 +1454,47 @@ TEST_F(SpoolerTest, HandEditedStateIsReportedAndNeverRewrittenUntilMended) {
 }
 
 }  // namespace
+
+namespace {
+
+unsigned ModeOf(const fs::path& path) {
+    struct stat s {};
+    EXPECT_EQ(::stat(path.c_str(), &s), 0) << path;
+    return static_cast<unsigned>(s.st_mode & 07777);
+}
+
+// The user's print data is the user's alone; the state takes the mode the umask gives.
+TEST_F(SpoolerTest, SpoolFilesArePrivateAndTheStateFollowsTheUmask) {
+    for (const auto& [mask, mode] : {std::pair<mode_t, unsigned>{022, 0644}, {077, 0600}}) {
+        SCOPED_TRACE(mask);
+        fs::remove_all(detail::JobFolder());
+        const mode_t previous = ::umask(mask);
+        Handle h = Open("File");
+        const auto job = api.StartDocPrinter(h, {"private", "RAW"});
+        ::umask(previous);
+        ASSERT_TRUE(job);
+        EXPECT_EQ(ModeOf(detail::JobFolder()), 0700u);
+        EXPECT_EQ(ModeOf(detail::JobDataFile(job.value())), 0600u);
+        EXPECT_EQ(ModeOf(detail::StateFile()), mode);
+        ASSERT_TRUE(api.EndDocPrinter(h));
+    }
+}
+
+// Another user's root is never read, nor is anything made in it.
+TEST(SpoolerRoot, AnotherUsersRootIsNeitherReadNorWritten) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    hvtest::TempRoot root;
+    ASSERT_EQ(::chown(root.path().c_str(), 54321, 54321), 0);
+    const std::string refusal =
+        root.path().string() + " is owned by user 54321, not by you: remove it or set HVQ9_ROOT";
+    const auto printers = System().EnumPrinters();
+    EXPECT_EQ(printers.error(), 1392u);
+    EXPECT_EQ(printers.detail(), refusal);
+    const Status added = System().AddDriver({kDriver});
+    EXPECT_EQ(added.error(), 1392u);
+    EXPECT_EQ(added.detail(), refusal);
+    EXPECT_TRUE(fs::is_empty(root.path()));
+}
+
+}  // namespace
