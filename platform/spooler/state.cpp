@@ -617,11 +617,18 @@ Result<State> ReadState() {
 
 }  // namespace
 
+namespace {
+
+// Set while this thread holds the state's lock: a read made then must not take it again.
+thread_local bool tStateLocked = false;
+
+}  // namespace
+
 Result<State> LoadState() {
     auto state = ReadState();
     // Without the state's lock a job is only shown settled; the change below settles it for good
     // and frees its space.
-    if (state && !SettleAbandonedJobs(state.value(), false).empty())
+    if (state && !SettleAbandonedJobs(state.value(), false).empty() && !tStateLocked)
         ModifyState([](State&) { return Ok(); });
     return state;
 }
@@ -643,6 +650,10 @@ Status ModifyState(const std::function<Status(State&)>& change) {
         return Fail(kErrorWriteFault, "cannot lock the spooler state with " + lock_file.string() +
                                           ": " + ec.message());
     }
+    tStateLocked = true;
+    const struct Unlocked {
+        ~Unlocked() { tStateLocked = false; }
+    } unlocked;
     auto state = ReadState();
     if (!state)
         return Fail(state);
