@@ -615,10 +615,6 @@ Result<State> ReadState() {
     return WithBuiltIns(std::move(state).value());
 }
 
-}  // namespace
-
-namespace {
-
 // Set while this thread holds the state's lock: a read made then must not take it again.
 thread_local bool tStateLocked = false;
 
