@@ -432,6 +432,10 @@ HostStatus RenderDriver::State::Bands(Job& job, Surface& surface, PageSource& so
     std::vector<std::uint8_t> buffers[2];
     for (std::vector<std::uint8_t>& b : buffers)
         b.resize(rowBytes * static_cast<std::size_t>(g.bandHeight));
+    struct Finish {
+        PageSource& source;
+        ~Finish() { source.Finish(); }
+    } finish{source};
     const std::int32_t total = (g.pageHeight + g.bandHeight - 1) / g.bandHeight;
     Point origin;
     for (std::int32_t top = 0, done = 0; top < g.pageHeight; top += g.bandHeight, ++done) {

@@ -75,6 +75,7 @@ class PicturePage final : public PageSource {
     PicturePage& operator=(const PicturePage&) = delete;
 
     bool Rows(std::int32_t top, std::int32_t count, std::uint8_t* out) override;
+    void Finish() override;
     const Placement& placement() const { return place_; }
 
   private:

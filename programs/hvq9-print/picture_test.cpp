@@ -369,6 +369,26 @@ TEST(PicturePage, WorkersMakeTheRowsOfOneResampler) {
     { PicturePage(p, g, 3).Rows(0, 7, page.data()); }
 }
 
+// The caller's buffers may go once the page is finished, though a band was being made ahead into
+// one of them (the sanitizer build sees a late write).
+TEST(PicturePage, FinishedPageWritesNoMoreIntoTheCallersBuffers) {
+    const Picture p = Noise(300, 200, 9);
+    PageGeometry g;
+    g.form.width = 1200;
+    g.form.height = 800;
+    g.bandWidth = 1200;
+    g.pageHeight = 800;
+    PicturePage page(p, g, 2);
+    const std::size_t bytes = std::size_t{1200} * 3 * 100;
+    for (int round = 0; round < 3; ++round) {
+        auto a = std::make_unique<std::uint8_t[]>(bytes);
+        auto b = std::make_unique<std::uint8_t[]>(bytes);
+        ASSERT_TRUE(page.Rows(0, 100, a.get()));
+        ASSERT_TRUE(page.Rows(100, 100, b.get()));  // the next band goes into a meanwhile
+        page.Finish();
+    }
+}
+
 TEST(FitPicture, FitsInsideThePlatenCentredWithItsAspect) {
     const struct {
         std::int32_t pw, ph, w, h;

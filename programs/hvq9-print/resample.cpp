@@ -330,6 +330,13 @@ PicturePage::~PicturePage() {
     workers_->Wait();
 }
 
+void PicturePage::Finish() {
+    workers_->Wait();
+    workers_->Forget();
+    previous_ = nullptr;
+    previousCount_ = 0;
+}
+
 bool PicturePage::Touches(std::int32_t top, std::int32_t count) const {
     return count > 0 && top < place_.y + place_.height && top + count > place_.y;
 }

@@ -56,6 +56,9 @@ class PageSource {
     // calls that pass it: a source may make the next band into the buffer of the call before
     // this one while the host works on this one.
     virtual bool Rows(std::int32_t top, std::int32_t count, std::uint8_t* out) = 0;
+    // The host lets go of the buffers after the page's last band or its failure: a source that
+    // makes bands ahead stops writing into them before this returns.
+    virtual void Finish() {}
 };
 
 struct HostOptions {
