@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <new>
 #include <system_error>
-#include <vector>
 
 #include "driver/common/private_devmode.h"
 #include "driver/common/resolution.h"
@@ -82,10 +81,10 @@ constexpr std::uint32_t kErrorFileTooLarge = 223;
 
 thread_local std::uint32_t tJobSystemError = 0;
 
-// A page stream's write or read failed with `error` (an errno): the page is lost, and the first
-// such cause is kept for the core.
+// A page stream's write or read failed with `error` (an errno, 0 when memory ran short): the page
+// is lost, and the first cause the system gave is kept for the core.
 std::int32_t StreamFailed(int error) {
-    if (tJobSystemError == 0) {
+    if (tJobSystemError == 0 && error != 0) {
         tJobSystemError = error == EFBIG                       ? kErrorFileTooLarge
                           : error == ENOSPC || error == EDQUOT ? kErrorDiskFull
                                                                : kErrorWriteFault;
@@ -199,18 +198,20 @@ std::int32_t SpoolStreamFlush(SpoolStreamSet& set, std::int32_t stream) {
         return fail(errno);
     // Read back in large blocks, sent on in the pieces the spool takes.
     std::int32_t result = 0;
-    std::vector<std::uint8_t> block(kStreamBlock);
+    const std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[kStreamBlock]);
+    if (!block)
+        return fail(0);
     for (;;) {
-        const ssize_t n = ReadFull(t.fd.get(), block.data(), block.size());
+        const ssize_t n = ReadFull(t.fd.get(), block.get(), kStreamBlock);
         if (n < 0)
             return fail(errno);  // not the end of the stream: the page would be cut short
         const auto got = static_cast<std::size_t>(n);
         for (std::size_t at = 0; at < got; at += kFlushPiece) {
             const std::size_t piece = std::min(kFlushPiece, got - at);
-            if (!Spool(set, block.data() + at, static_cast<std::uint32_t>(piece)))
+            if (!Spool(set, block.get() + at, static_cast<std::uint32_t>(piece)))
                 result = kErrFlushSpool;
         }
-        if (got < block.size())
+        if (got < kStreamBlock)
             break;
     }
     Discard(t);

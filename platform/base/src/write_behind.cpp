@@ -1,6 +1,7 @@
 #include "platform/write_behind.h"
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -30,9 +31,17 @@ WriteBehind::~WriteBehind() {
     }
 }
 
+bool WriteBehind::Send(std::span<const std::uint8_t> block) noexcept {
+    try {
+        return sink_(block);
+    } catch (...) {
+        return false;  // a sink that cannot say why has still failed
+    }
+}
+
 bool WriteBehind::SendHere() {
     if (!failed_ && !block_.empty())
-        failed_ = !sink_(block_);
+        failed_ = !Send(block_);
     block_.clear();
     return !failed_;
 }
@@ -55,34 +64,42 @@ bool WriteBehind::Push(std::unique_lock<std::mutex>& lock) {
     return true;
 }
 
-bool WriteBehind::Write(const void* data, std::size_t size) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const std::size_t n = std::min(size, blockSize_ - block_.size());
-        block_.insert(block_.end(), p, p + n);
-        p += n;
-        size -= n;
-        if (block_.size() < blockSize_)
-            break;
-        if (!thread_.joinable()) {
-            if (!SendHere())
+bool WriteBehind::Write(const void* data, std::size_t size) noexcept {
+    try {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        while (size > 0) {
+            const std::size_t n = std::min(size, blockSize_ - block_.size());
+            block_.insert(block_.end(), p, p + n);
+            p += n;
+            size -= n;
+            if (block_.size() < blockSize_)
+                break;
+            if (!thread_.joinable()) {
+                if (!SendHere())
+                    return false;
+                continue;
+            }
+            std::unique_lock lock(mutex_);
+            if (!Push(lock))
                 return false;
-            continue;
         }
-        std::unique_lock lock(mutex_);
-        if (!Push(lock))
-            return false;
+    } catch (const std::bad_alloc&) {
+        failed_ = true;  // a block that cannot be had is a write that failed
     }
     return !failed_;
 }
 
-bool WriteBehind::Flush() {
-    if (!thread_.joinable())
-        return SendHere();
-    std::unique_lock lock(mutex_);
-    if (!block_.empty() && !Push(lock))
-        return false;
-    changed_.wait(lock, [&] { return failed_ || (queue_.empty() && !busy_); });
+bool WriteBehind::Flush() noexcept {
+    try {
+        if (!thread_.joinable())
+            return SendHere();
+        std::unique_lock lock(mutex_);
+        if (!block_.empty() && !Push(lock))
+            return false;
+        changed_.wait(lock, [&] { return failed_ || (queue_.empty() && !busy_); });
+    } catch (const std::bad_alloc&) {
+        failed_ = true;
+    }
     return !failed_;
 }
 
@@ -96,7 +113,7 @@ void WriteBehind::Work() {
         queue_.pop_front();
         busy_ = true;
         lock.unlock();
-        const bool ok = sink_(block);
+        const bool ok = Send(block);
         lock.lock();
         busy_ = false;
         if (!ok) {

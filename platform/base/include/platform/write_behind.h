@@ -29,17 +29,18 @@ class WriteBehind {
     WriteBehind(const WriteBehind&) = delete;
     WriteBehind& operator=(const WriteBehind&) = delete;
 
-    // Takes the bytes; false once the sink failed.
-    bool Write(const void* data, std::size_t size);
+    // Takes the bytes; false once the sink failed (or no memory was left for a block).
+    bool Write(const void* data, std::size_t size) noexcept;
     // Sends what is gathered and returns once the sink took all of it: false when it failed.
     // Writes may follow.
-    bool Flush();
+    bool Flush() noexcept;
 
   private:
     void Work();
     // Hands the gathered block on (the lock held); false once the sink failed.
     bool Push(std::unique_lock<std::mutex>& lock);
     bool SendHere();
+    bool Send(std::span<const std::uint8_t> block) noexcept;
 
     Sink sink_;
     std::size_t blockSize_, depth_;
