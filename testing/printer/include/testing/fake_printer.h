@@ -265,8 +265,9 @@ struct ControlFault {
     Bytes before_frame{};   // bytes sent ahead of the reply frame
     std::optional<std::size_t> close_after{};  // send only this many bytes (stray bytes included)
     bool keep_open = false;  // after the whole reply, keep the connection until the peer goes
-    // Set: sent over and over in place of any reply, a pause between repeats, until the peer
-    // goes (a minute at most): a printer that streams without end.
+    // Set: sent over and over in place of any reply (after `before_frame`), a pause between
+    // repeats, until the peer goes (a minute at most): a printer that streams without end, or
+    // trickles a frame it has begun.
     Bytes endless{};
     Milliseconds endless_pause{2};
 
