@@ -524,7 +524,17 @@ std::string KeptReason(int folder, const std::string& name, bool on_the_way) {
         if (!identity || identity == spooler_id ||
             std::find(root_up->begin(), root_up->end(), *identity) != root_up->end())
             continue;
-        const std::string shown = Quoted((root / entry_name).string());
+        // A link there is named by what it leads to, the file the port would have written or
+        // the folder it lies in, and by the link itself after it.
+        std::string shown = Quoted((root / entry_name).string());
+        if (struct stat s{};
+            ::fstatat(root_folder.get(), entry_name.c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(s.st_mode)) {
+            std::error_code ec;
+            const fs::path led_to = fs::canonical(root / entry_name, ec);
+            if (!ec)
+                shown = Quoted(led_to.string()) + " (reached through " + shown + ")";
+        }
         if (existing && *existing == *identity)
             reason = is + shown + ", which the system keeps under the root";
         else if (inside(*identity))
