@@ -339,6 +339,10 @@ void LoadScriptFile(Script& script, ControlScript& control, const std::filesyste
 // schedules, the humidification extension, the host name, the address configuration and the
 // network settings, the identifiers, and the versions of the firmware parts an update sends.
 void LoadPrinterState(Script& script);
+// The same, and the control channel at rest: each status request answered with its own reply
+// code and a record of zeros, an empty parts log. Every request the library sends is answered.
+class ControlScript;
+void LoadPrinterState(Script& script, ControlScript& control);
 
 // The 18-digit code the printer starts with: an HVQ-9's.
 inline constexpr std::string_view kRestingCode18 = "OHV90NBJ2000032F01";
