@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "protocol/error.h"
+#include "error/error.h"
 #include "transport/connector.h"
 
 namespace HvBidi {
