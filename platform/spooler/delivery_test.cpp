@@ -173,7 +173,9 @@ TEST_F(Delivery, CountsOnlyAJobThePrinterTookWholeAndClosedInOrder) {
 
 // A printer reading at print speed is delivered however long it takes: its acknowledgements
 // are the progress, not our send() calls, which may wait for a third of a large socket buffer to
-// drain.
+// drain. So is one whose kernel took the job's tail into its buffer: it is waited for until its
+// program reads it, and only then told the job's end, since its kernel would send no window
+// update after our end and nothing would show it reading.
 TEST_F(Delivery, SlowPrinterOutlastsTheStallTime) {
     struct Case {
         const char* what;
@@ -189,29 +191,6 @@ TEST_F(Delivery, SlowPrinterOutlastsTheStallTime) {
         {"a printer that pauses",
          {Behaviour::kPauseThenReadAll, 16 << 10, 10ms, 4 << 10, 3s},
          1 << 20},
-    };
-    const std::vector<Outcome> outcomes = SendEach(cases);
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        const Outcome& out = outcomes[i];
-        const std::string job = Job(c.size);
-        EXPECT_EQ(out.failure, "") << c.what;
-        EXPECT_TRUE(out.received == job) << c.what << ": " << out.received.size();
-        // The whole delivery took several stall times: the stall is not a deadline.
-        EXPECT_GT(out.took, limits.stall * 2) << c.what;
-    }
-}
-
-// A printer whose kernel took the job's tail into its buffer is waited for until its program
-// reads it, however long, and only then told the job's end: its kernel would send no window
-// update after our end, so nothing would show it reading.
-TEST_F(Delivery, ALivePrinterIsDeliveredToItsLastByte) {
-    struct Case {
-        const char* what;
-        RawPeer::Options peer;
-        std::size_t size;
-    };
-    const Case cases[] = {
         {"a printer that holds the tail unread for three stall times",
          {Behaviour::kPauseThenReadAll, 16 << 10, 10ms, 256 << 10, 3s, (4 << 20) - (300 << 10)},
          4 << 20},
@@ -227,8 +206,10 @@ TEST_F(Delivery, ALivePrinterIsDeliveredToItsLastByte) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         const Outcome& out = outcomes[i];
+        const std::string job = Job(c.size);
         EXPECT_EQ(out.failure, "") << c.what;
-        EXPECT_TRUE(out.received == Job(c.size)) << c.what << ": " << out.received.size();
+        EXPECT_TRUE(out.received == job) << c.what << ": " << out.received.size();
+        // The whole delivery took several stall times: the stall is not a deadline.
         EXPECT_GT(out.took, limits.stall * 2) << c.what;
     }
 }
