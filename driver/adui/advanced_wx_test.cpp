@@ -277,4 +277,90 @@ TEST_F(AdvancedDialogLayout, ColourListTakesTheKeysOfAPlainList) {
     hvcommon::SetStringModule(nullptr);
 }
 
+// The colour list from a keyboard through the X server, as a user types: Alt+Down opens the
+// list, Down moves its highlight, Return chooses and closes the list alone; opened again, Down
+// and Escape close it and keep that choice; then Return, with no list open, presses OK.
+class TypedDialog : public adui::CAdvancedDlg {
+  public:
+    explicit TypedDialog(const adui::AdvancedDialogRecord& record)
+        : CAdvancedDlg(record, 0, Folder("HVQ9_ADUI_TESTDATA")),
+          script_(*this, {.period = 150, .stalled = "the keys were not all taken"}),
+          keys_(*this) {}
+    bool OnInitDialog() override {
+        const bool r = CAdvancedDlg::OnInitDialog();
+        script_.Start([this](int) { Step(); });
+        return r;
+    }
+    int steps = 0;          // the steps the dialog lived through
+    std::vector<int> seen;  // the stored choice after each list closed
+
+  private:
+    void Step() {
+        auto* combo = dynamic_cast<wxComboCtrl*>(
+            static_cast<WxHost&>(CurrentHost()).WidgetOf(*this, adui::ctl::kColourCombo));
+        ASSERT_NE(combo, nullptr) << "the colour list is not an owner-drawn combo";
+        const int step = steps++;
+        switch (step) {
+            case 0:
+                combo->SetFocus();
+                break;
+            case 1:
+            case 5:
+                keys_.Press(WXK_DOWN, wxMOD_ALT);
+                break;
+            case 2:
+            case 6:
+                EXPECT_TRUE(combo->IsPopupShown()) << "Alt+Down did not open the list";
+                keys_.Press(WXK_DOWN);
+                break;
+            case 3:
+                keys_.Press(WXK_RETURN);
+                break;
+            case 7:
+                keys_.Press(WXK_ESCAPE);
+                break;
+            case 4:
+            case 8:
+                EXPECT_FALSE(combo->IsPopupShown()) << "the list stayed open at step " << step;
+                break;
+            case 9:
+                seen.push_back(Item(adui::ctl::kColourCombo)->curSel());
+                keys_.Press(WXK_RETURN);
+                break;
+            default:
+                break;
+        }
+        if (step == 5) {
+            seen.insert(seen.begin(), Item(adui::ctl::kColourCombo)->curSel());
+        }
+        if (step >= 20) {
+            ADD_FAILURE() << "Return with no list open did not press OK";
+            EndDialog(kModalFailed);
+        }
+    }
+    shots::Script script_;
+    shots::Keyboard keys_;
+};
+
+TEST_F(AdvancedDialogLayout, ColourListTakesTheKeysOfTheKeyboard) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    hvcommon::SetStringModule(&adui::AdUiStrings());
+    hvcommon::SetUiLanguage(1033);
+    {
+        shots::Windows windows(&adui::AdUiAssets());
+        adui::AdvancedDialogRecord r = DefaultRecord();
+        r[adui::rec::kTransparentOn] = 1;
+        r[adui::rec::kPosition] = 1;  // Black
+        TypedDialog dialog(r);
+        EXPECT_EQ(dialog.DoModal(), kIdOk);
+        EXPECT_GE(dialog.steps, 10) << "the dialog closed while a list was open";
+        // Return in the list chose the entry after Black; Escape kept it.
+        EXPECT_EQ(dialog.seen, (std::vector<int>{2, 2}));
+        ASSERT_TRUE(dialog.result().has_value());
+        EXPECT_EQ((*dialog.result())[adui::rec::kPosition], 2);
+        EXPECT_EQ((*dialog.result())[adui::rec::kTransparentColour], 12 | 34 << 8 | 56 << 16);
+    }
+    hvcommon::SetStringModule(nullptr);
+}
+
 }  // namespace
