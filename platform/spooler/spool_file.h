@@ -25,6 +25,10 @@ struct SpoolFile {
 std::optional<SpoolFile> CreateSpoolFile(State& state, std::vector<std::string>& skipped,
                                          std::string& why);
 
+// Opens a kept job's spool file for reading again, never through a link nor anything but a
+// plain file; an empty descriptor when it cannot, `why` then naming the file and the cause.
+hv::UniqueFd OpenSpoolFile(std::uint32_t id, std::string& why);
+
 // Removes a job's spool file by its name in the job folder, never through a link.
 void RemoveSpoolFile(std::uint32_t id);
 
