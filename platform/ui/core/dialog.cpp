@@ -589,6 +589,12 @@ bool Dialog::UserKey(const KeyEvent& key) {
             MoveFocus(key.shift);
             return true;
         }
+        // Return presses a page's own focused button; any other Return is the container's.
+        if (const Control* f = Item(focus_); key.key == vk::kReturn && f != nullptr &&
+                                             f->kind() == ControlKind::PushButton && f->enabled()) {
+            UserClick(focus_);
+            return true;
+        }
         return parent_->UserKey(key);
     }
     switch (key.key) {

@@ -138,8 +138,13 @@ void WxView::DialogChanged() {
     if (const auto* sheet = dynamic_cast<const PropertySheet*>(d)) {
         SyncSheet(*sheet);
     }
-    if (wxWindow* w = Widget(d->focus()); w != nullptr && w->IsShownOnScreen() && !w->HasFocus()) {
-        w->SetFocus();
+    if (wxWindow* w = Widget(d->focus()); w != nullptr && !w->HasFocus()) {
+        if (w->IsShownOnScreen()) {
+            w->SetFocus();
+            pendingFocus_ = 0;
+        } else {
+            pendingFocus_ = d->focus();
+        }
     }
 }
 
@@ -295,6 +300,20 @@ void WxView::BindRoot(Dialog& d) {
 }
 
 void WxView::BindPaintAndMouse() {
+    root_->Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        e.Skip();
+        if (pendingFocus_ == 0) {
+            return;
+        }
+        if (wxWindow* w = Widget(pendingFocus_); w == nullptr) {
+            pendingFocus_ = 0;
+        } else if (w->IsShownOnScreen()) {
+            pendingFocus_ = 0;
+            if (w->IsEnabled() && !w->HasFocus()) {
+                w->SetFocus();
+            }
+        }
+    });
     root_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         wxPaintDC dc(root_);
         WxDC out(dc);
