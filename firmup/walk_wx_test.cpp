@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -202,19 +203,25 @@ class KeyedSheet : public CFirmUpSheet {
     hv::ui::shots::Script script_{*this, {.period = 25, .settle = 1, .watchdog = 60000}};
 };
 
-class FirmUpWalk : public hv::ui::shots::WindowTest {};
+// A root with the fake printer behind a spooler printer on a TCP/IP port, and a package that
+// updates every part to kTarget.
+class FirmUpWalk : public hv::ui::shots::WindowTest {
+  protected:
+    void SetUp() override {
+        hvtest::LoadPrinterState(printer.script());
+        ASSERT_TRUE(hvtest::AddSpoolerPrinter(kPrinter, hvtest::TcpPort(printer.address())));
+        writer::PackageRecipe recipe;
+        for (auto& part : recipe.parts)
+            part = {kTarget, 64};
+        ASSERT_TRUE(writer::WritePackage(package, recipe));
+    }
+    hvtest::TempRoot root;
+    hvtest::FakePrinter printer;
+    const std::filesystem::path package = root.path() / "update.zfu";
+};
 
 TEST_F(FirmUpWalk, WalksFromThePackageToTheFinishPageWithTheKeyboardAlone) {
     ASSERT_TRUE(started_) << "no display: run under xvfb-run";
-    hvtest::TempRoot root;
-    hvtest::FakePrinter printer;
-    hvtest::LoadPrinterState(printer.script());
-    ASSERT_TRUE(hvtest::AddSpoolerPrinter(kPrinter, hvtest::TcpPort(printer.address())));
-    writer::PackageRecipe recipe;
-    for (auto& part : recipe.parts)
-        part = {kTarget, 64};
-    const auto package = root.path() / "update.zfu";
-    ASSERT_TRUE(writer::WritePackage(package, recipe));
 
     hv::ui::shots::Windows windows{&FirmUpAssets()};
     CHVFirmUpApp app;
@@ -232,15 +239,6 @@ TEST_F(FirmUpWalk, WalksFromThePackageToTheFinishPageWithTheKeyboardAlone) {
 
 TEST_F(FirmUpWalk, UpdatesTheFakePrinterFromThePackageToTheFinishPage) {
     ASSERT_TRUE(started_) << "no display: run under xvfb-run";
-    hvtest::TempRoot root;
-    hvtest::FakePrinter printer;
-    hvtest::LoadPrinterState(printer.script());
-    ASSERT_TRUE(hvtest::AddSpoolerPrinter(kPrinter, hvtest::TcpPort(printer.address())));
-    writer::PackageRecipe recipe;
-    for (auto& part : recipe.parts)
-        part = {kTarget, 64};
-    const auto package = root.path() / "update.zfu";
-    ASSERT_TRUE(writer::WritePackage(package, recipe));
 
     hv::ui::shots::Windows windows{&FirmUpAssets()};
     windows.prompts.AnswerFile(hv::ui::FromUtf8(package.string()));

@@ -204,82 +204,24 @@ TEST_F(AdvancedDialogLayout, FitsItsTextsInEveryVariantAndLanguage) {
 
 namespace {
 
-// The colour list from the keyboard alone, as a plain list takes it: Down, Up, End and Home move
-// the choice with the list closed; opened, Down and Return choose and close it. OK stores the
-// entry chosen last. A toolkit assertion on the way fails the test.
-class KeyedDialog : public adui::CAdvancedDlg {
-  public:
-    explicit KeyedDialog(const adui::AdvancedDialogRecord& record)
-        : CAdvancedDlg(record, 0, Folder("HVQ9_ADUI_TESTDATA")),
-          script_(*this, {.period = 100, .stalled = "the keys were not all taken"}) {}
-    bool OnInitDialog() override {
-        const bool r = CAdvancedDlg::OnInitDialog();
-        script_.Start([this](int) { Step(); });
-        return r;
-    }
-    std::vector<int> seen;  // the stored choice after each key
-
-  private:
-    wxWindow* Combo() {
-        return static_cast<WxHost&>(CurrentHost()).WidgetOf(*this, adui::ctl::kColourCombo);
-    }
-    void Key(wxWindow* target, int code) {
-        wxKeyEvent down(wxEVT_KEY_DOWN);
-        down.m_keyCode = code;
-        down.SetEventObject(target);
-        target->GetEventHandler()->ProcessEvent(down);
-    }
-    // One key a tick; the choice it made is read on the next, once the model has taken it (the
-    // open list reports its choice a tick after it closes).
-    void Step() {
-        auto* combo = dynamic_cast<wxComboCtrl*>(Combo());
-        ASSERT_NE(combo, nullptr) << "the colour list is not an owner-drawn combo";
-        constexpr int kClosedKeys[] = {WXK_DOWN, WXK_DOWN, WXK_UP, WXK_END, WXK_HOME};
-        const int step = step_++;
-        if ((step >= 1 && step <= 5) || step == 7 || step == 9) {
-            seen.push_back(Item(adui::ctl::kColourCombo)->curSel());
-        }
-        if (step < 5) {
-            combo->SetFocus();
-            Key(combo, kClosedKeys[step]);
-        } else if (step == 5) {
-            combo->Popup();
-        } else if (step == 6 || step == 7) {
-            ASSERT_TRUE(combo->IsPopupShown());
-            Key(combo->GetPopupControl()->GetControl(), step == 6 ? WXK_DOWN : WXK_RETURN);
-        } else if (step == 9) {
-            EXPECT_FALSE(combo->IsPopupShown());
-            OnOK();
-        }
-    }
-    shots::Script script_;
-    int step_ = 0;
+// The colour list from a keyboard through the X server, as a user types and as a plain list
+// takes it: with the list closed Down, Up, End and Home move the choice; Alt+Down opens the list,
+// Down moves its highlight, Return chooses and closes the list alone; opened again, Down and
+// Escape close it and keep the choice; then Return, with no list open, presses OK. A toolkit
+// assertion on the way fails the test.
+struct ColourKey {
+    int key;
+    int modifiers;
+    bool open;   // whether the list is open after it
+    int choice;  // the stored choice after it
+};
+constexpr ColourKey kColourKeys[] = {
+    {WXK_DOWN, 0, false, 2}, {WXK_UP, 0, false, 1},     {WXK_END, 0, false, 3},
+    {WXK_HOME, 0, false, 0}, {WXK_DOWN, 0, false, 1},   {WXK_DOWN, wxMOD_ALT, true, 1},
+    {WXK_DOWN, 0, true, 1},  {WXK_RETURN, 0, false, 2}, {WXK_DOWN, wxMOD_ALT, true, 2},
+    {WXK_DOWN, 0, true, 2},  {WXK_ESCAPE, 0, false, 2},
 };
 
-TEST_F(AdvancedDialogLayout, ColourListTakesTheKeysOfAPlainList) {
-    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
-    hvcommon::SetStringModule(&adui::AdUiStrings());
-    hvcommon::SetUiLanguage(1033);
-    {
-        shots::Windows windows(&adui::AdUiAssets());
-        adui::AdvancedDialogRecord r = DefaultRecord();
-        r[adui::rec::kTransparentOn] = 1;
-        KeyedDialog dialog(r);
-        EXPECT_EQ(dialog.DoModal(), kIdOk);
-        // Four entries in the list file: Down, Down, Up, End, Home; then, in the open list, Down
-        // (which only moves the highlight) and Return (which chooses).
-        const std::vector<int> expected = {1, 2, 1, 3, 0, 0, 1};
-        EXPECT_EQ(dialog.seen, expected);
-        ASSERT_TRUE(dialog.result().has_value());
-        EXPECT_EQ((*dialog.result())[adui::rec::kPosition], 1);
-        EXPECT_EQ((*dialog.result())[adui::rec::kTransparentColour], 0);  // Black
-    }
-    hvcommon::SetStringModule(nullptr);
-}
-
-// The colour list from a keyboard through the X server, as a user types: Alt+Down opens the
-// list, Down moves its highlight, Return chooses and closes the list alone; opened again, Down
-// and Escape close it and keep that choice; then Return, with no list open, presses OK.
 class TypedDialog : public adui::CAdvancedDlg {
   public:
     explicit TypedDialog(const adui::AdvancedDialogRecord& record)
@@ -291,51 +233,32 @@ class TypedDialog : public adui::CAdvancedDlg {
         script_.Start([this](int) { Step(); });
         return r;
     }
-    int steps = 0;          // the steps the dialog lived through
-    std::vector<int> seen;  // the stored choice after each list closed
+    int steps = 0;  // the keys the dialog lived through
 
   private:
+    // One key a tick; what it did is read on the next (the open list reports its choice a tick
+    // after it closes, and the keys come through the X server).
     void Step() {
         auto* combo = dynamic_cast<wxComboCtrl*>(
             static_cast<WxHost&>(CurrentHost()).WidgetOf(*this, adui::ctl::kColourCombo));
         ASSERT_NE(combo, nullptr) << "the colour list is not an owner-drawn combo";
         const int step = steps++;
-        switch (step) {
-            case 0:
-                combo->SetFocus();
-                break;
-            case 1:
-            case 5:
-                keys_.Press(WXK_DOWN, wxMOD_ALT);
-                break;
-            case 2:
-            case 6:
-                EXPECT_TRUE(combo->IsPopupShown()) << "Alt+Down did not open the list";
-                keys_.Press(WXK_DOWN);
-                break;
-            case 3:
-                keys_.Press(WXK_RETURN);
-                break;
-            case 7:
-                keys_.Press(WXK_ESCAPE);
-                break;
-            case 4:
-            case 8:
-                EXPECT_FALSE(combo->IsPopupShown()) << "the list stayed open at step " << step;
-                break;
-            case 9:
-                seen.push_back(Item(adui::ctl::kColourCombo)->curSel());
-                keys_.Press(WXK_RETURN);
-                break;
-            default:
-                break;
-        }
-        if (step == 5) {
-            seen.insert(seen.begin(), Item(adui::ctl::kColourCombo)->curSel());
-        }
-        if (step >= 20) {
+        constexpr int kKeys = static_cast<int>(std::size(kColourKeys));
+        if (step == 0) {
+            combo->SetFocus();
+        } else if (step <= kKeys) {
+            const ColourKey& last = kColourKeys[step - 1];
+            EXPECT_EQ(combo->IsPopupShown(), last.open) << "after key " << step;
+            EXPECT_EQ(Item(adui::ctl::kColourCombo)->curSel(), last.choice) << "after key " << step;
+        } else {
             ADD_FAILURE() << "Return with no list open did not press OK";
             EndDialog(kModalFailed);
+            return;
+        }
+        if (step < kKeys) {
+            keys_.Press(kColourKeys[step].key, kColourKeys[step].modifiers);
+        } else {
+            keys_.Press(WXK_RETURN);
         }
     }
     shots::Script script_;
@@ -353,9 +276,9 @@ TEST_F(AdvancedDialogLayout, ColourListTakesTheKeysOfTheKeyboard) {
         r[adui::rec::kPosition] = 1;  // Black
         TypedDialog dialog(r);
         EXPECT_EQ(dialog.DoModal(), kIdOk);
-        EXPECT_GE(dialog.steps, 10) << "the dialog closed while a list was open";
-        // Return in the list chose the entry after Black; Escape kept it.
-        EXPECT_EQ(dialog.seen, (std::vector<int>{2, 2}));
+        EXPECT_GT(dialog.steps, static_cast<int>(std::size(kColourKeys)))
+            << "the dialog closed while a list was open";
+        // Four entries in the list file: Return in the list chose the third; Escape kept it.
         ASSERT_TRUE(dialog.result().has_value());
         EXPECT_EQ((*dialog.result())[adui::rec::kPosition], 2);
         EXPECT_EQ((*dialog.result())[adui::rec::kTransparentColour], 12 | 34 << 8 | 56 << 16);
