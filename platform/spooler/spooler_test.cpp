@@ -30,6 +30,7 @@
 #include "platform/folders.h"
 #include "platform/net.h"
 #include "platform/spooler_double.h"
+#include "spool_file.h"
 #include "state.h"
 #include "testing/raw_peer.h"
 #include "testing/tcp_port_printer.h"
@@ -1070,6 +1071,8 @@ TEST_F(SpoolerTest, AKeptJobIsListedInWordsAndSentAgain) {
     }
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].status, kJobRestart | kJobPrinting);
+    // Its program holds the job's lock: no other takes the job for abandoned.
+    EXPECT_FALSE(detail::JobProgramEnded(id, true));
     std::tie(rc, text) = ToolSays("jobs Kept");
     EXPECT_NE(text.find("\tbeing sent again\t"), std::string::npos) << text;
     // Only a kept job is sent again.
