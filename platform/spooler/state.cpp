@@ -286,7 +286,8 @@ std::vector<std::uint32_t> SettleAbandonedJobs(State& state, bool state_locked) 
             removed.push_back(job.info.id);
             return true;
         }
-        job.info.status = (job.info.status & ~(kJobSpooling | kJobPrinting)) | kJobError;
+        job.info.status =
+            (job.info.status & ~(kJobSpooling | kJobPrinting | kJobRestart)) | kJobError;
         job.info.error =
             "abandoned: the program delivering it ended, and the printer may have printed it";
         job.owner = 0;
