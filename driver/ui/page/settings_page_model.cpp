@@ -32,13 +32,13 @@ int Load(const drvcommon::OemPrivateDevMode& d, Field f, drvcommon::SettingForm 
 constexpr bool RowControls(drvcommon::PageSetting s, int id) {
     return drvcommon::Row(s).control == id;
 }
-static_assert(RowControls(kInkVersion, ctl::kInkVersionCombo) &&
+static_assert(RowControls(kWhiteInkVersion, ctl::kInkVersionCombo) &&
               RowControls(kEco, ctl::kModeEcoRadio) &&
               RowControls(kHighlight, ctl::kHighlightSlider) &&
               RowControls(kMaskLevel, ctl::kMaskSlider) &&
               RowControls(kInkVolume, ctl::kInkVolumeSlider) &&
               RowControls(kDoublePrinting, ctl::kDoublePrintingSlider) &&
-              RowControls(kTwoLayer, ctl::kTwoLayerCheck) &&
+              RowControls(kTwoLayerWhite, ctl::kTwoLayerCheck) &&
               RowControls(kTwoLayerInterval, ctl::kTwoLayerIntervalSlider) &&
               RowControls(kPause, ctl::kPauseCheck) &&
               RowControls(kPauseInterval, ctl::kPauseIntervalSlider) &&
@@ -166,7 +166,7 @@ int SettingsPageModel::HighlightLimit() const {
         return drvcommon::Row(kHighlight).high;  // no radio checked: nothing limits the highlight
     }
     const drvcommon::ResolutionRow& r = drvcommon::ResolutionOf(ResolutionCode());
-    return values[kTwoLayer] != 0 ? r.highlightLimitTwoLayer : r.highlightLimit;
+    return values[kTwoLayerWhite] != 0 ? r.highlightLimitTwoLayer : r.highlightLimit;
 }
 
 void SettingsPageModel::Refresh() {
@@ -227,7 +227,7 @@ ControlState SettingsPageModel::State(int id) const {
     } else if (id == ctl::kTwoLayerIntervalSlider || id == ctl::kTwoLayerIntervalLabel ||
                id == ctl::kTwoLayerIntervalArea || id == ctl::kTwoLayerIntervalValue ||
                In(id, ctl::kTwoLayerTickFirst, ctl::kTwoLayerTickLast)) {
-        s.enabled = values[kTwoLayer] != 0 && h;
+        s.enabled = values[kTwoLayerWhite] != 0 && h;
     } else if (id == ctl::kPauseIntervalLabel ||
                In(id, ctl::kPauseIntervalSlider, ctl::kPauseTickLast)) {
         s.enabled = values[kPause] != 0 && h;
@@ -252,7 +252,7 @@ void SettingsPageModel::ClickBlackBackground(bool checked) {
 }
 
 void SettingsPageModel::ClickTwoLayer(bool checked) {
-    values[kTwoLayer] = checked;
+    values[kTwoLayerWhite] = checked;
     values[kHighlight] = rememberedHighlight;
     Refresh();
 }
