@@ -388,7 +388,7 @@ TEST(EngineRecords, EverySettingReachesItsFixedBytes) {
         for (const FixedBytes& at : c.engineAt)
             EXPECT_EQ(ReadLE(eb, at, at.size == 4), at.value) << "engine byte " << at.offset;
 
-        const auto page = imgprcs::printdata::MakePageConfig(job, settings, 0);
+        const imgprcs::printdata::PageRecords page{job, settings, 0};
         std::array<std::uint8_t, 40> pd{};
         switch (c.printData) {
             case P::kDriverSettings:
@@ -398,7 +398,7 @@ TEST(EngineRecords, EverySettingReachesItsFixedBytes) {
                 pd = imgprcs::printdata::MakeDriverSettings2(page);
                 break;
             case P::kDriverFlags:
-                pd = imgprcs::printdata::MakeDriverFlags(page.uniDirectional, page.writerFlag2);
+                pd = imgprcs::printdata::MakeDriverFlags(job.uniDirectional, job.writerFlag2);
                 break;
         }
         EXPECT_EQ(ReadBE(pd, c.printDataAt), c.printDataAt.value)
@@ -420,12 +420,10 @@ TEST(EngineRecords, HostSystemReachesTheEngineRecordMostSignificantByteFirst) {
     for (std::size_t i = 0; i < host.brand.size(); ++i)
         host.brand[i] = static_cast<std::uint8_t>('A' + i % 26);
     host.memory = {0x1234, 0x5678, 0x9ABC};
-    ImgJobParams job{};
     ImgProcessSettings settings{};
     settings.systemInfo.kind = 3;
     FillSystemInfoBlock(settings.systemInfo, host);
-    const auto page = imgprcs::printdata::MakePageConfig(job, settings, 0);
-    const auto r = imgprcs::printdata::MakeHostSystem(page);
+    const auto r = imgprcs::printdata::MakeHostSystem(settings.systemInfo);
     using HostBytes = std::vector<std::uint8_t>;
     EXPECT_EQ(r[3], 0x71);
     EXPECT_EQ(HostBytes(r.begin() + 8, r.begin() + 12), (HostBytes{2, 10, 3, 0}));
