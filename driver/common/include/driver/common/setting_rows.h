@@ -25,30 +25,6 @@
 
 namespace drvcommon {
 
-// A setting's field of the image-settings record: its place in the byte form (a 1-byte field
-// keeps the value's low byte, the others 32 bits) and its member.
-struct RecordField {
-    Field field;
-    std::int64_t (*get)(const ImageSettingsRecord&);
-    void (*set)(ImageSettingsRecord&, std::int64_t);
-};
-template <auto Member, Field F>
-constexpr RecordField InRecord() {
-    using T = std::remove_cvref_t<decltype(std::declval<ImageSettingsRecord&>().*Member)>;
-    static_assert(sizeof(T) == F.size, "the member is as wide as its field");
-    return {F, [](const ImageSettingsRecord& r) -> std::int64_t { return r.*Member; },
-            [](ImageSettingsRecord& r, std::int64_t v) { r.*Member = static_cast<T>(v); }};
-}
-// One colour's balance (cyan, magenta, yellow, black).
-template <std::size_t Ink, Field F>
-constexpr RecordField BalanceInRecord() {
-    static_assert(F.size == 4 && Ink < 4);
-    return {F, [](const ImageSettingsRecord& r) -> std::int64_t { return r.balance[Ink]; },
-            [](ImageSettingsRecord& r, std::int64_t v) {
-                r.balance[Ink] = static_cast<std::int32_t>(v);
-            }};
-}
-
 // The engine members a setting is copied to, per engine record (null: none in that record). A
 // colour member takes the value's bytes, red first.
 struct EngineMembers {
@@ -109,7 +85,8 @@ struct SettingRow {
     // record, which keeps the DEVMODE's form.
     int control;
     bool reset = true;  // the page's Default button restores the default
-    RecordField record;
+    // The image-settings record's field of the setting's name.
+    ImageSettingsField record = isr::Named(name);
     // The engine members the value is copied to, under the engine's own names.
     EngineMembers engine;
 };
@@ -122,7 +99,6 @@ inline constexpr std::array<SettingRow, kPageSettingCount> kPageSettingRows{{
      .high = 1,
      .kind = SettingControl::kCombo,
      .control = 1107,
-     .record = InRecord<&ImageSettingsRecord::whiteInkVersion, isr::kWhiteInkVersion>(),
      .engine = ToEngine<&PrintModeRecord::whiteInkVersion>()},
     {.name = "eco",
      .devmode = dm::kEco,
@@ -131,7 +107,6 @@ inline constexpr std::array<SettingRow, kPageSettingCount> kPageSettingRows{{
      .high = 1,
      .kind = SettingControl::kSecondRadio,
      .control = 1072,
-     .record = InRecord<&ImageSettingsRecord::eco, isr::kEco>(),
      .engine = ToEngine<&PrintModeRecord::ecoMode>()},
     {.name = "highlight",
      .devmode = dm::kHighlight,
@@ -141,7 +116,6 @@ inline constexpr std::array<SettingRow, kPageSettingCount> kPageSettingRows{{
      .check = SettingCheck::kRecordDefault,
      .kind = SettingControl::kSlider,
      .control = 1035,
-     .record = InRecord<&ImageSettingsRecord::highlight, isr::kHighlight>(),
      .engine = ToEngine<&PrintModeRecord::highlightLevel>()},
     {.name = "maskLevel",
      .devmode = dm::kMaskLevel,
@@ -151,7 +125,6 @@ inline constexpr std::array<SettingRow, kPageSettingCount> kPageSettingRows{{
      .check = SettingCheck::kZeroDefault,
      .kind = SettingControl::kSlider,
      .control = 1050,
-     .record = InRecord<&ImageSettingsRecord::maskLevel, isr::kMaskLevel>(),
      .engine = ToEngine<&PrintModeRecord::maskIndex>()},
     {.name = "inkVolume",
      .devmode = dm::kInkVolumeInverted,
@@ -161,7 +134,6 @@ inline constexpr std::array<SettingRow, kPageSettingCount> kPageSettingRows{{
      .form = SettingForm::kTenMinus,
      .kind = SettingControl::kSlider,
      .control = 1036,
-     .record = InRecord<&ImageSettingsRecord::inkVolume, isr::kInkVolume>(),
      .engine = ToEngine<&ImgProcessSettings::inkVolumeComplement>()},
     {.name = "doublePrinting",
      .devmode = dm::kDoublePrinting,
@@ -170,7 +142,6 @@ inline constexpr std::array<SettingRow, kPageSettingCount> kPageSettingRows{{
      .high = 3,
      .kind = SettingControl::kSlider,
      .control = 1051,
-     .record = InRecord<&ImageSettingsRecord::doublePrinting, isr::kDoublePrinting>(),
      .engine = ToEngine<&ImgJobParams::doublePrinting>()},
     {.name = "twoLayerWhite",
      .devmode = dm::kTwoLayerWhite,
@@ -179,7 +150,6 @@ inline constexpr std::array<SettingRow, kPageSettingCount> kPageSettingRows{{
      .high = 1,
      .kind = SettingControl::kCheck,
      .control = 1061,
-     .record = InRecord<&ImageSettingsRecord::twoLayerWhite, isr::kTwoLayerWhite>(),
      .engine = ToEngine<&ImgProcessSettings::twoLayerWhite>()},
     {.name = "twoLayerInterval",
      .devmode = dm::kTwoLayerInterval,
@@ -188,7 +158,6 @@ inline constexpr std::array<SettingRow, kPageSettingCount> kPageSettingRows{{
      .high = 60,
      .kind = SettingControl::kSlider,
      .control = 1062,
-     .record = InRecord<&ImageSettingsRecord::twoLayerInterval, isr::kTwoLayerInterval>(),
      .engine = ToEngine<&ImgProcessSettings::headerValue144>()},
     {.name = "pause",
      .devmode = dm::kPause,
@@ -197,7 +166,6 @@ inline constexpr std::array<SettingRow, kPageSettingCount> kPageSettingRows{{
      .high = 1,
      .kind = SettingControl::kCheck,
      .control = 1077,
-     .record = InRecord<&ImageSettingsRecord::pause, isr::kPause>(),
      .engine = ToEngine<&ImgProcessSettings::whiteColourPause>()},
     {.name = "pauseInterval",
      .devmode = dm::kPauseInterval,
@@ -206,7 +174,6 @@ inline constexpr std::array<SettingRow, kPageSettingCount> kPageSettingRows{{
      .high = 60,
      .kind = SettingControl::kSlider,
      .control = 1078,
-     .record = InRecord<&ImageSettingsRecord::pauseInterval, isr::kPauseInterval>(),
      .engine = ToEngine<&ImgProcessSettings::headerValue136>()},
     {.name = "blackBackground",
      .devmode = dm::kBlackBackground,
@@ -215,7 +182,6 @@ inline constexpr std::array<SettingRow, kPageSettingCount> kPageSettingRows{{
      .high = 1,
      .kind = SettingControl::kCheck,
      .control = 1060,
-     .record = InRecord<&ImageSettingsRecord::blackBackground, isr::kBlackBackground>(),
      .engine = ToEngine<&ImgJobParams::blackBackground>()},
     {.name = "multiPass",
      .devmode = dm::kMultiPass,
@@ -224,7 +190,6 @@ inline constexpr std::array<SettingRow, kPageSettingCount> kPageSettingRows{{
      .high = 1,
      .kind = SettingControl::kCheck,
      .control = 1063,
-     .record = InRecord<&ImageSettingsRecord::multiPass, isr::kMultiPass>(),
      .engine = ToEngine<&ImgJobParams::colourMultiPass>()},
 }};
 
@@ -236,7 +201,6 @@ inline constexpr std::array<SettingRow, kAdvancedSettingCount> kAdvancedSettingR
      .high = 1,
      .kind = SettingControl::kCheck,
      .control = 5,
-     .record = InRecord<&ImageSettingsRecord::transparentOn, isr::kTransparentOn>(),
      .engine = ToEngine<&ImgProcessSettings::keyColourOn>()},
     {.name = "transparentColour",
      .devmode = dm::kTransparentColour,
@@ -245,7 +209,6 @@ inline constexpr std::array<SettingRow, kAdvancedSettingCount> kAdvancedSettingR
      .high = 0xFFFFFF,
      .kind = SettingControl::kCombo,
      .control = 7,
-     .record = InRecord<&ImageSettingsRecord::transparentColour, isr::kTransparentColour>(),
      .engine = ToEngine<&ImgProcessSettings::keyColour>()},
     {.name = "tolerance",
      .devmode = dm::kTolerancePlusOne,
@@ -255,7 +218,6 @@ inline constexpr std::array<SettingRow, kAdvancedSettingCount> kAdvancedSettingR
      .form = SettingForm::kPlusOne,
      .kind = SettingControl::kSlider,
      .control = 11,
-     .record = InRecord<&ImageSettingsRecord::tolerance, isr::kTolerance>(),
      .engine = ToEngine<&ImgProcessSettings::keyTolerance>()},
     {.name = "chokeWidth",
      .devmode = dm::kChokeWidth,
@@ -264,7 +226,6 @@ inline constexpr std::array<SettingRow, kAdvancedSettingCount> kAdvancedSettingR
      .high = 10,
      .kind = SettingControl::kSlider,
      .control = 12,
-     .record = InRecord<&ImageSettingsRecord::chokeWidth, isr::kChokeWidth>(),
      .engine = ToEngine<&PrintModeRecord::outlineRadius1, &PrintModeRecord::outlineRadius2>()},
     {.name = "minWhiteness",
      .devmode = dm::kMinWhiteness,
@@ -273,7 +234,6 @@ inline constexpr std::array<SettingRow, kAdvancedSettingCount> kAdvancedSettingR
      .high = 6,
      .kind = SettingControl::kSlider,
      .control = 13,
-     .record = InRecord<&ImageSettingsRecord::minWhiteness, isr::kMinWhiteness>(),
      .engine = ToEngine<&PrintModeRecord::maskCeilingIndex>()},
     {.name = "saturation",
      .devmode = dm::kSaturation,
@@ -282,7 +242,6 @@ inline constexpr std::array<SettingRow, kAdvancedSettingCount> kAdvancedSettingR
      .high = 40,
      .kind = SettingControl::kSlider,
      .control = 14,
-     .record = InRecord<&ImageSettingsRecord::saturation, isr::kSaturation>(),
      .engine = ToEngine<&ImgProcessSettings::chromaLevel>()},
     {.name = "brightness",
      .devmode = dm::kBrightness,
@@ -291,7 +250,6 @@ inline constexpr std::array<SettingRow, kAdvancedSettingCount> kAdvancedSettingR
      .high = 40,
      .kind = SettingControl::kSlider,
      .control = 15,
-     .record = InRecord<&ImageSettingsRecord::brightness, isr::kBrightness>(),
      .engine = ToEngine<&ImgProcessSettings::toneLevel>()},
     {.name = "contrast",
      .devmode = dm::kContrast,
@@ -300,7 +258,6 @@ inline constexpr std::array<SettingRow, kAdvancedSettingCount> kAdvancedSettingR
      .high = 40,
      .kind = SettingControl::kSlider,
      .control = 16,
-     .record = InRecord<&ImageSettingsRecord::contrast, isr::kContrast>(),
      .engine = ToEngine<&ImgProcessSettings::improveLevel>()},
     {.name = "balanceC",
      .devmode = dm::kBalanceC,
@@ -309,7 +266,6 @@ inline constexpr std::array<SettingRow, kAdvancedSettingCount> kAdvancedSettingR
      .high = 5,
      .kind = SettingControl::kSlider,
      .control = 17,
-     .record = BalanceInRecord<0, isr::kBalanceC>(),
      .engine = ToEngine<&ImgProcessSettings::balanceC>()},
     {.name = "balanceM",
      .devmode = dm::kBalanceM,
@@ -318,7 +274,6 @@ inline constexpr std::array<SettingRow, kAdvancedSettingCount> kAdvancedSettingR
      .high = 5,
      .kind = SettingControl::kSlider,
      .control = 18,
-     .record = BalanceInRecord<1, isr::kBalanceM>(),
      .engine = ToEngine<&ImgProcessSettings::balanceM>()},
     {.name = "balanceY",
      .devmode = dm::kBalanceY,
@@ -327,7 +282,6 @@ inline constexpr std::array<SettingRow, kAdvancedSettingCount> kAdvancedSettingR
      .high = 5,
      .kind = SettingControl::kSlider,
      .control = 19,
-     .record = BalanceInRecord<2, isr::kBalanceY>(),
      .engine = ToEngine<&ImgProcessSettings::balanceY>()},
     {.name = "balanceK",
      .devmode = dm::kBalanceK,
@@ -336,7 +290,6 @@ inline constexpr std::array<SettingRow, kAdvancedSettingCount> kAdvancedSettingR
      .high = 5,
      .kind = SettingControl::kSlider,
      .control = 20,
-     .record = BalanceInRecord<3, isr::kBalanceK>(),
      .engine = ToEngine<&ImgProcessSettings::balanceK>()},
     {.name = "uniDirectional",
      .devmode = dm::kUniDirectional,
@@ -346,7 +299,6 @@ inline constexpr std::array<SettingRow, kAdvancedSettingCount> kAdvancedSettingR
      .kind = SettingControl::kCheck,
      .control = 21,
      .reset = false,
-     .record = InRecord<&ImageSettingsRecord::uniDirectional, isr::kUniDirectional>(),
      .engine = ToEngine<&ImgJobParams::uniDirectional>()},
 }};
 
