@@ -5,7 +5,7 @@
 // page's load, store and reset and the advanced dialog walk these rows. The settings shown as a
 // position in a list (platen, height, ink, resolution) have rows of their own form. What the
 // print data carries of the engine members is the engine's own table
-// (imgprcs/printdata_writer.h).
+// (imgprcs/printdata_format.cpp).
 #pragma once
 
 #include <algorithm>
