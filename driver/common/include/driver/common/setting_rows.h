@@ -4,8 +4,8 @@
 // fillers of the image-settings record, its byte form, the engine records and the settings
 // page's load, store and reset and the advanced dialog walk these rows. The settings shown as a
 // position in a list (platen, height, ink, resolution) have rows of their own form. What the
-// print data carries of the engine members is the engine's own table
-// (imgprcs/printdata_format.cpp).
+// print data carries of the engine members the print-data encoders read from the engine's
+// records (imgprcs/printwriter/src/printdata_format.cpp).
 #pragma once
 
 #include <algorithm>
