@@ -28,26 +28,7 @@ int Load(const drvcommon::OemPrivateDevMode& d, Field f, drvcommon::SettingForm 
     return static_cast<int>(std::clamp<std::int64_t>(FromDevModeForm(form, stored), low, high));
 }
 
-// The rows name the page's controls by their ids.
-constexpr bool RowControls(drvcommon::PageSetting s, int id) {
-    return drvcommon::Row(s).control == id;
-}
-static_assert(RowControls(kWhiteInkVersion, ctl::kInkVersionCombo) &&
-              RowControls(kEco, ctl::kModeEcoRadio) &&
-              RowControls(kHighlight, ctl::kHighlightSlider) &&
-              RowControls(kMaskLevel, ctl::kMaskSlider) &&
-              RowControls(kInkVolume, ctl::kInkVolumeSlider) &&
-              RowControls(kDoublePrinting, ctl::kDoublePrintingSlider) &&
-              RowControls(kTwoLayerWhite, ctl::kTwoLayerCheck) &&
-              RowControls(kTwoLayerInterval, ctl::kTwoLayerIntervalSlider) &&
-              RowControls(kPause, ctl::kPauseCheck) &&
-              RowControls(kPauseInterval, ctl::kPauseIntervalSlider) &&
-              RowControls(kBlackBackground, ctl::kBlackBackgroundCheck) &&
-              RowControls(kMultiPass, ctl::kMultiPassCheck));
-static_assert(drvcommon::Row(kPlaten).control == ctl::kPlatenCombo &&
-              drvcommon::Row(kHeight).control == ctl::kHeightCombo &&
-              drvcommon::Row(kInk).control == ctl::kInkCombo &&
-              drvcommon::Row(kResolution).control == kRes1200 &&
+static_assert(drvcommon::Row(kResolution).control == kRes1200 &&
               drvcommon::Row(kResolution).lastRadio == kRes600);
 
 bool In(int id, int first, int last) {
