@@ -686,6 +686,7 @@ endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _hvq9_folders_read)
 
 include(${CMAKE_CURRENT_LIST_DIR}/link_graph.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/include_layers.cmake)
 
 # Run after every other deferred call: each of our targets that another of ours links exists.
 # In a partial build a missing one lies in a folder left out of HVQ9_DIRS, which would otherwise

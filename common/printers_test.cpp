@@ -14,6 +14,7 @@
 
 #include "platform/folders.h"
 #include "platform/spooler_double.h"
+#include "testing/tcp_port_printer.h"
 #include "testing/temp_root.h"
 
 namespace {
@@ -89,8 +90,7 @@ class PrintersTest : public ::testing::Test {
     }
 
     static PortInfo Tcp(const char* name, const char* host) {
-        PortInfo p{name, "TCPMON.DLL", "", hv::spooler::TcpPortConfig{host}, {}, {}};
-        return p;
+        return hvtest::TcpPort(host, {.name = name});
     }
 
     void Add(const std::string& name, const std::string& port, const std::string& driver,

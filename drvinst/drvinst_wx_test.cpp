@@ -14,7 +14,7 @@
 #include "copying_dialog.h"
 #include "platform/ui/wx_host.h"
 #include "platform/ui/wx_layout.h"
-#include "platform/ui/wx_shots.h"
+#include "platform/ui/wx_shots_testing.h"
 
 namespace {
 

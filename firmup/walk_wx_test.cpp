@@ -20,7 +20,7 @@
 #include "platform/ui/control.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/wx_host.h"
-#include "platform/ui/wx_shots.h"
+#include "platform/ui/wx_shots_testing.h"
 #include "testing/fake_printer.h"
 #include "testing/tcp_port_printer.h"
 #include "testing/temp_root.h"

@@ -17,7 +17,7 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/wx_host.h"
 #include "platform/ui/wx_layout.h"
-#include "platform/ui/wx_shots.h"
+#include "platform/ui/wx_shots_testing.h"
 #include "testing/temp_root.h"
 #include "testing/tool_double.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "HVQ9ImgPrcs.h"
-#include "band/page_runner.h"
+#include "band/page_runner_testing.h"
 #include "platform/folders.h"
 #include "testing/page_records.h"
 #include "testing/printdata_check.h"

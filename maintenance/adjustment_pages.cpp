@@ -5,11 +5,10 @@
 #include <vector>
 
 #include "adjustments.h"
-#include "app.h"
 #include "check_pattern_page.h"
 #include "confirmation_page.h"
 #include "example_dialog.h"
-#include "maintenance_sheet.h"
+#include "lang.h"
 #include "printing_page.h"
 #include "reprint_page.h"
 #include "result_page.h"
@@ -147,10 +146,10 @@ std::vector<ValueCombo> FourCombos(const ValueList& list, PageText label) {
     return combos;
 }
 
-std::unique_ptr<hv::ui::PropertyPage> ColourPage(std::uint16_t id, CYuktSheet& sheet) {
+std::unique_ptr<hv::ui::PropertyPage> ColourPage(std::uint16_t id, const PageContext& context) {
     switch (id) {
         case 159:
-            return std::make_unique<CConfirmationPage>(sheet,
+            return std::make_unique<CConfirmationPage>(context,
                                                        Confirmation(159, 469, 470, 7, 471, 160));
         case 160: {
             CheckPatternTable t;
@@ -161,7 +160,7 @@ std::unique_ptr<hv::ui::PropertyPage> ColourPage(std::uint16_t id, CYuktSheet& s
             t.content.markOnBack = true;
             t.step = {178, CheckPatternStep::Reset::WhenTicked,
                       [](PrinterOperations& p) { return p.ResetVRatingAdjustment(); }};
-            return std::make_unique<CCheckPatternPage>(sheet, t);
+            return std::make_unique<CCheckPatternPage>(context, t);
         }
         case 161: {
             PrintingTable t;
@@ -169,7 +168,7 @@ std::unique_ptr<hv::ui::PropertyPage> ColourPage(std::uint16_t id, CYuktSheet& s
                                 {T(1121, kPrintHeading), T(1122, 473, 2), T(1123, kAfterPrinting)},
                                 {}, 160, 162);
             t.content.picture = Picture({183});
-            return std::make_unique<CPrintingPage>(sheet, t);
+            return std::make_unique<CPrintingPage>(context, t);
         }
         case 162: {
             ValueEntryTable t;
@@ -179,7 +178,7 @@ std::unique_ptr<hv::ui::PropertyPage> ColourPage(std::uint16_t id, CYuktSheet& s
             t.combos = FourCombos(kColourAdjustmentList, T(1025, 510));
             t.step.update = UpdateColourAdjustment;
             t.example = &kColorExam1;
-            return std::make_unique<CValueEntryPage>(sheet, t);
+            return std::make_unique<CValueEntryPage>(context, t);
         }
         case 163: {
             ReprintTable t;
@@ -187,7 +186,7 @@ std::unique_ptr<hv::ui::PropertyPage> ColourPage(std::uint16_t id, CYuktSheet& s
                 163, kStep5, {T(1129, kReprintHeading), T(1130, 476, 4), T(1131, kAfterPrinting)},
                 {}, 162, 164);
             t.content.picture = Picture({183});
-            return std::make_unique<CReprintPage>(sheet, t);
+            return std::make_unique<CReprintPage>(context, t);
         }
         case 164: {
             ResultTable t;
@@ -201,7 +200,7 @@ std::unique_ptr<hv::ui::PropertyPage> ColourPage(std::uint16_t id, CYuktSheet& s
             t.returnPage = 160;
             t.next = [](CYuktPage& page) { return page.FinishProcedure(478); };
             t.example = &kColorExam1;
-            return std::make_unique<CResultPage>(sheet, t);
+            return std::make_unique<CResultPage>(context, t);
         }
         default:
             return nullptr;
@@ -219,10 +218,10 @@ std::vector<SelectionChoice> HeadChoices() {
     return choices;
 }
 
-std::unique_ptr<hv::ui::PropertyPage> FiringPage(std::uint16_t id, CYuktSheet& sheet) {
+std::unique_ptr<hv::ui::PropertyPage> FiringPage(std::uint16_t id, const PageContext& context) {
     switch (id) {
         case 103:
-            return std::make_unique<CConfirmationPage>(sheet,
+            return std::make_unique<CConfirmationPage>(context,
                                                        Confirmation(103, 292, 293, 10, 294, 104));
         case 104: {
             SelectionTable t;
@@ -242,7 +241,7 @@ std::unique_ptr<hv::ui::PropertyPage> FiringPage(std::uint16_t id, CYuktSheet& s
                 }
             };
             t.clearsPrevious = true;
-            return std::make_unique<CSelectionPage>(sheet, t);
+            return std::make_unique<CSelectionPage>(context, t);
         }
         case 105: {
             CheckPatternTable t;
@@ -258,7 +257,7 @@ std::unique_ptr<hv::ui::PropertyPage> FiringPage(std::uint16_t id, CYuktSheet& s
                       [](PrinterOperations& p) { return p.ResetFiringAdjustment(); }};
             t.jobs = {FiringJob(0), FiringJob(1), FiringJob(2),
                       FiringJob(3), FiringJob(4), FiringJob(5)};
-            return std::make_unique<CCheckPatternPage>(sheet, t);
+            return std::make_unique<CCheckPatternPage>(context, t);
         }
         case 106: {
             PrintingTable t;
@@ -268,7 +267,7 @@ std::unique_ptr<hv::ui::PropertyPage> FiringPage(std::uint16_t id, CYuktSheet& s
                                 {}, 105, 107);
             t.content.picture = Picture({200, 200, 198, 198, 191, 191});
             t.content.variant = FiringVariant;
-            return std::make_unique<CPrintingPage>(sheet, t);
+            return std::make_unique<CPrintingPage>(context, t);
         }
         case 107: {
             ValueEntryTable t;
@@ -282,7 +281,7 @@ std::unique_ptr<hv::ui::PropertyPage> FiringPage(std::uint16_t id, CYuktSheet& s
                                                  u"W (1 - 9)", u"SP (1 - 9)", u"SP (1 - 9)"}));
             t.step.update = UpdateFiring;
             t.example = &kFireExam1;
-            return std::make_unique<CValueEntryPage>(sheet, t);
+            return std::make_unique<CValueEntryPage>(context, t);
         }
         case 108: {
             ReprintTable t;
@@ -293,7 +292,7 @@ std::unique_ptr<hv::ui::PropertyPage> FiringPage(std::uint16_t id, CYuktSheet& s
                         {}, 107, 109);
             t.content.picture = Picture({200, 200, 198, 198, 191, 191});
             t.content.variant = FiringVariant;
-            return std::make_unique<CReprintPage>(sheet, t);
+            return std::make_unique<CReprintPage>(context, t);
         }
         case 109: {
             ResultTable t;
@@ -305,9 +304,9 @@ std::unique_ptr<hv::ui::PropertyPage> FiringPage(std::uint16_t id, CYuktSheet& s
             t.returnText = kReturnStep2;
             t.valueEntryPage = 107;
             t.returnPage = 104;
-            t.next = [](CYuktPage& page) { return FinishFiringHead(page.Sheet(), &page); };
+            t.next = [](CYuktPage& page) { return FinishFiringHead(page.Context(), &page); };
             t.example = &kFireExam2;
-            return std::make_unique<CResultPage>(sheet, t);
+            return std::make_unique<CResultPage>(context, t);
         }
         default:
             return nullptr;
@@ -334,14 +333,14 @@ class CPos4Page : public CValueEntryPage {
     int OnWizardNext() override {
         const auto chosen = state().selection();
         if (chosen.size() < 2 ||
-            WhiteColourAlignmentNext(Sheet(), this, chosen[0], chosen[1]) != 0) {
+            WhiteColourAlignmentNext(Context(), this, chosen[0], chosen[1]) != 0) {
             return hv::ui::kStay;
         }
         return CKindPage::OnWizardNext();
     }
 };
 
-std::unique_ptr<hv::ui::PropertyPage> AlignmentPage(std::uint16_t id, CYuktSheet& sheet) {
+std::unique_ptr<hv::ui::PropertyPage> AlignmentPage(std::uint16_t id, const PageContext& context) {
     switch (id) {
         case 112: {
             SelectionTable t;
@@ -355,7 +354,7 @@ std::unique_ptr<hv::ui::PropertyPage> AlignmentPage(std::uint16_t id, CYuktSheet
                 s.alignmentOnPaper = (choice == 1) ? 1 : 0;
             };
             t.clearsPrevious = true;
-            return std::make_unique<CPos1Page>(sheet, t);
+            return std::make_unique<CPos1Page>(context, t);
         }
         case 113: {
             CheckPatternTable t;
@@ -369,7 +368,7 @@ std::unique_ptr<hv::ui::PropertyPage> AlignmentPage(std::uint16_t id, CYuktSheet
             t.step = {174, CheckPatternStep::Reset::WhenTicked,
                       [](PrinterOperations& p) { return p.ResetWhiteColorAlignment(); }};
             t.jobs = {AlignmentJob(false), AlignmentJob(true)};
-            return std::make_unique<CCheckPatternPage>(sheet, t);
+            return std::make_unique<CCheckPatternPage>(context, t);
         }
         case 114: {
             PrintingTable t;
@@ -378,7 +377,7 @@ std::unique_ptr<hv::ui::PropertyPage> AlignmentPage(std::uint16_t id, CYuktSheet
                                 {}, 113, 115);
             t.content.picture = Picture({203, 188});
             t.content.variant = BackgroundVariant;
-            return std::make_unique<CPrintingPage>(sheet, t);
+            return std::make_unique<CPrintingPage>(context, t);
         }
         case 115: {
             ValueEntryTable t;
@@ -388,7 +387,7 @@ std::unique_ptr<hv::ui::PropertyPage> AlignmentPage(std::uint16_t id, CYuktSheet
             t.combos = {{1091, T(1089, 361), Items(kAlignmentList), false},
                         {1092, T(1090, 362), Items(kAlignmentList), false}};
             t.example = &kPosExam1;
-            return std::make_unique<CPos4Page>(sheet, t);
+            return std::make_unique<CPos4Page>(context, t);
         }
         case 116: {
             ReprintTable t;
@@ -398,7 +397,7 @@ std::unique_ptr<hv::ui::PropertyPage> AlignmentPage(std::uint16_t id, CYuktSheet
                         {}, 115, 117);
             t.content.picture = Picture({203, 188});
             t.content.variant = BackgroundVariant;
-            return std::make_unique<CReprintPage>(sheet, t);
+            return std::make_unique<CReprintPage>(context, t);
         }
         case 117: {
             ResultTable t;
@@ -411,7 +410,7 @@ std::unique_ptr<hv::ui::PropertyPage> AlignmentPage(std::uint16_t id, CYuktSheet
             t.returnPage = 112;
             t.next = [](CYuktPage& page) { return page.FinishProcedure(372); };
             t.example = &kPosExam2;
-            return std::make_unique<CResultPage>(sheet, t);
+            return std::make_unique<CResultPage>(context, t);
         }
         default:
             return nullptr;
@@ -445,10 +444,10 @@ CheckPatternTable FeedingPattern(std::uint16_t id, std::uint32_t title,
     return t;
 }
 
-std::unique_ptr<hv::ui::PropertyPage> PlatenPage(std::uint16_t id, CYuktSheet& sheet) {
+std::unique_ptr<hv::ui::PropertyPage> PlatenPage(std::uint16_t id, const PageContext& context) {
     switch (id) {
         case 131:
-            return std::make_unique<CImpactPreCheckPage>(sheet,
+            return std::make_unique<CImpactPreCheckPage>(context,
                                                          Confirmation(131, 413, 414, 12, 415, 124));
         case 124: {
             CheckPatternTable t =
@@ -456,7 +455,7 @@ std::unique_ptr<hv::ui::PropertyPage> PlatenPage(std::uint16_t id, CYuktSheet& s
             // The first stage always starts from the reset correction.
             t.step = {175, CheckPatternStep::Reset::Always,
                       [](PrinterOperations& p) { return p.ResetCarriageRoundTripCorrection(); }};
-            return std::make_unique<CCheckPatternPage>(sheet, t);
+            return std::make_unique<CCheckPatternPage>(context, t);
         }
         case 125: {
             PrintingTable t;
@@ -465,7 +464,7 @@ std::unique_ptr<hv::ui::PropertyPage> PlatenPage(std::uint16_t id, CYuktSheet& s
                                 {}, 124, 126);
             t.content.picture = Picture({206});
             t.content.markOnNext = true;
-            return std::make_unique<CPrintingPage>(sheet, t);
+            return std::make_unique<CPrintingPage>(context, t);
         }
         case 126: {
             ValueEntryTable t;
@@ -477,7 +476,7 @@ std::unique_ptr<hv::ui::PropertyPage> PlatenPage(std::uint16_t id, CYuktSheet& s
                         {1038, Literal(1036, {u"RVS"}), Items(kPlatenList), false}};
             t.step.update = UpdateCarriageRoundTrip;
             t.example = &kImpactExam1;
-            return std::make_unique<CValueEntryPage>(sheet, t);
+            return std::make_unique<CValueEntryPage>(context, t);
         }
         case 127: {
             ReprintTable t;
@@ -486,7 +485,7 @@ std::unique_ptr<hv::ui::PropertyPage> PlatenPage(std::uint16_t id, CYuktSheet& s
                 {}, 126, 130);
             t.content.picture = Picture({206});
             t.content.markOnNext = true;
-            return std::make_unique<CReprintPage>(sheet, t);
+            return std::make_unique<CReprintPage>(context, t);
         }
         case 130: {
             ResultTable t;
@@ -500,14 +499,14 @@ std::unique_ptr<hv::ui::PropertyPage> PlatenPage(std::uint16_t id, CYuktSheet& s
             t.valueEntryPage = 126;
             t.returnPage = 124;
             t.example = &kImpactExam2;
-            return std::make_unique<CResultPage>(sheet, t);
+            return std::make_unique<CResultPage>(context, t);
         }
         case 135: {
             CheckPatternTable t =
                 FeedingPattern(135, kStep7, {1207, 1208, 1209, 1210, 1211}, 130, 136);
             // The second stage keeps what the first one set.
             t.step = {176, CheckPatternStep::Reset::Never, {}};
-            return std::make_unique<CCheckPatternPage>(sheet, t);
+            return std::make_unique<CCheckPatternPage>(context, t);
         }
         case 136: {
             PrintingTable t;
@@ -516,7 +515,7 @@ std::unique_ptr<hv::ui::PropertyPage> PlatenPage(std::uint16_t id, CYuktSheet& s
                                 {}, 135, 132);
             t.content.picture = Picture({206});
             t.content.markOnNext = true;
-            return std::make_unique<CPrintingPage>(sheet, t);
+            return std::make_unique<CPrintingPage>(context, t);
         }
         case 132: {
             ValueEntryTable t;
@@ -531,7 +530,7 @@ std::unique_ptr<hv::ui::PropertyPage> PlatenPage(std::uint16_t id, CYuktSheet& s
             t.step.update = UpdateBeltPitch;
             t.step.doneMessage = 443;
             t.example = &kImpactExam3;
-            return std::make_unique<CValueEntryPage>(sheet, t);
+            return std::make_unique<CValueEntryPage>(context, t);
         }
         default:
             return nullptr;
@@ -540,10 +539,10 @@ std::unique_ptr<hv::ui::PropertyPage> PlatenPage(std::uint16_t id, CYuktSheet& s
 
 // ---- Same-colour heads position adjustment (156, 150 to 155) ----
 
-std::unique_ptr<hv::ui::PropertyPage> SamePage(std::uint16_t id, CYuktSheet& sheet) {
+std::unique_ptr<hv::ui::PropertyPage> SamePage(std::uint16_t id, const PageContext& context) {
     switch (id) {
         case 156:
-            return std::make_unique<CConfirmationPage>(sheet,
+            return std::make_unique<CConfirmationPage>(context,
                                                        Confirmation(156, 390, 391, 12, 392, 150));
         case 150: {
             SelectionTable t;
@@ -562,7 +561,7 @@ std::unique_ptr<hv::ui::PropertyPage> SamePage(std::uint16_t id, CYuktSheet& she
                 }
             };
             t.clearsPrevious = true;
-            return std::make_unique<CSelectionPage>(sheet, t);
+            return std::make_unique<CSelectionPage>(context, t);
         }
         case 151: {
             CheckPatternTable t;
@@ -576,7 +575,7 @@ std::unique_ptr<hv::ui::PropertyPage> SamePage(std::uint16_t id, CYuktSheet& she
             t.step = {179, CheckPatternStep::Reset::WhenTicked,
                       [](PrinterOperations& p) { return p.ResetHeadsAlignment(); }};
             t.jobs = {HeadPositionJob(0), HeadPositionJob(2), HeadPositionJob(4)};
-            return std::make_unique<CCheckPatternPage>(sheet, t);
+            return std::make_unique<CCheckPatternPage>(context, t);
         }
         case 152: {
             PrintingTable t;
@@ -586,7 +585,7 @@ std::unique_ptr<hv::ui::PropertyPage> SamePage(std::uint16_t id, CYuktSheet& she
                 151, 153);
             t.content.picture = Picture({200, 198, 191});
             t.content.variant = PairVariant;
-            return std::make_unique<CPrintingPage>(sheet, t);
+            return std::make_unique<CPrintingPage>(context, t);
         }
         case 153: {
             ValueEntryTable t;
@@ -596,7 +595,7 @@ std::unique_ptr<hv::ui::PropertyPage> SamePage(std::uint16_t id, CYuktSheet& she
             t.combos = {{1092, T(1090, 398), Items(kHeadPositionList), false}};
             t.step.update = UpdateHeadPosition;
             t.example = &kSameExam1;
-            return std::make_unique<CValueEntryPage>(sheet, t);
+            return std::make_unique<CValueEntryPage>(context, t);
         }
         case 154: {
             ReprintTable t;
@@ -606,7 +605,7 @@ std::unique_ptr<hv::ui::PropertyPage> SamePage(std::uint16_t id, CYuktSheet& she
                 {}, 153, 155);
             t.content.picture = Picture({200, 198, 191});
             t.content.variant = PairVariant;
-            return std::make_unique<CReprintPage>(sheet, t);
+            return std::make_unique<CReprintPage>(context, t);
         }
         case 155: {
             ResultTable t;
@@ -618,9 +617,9 @@ std::unique_ptr<hv::ui::PropertyPage> SamePage(std::uint16_t id, CYuktSheet& she
             t.returnText = kReturnStep2;
             t.valueEntryPage = 153;
             t.returnPage = 150;
-            t.next = [](CYuktPage& page) { return FinishHeadPosition(page.Sheet(), &page); };
+            t.next = [](CYuktPage& page) { return FinishHeadPosition(page.Context(), &page); };
             t.example = &kSameExam1;
-            return std::make_unique<CResultPage>(sheet, t);
+            return std::make_unique<CResultPage>(context, t);
         }
         default:
             return nullptr;
@@ -630,10 +629,10 @@ std::unique_ptr<hv::ui::PropertyPage> SamePage(std::uint16_t id, CYuktSheet& she
 }  // namespace
 
 std::unique_ptr<hv::ui::PropertyPage> MakeAdjustmentPage(std::uint16_t dialogId,
-                                                         CYuktSheet& sheet) {
-    using Maker = std::unique_ptr<hv::ui::PropertyPage> (*)(std::uint16_t, CYuktSheet&);
+                                                         const PageContext& context) {
+    using Maker = std::unique_ptr<hv::ui::PropertyPage> (*)(std::uint16_t, const PageContext&);
     for (const Maker make : {ColourPage, FiringPage, AlignmentPage, PlatenPage, SamePage}) {
-        if (auto page = make(dialogId, sheet)) {
+        if (auto page = make(dialogId, context)) {
             return page;
         }
     }

@@ -9,11 +9,12 @@
 
 namespace maintenance {
 
-class CYuktSheet;
+struct PageContext;
 struct ExampleTable;
 
 // The page of an adjustment procedure for that dialog id; nothing for any other id.
-std::unique_ptr<hv::ui::PropertyPage> MakeAdjustmentPage(std::uint16_t dialogId, CYuktSheet& sheet);
+std::unique_ptr<hv::ui::PropertyPage> MakeAdjustmentPage(std::uint16_t dialogId,
+                                                         const PageContext& context);
 // The example dialog of that id (110, 111, 118, 119, 128, 129, 134, 157, 165); null otherwise.
 const ExampleTable* AdjustmentExample(std::uint16_t dialogId);
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "headless_sheet.h"
+#include "headless_sheet_testing.h"
 #include "platform/ui/control.h"
 #include "platform/ui/sheet.h"
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app.h"
-#include "maintenance_sheet.h"
+#include "lang.h"
+#include "page.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/prompts.h"
 #include "printer_data.h"
@@ -38,13 +38,13 @@ std::optional<std::array<int, N>> Shown(const ValueList& list, std::span<const i
     return out;
 }
 
-int Finish(CYuktSheet& sheet, hv::ui::Dialog* page, bool allDone, std::uint32_t message,
+int Finish(const PageContext& context, hv::ui::Dialog* page, bool allDone, std::uint32_t message,
            int selectionPage) {
     if (allDone) {
         ShowLangMessage(message, page);
         return kStartPage;
     }
-    sheet.State().previousPage = selectionPage;
+    context.state.previousPage = selectionPage;
     return selectionPage;
 }
 
@@ -110,12 +110,13 @@ bool AlignmentXInRange(std::int16_t storedX, int x) {
     return static_cast<std::uint32_t>(storedX + 64 + x) <= 127u;
 }
 
-int WhiteColourAlignmentNext(CYuktSheet& sheet, hv::ui::Dialog* page, int yIndex, int xIndex) {
+int WhiteColourAlignmentNext(const PageContext& context, hv::ui::Dialog* page, int yIndex,
+                             int xIndex) {
     hv::ui::WaitCursor wait;
     const std::array<int, 2> indexes{yIndex, xIndex};
     const auto yx = Shown<2>(kAlignmentList, indexes);
     if (!yx) {
-        sheet.ShowPrinterError(kInvalidArgument);
+        context.frame.ShowPrinterError(kInvalidArgument);
         return hv::ui::kStay;
     }
     const int y = (*yx)[0];
@@ -123,9 +124,9 @@ int WhiteColourAlignmentNext(CYuktSheet& sheet, hv::ui::Dialog* page, int yIndex
     // Nothing is read in demonstration mode: both count as 0.
     std::int16_t first = 0;
     std::int16_t storedX = 0;
-    if (const int code = sheet.Printer().FetchWhiteColorAlignmentValues(first, storedX);
+    if (const int code = context.printer.FetchWhiteColorAlignmentValues(first, storedX);
         code != 0) {
-        sheet.ShowPrinterError(code);
+        context.frame.ShowPrinterError(code);
         return hv::ui::kStay;
     }
     if (!AlignmentXInRange(storedX, x)) {
@@ -136,8 +137,8 @@ int WhiteColourAlignmentNext(CYuktSheet& sheet, hv::ui::Dialog* page, int yIndex
         }
         return hv::ui::kStay;
     }
-    if (const int code = sheet.Printer().UpdateWhiteColorAlignment(-y, x); code != 0) {
-        sheet.ShowPrinterError(code);
+    if (const int code = context.printer.UpdateWhiteColorAlignment(-y, x); code != 0) {
+        context.frame.ShowPrinterError(code);
         return hv::ui::kStay;
     }
     return 0;
@@ -179,15 +180,15 @@ std::uint16_t AlignmentJob(bool onPaper) {
     return onPaper ? 174 : 173;
 }
 
-int FinishFiringHead(CYuktSheet& sheet, hv::ui::Dialog* page) {
-    SetHeadFlag(sheet.State().firingDone, sheet.State().firingHead, true);
-    return Finish(sheet, page, AllFiringHeadsDone(sheet.State()), kFiringDoneMessage,
+int FinishFiringHead(const PageContext& context, hv::ui::Dialog* page) {
+    SetHeadFlag(context.state.firingDone, context.state.firingHead, true);
+    return Finish(context, page, AllFiringHeadsDone(context.state), kFiringDoneMessage,
                   kFiringSelectionPage);
 }
 
-int FinishHeadPosition(CYuktSheet& sheet, hv::ui::Dialog* page) {
-    SetHeadFlag(sheet.State().positionDone, sheet.State().positionHead, true);
-    return Finish(sheet, page, AllHeadPositionsDone(sheet.State()), kPositionDoneMessage,
+int FinishHeadPosition(const PageContext& context, hv::ui::Dialog* page) {
+    SetHeadFlag(context.state.positionDone, context.state.positionHead, true);
+    return Finish(context, page, AllHeadPositionsDone(context.state), kPositionDoneMessage,
                   kPositionSelectionPage);
 }
 

@@ -16,7 +16,7 @@ class Dialog;
 
 namespace maintenance {
 
-class CYuktSheet;
+struct PageContext;
 class PrinterOperations;
 
 // A combo box of numbers: item 0 shows `first`, each next item `step` more.
@@ -61,7 +61,8 @@ inline constexpr std::uint32_t kAlignmentRangeMessage = 368;
 // Next on the alignment's value page: combos Y (1091) and X (1092). Reads the stored values,
 // refuses an X out of range with message 368 in an error box owned by `page`, then writes.
 // 0 to go on, -1 to stay (any message already shown).
-int WhiteColourAlignmentNext(CYuktSheet& sheet, hv::ui::Dialog* page, int yIndex, int xIndex);
+int WhiteColourAlignmentNext(const PageContext& context, hv::ui::Dialog* page, int yIndex,
+                             int xIndex);
 
 // Head numbers of a radio group whose first radio stands for head 0; nothing for a radio
 // outside the offered heads (the special heads' radios are never offered).
@@ -79,7 +80,7 @@ std::uint16_t AlignmentJob(bool onPaper);  // 173 T-shirt, 174 black paper
 // Next on the last page of a head procedure: the head is done; when every head is, the
 // completion message and the start page; otherwise back to the selection page, which then
 // offers the next head.
-int FinishFiringHead(CYuktSheet& sheet, hv::ui::Dialog* page);
-int FinishHeadPosition(CYuktSheet& sheet, hv::ui::Dialog* page);
+int FinishFiringHead(const PageContext& context, hv::ui::Dialog* page);
+int FinishHeadPosition(const PageContext& context, hv::ui::Dialog* page);
 
 }  // namespace maintenance

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "headless_sheet.h"
+#include "headless_sheet_testing.h"
 #include "printer_data.h"
 
 namespace maintenance {
@@ -199,7 +199,8 @@ TEST_F(AdjustmentTest, AlignmentNextReadsChecksAndWrites) {
         h_.tools->Reset();
         StoreAlignment(7, c.storedX);
         const std::size_t boxes = h_.prompts.boxes().size();
-        EXPECT_EQ(WhiteColourAlignmentNext(sheet_, nullptr, index(c.y), index(c.x)), c.result)
+        EXPECT_EQ(WhiteColourAlignmentNext(sheet_.Context(), nullptr, index(c.y), index(c.x)),
+                  c.result)
             << c.name;
         const auto writes = h_.tools->calls("hvbidi_update_white_color_alignment");
         if (c.written.empty()) {
@@ -220,7 +221,7 @@ TEST_F(AdjustmentTest, AlignmentNextReadsChecksAndWrites) {
 TEST_F(AdjustmentTest, AlignmentNextStopsWhenTheStoredValuesCannotBeRead) {
     // A block too short for the X field is refused like a bad reply.
     h_.tools->SetEepromBlock(0x8013, {0, 0, Bytes(43, 0)});
-    EXPECT_EQ(WhiteColourAlignmentNext(sheet_, nullptr, 6, 6), -1);
+    EXPECT_EQ(WhiteColourAlignmentNext(sheet_.Context(), nullptr, 6, 6), -1);
     ASSERT_EQ(h_.prompts.boxes().size(), 1u);
     EXPECT_NE(h_.prompts.boxes()[0].text.find(u"(1006)"), std::u16string::npos);
     EXPECT_TRUE(h_.tools->calls("hvbidi_update_white_color_alignment").empty());
@@ -228,7 +229,7 @@ TEST_F(AdjustmentTest, AlignmentNextStopsWhenTheStoredValuesCannotBeRead) {
     // Demonstration mode reads nothing and counts the stored values as 0.
     h_.tools->Reset();
     h_.app.EnableDemoMode();
-    EXPECT_EQ(WhiteColourAlignmentNext(sheet_, nullptr, 0, 0), 0);
+    EXPECT_EQ(WhiteColourAlignmentNext(sheet_.Context(), nullptr, 0, 0), 0);
     EXPECT_TRUE(h_.tools->calls().empty());
 }
 
@@ -280,9 +281,9 @@ TEST_F(AdjustmentTest, HeadProceduresEndWhenEveryHeadIsDone) {
         int selectionPage;
         const char16_t* message;
     };
-    const auto firing = [](CYuktSheet& s) { return FinishFiringHead(s, nullptr); };
+    const auto firing = [](CYuktSheet& s) { return FinishFiringHead(s.Context(), nullptr); };
     const auto chooseFiring = [](CYuktSheet& s, int head) { s.State().firingHead = head; };
-    const auto position = [](CYuktSheet& s) { return FinishHeadPosition(s, nullptr); };
+    const auto position = [](CYuktSheet& s) { return FinishHeadPosition(s.Context(), nullptr); };
     const auto choosePair = [](CYuktSheet& s, int head) { s.State().positionHead = head; };
     const std::vector<Case> cases = {
         {"firing, four heads",

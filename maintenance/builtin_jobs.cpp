@@ -1,6 +1,6 @@
 #include "builtin_jobs.h"
 
-#include "pages.h"
+#include "assets.h"
 #include "platform/ui/app.h"
 
 namespace maintenance {

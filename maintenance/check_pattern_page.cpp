@@ -1,20 +1,19 @@
 #include "check_pattern_page.h"
 
-#include "maintenance_sheet.h"
 #include "platform/ui/sheet.h"
 
 namespace maintenance {
 
-int CheckPatternNext(CYuktSheet& sheet, const CheckPatternStep& step, bool resetTicked) {
+int CheckPatternNext(const PageContext& context, const CheckPatternStep& step, bool resetTicked) {
     const bool reset = step.reset == CheckPatternStep::Reset::Always ||
                        (step.reset == CheckPatternStep::Reset::WhenTicked && resetTicked);
-    int code = reset && step.resetValues ? step.resetValues(sheet.Printer()) : 0;
+    int code = reset && step.resetValues ? step.resetValues(context.printer) : 0;
     // A failed reset sends nothing: the print would judge the old values.
     if (code == 0) {
-        code = sheet.Printer().PrintCheckPattern(step.job);
+        code = context.printer.PrintCheckPattern(step.job);
     }
     if (code != 0) {
-        sheet.ShowPrinterError(code);
+        context.frame.ShowPrinterError(code);
         return -1;
     }
     return 0;
@@ -41,8 +40,8 @@ const rs::DialogTemplate& Layout(const CheckPatternTable& t) {
 
 }  // namespace
 
-CCheckPatternPage::CCheckPatternPage(CYuktSheet& sheet, const CheckPatternTable& table)
-    : CKindPage(sheet, table.content, Layout(table)), table_(table) {}
+CCheckPatternPage::CCheckPatternPage(const PageContext& context, const CheckPatternTable& table)
+    : CKindPage(context, table.content, Layout(table)), table_(table) {}
 
 bool CCheckPatternPage::OnInitDialog() {
     CKindPage::OnInitDialog();
@@ -65,7 +64,7 @@ std::uint16_t CCheckPatternPage::job() const {
 int CCheckPatternPage::OnWizardNext() {
     CheckPatternStep step = table_.step;
     step.job = job();
-    if (CheckPatternNext(Sheet(), step, IsChecked(kResetCheck) != 0) != 0) {
+    if (CheckPatternNext(Context(), step, IsChecked(kResetCheck) != 0) != 0) {
         return hv::ui::kStay;
     }
     return CKindPage::OnWizardNext();

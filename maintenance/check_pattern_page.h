@@ -10,7 +10,7 @@
 
 namespace maintenance {
 
-class CYuktSheet;
+struct PageContext;
 
 struct CheckPatternStep {
     std::uint16_t job = 0;
@@ -20,7 +20,7 @@ struct CheckPatternStep {
 };
 
 // 0 to go on to the next page, -1 to stay (after the printer message).
-int CheckPatternNext(CYuktSheet& sheet, const CheckPatternStep& step, bool resetTicked);
+int CheckPatternNext(const PageContext& context, const CheckPatternStep& step, bool resetTicked);
 
 // Texts: heading 297, the placement instructions (by variant), 305 in content.texts; the note
 // and 246 in content.below. The jobs by variant replace step.job when given. With
@@ -34,7 +34,7 @@ struct CheckPatternTable {
 
 class CCheckPatternPage : public CKindPage {
   public:
-    CCheckPatternPage(CYuktSheet& sheet, const CheckPatternTable& table);
+    CCheckPatternPage(const PageContext& context, const CheckPatternTable& table);
     bool OnInitDialog() override;
     bool OnSetActive() override;
     int OnWizardNext() override;

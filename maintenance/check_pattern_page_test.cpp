@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "headless_sheet.h"
+#include "headless_sheet_testing.h"
 
 namespace maintenance {
 namespace {
@@ -49,17 +49,17 @@ TEST_F(CheckPatternPageTest, ResetsWhenAskedThenSends) {
     };
     for (const Case& c : cases) {
         events_.clear();
-        EXPECT_EQ(CheckPatternNext(sheet_, Step(c.reset, 0), c.ticked), 0);
+        EXPECT_EQ(CheckPatternNext(sheet_.Context(), Step(c.reset, 0), c.ticked), 0);
         EXPECT_EQ(events_, c.events);
     }
     EXPECT_TRUE(prompts_.boxes().empty());
 }
 
 TEST_F(CheckPatternPageTest, FailedResetSendsNothingAndFailedSendStays) {
-    EXPECT_EQ(CheckPatternNext(sheet_, Step(Reset::Always, 1004), false), -1);
+    EXPECT_EQ(CheckPatternNext(sheet_.Context(), Step(Reset::Always, 1004), false), -1);
     EXPECT_EQ(events_, std::vector<int>{0});
     sendResult_ = -1;  // the job is missing
-    EXPECT_EQ(CheckPatternNext(sheet_, Step(Reset::Never, 0), false), -1);
+    EXPECT_EQ(CheckPatternNext(sheet_.Context(), Step(Reset::Never, 0), false), -1);
     ASSERT_EQ(prompts_.boxes().size(), 2u);
     EXPECT_TRUE(prompts_.boxes()[1].text.ends_with(u"(-1)"));
 }

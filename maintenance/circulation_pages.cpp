@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "app.h"
 #include "clock_page.h"
-#include "maintenance_sheet.h"
+#include "lang.h"
+#include "platform/ui/app.h"
 
 namespace maintenance {
 namespace {
@@ -148,8 +148,8 @@ bool NormaliseTimeField(hv::ui::Dialog& page, int id) {
     return true;
 }
 
-CCirculationSchedule1Page::CCirculationSchedule1Page(CYuktSheet& sheet)
-    : CYuktPage(sheet, kCirculationChoiceTemplate) {
+CCirculationSchedule1Page::CCirculationSchedule1Page(const PageContext& context)
+    : CYuktPage(context, kCirculationChoiceTemplate) {
     for (const int id : {kSetScheduleRadio, kCancelScheduleRadio}) {
         OnClicked(id, [this] {
             radio_ = IsChecked(kCancelScheduleRadio) != 0 ? 1 : 0;
@@ -192,8 +192,8 @@ int CCirculationSchedule1Page::OnWizardNext() {
     return FinishProcedure(488);
 }
 
-CCirculationSchedule2Page::CCirculationSchedule2Page(CYuktSheet& sheet)
-    : CYuktPage(sheet, kTimesTemplate) {
+CCirculationSchedule2Page::CCirculationSchedule2Page(const PageContext& context)
+    : CYuktPage(context, kTimesTemplate) {
     On(hv::ui::Msg::Timer, kCirculationClock, [this](const hv::ui::Message&) {
         SetItemText(kCirculationClock, LocalHourMinute(PcTime()));
     });
@@ -365,12 +365,12 @@ void CCirculationSchedule2Page::WriteBack(const std::vector<std::u16string>& tim
 }
 
 std::unique_ptr<hv::ui::PropertyPage> MakeCirculationPage(std::uint16_t dialogId,
-                                                          CYuktSheet& sheet) {
+                                                          const PageContext& context) {
     if (dialogId == kCirculationChoicePage) {
-        return std::make_unique<CCirculationSchedule1Page>(sheet);
+        return std::make_unique<CCirculationSchedule1Page>(context);
     }
     if (dialogId == kTimesPage) {
-        return std::make_unique<CCirculationSchedule2Page>(sheet);
+        return std::make_unique<CCirculationSchedule2Page>(context);
     }
     return nullptr;
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pages.h"
+#include "page.h"
 
 namespace maintenance {
 
@@ -36,7 +36,7 @@ inline constexpr int kCirculationFields = 8;
 
 class CCirculationSchedule1Page : public CYuktPage {
   public:
-    explicit CCirculationSchedule1Page(CYuktSheet& sheet);
+    explicit CCirculationSchedule1Page(const PageContext& context);
     bool OnInitDialog() override;
     bool OnSetActive() override;
     int OnWizardBack() override;
@@ -48,7 +48,7 @@ class CCirculationSchedule1Page : public CYuktPage {
 
 class CCirculationSchedule2Page : public CYuktPage {
   public:
-    explicit CCirculationSchedule2Page(CYuktSheet& sheet);
+    explicit CCirculationSchedule2Page(const PageContext& context);
     bool OnInitDialog() override;
     bool OnSetActive() override;
     int OnWizardBack() override;
@@ -69,6 +69,6 @@ class CCirculationSchedule2Page : public CYuktPage {
 };
 
 std::unique_ptr<hv::ui::PropertyPage> MakeCirculationPage(std::uint16_t dialogId,
-                                                          CYuktSheet& sheet);
+                                                          const PageContext& context);
 
 }  // namespace maintenance

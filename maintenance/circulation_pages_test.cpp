@@ -8,7 +8,7 @@
 #include <array>
 
 #include "clock_page.h"
-#include "page_test_driver.h"
+#include "page_driver_testing.h"
 
 namespace maintenance {
 namespace {

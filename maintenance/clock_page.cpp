@@ -3,8 +3,8 @@
 #include <chrono>
 #include <ctime>
 
-#include "app.h"
-#include "maintenance_sheet.h"
+#include "lang.h"
+#include "platform/ui/app.h"
 
 namespace maintenance {
 namespace {
@@ -60,7 +60,8 @@ ScopedClock::~ScopedClock() {
     Source() = std::move(previous_);
 }
 
-CLocalTimeSetting1Page::CLocalTimeSetting1Page(CYuktSheet& sheet) : CYuktPage(sheet, kTemplate) {
+CLocalTimeSetting1Page::CLocalTimeSetting1Page(const PageContext& context)
+    : CYuktPage(context, kTemplate) {
     On(hv::ui::Msg::Timer, kClockText, [this](const hv::ui::Message&) { UpdateClock(); });
 }
 
@@ -96,9 +97,10 @@ int CLocalTimeSetting1Page::OnWizardNext() {
     return FinishProcedure(483);
 }
 
-std::unique_ptr<hv::ui::PropertyPage> MakeClockPage(std::uint16_t dialogId, CYuktSheet& sheet) {
+std::unique_ptr<hv::ui::PropertyPage> MakeClockPage(std::uint16_t dialogId,
+                                                    const PageContext& context) {
     if (dialogId == kPageId) {
-        return std::make_unique<CLocalTimeSetting1Page>(sheet);
+        return std::make_unique<CLocalTimeSetting1Page>(context);
     }
     return nullptr;
 }

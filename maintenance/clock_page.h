@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "pages.h"
+#include "page.h"
 
 namespace maintenance {
 
@@ -37,7 +37,7 @@ inline constexpr unsigned kClockPeriod = 1000;
 
 class CLocalTimeSetting1Page : public CYuktPage {
   public:
-    explicit CLocalTimeSetting1Page(CYuktSheet& sheet);
+    explicit CLocalTimeSetting1Page(const PageContext& context);
     bool OnInitDialog() override;
     bool OnSetActive() override;
     int OnWizardBack() override;
@@ -48,6 +48,7 @@ class CLocalTimeSetting1Page : public CYuktPage {
 };
 
 // The page for a dialog id of this file; null for any other id.
-std::unique_ptr<hv::ui::PropertyPage> MakeClockPage(std::uint16_t dialogId, CYuktSheet& sheet);
+std::unique_ptr<hv::ui::PropertyPage> MakeClockPage(std::uint16_t dialogId,
+                                                    const PageContext& context);
 
 }  // namespace maintenance

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "page_test_driver.h"
+#include "page_driver_testing.h"
 
 namespace maintenance {
 namespace {

@@ -1,6 +1,5 @@
 #include "confirmation_page.h"
 
-#include "maintenance_sheet.h"
 #include "platform/ui/sheet.h"
 
 namespace maintenance {
@@ -42,8 +41,8 @@ PageContent WithStartPageBack(PageContent content) {
 
 }  // namespace
 
-CConfirmationPage::CConfirmationPage(CYuktSheet& sheet, const ConfirmationTable& table)
-    : CKindPage(sheet, WithStartPageBack(table.content), Layout(table)), table_(table) {
+CConfirmationPage::CConfirmationPage(const PageContext& context, const ConfirmationTable& table)
+    : CKindPage(context, WithStartPageBack(table.content), Layout(table)), table_(table) {
     OnClicked(kConfirmCheck, [this] {
         // Posted at once: the operator's tick must show on Next without a wait.
         Sheet().SetWizardButtons(state_.OnToggle(IsChecked(kConfirmCheck) != 0));

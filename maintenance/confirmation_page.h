@@ -30,7 +30,7 @@ struct ConfirmationTable {
 
 class CConfirmationPage : public CKindPage {
   public:
-    CConfirmationPage(CYuktSheet& sheet, const ConfirmationTable& table);
+    CConfirmationPage(const PageContext& context, const ConfirmationTable& table);
     bool OnInitDialog() override;
     bool OnSetActive() override;
 

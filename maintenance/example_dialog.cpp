@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "app.h"
-#include "maintenance_sheet.h"
+#include "lang.h"
 #include "platform/dialog_resources.h"
 #include "platform/ui/control.h"
 
@@ -84,18 +83,18 @@ const rs::DialogTemplate& LayoutExample(const ExampleTable& table) {
     return t.dialog;
 }
 
-CExampleDlg::CExampleDlg(const ExampleTable& table, CYuktSheet* sheet)
-    : Dialog(&LayoutExample(table)), table_(table), sheet_(sheet) {}
+CExampleDlg::CExampleDlg(const ExampleTable& table, const PageContext* context)
+    : Dialog(&LayoutExample(table)), table_(table), context_(context) {}
 
 int CExampleDlg::variant() const {
-    return table_.variant && sheet_ != nullptr ? table_.variant(sheet_->State()) : 0;
+    return table_.variant && context_ != nullptr ? table_.variant(context_->state) : 0;
 }
 
 bool CExampleDlg::OnInitDialog() {
     const int v = variant();
     const auto show = [this, v](const PageText& text) {
-        if (sheet_ != nullptr) {
-            ShowPageText(*this, *sheet_, text, v);
+        if (context_ != nullptr) {
+            ShowPageText(*this, *context_, text, v);
         } else if (!text.texts.empty()) {
             SetLangText(Item(text.control), text.texts.front());
         }
@@ -115,8 +114,8 @@ bool CExampleDlg::OnInitDialog() {
     return true;
 }
 
-int ShowExample(const ExampleTable& table, CYuktSheet& sheet) {
-    CExampleDlg dialog(table, &sheet);
+int ShowExample(const ExampleTable& table, const PageContext& context) {
+    CExampleDlg dialog(table, &context);
     return dialog.DoModal();
 }
 

@@ -11,7 +11,7 @@
 
 namespace maintenance {
 
-class CYuktSheet;
+struct PageContext;
 
 // A picture control that shows one bitmap resource at a time.
 class CPictureControl {
@@ -44,19 +44,19 @@ struct ExampleTable {
 class CExampleDlg : public hv::ui::Dialog {
   public:
     // The sheet gives the bold font and the variant; without it the texts stay plain.
-    CExampleDlg(const ExampleTable& table, CYuktSheet* sheet);
+    CExampleDlg(const ExampleTable& table, const PageContext* context);
     bool OnInitDialog() override;
     int variant() const;
 
   private:
     const ExampleTable& table_;
-    CYuktSheet* sheet_;
+    const PageContext* context_;
 };
 
 // The window of an example table, kept for the life of the program.
 const hv::resources::DialogTemplate& LayoutExample(const ExampleTable& table);
 
 // Opens the example modally, without an owner.
-int ShowExample(const ExampleTable& table, CYuktSheet& sheet);
+int ShowExample(const ExampleTable& table, const PageContext& context);
 
 }  // namespace maintenance

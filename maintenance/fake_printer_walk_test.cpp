@@ -11,7 +11,7 @@
 
 #include "app.h"
 #include "builtin_jobs.h"
-#include "log_fetch_wait.h"
+#include "log_fetch_wait_testing.h"
 #include "log_pages.h"
 #include "main_page.h"
 #include "maintenance_sheet.h"
@@ -83,7 +83,7 @@ class WizardOnTheFakePrinter : public ::testing::Test {
     std::unique_ptr<hvtest::Listener> rawListener_;
     hv::ui::HeadlessWindows windows_;
     CYuktToolApp app_;
-    CYuktSheet sheet_{app_, u"HVQ9Maintenance"};
+    CYuktSheet sheet_{app_.demoMode(), u"HVQ9Maintenance"};
 };
 
 TEST_F(WizardOnTheFakePrinter, LogDataRetrievalSavesTheWholeLog) {

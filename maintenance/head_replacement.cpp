@@ -1,8 +1,7 @@
 #include "head_replacement.h"
 
 #include "adjustments.h"
-#include "app.h"
-#include "maintenance_sheet.h"
+#include "lang.h"
 #include "platform/ui/sheet.h"
 #include "selection_page.h"
 
@@ -122,18 +121,18 @@ std::u16string_view DemoSerial(int head) {
 }
 
 std::unique_ptr<hv::ui::PropertyPage> MakeHeadReplacementPage(std::uint16_t dialogId,
-                                                              CYuktSheet& sheet) {
+                                                              const PageContext& context) {
     switch (dialogId) {
         case kSelectionPage:
-            return std::make_unique<CVRating1Page>(sheet);
+            return std::make_unique<CVRating1Page>(context);
         case kInformationPage:
-            return std::make_unique<CVRating2Page>(sheet);
+            return std::make_unique<CVRating2Page>(context);
         default:
             return nullptr;
     }
 }
 
-CVRating1Page::CVRating1Page(CYuktSheet& sheet) : CYuktPage(sheet, kSelectionTemplate) {}
+CVRating1Page::CVRating1Page(const PageContext& context) : CYuktPage(context, kSelectionTemplate) {}
 
 bool CVRating1Page::OnInitDialog() {
     SetStepHeading(kTitle1, kTitleStep1);
@@ -147,12 +146,12 @@ bool CVRating1Page::OnInitDialog() {
 
 bool CVRating1Page::OnSetActive() {
     AskButtons(wiz::kBack | wiz::kNext);
-    const CYuktSheet& sheet = Sheet();
+    const PageContext& context = Context();
     for (int head = 0; head < kHeadCount; ++head) {
         SetText(kFirstHeadStatus + head,
-                HeadFlag(sheet.State().replacementDone, head) ? kDoneText : kNotDoneText);
+                HeadFlag(context.state.replacementDone, head) ? kDoneText : kNotDoneText);
     }
-    const int head = FirstHeadNotDone(sheet.State().replacementDone);
+    const int head = FirstHeadNotDone(context.state.replacementDone);
     CheckRadioButton(kFirstHeadRadio, kFirstHeadRadio + kHeadRadios - 1, kFirstHeadRadio + head);
     return true;
 }
@@ -178,7 +177,8 @@ int CVRating1Page::OnWizardNext() {
     return kInformationPage;
 }
 
-CVRating2Page::CVRating2Page(CYuktSheet& sheet) : CYuktPage(sheet, kInformationTemplate) {
+CVRating2Page::CVRating2Page(const PageContext& context)
+    : CYuktPage(context, kInformationTemplate) {
     On(hv::ui::Msg::EditChange, kSerialEdit, [this](const hv::ui::Message&) { OnSerialChange(); });
 }
 
@@ -199,18 +199,18 @@ bool CVRating2Page::OnInitDialog() {
 }
 
 bool CVRating2Page::OnSetActive() {
-    CYuktSheet& sheet = Sheet();
+    const PageContext& context = Context();
     typed_ = false;
-    const int head = sheet.State().replacementHead;
+    const int head = context.state.replacementHead;
     SetText(kHeadName, kFirstHeadName + static_cast<std::uint32_t>(head));
     {
         hv::ui::Dialog::SuppressChanges quiet(*this);
-        SetItemText(kSerialEdit, sheet.app().IsDemoMode() ? DemoSerial(head) : u"");
+        SetItemText(kSerialEdit, context.demo.IsOn() ? DemoSerial(head) : u"");
     }
-    AskButtons(sheet.app().IsDemoMode() ? wiz::kBack | wiz::kNext : wiz::kBack);
+    AskButtons(context.demo.IsOn() ? wiz::kBack | wiz::kNext : wiz::kBack);
     if (hv::ui::Control* list = Item(kVRatingCombo)) {
         // A stored V-rating outside the list selects nothing.
-        list->SetCurSel(ReplacementHeadVRating(sheet.State()) - 1);
+        list->SetCurSel(ReplacementHeadVRating(context.state) - 1);
     }
     return true;
 }
@@ -269,7 +269,7 @@ int CVRating2Page::OnWizardBack() {
 }
 
 int CVRating2Page::OnWizardNext() {
-    CYuktSheet& sheet = Sheet();
+    const PageContext& context = Context();
     const hv::ui::Control* list = Item(kVRatingCombo);
     const int rating = list != nullptr ? list->curSel() : hv::ui::kListError;
     // Nothing is written without a V-rating the operator can see.
@@ -278,21 +278,21 @@ int CVRating2Page::OnWizardNext() {
         return hv::ui::kStay;
     }
     const std::u16string serial = NormaliseSerial(ItemText(kSerialEdit));
-    int code = IsSerialOfHead(serial, sheet.State().replacementHead) ? 0 : kBadSerial;
+    int code = IsSerialOfHead(serial, context.state.replacementHead) ? 0 : kBadSerial;
     if (code == 0) {
-        code = sheet.Printer().UpdatePrintHeadSerialNumber(serial);
+        code = context.printer.UpdatePrintHeadSerialNumber(serial);
     }
     if (code != 0) {
-        sheet.ShowPrinterError(code);
+        context.frame.ShowPrinterError(code);
         FocusSerial();
         return hv::ui::kStay;
     }
-    if (StayOnError(sheet.Printer().UpdateVRating(kVRatingList.ShownAt(rating))) != 0) {
+    if (StayOnError(context.printer.UpdateVRating(kVRatingList.ShownAt(rating))) != 0) {
         return hv::ui::kStay;
     }
-    SetHeadFlag(sheet.State().replacementDone, sheet.State().replacementHead, true);
+    SetHeadFlag(context.state.replacementDone, context.state.replacementHead, true);
     for (int head = 0; head < kHeadCount; ++head) {
-        if (!HeadFlag(sheet.State().replacementDone, head)) {
+        if (!HeadFlag(context.state.replacementDone, head)) {
             return kSelectionPage;
         }
     }

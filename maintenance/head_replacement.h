@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "pages.h"
+#include "page.h"
 #include "platform/dialog_resources.h"
 
 namespace maintenance {
@@ -39,7 +39,7 @@ inline constexpr int kVRatingCombo = 1308;
 
 class CVRating1Page : public CYuktPage {
   public:
-    explicit CVRating1Page(CYuktSheet& sheet);
+    explicit CVRating1Page(const PageContext& context);
     bool OnInitDialog() override;
     bool OnSetActive() override;
     int OnWizardBack() override;
@@ -48,7 +48,7 @@ class CVRating1Page : public CYuktPage {
 
 class CVRating2Page : public CYuktPage {
   public:
-    explicit CVRating2Page(CYuktSheet& sheet);
+    explicit CVRating2Page(const PageContext& context);
     bool OnInitDialog() override;
     bool OnSetActive() override;
     int OnWizardBack() override;
@@ -66,6 +66,6 @@ class CVRating2Page : public CYuktPage {
 
 // Page 122 or 123; nothing for any other id.
 std::unique_ptr<hv::ui::PropertyPage> MakeHeadReplacementPage(std::uint16_t dialogId,
-                                                              CYuktSheet& sheet);
+                                                              const PageContext& context);
 
 }  // namespace maintenance

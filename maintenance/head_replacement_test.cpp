@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "headless_sheet.h"
+#include "headless_sheet_testing.h"
 #include "platform/ui/control.h"
 #include "platform/ui/sheet.h"
 

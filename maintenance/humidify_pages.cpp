@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "app.h"
 #include "circulation_pages.h"
 #include "clock_page.h"
-#include "maintenance_sheet.h"
+#include "lang.h"
 
 namespace maintenance {
 namespace {
@@ -98,7 +97,8 @@ bool IsDigitOrColon(char16_t c) {
 
 }  // namespace
 
-CHumid1Page::CHumid1Page(CYuktSheet& sheet) : CYuktPage(sheet, kHumidifyChoiceTemplate) {}
+CHumid1Page::CHumid1Page(const PageContext& context)
+    : CYuktPage(context, kHumidifyChoiceTemplate) {}
 
 bool CHumid1Page::OnInitDialog() {
     SetStepHeading(1238, 227);
@@ -139,7 +139,7 @@ int CHumid1Page::OnWizardNext() {
     return kExtensionPage;
 }
 
-CHumid2Page::CHumid2Page(CYuktSheet& sheet) : CYuktPage(sheet, kDaysTemplate) {
+CHumid2Page::CHumid2Page(const PageContext& context) : CYuktPage(context, kDaysTemplate) {
     On(hv::ui::Msg::Timer, kHumidifyClock,
        [this](const hv::ui::Message&) { SetItemText(kHumidifyClock, LocalHourMinute(PcTime())); });
     OnRange(hv::ui::Msg::Clicked, kFirstDayCheck, kFirstDayCheck + kDays - 1,
@@ -280,7 +280,7 @@ int CHumid2Page::OnWizardNext() {
     return kExtensionPage;
 }
 
-CHumid3Page::CHumid3Page(CYuktSheet& sheet) : CYuktPage(sheet, kExtensionTemplate) {
+CHumid3Page::CHumid3Page(const PageContext& context) : CYuktPage(context, kExtensionTemplate) {
     OnRange(hv::ui::Msg::Clicked, kFirstExtensionRadio, kLastExtensionRadio,
             [this](const hv::ui::Message&) { UpdateButtons(); });
 }
@@ -329,14 +329,15 @@ int CHumid3Page::OnWizardNext() {
     return FinishProcedure(468);
 }
 
-std::unique_ptr<hv::ui::PropertyPage> MakeHumidifyPage(std::uint16_t dialogId, CYuktSheet& sheet) {
+std::unique_ptr<hv::ui::PropertyPage> MakeHumidifyPage(std::uint16_t dialogId,
+                                                       const PageContext& context) {
     switch (dialogId) {
         case kHumidifyChoicePage:
-            return std::make_unique<CHumid1Page>(sheet);
+            return std::make_unique<CHumid1Page>(context);
         case kDaysPage:
-            return std::make_unique<CHumid2Page>(sheet);
+            return std::make_unique<CHumid2Page>(context);
         case kExtensionPage:
-            return std::make_unique<CHumid3Page>(sheet);
+            return std::make_unique<CHumid3Page>(context);
         default:
             return nullptr;
     }

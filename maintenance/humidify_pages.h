@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "pages.h"
+#include "page.h"
 #include "printer_data.h"
 
 namespace maintenance {
@@ -23,7 +23,7 @@ inline constexpr int kExtensionRadioBase = 1276;  // the radio of value v is bas
 
 class CHumid1Page : public CYuktPage {
   public:
-    explicit CHumid1Page(CYuktSheet& sheet);
+    explicit CHumid1Page(const PageContext& context);
     bool OnInitDialog() override;
     bool OnSetActive() override;
     int OnWizardBack() override;
@@ -32,7 +32,7 @@ class CHumid1Page : public CYuktPage {
 
 class CHumid2Page : public CYuktPage {
   public:
-    explicit CHumid2Page(CYuktSheet& sheet);
+    explicit CHumid2Page(const PageContext& context);
     bool OnInitDialog() override;
     bool OnSetActive() override;
     int OnWizardBack() override;
@@ -52,7 +52,7 @@ class CHumid2Page : public CYuktPage {
 
 class CHumid3Page : public CYuktPage {
   public:
-    explicit CHumid3Page(CYuktSheet& sheet);
+    explicit CHumid3Page(const PageContext& context);
     bool OnInitDialog() override;
     bool OnSetActive() override;
     int OnWizardBack() override;
@@ -63,6 +63,7 @@ class CHumid3Page : public CYuktPage {
     int cameFrom_ = -1;
 };
 
-std::unique_ptr<hv::ui::PropertyPage> MakeHumidifyPage(std::uint16_t dialogId, CYuktSheet& sheet);
+std::unique_ptr<hv::ui::PropertyPage> MakeHumidifyPage(std::uint16_t dialogId,
+                                                       const PageContext& context);
 
 }  // namespace maintenance

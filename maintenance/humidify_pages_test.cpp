@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "clock_page.h"
-#include "page_test_driver.h"
+#include "page_driver_testing.h"
 
 namespace maintenance {
 namespace {

@@ -1,7 +1,6 @@
 #include "ip_pages.h"
 
-#include "app.h"
-#include "maintenance_sheet.h"
+#include "lang.h"
 
 namespace maintenance {
 namespace {
@@ -70,7 +69,7 @@ bool IsAsciiLetterOrDigit(char16_t c) {
 
 // Back to the method page after the configuration is read again.
 int BackToMethod(CYuktPage& page, int self) {
-    page.Sheet().State().previousPage = self;
+    page.State().previousPage = self;
     const int code = page.Printer().FetchIpAddressConfiguration();
     if (code != 0) {
         page.Sheet().ShowPrinterError(code);
@@ -104,7 +103,7 @@ bool IsValidHostName(std::u16string_view name) {
     return label > 0;
 }
 
-CIp3Page::CIp3Page(CYuktSheet& sheet) : CYuktPage(sheet, kMethodTemplate) {}
+CIp3Page::CIp3Page(const PageContext& context) : CYuktPage(context, kMethodTemplate) {}
 
 bool CIp3Page::OnInitDialog() {
     SetStepHeading(1168, 227);
@@ -137,7 +136,7 @@ int CIp3Page::OnWizardNext() {
     return StayOnError(Printer().FetchIpv4FromEeprom()) != 0 ? hv::ui::kStay : kAddressPage;
 }
 
-CIp1Page::CIp1Page(CYuktSheet& sheet) : CYuktPage(sheet, kAddressTemplate) {}
+CIp1Page::CIp1Page(const PageContext& context) : CYuktPage(context, kAddressTemplate) {}
 
 bool CIp1Page::OnInitDialog() {
     SetStepHeading(1156, 228);
@@ -180,7 +179,7 @@ int CIp1Page::OnWizardNext() {
     }
 }
 
-CIp4Page::CIp4Page(CYuktSheet& sheet) : CYuktPage(sheet, kHostNameTemplate) {}
+CIp4Page::CIp4Page(const PageContext& context) : CYuktPage(context, kHostNameTemplate) {}
 
 bool CIp4Page::OnInitDialog() {
     SetStepHeading(1172, 228);
@@ -215,7 +214,7 @@ int CIp4Page::OnWizardNext() {
     return FinishProcedure(kAssigned);
 }
 
-CIp2Page::CIp2Page(CYuktSheet& sheet) : CYuktPage(sheet, kConfirmationTemplate) {}
+CIp2Page::CIp2Page(const PageContext& context) : CYuktPage(context, kConfirmationTemplate) {}
 
 bool CIp2Page::OnInitDialog() {
     SetStepHeading(1165, 229);
@@ -242,16 +241,17 @@ int CIp2Page::OnWizardNext() {
     return kStartPage;
 }
 
-std::unique_ptr<hv::ui::PropertyPage> MakeIpPage(std::uint16_t dialogId, CYuktSheet& sheet) {
+std::unique_ptr<hv::ui::PropertyPage> MakeIpPage(std::uint16_t dialogId,
+                                                 const PageContext& context) {
     switch (dialogId) {
         case kMethodPage:
-            return std::make_unique<CIp3Page>(sheet);
+            return std::make_unique<CIp3Page>(context);
         case kAddressPage:
-            return std::make_unique<CIp1Page>(sheet);
+            return std::make_unique<CIp1Page>(context);
         case kHostNamePage:
-            return std::make_unique<CIp4Page>(sheet);
+            return std::make_unique<CIp4Page>(context);
         case kConfirmationPage:
-            return std::make_unique<CIp2Page>(sheet);
+            return std::make_unique<CIp2Page>(context);
         default:
             return nullptr;
     }

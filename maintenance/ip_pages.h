@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "pages.h"
+#include "page.h"
 
 namespace maintenance {
 
@@ -25,7 +25,7 @@ inline constexpr int kHostNameEdit = 1173;
 
 class CIp3Page : public CYuktPage {
   public:
-    explicit CIp3Page(CYuktSheet& sheet);
+    explicit CIp3Page(const PageContext& context);
     bool OnInitDialog() override;
     bool OnSetActive() override;
     int OnWizardBack() override;
@@ -34,7 +34,7 @@ class CIp3Page : public CYuktPage {
 
 class CIp1Page : public CYuktPage {
   public:
-    explicit CIp1Page(CYuktSheet& sheet);
+    explicit CIp1Page(const PageContext& context);
     bool OnInitDialog() override;
     bool OnSetActive() override;
     int OnWizardBack() override;
@@ -43,7 +43,7 @@ class CIp1Page : public CYuktPage {
 
 class CIp4Page : public CYuktPage {
   public:
-    explicit CIp4Page(CYuktSheet& sheet);
+    explicit CIp4Page(const PageContext& context);
     bool OnInitDialog() override;
     bool OnSetActive() override;
     int OnWizardBack() override;
@@ -52,13 +52,14 @@ class CIp4Page : public CYuktPage {
 
 class CIp2Page : public CYuktPage {
   public:
-    explicit CIp2Page(CYuktSheet& sheet);
+    explicit CIp2Page(const PageContext& context);
     bool OnInitDialog() override;
     bool OnSetActive() override;
     int OnWizardBack() override;
     int OnWizardNext() override;
 };
 
-std::unique_ptr<hv::ui::PropertyPage> MakeIpPage(std::uint16_t dialogId, CYuktSheet& sheet);
+std::unique_ptr<hv::ui::PropertyPage> MakeIpPage(std::uint16_t dialogId,
+                                                 const PageContext& context);
 
 }  // namespace maintenance

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "page_test_driver.h"
+#include "page_driver_testing.h"
 
 namespace maintenance {
 namespace {

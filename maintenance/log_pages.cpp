@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app.h"
 #include "clock_page.h"
-#include "maintenance_sheet.h"
+#include "lang.h"
+#include "platform/ui/app.h"
 #include "platform/ui/prompts.h"
 
 namespace maintenance {
@@ -84,7 +84,7 @@ std::u16string LogFileName(std::u16string_view folder, std::u16string_view seria
     return name;
 }
 
-CLog1Page::CLog1Page(CYuktSheet& sheet) : CYuktPage(sheet, kFolderTemplate) {
+CLog1Page::CLog1Page(const PageContext& context) : CYuktPage(context, kFolderTemplate) {
     OnClicked(kLogBrowse, [this] { OnBrowse(); });
 }
 
@@ -135,7 +135,7 @@ int CLog1Page::OnWizardNext() {
         folder += kSeparator;
     }
     const std::u16string path = LogFileName(folder, serial, PcTime());
-    if (!Sheet().app().IsDemoMode() && !CreateEmptyFile(path)) {
+    if (!Demo().IsOn() && !CreateEmptyFile(path)) {
         ShowLangMessage(343, this);
         return hv::ui::kStay;
     }
@@ -146,7 +146,7 @@ int CLog1Page::OnWizardNext() {
     return hv::ui::kStay;
 }
 
-CLog2Page::CLog2Page(CYuktSheet& sheet) : CYuktPage(sheet, kFetchTemplate) {
+CLog2Page::CLog2Page(const PageContext& context) : CYuktPage(context, kFetchTemplate) {
     On(kLogProgressMessage, 0, [this](const hv::ui::Message& m) { OnProgress(m); });
 }
 
@@ -167,7 +167,7 @@ bool CLog2Page::OnSetActive() {
     AskButtons(0);
     Sheet().EnableCancel(false);
     SetText(kLogStatus, 345);
-    if (!Sheet().app().IsDemoMode()) {
+    if (!Demo().IsOn()) {
         file_ = std::fopen(hv::ui::ToUtf8(State().logFilePath).c_str(), "wb");
         if (file_ == nullptr) {
             AskButtons(wiz::kBack | wiz::kNext);
@@ -264,12 +264,13 @@ int CLog2Page::OnWizardNext() {
     return kStartPage;
 }
 
-std::unique_ptr<hv::ui::PropertyPage> MakeLogPage(std::uint16_t dialogId, CYuktSheet& sheet) {
+std::unique_ptr<hv::ui::PropertyPage> MakeLogPage(std::uint16_t dialogId,
+                                                  const PageContext& context) {
     if (dialogId == kFolderPage) {
-        return std::make_unique<CLog1Page>(sheet);
+        return std::make_unique<CLog1Page>(context);
     }
     if (dialogId == kFetchPage) {
-        return std::make_unique<CLog2Page>(sheet);
+        return std::make_unique<CLog2Page>(context);
     }
     return nullptr;
 }

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "hvbidi.h"
-#include "pages.h"
+#include "page.h"
 
 namespace maintenance {
 
@@ -31,7 +31,7 @@ inline constexpr hv::ui::Msg kLogProgressMessage = hv::ui::AppMessage(10);
 
 class CLog1Page : public CYuktPage {
   public:
-    explicit CLog1Page(CYuktSheet& sheet);
+    explicit CLog1Page(const PageContext& context);
     bool OnInitDialog() override;
     bool OnSetActive() override;
     int OnWizardBack() override;
@@ -46,7 +46,7 @@ class CLog2Page : public CYuktPage {
     // Where the chunks come from: the sheet's log wrapper unless a test sets another.
     using LogSource = std::function<int(hvbidi_data_callback, void*)>;
 
-    explicit CLog2Page(CYuktSheet& sheet);
+    explicit CLog2Page(const PageContext& context);
     ~CLog2Page() override;
     bool OnInitDialog() override;
     bool OnSetActive() override;
@@ -71,6 +71,7 @@ class CLog2Page : public CYuktPage {
     LogSource source_;
 };
 
-std::unique_ptr<hv::ui::PropertyPage> MakeLogPage(std::uint16_t dialogId, CYuktSheet& sheet);
+std::unique_ptr<hv::ui::PropertyPage> MakeLogPage(std::uint16_t dialogId,
+                                                  const PageContext& context);
 
 }  // namespace maintenance

@@ -12,7 +12,7 @@
 #include <iterator>
 
 #include "clock_page.h"
-#include "page_test_driver.h"
+#include "page_driver_testing.h"
 
 namespace maintenance {
 namespace {

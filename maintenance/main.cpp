@@ -2,7 +2,7 @@
 #include <csignal>
 
 #include "app.h"
-#include "pages.h"
+#include "assets.h"
 #include "platform/ui/wx_host.h"
 
 namespace {

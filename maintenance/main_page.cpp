@@ -3,8 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "app.h"
-#include "maintenance_sheet.h"
+#include "lang.h"
 #include "platform/ui/app.h"
 #include "platform/ui/host.h"
 #include "platform/ui/sheet.h"
@@ -95,7 +94,7 @@ std::optional<PanelScroll::Code> ScrollCode(int code) {
 
 }  // namespace
 
-CMainPanelDlg::CMainPanelDlg(CYuktSheet& sheet) : Dialog(&PanelTemplate()), sheet_(sheet) {}
+CMainPanelDlg::CMainPanelDlg(WizardFrame& sheet) : Dialog(&PanelTemplate()), sheet_(sheet) {}
 
 bool CMainPanelDlg::OnInitDialog() {
     for (const Procedure& p : Procedures()) {
@@ -117,10 +116,11 @@ bool CMainPanelDlg::PreTranslateKey(const hv::ui::KeyEvent& key) {
     return false;
 }
 
-CMainPage::CMainPage(CYuktSheet& sheet) : CYuktPage(sheet, kPage), panel_(sheet) {
+CMainPage::CMainPage(const PageContext& context)
+    : CYuktPage(context, kPage), panel_(context.frame) {
     OnClicked(kSearchButton, [this] {
         if (hv::ui::IsKeyDown(hv::ui::vk::kControl) && hv::ui::IsKeyDown(hv::ui::vk::kShift)) {
-            Sheet().app().EnableDemoMode();
+            Demo().Enable();
         }
         SearchPrinters();
         PostButtons(model_.printers().empty() ? 0u : wiz::kNext);
@@ -199,11 +199,11 @@ void CMainPage::ShowSelectedProcedure() {
 }
 
 int CMainPage::OnWizardNext() {
-    return model_.OnWizardNext(Sheet());
+    return model_.OnWizardNext(Context());
 }
 
 void CMainPage::SearchPrinters() {
-    model_.SearchPrinters(Sheet().app().IsDemoMode(), services_);
+    model_.SearchPrinters(Demo().IsOn(), services_);
     ShowModel();
 }
 
@@ -241,11 +241,12 @@ void CMainPage::ScrollPanel(PanelScroll::Code code, int thumb) {
     }
 }
 
-std::unique_ptr<hv::ui::PropertyPage> MakeStartPage(std::uint16_t dialogId, CYuktSheet& sheet) {
+std::unique_ptr<hv::ui::PropertyPage> MakeStartPage(std::uint16_t dialogId,
+                                                    const PageContext& context) {
     if (dialogId != kStartPage) {
         return nullptr;
     }
-    return std::make_unique<CMainPage>(sheet);
+    return std::make_unique<CMainPage>(context);
 }
 
 }  // namespace maintenance

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "pages.h"
+#include "page.h"
 #include "platform/ui/dialog.h"
 #include "start_page.h"
 
@@ -17,17 +17,17 @@ inline constexpr std::uint16_t kPanelDialog = 102;
 // The procedure radios and their descriptions; Enter and Escape belong to the sheet.
 class CMainPanelDlg : public hv::ui::Dialog {
   public:
-    explicit CMainPanelDlg(CYuktSheet& sheet);
+    explicit CMainPanelDlg(WizardFrame& sheet);
     bool OnInitDialog() override;
     bool PreTranslateKey(const hv::ui::KeyEvent& key) override;
 
   private:
-    CYuktSheet& sheet_;
+    WizardFrame& sheet_;
 };
 
 class CMainPage : public CYuktPage {
   public:
-    explicit CMainPage(CYuktSheet& sheet);
+    explicit CMainPage(const PageContext& context);
     ~CMainPage() override;
     bool OnInitDialog() override;
     bool OnSetActive() override;
@@ -54,6 +54,7 @@ class CMainPage : public CYuktPage {
 };
 
 // The start page's makers for MakePage: 101, or nothing for another id.
-std::unique_ptr<hv::ui::PropertyPage> MakeStartPage(std::uint16_t dialogId, CYuktSheet& sheet);
+std::unique_ptr<hv::ui::PropertyPage> MakeStartPage(std::uint16_t dialogId,
+                                                    const PageContext& context);
 
 }  // namespace maintenance

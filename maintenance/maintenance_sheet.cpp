@@ -1,8 +1,12 @@
 #include "maintenance_sheet.h"
 
-#include "app.h"
+#include <string>
+
+#include "assets.h"
+#include "lang.h"
 #include "pages.h"
 #include "platform/ui/control.h"
+#include "platform/ui/host.h"
 
 namespace maintenance {
 namespace {
@@ -12,20 +16,16 @@ constexpr std::uint32_t kAboutItem = 213;
 
 }  // namespace
 
-CYuktSheet::CYuktSheet(CYuktToolApp& app, std::u16string_view caption)
-    : PropertySheet(caption, Mode::Wizard), app_(app) {
+CYuktSheet::CYuktSheet(DemoMode& demo, std::u16string_view caption)
+    : WizardFrame(caption), printer_(state_, demo), context_{*this, state_, printer_, demo} {
     SetIcon(kSheetIcon);
     for (const PageEntry& entry : PageTable()) {
         // Every page has its maker (a test holds the table to it); none is left out silently.
-        if (auto page = MakePage(entry, *this)) {
+        if (auto page = MakePage(entry, context_)) {
             pages_.push_back(std::move(page));
             AddPage(*pages_.back());
         }
     }
-    On(hv::ui::Msg::Timer, static_cast<int>(kDeferredButtonsTimer), [this](const hv::ui::Message&) {
-        KillTimer(kDeferredButtonsTimer);
-        SetWizardButtons(pendingButtons_);
-    });
 }
 
 CYuktSheet::~CYuktSheet() = default;
@@ -43,31 +43,23 @@ void CYuktSheet::ShowAbout() {
     about.DoModal();
 }
 
-void CYuktSheet::ShowPrinterError(int code) {
-    if (const std::uint32_t id = PrinterErrorMessageId(code); id != 0) {
-        ShowLangMessageWithCode(id, code);
+CAboutDlg::CAboutDlg() : Dialog(MaintenanceAssets(), 100) {}
+
+bool CAboutDlg::OnInitDialog() {
+    std::u16string text;
+    if (LoadLangString(258, text) == 0) {
+        SetWindowText(text);
     }
-}
-
-void CYuktSheet::SetWizardButtonsDeferred(unsigned buttons) {
-    using namespace hv::ui::wizard;
-    // Set at once rather than posted: a posted set could arrive after the timer's and undo it.
-    SetWizardButtons((buttons & (kFinish | kDisabledFinish)) != 0 ? kDisabledFinish : 0u);
-    // One pending set: a later request replaces it and starts the wait again.
-    pendingButtons_ = buttons;
-    KillTimer(kDeferredButtonsTimer);
-    SetTimer(kDeferredButtonsTimer, kDeferredButtonsDelay);
-}
-
-void CYuktSheet::JumpToPage(int dialogId) {
-    const int index = IndexOfTemplate(dialogId & 0xFFFF);
-    if (index >= 0) {
-        SetActivePage(index);
+    SetLangText(Item(kAboutVersion), 262);
+    SetLangText(Item(kAboutThirdLine), 263);
+    // The picture keeps its corner and grows with the screen's pixels per inch.
+    if (hv::ui::Control* picture = Item(kAboutPicture)) {
+        const hv::ui::Rect r = picture->rect();
+        const double scale = hv::ui::CurrentHost().DpiScale();
+        picture->Move({r.left, r.top, r.left + static_cast<int>(r.Width() * scale),
+                       r.top + static_cast<int>(r.Height() * scale)});
     }
-}
-
-void CYuktSheet::SetCancelButtonText(std::uint32_t stringId) {
-    SetLangText(Item(hv::ui::kIdCancel), stringId);
+    return true;
 }
 
 }  // namespace maintenance

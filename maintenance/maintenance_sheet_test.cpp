@@ -1,6 +1,7 @@
 // The wizard sheet on the headless host with the library's double: the wrapper pattern, what
 // each wrapper passes and stores, messages for result codes, buttons, jumps and the About box.
 #include "maintenance_sheet.h"
+#include "assets.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ class SheetTest : public ::testing::Test {
     hvtest::tool::ScopedDouble double_;
     hv::ui::HeadlessWindows ui_;
     CYuktToolApp app_;
-    CYuktSheet sheet_{app_, u"HVQ9Maintenance"};
+    CYuktSheet sheet_{app_.demoMode(), u"HVQ9Maintenance"};
 };
 
 TEST_F(SheetTest, WrapperOpensByUtf8NameRunsOneOperationAndAlwaysCloses) {
@@ -442,13 +443,13 @@ TEST_F(SheetTest, PrinterErrorsAreShownWithTheirCode) {
 // stood in for.
 TEST_F(SheetTest, EveryPageHasItsMaker) {
     for (const PageEntry& e : PageTable()) {
-        const auto page = MakePage(e, sheet_);
+        const auto page = MakePage(e, sheet_.Context());
         ASSERT_NE(page, nullptr) << e.className;
         EXPECT_EQ(page->templateId(), e.dialogId) << e.className;
         EXPECT_NE(page->dialogTemplate(), nullptr) << e.className;
     }
     const PageEntry unknown{"CNoSuchPage", 999};
-    EXPECT_EQ(MakePage(unknown, sheet_), nullptr);
+    EXPECT_EQ(MakePage(unknown, sheet_.Context()), nullptr);
     EXPECT_EQ(hv::resources::FindDialog(MaintenanceAssets(), 103), nullptr);  // no stand-in left
 }
 

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "app.h"
-#include "maintenance_sheet.h"
+#include "lang.h"
 #include "platform/ui/sheet.h"
 
 namespace maintenance {
@@ -110,9 +109,9 @@ const rs::DialogTemplate& LayoutKindPage(const PageContent& content,
     return t.dialog;
 }
 
-CKindPage::CKindPage(CYuktSheet& sheet, const PageContent& content,
+CKindPage::CKindPage(const PageContext& context, const PageContent& content,
                      const hv::resources::DialogTemplate& dialogTemplate)
-    : CYuktPage(sheet, dialogTemplate), content_(content) {}
+    : CYuktPage(context, dialogTemplate), content_(content) {}
 
 int CKindPage::variant() const {
     return content_.variant ? content_.variant(State()) : 0;
@@ -169,10 +168,11 @@ void CKindPage::ShowContent() {
 }
 
 void CKindPage::ShowText(const PageText& text) {
-    ShowPageText(*this, Sheet(), text, variant());
+    ShowPageText(*this, Context(), text, variant());
 }
 
-void ShowPageText(hv::ui::Dialog& dialog, CYuktSheet& sheet, const PageText& text, int variant) {
+void ShowPageText(hv::ui::Dialog& dialog, const PageContext& context, const PageText& text,
+                  int variant) {
     hv::ui::Control* c = dialog.Item(text.control);
     if (c == nullptr) {
         return;
@@ -188,14 +188,14 @@ void ShowPageText(hv::ui::Dialog& dialog, CYuktSheet& sheet, const PageText& tex
     }
     switch (text.look) {
         case TextLook::Bold:
-            sheet.SetControlBoldFont(*c);
+            context.frame.SetControlBoldFont(*c);
             break;
         case TextLook::Warning:
-            sheet.SetControlLargeBoldFont(*c);
+            context.frame.SetControlLargeBoldFont(*c);
             c->SetTextColor(hv::ui::Rgb(255, 0, 0));
             break;
         case TextLook::Small:
-            sheet.SetControlSmallFont(*c);
+            context.frame.SetControlSmallFont(*c);
             break;
         case TextLook::Plain:
         case TextLook::Hidden:

@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "pages.h"
+#include "page.h"
 #include "platform/dialog_resources.h"
 #include "wizard_state.h"
 
 namespace maintenance {
 
-class CYuktSheet;
+struct PageContext;
 
 enum class TextLook : std::uint8_t {
     Plain,
@@ -104,7 +104,8 @@ struct PageContent {
 // Shows a table's texts and picture for the current variant; the base of every kind.
 class CKindPage : public CYuktPage {
   public:
-    CKindPage(CYuktSheet& sheet, const PageContent& content, const hv::resources::DialogTemplate&);
+    CKindPage(const PageContext& context, const PageContent& content,
+              const hv::resources::DialogTemplate&);
 
     bool OnInitDialog() override;
     bool OnSetActive() override;
@@ -136,7 +137,8 @@ class CKindPage : public CYuktPage {
 };
 
 // One text of a page or dialog in the variant's string or literal, with its look.
-void ShowPageText(hv::ui::Dialog& dialog, CYuktSheet& sheet, const PageText& text, int variant);
+void ShowPageText(hv::ui::Dialog& dialog, const PageContext& context, const PageText& text,
+                  int variant);
 
 // A window laid out from a table, kept for the life of the program (one per dialog id): the
 // sheet's pages and the window layer keep pointers into it. `fresh`: not laid out yet.

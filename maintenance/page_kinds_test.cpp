@@ -9,7 +9,7 @@
 #include "check_pattern_page.h"
 #include "confirmation_page.h"
 #include "example_dialog.h"
-#include "headless_sheet.h"
+#include "headless_sheet_testing.h"
 #include "platform/ui/sheet.h"
 #include "printing_page.h"
 #include "reprint_page.h"
@@ -59,7 +59,7 @@ class PageKindsTest : public ::testing::Test {
                            .texts = {{1179, {297}}, {1180, {326}, 3}},
                            .next = kCheck};
         confirm.checkText = 355;
-        Add(std::make_unique<CConfirmationPage>(sheet_, confirm));
+        Add(std::make_unique<CConfirmationPage>(sheet_.Context(), confirm));
 
         CheckPatternTable check;
         check.content = {
@@ -75,11 +75,11 @@ class PageKindsTest : public ::testing::Test {
             return resetResult_;
         };
         check.jobs = {167, 169};
-        Add(std::make_unique<CCheckPatternPage>(sheet_, check));
+        Add(std::make_unique<CCheckPatternPage>(sheet_.Context(), check));
 
         PrintingTable print;
         print.content = {.dialogId = kPrint, .title = 229, .texts = {{1121, {307}}, {1123, {315}}}};
-        Add(std::make_unique<CPrintingPage>(sheet_, print));
+        Add(std::make_unique<CPrintingPage>(sheet_.Context(), print));
 
         ValueEntryTable values;
         values.content = {.dialogId = kValues, .title = 230, .texts = {{1126, {317}}}};
@@ -94,12 +94,12 @@ class PageKindsTest : public ::testing::Test {
             return updateResult_;
         };
         values.example = &kExampleTable;
-        Add(std::make_unique<CValueEntryPage>(sheet_, values));
+        Add(std::make_unique<CValueEntryPage>(sheet_.Context(), values));
 
         ReprintTable reprint;
         reprint.content = {
             .dialogId = kReprint, .title = 231, .texts = {{1129, {320}}, {1131, {315}}}};
-        Add(std::make_unique<CReprintPage>(sheet_, reprint));
+        Add(std::make_unique<CReprintPage>(sheet_.Context(), reprint));
 
         ResultTable result;
         result.content = {.dialogId = kResult,
@@ -112,7 +112,7 @@ class PageKindsTest : public ::testing::Test {
         result.valueEntryPage = kValues;
         result.returnPage = kCheck;
         result.next = [](CYuktPage& page) { return page.FinishProcedure(245); };
-        Add(std::make_unique<CResultPage>(sheet_, result));
+        Add(std::make_unique<CResultPage>(sheet_.Context(), result));
 
         SelectionTable heads;
         heads.content = {.dialogId = kHeads, .title = 228, .texts = {{1111, {296}}}};
@@ -139,7 +139,7 @@ class PageKindsTest : public ::testing::Test {
         };
         heads.step.store = [](WizardState& s, int head) { s.firingHead = head; };
         heads.clearsPrevious = true;
-        Add(std::make_unique<CSelectionPage>(sheet_, heads));
+        Add(std::make_unique<CSelectionPage>(sheet_.Context(), heads));
 
         ASSERT_TRUE(sheet_.Create());
     }

@@ -4,7 +4,6 @@
 
 #include <optional>
 
-#include "app.h"
 #include "platform/ui/app.h"
 
 namespace maintenance {
@@ -33,7 +32,7 @@ std::uint8_t Low(int v) {
 }  // namespace
 
 bool PrinterOperations::IsDemo() const {
-    return app_.IsDemoMode();
+    return demo_.IsOn();
 }
 
 int PrinterOperations::WithPrinter(const wizard::PrinterOperation& op) const {

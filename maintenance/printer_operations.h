@@ -11,13 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "demo_mode.h"
 #include "hvbidi.h"
 #include "wizard/printer_session.h"
 #include "wizard_state.h"
 
 namespace maintenance {
-
-class CYuktToolApp;
 
 class PrinterOperations {
   public:
@@ -25,8 +24,8 @@ class PrinterOperations {
     using JobSender = std::function<int(const std::u16string& printer, std::uint16_t resource)>;
 
     // Reads the printer name and the chosen heads from the state and stores what it fetches
-    // there; the application says whether this is a demonstration.
-    PrinterOperations(WizardState& state, const CYuktToolApp& app) : state_(state), app_(app) {}
+    // there; the mode says whether this is a demonstration.
+    PrinterOperations(WizardState& state, const DemoMode& demo) : state_(state), demo_(demo) {}
 
     // 0 or the error code.
     int FetchCirculationSchedule();
@@ -79,7 +78,7 @@ class PrinterOperations {
                   std::string& text) const;
 
     WizardState& state_;
-    const CYuktToolApp& app_;
+    const DemoMode& demo_;
     JobSender jobSender_;
 };
 

@@ -26,7 +26,7 @@ TEST(SheetOnTheFakePrinter, HostNameRoundTripAndIpConfiguration) {
     hv::ui::ScopedHost scopedHost(host);
     CYuktToolApp app;
     app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
-    CYuktSheet sheet(app, u"HVQ9Maintenance");
+    CYuktSheet sheet(app.demoMode(), u"HVQ9Maintenance");
     sheet.State().printerName = u"HVQ-9 \u00DC";
 
     EXPECT_EQ(sheet.Printer().UpdateHostname(u"Neu-\u00C4"), 0);

@@ -2,7 +2,7 @@
 
 namespace maintenance {
 
-CPrintingPage::CPrintingPage(CYuktSheet& sheet, const PrintingTable& table)
-    : CKindPage(sheet, table.content, LayoutKindPage(table.content, {})) {}
+CPrintingPage::CPrintingPage(const PageContext& context, const PrintingTable& table)
+    : CKindPage(context, table.content, LayoutKindPage(table.content, {})) {}
 
 }  // namespace maintenance

@@ -13,7 +13,7 @@ struct PrintingTable {
 
 class CPrintingPage : public CKindPage {
   public:
-    CPrintingPage(CYuktSheet& sheet, const PrintingTable& table);
+    CPrintingPage(const PageContext& context, const PrintingTable& table);
 };
 
 }  // namespace maintenance

@@ -13,11 +13,12 @@
 #include <string>
 
 #include "app.h"
+#include "assets.h"
 #include "main_page.h"
 #include "maintenance_sheet.h"
 #include "pages.h"
 #include "platform/ui/wx_host.h"
-#include "platform/ui/wx_shots.h"
+#include "platform/ui/wx_shots_testing.h"
 #include "start_page.h"
 #include "testing/temp_root.h"
 
@@ -109,7 +110,7 @@ TEST_F(ReadmeLanguage, TheInstallingLineMakesTheWizardGerman) {
     app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
     app.EnableDemoMode();  // a printer to list; the language is the program's all the same
     EXPECT_EQ(app.GetLanguageId(), 1031);
-    ReadStartPage sheet(app, u"HVQ9Maintenance");
+    ReadStartPage sheet(app.demoMode(), u"HVQ9Maintenance");
     sheet.DoModal();
     ASSERT_FALSE(sheet.labels.empty());
     EXPECT_EQ(sheet.labels[0], GermanText(Procedures()[0].text));

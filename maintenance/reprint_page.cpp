@@ -4,8 +4,8 @@
 
 namespace maintenance {
 
-CReprintPage::CReprintPage(CYuktSheet& sheet, const ReprintTable& table)
-    : CKindPage(sheet, table.content, LayoutKindPage(table.content, {})) {}
+CReprintPage::CReprintPage(const PageContext& context, const ReprintTable& table)
+    : CKindPage(context, table.content, LayoutKindPage(table.content, {})) {}
 
 bool CReprintPage::OnSetActive() {
     Activate();

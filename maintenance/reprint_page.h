@@ -13,7 +13,7 @@ struct ReprintTable {
 
 class CReprintPage : public CKindPage {
   public:
-    CReprintPage(CYuktSheet& sheet, const ReprintTable& table);
+    CReprintPage(const PageContext& context, const ReprintTable& table);
     bool OnSetActive() override;
 };
 

@@ -1,7 +1,6 @@
 #include "result_page.h"
 
 #include "example_dialog.h"
-#include "maintenance_sheet.h"
 #include "platform/ui/sheet.h"
 
 namespace maintenance {
@@ -54,8 +53,8 @@ const rs::DialogTemplate& Layout(const ResultTable& t) {
 
 }  // namespace
 
-CResultPage::CResultPage(CYuktSheet& sheet, const ResultTable& table)
-    : CKindPage(sheet, table.content, Layout(table)), table_(table) {
+CResultPage::CResultPage(const PageContext& context, const ResultTable& table)
+    : CKindPage(context, table.content, Layout(table)), table_(table) {
     OnClicked(kYesRadio, [this] { ShowAnswer(state_.OnYes()); });
     OnClicked(kNoRadio, [this] { ShowAnswer(state_.OnNo()); });
     // Both lead back into the procedure; the page they reach returns here with Back.
@@ -69,7 +68,7 @@ CResultPage::CResultPage(CYuktSheet& sheet, const ResultTable& table)
     });
     OnClicked(kExampleButton, [this] {
         if (table_.example != nullptr) {
-            ShowExample(*table_.example, Sheet());
+            ShowExample(*table_.example, Context());
         }
     });
 }

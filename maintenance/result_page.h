@@ -45,7 +45,7 @@ struct ResultTable {
 
 class CResultPage : public CKindPage {
   public:
-    CResultPage(CYuktSheet& sheet, const ResultTable& table);
+    CResultPage(const PageContext& context, const ResultTable& table);
     bool OnInitDialog() override;
     bool OnSetActive() override;
     int OnWizardNext() override;

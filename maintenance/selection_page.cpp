@@ -1,6 +1,5 @@
 #include "selection_page.h"
 
-#include "maintenance_sheet.h"
 #include "platform/ui/sheet.h"
 
 namespace maintenance {
@@ -64,8 +63,8 @@ SelectionStep WithChoices(const SelectionTable& t) {
 
 }  // namespace
 
-CSelectionPage::CSelectionPage(CYuktSheet& sheet, const SelectionTable& table)
-    : CKindPage(sheet, table.content, Layout(table)), table_(table), state_(WithChoices(table)) {
+CSelectionPage::CSelectionPage(const PageContext& context, const SelectionTable& table)
+    : CKindPage(context, table.content, Layout(table)), table_(table), state_(WithChoices(table)) {
     for (std::size_t i = 0; i < table_.choices.size(); ++i) {
         OnClicked(table_.choices[i].radio, [this, i] { state_.Choose(static_cast<int>(i)); });
     }

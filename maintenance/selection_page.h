@@ -10,7 +10,7 @@
 
 namespace maintenance {
 
-class CYuktSheet;
+struct PageContext;
 
 struct SelectionStep {
     int choices = 0;
@@ -64,7 +64,7 @@ struct SelectionTable {
 
 class CSelectionPage : public CKindPage {
   public:
-    CSelectionPage(CYuktSheet& sheet, const SelectionTable& table);
+    CSelectionPage(const PageContext& context, const SelectionTable& table);
     bool OnInitDialog() override;
     bool OnSetActive() override;
     int OnWizardNext() override;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "headless_sheet.h"
+#include "headless_sheet_testing.h"
 #include "platform/ui/sheet.h"
 
 namespace maintenance {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "maintenance_sheet.h"
+#include "page.h"
 #include "platform/ui/app.h"
 #include "platform/ui/sheet.h"
 
@@ -108,31 +108,31 @@ void StartPage::SelectProcedure(int radio) {
     }
 }
 
-int StartPage::OnWizardNext(CYuktSheet& sheet) {
+int StartPage::OnWizardNext(const PageContext& context) {
     if (selected_ < 0 || selected_ >= static_cast<int>(printers_.size())) {
         return -1;
     }
     const auto& printer = printers_[static_cast<std::size_t>(selected_)];
     const std::u16string name = hv::ui::FromUtf8(printer.name);
-    if (name != sheet.State().printerName || printer.printerClass != sheet.State().printerClass) {
-        ClearHeadProgress(sheet.State());
-        sheet.State().hasWhiteHeads = 1;
+    if (name != context.state.printerName || printer.printerClass != context.state.printerClass) {
+        ClearHeadProgress(context.state);
+        context.state.hasWhiteHeads = 1;
     }
-    sheet.State().printerName = name;
-    sheet.State().printerClass = printer.printerClass;
+    context.state.printerName = name;
+    context.state.printerClass = printer.printerClass;
     const auto p = std::find_if(kProcedures.begin(), kProcedures.end(),
                                 [this](const Procedure& e) { return e.radio == procedure_; });
     if (p == kProcedures.end()) {
         return -1;
     }
     if (procedure_ == kIpRadio) {
-        if (const int code = sheet.Printer().FetchIpAddressConfiguration(); code != 0) {
-            sheet.ShowPrinterError(code);
+        if (const int code = context.printer.FetchIpAddressConfiguration(); code != 0) {
+            context.frame.ShowPrinterError(code);
             return -1;
         }
     }
-    sheet.State().previousPage = 101;
-    sheet.SetCancelButtonText(kCancelCaption);
+    context.state.previousPage = 101;
+    context.frame.SetCancelButtonText(kCancelCaption);
     return p->firstPage;
 }
 

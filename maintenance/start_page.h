@@ -14,7 +14,7 @@
 
 namespace maintenance {
 
-class CYuktSheet;
+struct PageContext;
 
 // Controls of the start page.
 inline constexpr int kPrinterList = 1042;
@@ -58,7 +58,7 @@ class StartPage {
     // Next: stores the printer in the wizard state (clearing the head progress on a change of
     // printer or class) and gives the procedure's first page, or -1 when the IP configuration
     // cannot be read.
-    int OnWizardNext(CYuktSheet& sheet);
+    int OnWizardNext(const PageContext& context);
 
     const std::vector<hvcommon::FoundPrinter>& printers() const { return printers_; }
     int selected() const { return selected_; }

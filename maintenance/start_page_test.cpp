@@ -7,11 +7,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "headless_sheet.h"
+#include "headless_sheet_testing.h"
 #include "main_page.h"
 #include "platform/folders.h"
 #include "platform/spooler.h"
 #include "platform/ui/sheet.h"
+#include "testing/tcp_port_printer.h"
 
 namespace maintenance {
 namespace {
@@ -26,8 +27,7 @@ class StartPageTest : public ::testing::Test {
         auto& api = hv::spooler::System();
         ASSERT_TRUE(api.AddDriver({kDriver}));
         ASSERT_TRUE(api.AddPort({"USB001", "Dynamic Print Monitor", "", {}, "USB\\USB001", {}}));
-        ASSERT_TRUE(api.AddPort(
-            {"IP_A", "TCPMON.DLL", "", hv::spooler::TcpPortConfig{"127.3.2.1"}, {}, {}}));
+        ASSERT_TRUE(api.AddPort(hvtest::TcpPort("127.3.2.1", {.name = "IP_A"})));
         Add("HVQ-9 (Copy 1)", "USB001", 0);
         Add("HVQ-9", "USB001", 0);
         Add("HVQ-9 Checked", "USB001", 1);  // the check value says it is not ours to service
@@ -132,7 +132,7 @@ TEST_F(StartPageTest, EmptyListPostsNoButtons) {
     page_.SearchPrinters(false, services_);
     EXPECT_TRUE(page_.printers().empty());
     EXPECT_EQ(page_.OnSelectionChange(), 0u);
-    EXPECT_EQ(page_.OnWizardNext(sheet_), -1);
+    EXPECT_EQ(page_.OnWizardNext(sheet_.Context()), -1);
 }
 
 TEST_F(StartPageTest, VariantKHidesTheAlignmentProcedure) {
@@ -154,7 +154,7 @@ TEST_F(StartPageTest, NextGoesToTheFirstPageAndKeepsProgressOnlyForTheSamePrinte
     };
     for (const Case c : {Case{kFiringRadio, 103}, Case{1053, 159}, Case{1050, 156}}) {
         page_.SelectProcedure(c.radio);
-        EXPECT_EQ(page_.OnWizardNext(sheet_), c.page) << c.radio;
+        EXPECT_EQ(page_.OnWizardNext(sheet_.Context()), c.page) << c.radio;
     }
     EXPECT_EQ(sheet_.State().previousPage, 101);
     EXPECT_EQ(sheet_.State().printerName, u"HVQ-9");
@@ -162,10 +162,10 @@ TEST_F(StartPageTest, NextGoesToTheFirstPageAndKeepsProgressOnlyForTheSamePrinte
 
     sheet_.State().firingHead = 1;
     SetHeadFlag(sheet_.State().firingDone, sheet_.State().firingHead, true);
-    page_.OnWizardNext(sheet_);
+    page_.OnWizardNext(sheet_.Context());
     EXPECT_TRUE(HeadFlag(sheet_.State().firingDone, 1));  // same printer, same class
     page_.SelectPrinter(Index("HVQ-9 (Copy 1)"));
-    page_.OnWizardNext(sheet_);
+    page_.OnWizardNext(sheet_.Context());
     EXPECT_FALSE(HeadFlag(sheet_.State().firingDone, 1));
     EXPECT_EQ(sheet_.State().hasWhiteHeads, 1);
 }

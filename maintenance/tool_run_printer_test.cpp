@@ -81,7 +81,7 @@ TEST(ToolOnTheFakePrinter, IdentifiersAdjustmentAndCheckPattern) {
     hv::ui::ScopedHost scopedHost(host);
     CYuktToolApp app;
     app.Configure("/opt/hvq9/HVQ9Maintenance", u"");
-    CYuktSheet sheet(app, u"HVQ9Maintenance");
+    CYuktSheet sheet(app.demoMode(), u"HVQ9Maintenance");
     sheet.Printer().SetJobSender(
         [](const std::u16string& name, std::uint16_t id) { return SendBuiltInJob(name, id); });
     sheet.State().printerName = u"HVQ-9 Bench";

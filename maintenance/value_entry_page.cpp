@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include "app.h"
 #include "example_dialog.h"
-#include "maintenance_sheet.h"
+#include "lang.h"
 #include "platform/ui/app.h"
 #include "platform/ui/sheet.h"
 
@@ -28,14 +27,14 @@ int ValueEntryPageState::OnWizardBack() const {
     return cameFrom_ == step_.resultPage ? step_.resultPage : 0;
 }
 
-int ValueEntryPageState::OnWizardNext(CYuktSheet& sheet) const {
-    const int code = step_.update ? step_.update(sheet.Printer(), selection_) : 0;
+int ValueEntryPageState::OnWizardNext(const PageContext& context) const {
+    const int code = step_.update ? step_.update(context.printer, selection_) : 0;
     if (code != 0) {
-        sheet.ShowPrinterError(code);
+        context.frame.ShowPrinterError(code);
         return -1;
     }
     if (step_.doneMessage != 0) {
-        ShowLangMessage(step_.doneMessage, sheet.activePage());
+        ShowLangMessage(step_.doneMessage, context.frame.activePage());
     }
     return 0;
 }
@@ -87,8 +86,8 @@ std::vector<std::u16string> NumberItems(int first, int last) {
     return items;
 }
 
-CValueEntryPage::CValueEntryPage(CYuktSheet& sheet, const ValueEntryTable& table)
-    : CKindPage(sheet, table.content, Layout(table)), table_(table), state_(WithCombos(table)) {
+CValueEntryPage::CValueEntryPage(const PageContext& context, const ValueEntryTable& table)
+    : CKindPage(context, table.content, Layout(table)), table_(table), state_(WithCombos(table)) {
     for (std::size_t i = 0; i < table_.combos.size(); ++i) {
         On(hv::ui::Msg::SelChange, table_.combos[i].combo, [this, i](const hv::ui::Message&) {
             state_.Select(i, Item(table_.combos[i].combo)->curSel());
@@ -96,7 +95,7 @@ CValueEntryPage::CValueEntryPage(CYuktSheet& sheet, const ValueEntryTable& table
     }
     OnClicked(kExampleButton, [this] {
         if (table_.example != nullptr) {
-            ShowExample(*table_.example, Sheet());
+            ShowExample(*table_.example, Context());
         }
     });
 }
@@ -104,7 +103,7 @@ CValueEntryPage::CValueEntryPage(CYuktSheet& sheet, const ValueEntryTable& table
 bool CValueEntryPage::OnInitDialog() {
     CKindPage::OnInitDialog();
     for (const ValueCombo& c : table_.combos) {
-        ShowPageText(*this, Sheet(), c.label, variant());
+        ShowPageText(*this, Context(), c.label, variant());
         if (hv::ui::Control* combo = Item(c.combo)) {
             combo->ResetContent();
             for (const auto& item : c.items) {
@@ -122,7 +121,7 @@ bool CValueEntryPage::OnSetActive() {
     Activate();
     state_.OnSetActive(cameFrom());
     for (const ValueCombo& c : table_.combos) {
-        ShowPageText(*this, Sheet(), c.label, variant());
+        ShowPageText(*this, Context(), c.label, variant());
     }
     const auto selection = state_.selection();
     for (std::size_t i = 0; i < table_.combos.size() && i < selection.size(); ++i) {
@@ -140,7 +139,7 @@ int CValueEntryPage::OnWizardBack() {
 }
 
 int CValueEntryPage::OnWizardNext() {
-    if (state_.OnWizardNext(Sheet()) != 0) {
+    if (state_.OnWizardNext(Context()) != 0) {
         return hv::ui::kStay;
     }
     return CKindPage::OnWizardNext();

@@ -12,7 +12,7 @@
 
 namespace maintenance {
 
-class CYuktSheet;
+struct PageContext;
 
 struct ValueEntryStep {
     std::vector<int> itemCounts{};  // per combo box
@@ -31,7 +31,7 @@ class ValueEntryPageState {
     // To the result page after Re-adjust, else 0 (the page before).
     int OnWizardBack() const;
     // 0 to go on, -1 to stay after the printer message.
-    int OnWizardNext(CYuktSheet& sheet) const;
+    int OnWizardNext(const PageContext& context) const;
     std::span<const int> selection() const { return selection_; }
 
   private:
@@ -61,7 +61,7 @@ struct ValueEntryTable {
 
 class CValueEntryPage : public CKindPage {
   public:
-    CValueEntryPage(CYuktSheet& sheet, const ValueEntryTable& table);
+    CValueEntryPage(const PageContext& context, const ValueEntryTable& table);
     bool OnInitDialog() override;
     bool OnSetActive() override;
     int OnWizardBack() override;

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "headless_sheet.h"
+#include "headless_sheet_testing.h"
 
 namespace maintenance {
 namespace {
@@ -32,12 +32,12 @@ TEST_F(ValueEntryPageTest, MiddleItemsAgainOnEveryVisitAndNextUpdatesWithTheChoi
     page.Select(0, 8);
     page.Select(2, 5);  // outside the list: ignored
     page.Select(7, 1);  // no such combo box
-    EXPECT_EQ(page.OnWizardNext(sheet_), 0);
+    EXPECT_EQ(page.OnWizardNext(sheet_.Context()), 0);
     EXPECT_EQ(sent_, (std::vector<int>{8, 4, 2}));
     EXPECT_EQ(page.OnWizardBack(), 0);  // entered in the ordinary order
 
     result_ = 1004;
-    EXPECT_EQ(page.OnWizardNext(sheet_), -1);
+    EXPECT_EQ(page.OnWizardNext(sheet_.Context()), -1);
     EXPECT_EQ(prompts_.boxes().size(), 1u);
 
     // Re-adjust from the result page: back returns there, and the choice starts afresh.

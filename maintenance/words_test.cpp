@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app.h"
-#include "headless_sheet.h"
+#include "headless_sheet_testing.h"
 #include "page_kind.h"
 #include "platform/resources.h"
 #include "platform/ui/app.h"

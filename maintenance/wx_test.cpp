@@ -18,10 +18,11 @@
 
 #include "adjustment_pages.h"
 #include "app.h"
+#include "assets.h"
 #include "check_pattern_page.h"
 #include "clock_page.h"
 #include "example_dialog.h"
-#include "log_fetch_wait.h"
+#include "log_fetch_wait_testing.h"
 #include "log_pages.h"
 #include "main_page.h"
 #include "maintenance_sheet.h"
@@ -30,7 +31,7 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/wx_host.h"
 #include "platform/ui/wx_layout.h"
-#include "platform/ui/wx_shots.h"
+#include "platform/ui/wx_shots_testing.h"
 #include "testing/temp_root.h"
 #include "testing/tool_double.h"
 #include "wizard/wizard_program.h"
@@ -43,7 +44,7 @@ namespace {
 class PhotographedSheet : public CYuktSheet {
   public:
     PhotographedSheet(CYuktToolApp& app, std::u16string_view caption, int page, std::string name)
-        : CYuktSheet(app, caption), page_(page), name_(std::move(name)) {}
+        : CYuktSheet(app.demoMode(), caption), page_(page), name_(std::move(name)) {}
     bool OnInitDialog() override {
         script_.Start([this](int) { Step(); });
         return CYuktSheet::OnInitDialog();
@@ -232,7 +233,7 @@ TEST_F(MaintenanceWindows, CheckPatternPageIsPhotographed) {
     table.step.reset = CheckPatternStep::Reset::WhenTicked;
     table.jobs = {167, 169};
     PhotographedSheet sheet(f.app, f.caption, kPage, "maintenance_check_pattern.png");
-    CCheckPatternPage page(sheet, table);
+    CCheckPatternPage page(sheet.Context(), table);
     sheet.AddPage(page);
     sheet.State().firingHead = 2;
     sheet.check = [](PhotographedSheet& s, hv::ui::WxHost& host) {
@@ -409,7 +410,7 @@ struct Wizard {
             app.EnableDemoMode();
         }
         LoadLangString(258, caption);
-        sheet = std::make_unique<CYuktSheet>(app, caption);
+        sheet = std::make_unique<CYuktSheet>(app.demoMode(), caption);
     }
     CYuktToolApp app;
     std::u16string caption;
@@ -612,8 +613,8 @@ std::vector<hv::ui::layout::Case> ExampleCases() {
                                              void (*set)(WizardState&))
                                          : wizard(lang) {
                                          set(wizard.sheet->State());
-                                         dialog =
-                                             std::make_unique<CExampleDlg>(t, wizard.sheet.get());
+                                         dialog = std::make_unique<CExampleDlg>(
+                                             t, &wizard.sheet->Context());
                                      }
                                      Wizard wizard;
                                      std::unique_ptr<CExampleDlg> dialog;

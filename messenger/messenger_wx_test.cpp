@@ -27,7 +27,7 @@
 #include "platform/ui/app.h"
 #include "platform/ui/wx_host.h"
 #include "platform/ui/wx_layout.h"
-#include "platform/ui/wx_shots.h"
+#include "platform/ui/wx_shots_testing.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "HVQ9ImgPrcs.h"
-#include "band/bench_pages.h"
-#include "band/page_runner.h"
+#include "band/page_runner_testing.h"
+#include "band/pages_bench.h"
 #include "imgprcs/band/engine_stages.h"
 #include "imgprcs/engine.h"
 #include "imgprcs/halftone/halftoner.h"

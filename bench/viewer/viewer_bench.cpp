@@ -12,7 +12,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "engine_job.h"
+#include "engine_job_testing.h"
 #include "platform/folders.h"
 #include "tools/driver_data.h"
 #include "viewer/znp_file.h"

@@ -9,11 +9,11 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "api/export_testing.h"
 #include "platform/spooler.h"
 #include "reports/documents.h"
 #include "reports/ink.h"
 #include "reports/test_records.h"
+#include "testing/export_testing.h"
 #include "testing/fake_usb.h"
 #include "testing/temp_root.h"
 

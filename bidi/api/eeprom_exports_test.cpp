@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "api/export_testing.h"
 #include "hvbidi.h"
+#include "testing/export_testing.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <system_error>
 
 #include "commands/printer.h"
+#include "error/error.h"
 #include "hvbidi.h"
-#include "protocol/error.h"
 
 struct hvbidi_printer_tag {
     std::unique_ptr<HvBidi::Printer> printer;

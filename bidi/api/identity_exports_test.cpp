@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "api/export_testing.h"
 #include "hvbidi.h"
 #include "platform/registry.h"
 #include "platform/snmp.h"
 #include "platform/spooler.h"
+#include "testing/export_testing.h"
 #include "testing/fake_usb.h"
 #include "testing/snmpd.h"
+#include "testing/tcp_port_printer.h"
 #include "testing/temp_root.h"
 
 namespace {
@@ -85,10 +86,7 @@ class IdentityExports : public ::testing::Test {
         usb.name = "USB001";
         usb.monitor = "Dynamic Print Monitor";
         usb.usb_instance = "USB\\VID_1A2B&PID_0009\\HV0001";
-        hv::spooler::PortInfo lan;
-        lan.name = "IP_127.0.0.1";
-        lan.monitor = "TCPMON.DLL";
-        lan.tcp = hv::spooler::TcpPortConfig{"127.0.0.1"};
+        hv::spooler::PortInfo lan = hvtest::TcpPort("127.0.0.1");
         for (const auto* port : {&usb, &lan}) {
             ASSERT_TRUE(spooler.AddPort(*port));
         }

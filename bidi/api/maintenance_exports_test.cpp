@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "api/export_testing.h"
 #include "hvbidi.h"
 #include "platform/spooler.h"
+#include "testing/export_testing.h"
 #include "testing/fake_printer.h"
 #include "testing/snmpd.h"
+#include "testing/tcp_port_printer.h"
 #include "testing/temp_root.h"
 
 namespace {
@@ -279,10 +280,7 @@ class MaintenanceExports : public ::testing::TestWithParam<Route> {
         }
         if (GetParam() == Route::kSpooler) {
             hv::spooler::Api& spooler = hv::spooler::System();
-            hv::spooler::PortInfo port;
-            port.name = "IP_" + printer_.address();
-            port.monitor = "TCPMON.DLL";
-            port.tcp = hv::spooler::TcpPortConfig{printer_.address()};
+            const hv::spooler::PortInfo port = hvtest::TcpPort(printer_.address());
             ASSERT_TRUE(spooler.AddDriver({"Orvanta HVQ-9"}));
             ASSERT_TRUE(spooler.AddPort(port));
             hv::spooler::PrinterInfo info;

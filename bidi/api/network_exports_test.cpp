@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "api/export_testing.h"
 #include "hvbidi.h"
+#include "testing/export_testing.h"
 
 namespace {
 

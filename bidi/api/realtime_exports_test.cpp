@@ -5,9 +5,9 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "api/export_testing.h"
 #include "reports/documents.h"
 #include "reports/test_records.h"
+#include "testing/export_testing.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/export_testing.h"
 #include "api/status_documents.h"
 #include "reports/documents.h"
+#include "testing/export_testing.h"
 
 namespace {
 

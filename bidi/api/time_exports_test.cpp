@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "api/export_testing.h"
 #include "hvbidi.h"
+#include "testing/export_testing.h"
 #include "testing/fake_printer.h"
 
 namespace {

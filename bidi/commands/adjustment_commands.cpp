@@ -5,7 +5,7 @@
 
 #include "commands/bidi.h"
 #include "commands/command_support.h"
-#include "protocol/error.h"
+#include "error/error.h"
 
 namespace HvBidi {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "protocol/error.h"
+#include "error/error.h"
 
 namespace HvBidi {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "protocol/error.h"
+#include "error/error.h"
 
 namespace HvBidi {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "error/error.h"
 #include "protocol/control_frame.h"
-#include "protocol/error.h"
 #include "reports/documents.h"
 #include "transport/connector.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "commands/printer_testing.h"
-#include "protocol/error.h"
+#include "error/error.h"
 #include "testing/bidi_harness.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "commands/command_support.h"
-#include "protocol/error.h"
+#include "error/error.h"
 
 namespace HvBidi {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "commands/bidi.h"
-#include "protocol/error.h"
+#include "error/error.h"
 
 namespace HvBidi {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "commands/bidi.h"
 #include "commands/printer_testing.h"
+#include "error/error.h"
 #include "platform/spooler.h"
-#include "protocol/error.h"
 #include "testing/bidi_harness.h"
 #include "testing/temp_root.h"
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/bidi.h"
-#include "protocol/error.h"
+#include "error/error.h"
 
 namespace HvBidi {
 

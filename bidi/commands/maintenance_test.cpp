@@ -7,7 +7,7 @@
 
 #include "commands/bidi.h"
 #include "commands/printer_testing.h"
-#include "protocol/error.h"
+#include "error/error.h"
 #include "testing/bidi_harness.h"
 
 namespace HvBidi {

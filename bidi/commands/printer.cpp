@@ -1,6 +1,6 @@
 #include "commands/printer.h"
 
-#include "protocol/error.h"
+#include "error/error.h"
 #include "transport/network.h"
 #include "transport/text.h"
 #include "transport/usb_connector.h"

@@ -7,8 +7,9 @@
 #include <variant>
 
 #include "commands/printer_testing.h"
+#include "error/error.h"
 #include "platform/spooler_double.h"
-#include "protocol/error.h"
+#include "testing/tcp_port_printer.h"
 #include "testing/temp_root.h"
 #include "transport/network.h"
 #include "transport/text.h"
@@ -44,9 +45,7 @@ class PrinterObjects : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(spooler.AddDriver({kDriver}));
         ASSERT_TRUE(spooler.AddPort(Port("USB001", "Dynamic Print Monitor")));
-        PortInfo tcp = Port("IP_127.0.0.10", "TCPMON.DLL");
-        tcp.tcp = TcpPortConfig{"127.0.0.10", 9100, PortProtocol::Raw};
-        ASSERT_TRUE(spooler.AddPort(tcp));
+        ASSERT_TRUE(spooler.AddPort(hvtest::TcpPort("127.0.0.10")));
         ASSERT_TRUE(spooler.AddPort(Port("TCP_NOCONFIG", "TCPMON.DLL")));
         ASSERT_TRUE(spooler.AddPort(Port("USB002", "dynamic print monitor")));
         ASSERT_TRUE(spooler.AddPort(Port("GONE", "Dynamic Print Monitor")));
@@ -180,9 +179,7 @@ TEST_F(PrinterObjects, EveryConnectorRepeatsTheWholeLookup) {
     back.port = "IP_127.0.0.10";
     ASSERT_TRUE(spooler.SetPrinter(admin.value(), back));
     ASSERT_TRUE(spooler.DeletePort("IP_127.0.0.10"));
-    PortInfo moved = Port("IP_127.0.0.10", "TCPMON.DLL");
-    moved.tcp = TcpPortConfig{"127.0.0.11", 9100, PortProtocol::Raw};
-    ASSERT_TRUE(spooler.AddPort(moved));
+    ASSERT_TRUE(spooler.AddPort(hvtest::TcpPort("127.0.0.11", {.name = "IP_127.0.0.10"})));
     Check([&] { return unknown->CreateConnector(); }, "Later Printer", Net{u"127.0.0.11"});
     EXPECT_EQ(counting.open_now(), 0);
 }

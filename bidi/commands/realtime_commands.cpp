@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/bidi.h"
-#include "protocol/error.h"
+#include "error/error.h"
 #include "reports/documents.h"
 
 namespace HvBidi {

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/bidi.h"
-#include "protocol/error.h"
+#include "error/error.h"
 #include "testing/bidi_harness.h"
 #include "testing/scripted_printer.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "commands/bidi.h"
-#include "protocol/error.h"
+#include "error/error.h"
 
 namespace HvBidi {
 

@@ -10,7 +10,7 @@
 
 #include "commands/bidi.h"
 #include "commands/command_support.h"
-#include "protocol/error.h"
+#include "error/error.h"
 
 namespace HvBidi {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <streambuf>
 
+#include "error/error.h"
 #include "platform/bytes.h"
-#include "protocol/error.h"
 #include "protocol/reply.h"
 #include "transport/connector.h"
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "protocol/error.h"
+#include "error/error.h"
 #include "protocol/reply.h"
 #include "testing/bidi_harness.h"
 

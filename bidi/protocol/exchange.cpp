@@ -4,7 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "protocol/error.h"
+#include "error/error.h"
 #include "transport/connector.h"
 
 namespace HvBidi {

@@ -1,7 +1,7 @@
 // Exchanges with the fake printer over loopback TCP.
 #include <gtest/gtest.h>
 
-#include "protocol/error.h"
+#include "error/error.h"
 #include "protocol/exchange.h"
 #include "testing/fake_printer.h"
 #include "transport/network.h"

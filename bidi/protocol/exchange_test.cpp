@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "protocol/error.h"
+#include "error/error.h"
 #include "testing/bidi_harness.h"
 #include "transport/connector.h"
 

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
+#include "error/error.h"
 #include "platform/spooler.h"
 #include "platform/spooler_double.h"
-#include "protocol/error.h"
 #include "protocol/model.h"
 #include "protocol/packet.h"
 #include "protocol/printer_driver.h"

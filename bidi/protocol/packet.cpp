@@ -3,7 +3,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "protocol/error.h"
+#include "error/error.h"
 #include "protocol/padding_rule.h"
 #include "transport/connector.h"
 

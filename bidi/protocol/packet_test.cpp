@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "protocol/error.h"
+#include "error/error.h"
 #include "protocol/model.h"
 #include "testing/bidi_harness.h"
 #include "testing/error_code.h"

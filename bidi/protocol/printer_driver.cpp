@@ -1,7 +1,7 @@
 #include "protocol/printer_driver.h"
 
+#include "error/error.h"
 #include "platform/spooler.h"
-#include "protocol/error.h"
 
 namespace HvBidi {
 

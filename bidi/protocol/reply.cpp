@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "protocol/error.h"
+#include "error/error.h"
 #include "transport/connector.h"
 
 namespace HvBidi {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "protocol/error.h"
+#include "error/error.h"
 #include "testing/bidi_harness.h"
 #include "testing/error_code.h"
 #include "transport/connector.h"

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "protocol/error.h"
+#include "error/error.h"
 #include "reports/status_base.h"
 #include "reports/status_hvq9.h"
 

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "error/error.h"
 #include "platform/bytes.h"
-#include "protocol/error.h"
 #include "reports/test_records.h"
 
 namespace HvBidi {

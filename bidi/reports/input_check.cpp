@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "error/error.h"
 #include "platform/bytes.h"
-#include "protocol/error.h"
 
 namespace HvBidi {
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "protocol/error.h"
+#include "error/error.h"
 
 namespace HvBidi {
 namespace {

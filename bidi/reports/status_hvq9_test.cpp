@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/error.h"
+#include "error/error.h"
 #include "reports/documents.h"
 #include "reports/test_records.h"
 

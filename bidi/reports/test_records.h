@@ -122,7 +122,7 @@ inline std::vector<std::uint8_t> Hvq9LiveMarker(std::size_t t) {
 #include <sstream>
 #include <string>
 
-#include "protocol/error.h"
+#include "error/error.h"
 
 namespace hvtest {
 

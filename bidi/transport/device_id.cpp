@@ -2,8 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include "error/error.h"
 #include "platform/usb.h"
-#include "protocol/error.h"
 #include "transport/network.h"
 #include "transport/text.h"
 #include "transport/usb_port.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "error/error.h"
 #include "platform/registry.h"
-#include "protocol/error.h"
 #include "testing/error_code.h"
 #include "testing/snmpd.h"
 #include "testing/temp_root.h"

@@ -1,6 +1,6 @@
 #include "transport/network.h"
 
-#include "protocol/error.h"
+#include "error/error.h"
 #include "transport/device_id.h"
 #include "transport/model_name.h"
 #include "transport/text.h"

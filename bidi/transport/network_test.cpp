@@ -1,7 +1,7 @@
 #include "transport/network.h"
 
+#include "error/error.h"
 #include "platform/bytes.h"
-#include "protocol/error.h"
 #include "testing/fake_printer.h"
 #include "testing/loopback.h"
 #include "transport/model_name.h"

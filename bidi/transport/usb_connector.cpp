@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
+#include "error/error.h"
 #include "platform/usb.h"
-#include "protocol/error.h"
 #include "transport/device_id.h"
 #include "transport/model_name.h"
 #include "transport/text.h"

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <system_error>
 
+#include "error/error.h"
 #include "platform/folders.h"
-#include "protocol/error.h"
 #include "transport/text.h"
 
 namespace HvBidi::communications::win {

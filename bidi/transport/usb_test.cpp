@@ -8,10 +8,10 @@
 
 #include <atomic>
 
+#include "error/error.h"
 #include "platform/spooler.h"
 #include "platform/spooler_double.h"
 #include "platform/usb.h"
-#include "protocol/error.h"
 #include "protocol/exchange.h"
 #include "testing/fake_usb.h"
 #include "testing/temp_root.h"

@@ -15,7 +15,7 @@
 #include "driver/adui/advanced_dialog.h"
 #include "platform/ui/wx_host.h"
 #include "platform/ui/wx_layout.h"
-#include "platform/ui/wx_shots.h"
+#include "platform/ui/wx_shots_testing.h"
 
 namespace {
 

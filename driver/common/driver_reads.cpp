@@ -4,7 +4,7 @@
 #include <set>
 
 #include "HVQ9ImgPrcs.h"
-#include "driver/adui/advanced_model.h"
+#include "driver/common/advanced_files.h"
 #include "driver/common/engine_records.h"
 #include "imgprcs/colour/auto_setting.h"
 #include "imgprcs/colour/calibration.h"
@@ -72,8 +72,8 @@ std::vector<std::string> DriverReadFiles(std::string_view driverName,
         files.insert(model.uiPlugin);
         // The settings page opens the advanced dialog's module, which reads its colour list
         // from its own folder.
-        files.emplace(adui::kAdvancedLibrary);
-        files.emplace(adui::kColourListFile);
+        files.emplace(kAdvancedLibrary);
+        files.emplace(kColourListFile);
     }
     files.emplace(kPlatenListFile);
     AddEngineTables(files);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "HVQ9ImgPrcs.h"
-#include "band/page_runner.h"
+#include "band/page_runner_testing.h"
 #include "common/sysinfo.h"
 #include "driver/common/engine_records.h"
 #include "platform/bytes.h"

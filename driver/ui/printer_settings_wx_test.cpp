@@ -17,7 +17,7 @@
 #include "platform/ui/words.h"
 #include "platform/ui/wx_host.h"
 #include "platform/ui/wx_layout.h"
-#include "platform/ui/wx_shots.h"
+#include "platform/ui/wx_shots_testing.h"
 #include "platform/unidrv/model_file.h"
 #include "platform/unidrv/sheet_host.h"
 #include "settings_page/settings_page.h"

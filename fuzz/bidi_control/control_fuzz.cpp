@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "error/error.h"
 #include "protocol/control_frame.h"
-#include "protocol/error.h"
 #include "protocol/reply.h"
 #include "testing/bidi_harness.h"
 

@@ -12,7 +12,7 @@
 #include "commands/realtime_commands.h"
 #include "commands/status_commands.h"
 #include "commands/time_commands.h"
-#include "protocol/error.h"
+#include "error/error.h"
 #include "protocol/reply.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "protocol/error.h"
+#include "error/error.h"
 #include "protocol/exchange.h"
 #include "testing/bidi_harness.h"
 

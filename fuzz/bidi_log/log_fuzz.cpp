@@ -8,7 +8,7 @@
 #include <string>
 
 #include "commands/log_commands.h"
-#include "protocol/error.h"
+#include "error/error.h"
 #include "protocol/reply.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "commands/log_commands.h"
-#include "protocol/error.h"
+#include "error/error.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "protocol/error.h"
+#include "error/error.h"
 #include "protocol/reply.h"
 #include "testing/bidi_harness.h"
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "protocol/error.h"
+#include "error/error.h"
 #include "reports/documents.h"
 #include "reports/ink.h"
 #include "reports/status_base.h"

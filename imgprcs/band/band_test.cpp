@@ -10,18 +10,18 @@
 #include <system_error>
 #include <thread>
 
-#include "colour_files.h"
+#include "colour_files_testing.h"
 #include "imgprcs/band/engine_stages.h"
 #include "imgprcs/band/line_processor.h"
 #include "imgprcs/band/preview.h"
 #include "imgprcs/band/transfer.h"
 #include "imgprcs/engine.h"
-#include "page_runner.h"
+#include "page_runner_testing.h"
 #include "platform/folders.h"
 #include "testing/page_records.h"
 #include "testing/printdata_check.h"
 #include "testing/temp_root.h"
-#include "without_clock.h"
+#include "without_clock_testing.h"
 
 namespace imgprcs::band {
 namespace {

@@ -10,7 +10,7 @@
 #include "imgprcs/line_set.h"
 #include "imgprcs/printdata_writer.h"
 #include "imgprcs/records.h"
-#include "page_runner.h"
+#include "page_runner_testing.h"
 #include "testing/printdata_check.h"
 #include "viewer/znp_file.h"
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "bench_pages.h"
 #include "imgprcs/band/engine_stages.h"
-#include "page_runner.h"
+#include "page_runner_testing.h"
+#include "pages_bench.h"
 #include "platform/folders.h"
 #include "testing/printdata_check.h"
 #include "testing/temp_root.h"

@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "colour_files.h"
+#include "colour_files_testing.h"
 #include "imgprcs/colour/colour_codes.h"
 #include "imgprcs/colour/lut_adjust.h"
 #include "platform/folders.h"

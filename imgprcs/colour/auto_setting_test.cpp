@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "colour_files.h"
+#include "colour_files_testing.h"
 #include "imgprcs/colour/auto_setting.h"
 #include "imgprcs/colour/colour_codes.h"
 #include "platform/folders.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "colour_files.h"
+#include "colour_files_testing.h"
 #include "imgprcs/colour/calibration.h"
 #include "platform/folders.h"
 #include "testing/temp_root.h"

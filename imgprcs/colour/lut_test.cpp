@@ -6,7 +6,7 @@
 #include <cmath>
 #include <random>
 
-#include "colour_files.h"
+#include "colour_files_testing.h"
 #include "imgprcs/colour/lut.h"
 #include "lut_tables.h"
 #include "platform/folders.h"

@@ -9,7 +9,7 @@
 #include <limits>
 #include <random>
 
-#include "colour_files.h"
+#include "colour_files_testing.h"
 #include "imgprcs/colour/auto_setting.h"
 #include "imgprcs/colour/calibration.h"
 #include "imgprcs/colour/colour_codes.h"

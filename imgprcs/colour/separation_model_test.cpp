@@ -8,8 +8,8 @@
 #include <random>
 #include <tuple>
 
-#include "colour_files.h"
-#include "colour_stage.h"
+#include "colour_files_testing.h"
+#include "colour_stage_testing.h"
 #include "platform/folders.h"
 #include "testing/temp_root.h"
 #include "wide_vectors.h"

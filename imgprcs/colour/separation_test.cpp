@@ -5,8 +5,8 @@
 #include <cmath>
 #include <random>
 
-#include "colour_files.h"
-#include "colour_stage.h"
+#include "colour_files_testing.h"
+#include "colour_stage_testing.h"
 #include "imgprcs/colour/colour_codes.h"
 #include "imgprcs/colour/lut_adjust.h"
 #include "platform/folders.h"

@@ -6,8 +6,8 @@
 #include <random>
 #include <thread>
 
-#include "colour_files.h"
-#include "colour_stage.h"
+#include "colour_files_testing.h"
+#include "colour_stage_testing.h"
 #include "platform/folders.h"
 #include "testing/temp_root.h"
 

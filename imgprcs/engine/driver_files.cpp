@@ -1,6 +1,7 @@
 // Driver-folder confinement of the files named in a job's settings.
 #include "imgprcs/driver_files.h"
 
+#include <atomic>
 #include <system_error>
 
 #include "platform/folders.h"
@@ -11,6 +12,8 @@ namespace imgprcs {
 namespace fs = std::filesystem;
 
 namespace {
+
+std::atomic<DriverFileWatch> gWatch{nullptr};
 
 // True when `inner` is `outer` or lies below it (both already canonical).
 bool IsInside(const fs::path& inner, const fs::path& outer) {
@@ -45,7 +48,14 @@ std::optional<fs::path> ResolveDriverFile(std::string_view name) {
     if (ec || resolved == folder || !IsInside(resolved, folder)) {
         return std::nullopt;
     }
+    if (const DriverFileWatch watch = gWatch.load(std::memory_order_acquire)) {
+        watch(resolved);
+    }
     return resolved;
+}
+
+void WatchDriverFiles(DriverFileWatch watch) {
+    gWatch.store(watch, std::memory_order_release);
 }
 
 std::optional<fs::path> ResolveTransferFile(std::string_view name) {

@@ -12,7 +12,7 @@
 
 #include "imgprcs/halftone/matrix_diffusion.h"
 #include "imgprcs/halftone/noise_diffusion.h"
-#include "test_patterns.h"
+#include "patterns_testing.h"
 
 namespace imgprcs::digest_test {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "imgprcs/halftone/screen_dither.h"
-#include "test_patterns.h"
+#include "patterns_testing.h"
 
 namespace imgprcs {
 namespace {

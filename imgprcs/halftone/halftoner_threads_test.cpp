@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "imgprcs/halftone/halftoner.h"
+#include "patterns_testing.h"
 #include "platform/folders.h"
-#include "test_patterns.h"
 #include "testing/temp_root.h"
 
 namespace imgprcs::threads_test {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "imgprcs/halftone/matrix_diffusion.h"
-#include "test_patterns.h"
+#include "patterns_testing.h"
 
 namespace imgprcs {
 namespace {

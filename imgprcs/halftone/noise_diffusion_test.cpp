@@ -8,8 +8,8 @@
 
 #include "imgprcs/halftone/noise_diffusion.h"
 #include "noise_lanes.h"
+#include "patterns_testing.h"
 #include "tables/tables.h"
-#include "test_patterns.h"
 
 namespace imgprcs {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "imgprcs/halftone/matrix_diffusion.h"
 #include "imgprcs/halftone/noise_diffusion.h"
+#include "patterns_testing.h"
 #include "tables/tables.h"
-#include "test_patterns.h"
 
 namespace imgprcs {
 namespace {

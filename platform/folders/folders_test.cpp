@@ -1,11 +1,15 @@
 #include "platform/folders.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -107,4 +111,142 @@ TEST(Folders, WhatAProgramLoadsIsFoundBesideIt) {
     EXPECT_EQ(hv::folders::FindBesideProgram("::missing:"), std::filesystem::path());
     EXPECT_EQ(hv::folders::BesideProgram("a/../b:/abs::c"),
               (std::vector<std::filesystem::path>{dir / "b", dir / "c"}));
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kOtherUser = 54321;  // no account needs to exist for a file to be given to it
+
+// The mode bits of a file or folder.
+unsigned ModeOf(const fs::path& path) {
+    struct stat s {};
+    EXPECT_EQ(::stat(path.c_str(), &s), 0) << path;
+    return static_cast<unsigned>(s.st_mode & 07777);
+}
+
+class Umask {
+  public:
+    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+    ~Umask() { ::umask(old_); }
+
+  private:
+    mode_t old_;
+};
+
+}  // namespace
+
+TEST(Folders, WithoutHomeTheRootIsInTheUsersOwnHomeNeverAShared) {
+    Environment r("HVQ9_ROOT", std::nullopt);
+    Environment x("XDG_DATA_HOME", std::nullopt);
+    Environment h("HOME", std::nullopt);
+    const passwd* me = ::getpwuid(::geteuid());
+    ASSERT_NE(me, nullptr);
+    EXPECT_EQ(hv::folders::Root(), fs::path(me->pw_dir) / ".local/share/hvq9");
+}
+
+TEST(Folders, OnlyWhatTheUserOwnsAndNobodyElseMayWriteIsTrusted) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    struct Case {
+        const char* what;
+        std::function<fs::path(const fs::path& root)> spoil;  // returns the path at fault
+        const char* fault;                                    // empty: trusted
+    };
+    const auto own = [](const fs::path& p) { EXPECT_EQ(::chown(p.c_str(), kOtherUser, 0), 0); };
+    const auto mode = [](const fs::path& p, mode_t m) { EXPECT_EQ(::chmod(p.c_str(), m), 0); };
+    const Case cases[] = {
+        {"the user's own", [](const fs::path&) { return fs::path(); }, ""},
+        {"a root of another user",
+         [&](const fs::path& root) {
+             own(root);
+             return root;
+         },
+         "is owned by user 54321, not by you: remove it or set HVQ9_ROOT"},
+        {"a driver folder writable by its group",
+         [&](const fs::path&) {
+             mode(hv::folders::DriverDir(), 0770);
+             return hv::folders::DriverDir();
+         },
+         "is writable by its group: make it writable by you alone (chmod go-w {}) or set "
+         "HVQ9_ROOT"},
+        {"a folder on the way writable by others",
+         [&](const fs::path&) {
+             mode(hv::folders::SystemDir(), 0757);
+             return hv::folders::SystemDir();
+         },
+         "is writable by others: make it writable by you alone (chmod go-w {}) or set "
+         "HVQ9_ROOT"},
+        {"a module of another owner",
+         [&](const fs::path&) {
+             own(hv::folders::DriverDir() / "Plugin.so");
+             return hv::folders::DriverDir() / "Plugin.so";
+         },
+         "is owned by user 54321, not by you: remove it or set HVQ9_ROOT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hvtest::TempRoot root;
+        hvtest::WriteFile(hv::folders::DriverDir() / "Plugin.so", "code");
+        const fs::path at = c.spoil(root.path());
+        std::string expected = std::string(c.fault);
+        if (!expected.empty()) {
+            expected = at.string() + " " + expected;
+            if (const auto brace = expected.find("{}"); brace != std::string::npos)
+                expected.replace(brace, 2, at.string());
+        }
+        EXPECT_EQ(hv::folders::TrustProblem(hv::folders::DriverDir() / "Plugin.so"), expected);
+        // Nothing is made in a root that is refused.
+        const bool usable = at != root.path();
+        EXPECT_EQ(hv::folders::EnsureDir(hv::folders::RunDir()), usable);
+        EXPECT_EQ(fs::exists(hv::folders::RunDir()), usable);
+        EXPECT_EQ(hv::folders::WriteFileAtomic(hv::folders::RegistryFile(), "{}", 2), usable);
+        EXPECT_EQ(fs::exists(hv::folders::RegistryFile()), usable);
+    }
+}
+
+// Another user takes what root owns as the system's, and their own root as theirs; root takes
+// nothing of theirs.
+TEST(Folders, RootsAreTrustedByTheirUserAndRootsFilesByEveryUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    hvtest::TempRoot root;
+    hvtest::WriteFile(hv::folders::DriverDir() / "Plugin.so", "code");
+    for (const fs::path& p : {root.path(), root.path() / "system", root.path() / "system/spool",
+                              root.path() / "system/spool/drivers",
+                              root.path() / "system/spool/drivers/x64", hv::folders::DriverDir()})
+        ASSERT_EQ(::chown(p.c_str(), kOtherUser, kOtherUser), 0);
+    // The module stays root's.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+            ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+            ::_exit(10);
+        if (!hv::folders::TrustProblem(hv::folders::DriverDir() / "Plugin.so").empty())
+            ::_exit(11);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(
+        hv::folders::TrustProblem(hv::folders::DriverDir() / "Plugin.so"),
+        root.path().string() + " is owned by user 54321, not by you: remove it or set HVQ9_ROOT");
+}
+
+TEST(Folders, FoldersArePrivateAndFilesTakeTheModeOfTheUmask) {
+    for (const auto& [mask, file_mode] : {std::pair<mode_t, unsigned>{022, 0644}, {077, 0600}}) {
+        SCOPED_TRACE(mask);
+        hvtest::TempRoot root;
+        const Umask umask(mask);
+        ASSERT_TRUE(hv::folders::EnsureDir(root.path() / "a/b"));
+        EXPECT_EQ(ModeOf(root.path() / "a"), 0700u);
+        EXPECT_EQ(ModeOf(root.path() / "a/b"), 0700u);
+        hvtest::WriteFile(root.path() / "a/b/f", "old");
+        ASSERT_EQ(::chmod((root.path() / "a/b/f").c_str(), 0600), 0);
+        ASSERT_TRUE(hv::folders::WriteFileAtomic(root.path() / "a/b/f", "new", 3));
+        EXPECT_EQ(ModeOf(root.path() / "a/b/f"), file_mode);
+    }
 }

@@ -73,6 +73,9 @@ Loaded Load() {
     const auto refused = [&](const std::string& fault) {
         return Loaded{std::nullopt, path.string() + " " + fault};
     };
+    // Nothing is read from a root, or a file, that another user could have filled.
+    if (std::string problem = hv::folders::TrustProblem(path); !problem.empty())
+        return Loaded{std::nullopt, std::move(problem)};
     const hv::ReadOnlyFile file(path, hv::ReadOnlyFile::Links::kRefuse);
     switch (file.problem()) {
         case hv::FileProblem::kMissing:
@@ -82,11 +85,8 @@ Loaded Load() {
         default:
             return refused(NotRegularFault(file));
     }
-    const mode_t mode = file.status().st_mode;
-    if ((mode & S_IWOTH) != 0)
-        return refused("is writable by others");
-    if ((mode & S_IWGRP) != 0)
-        return refused("is writable by its group");
+    if (const std::string fault = hv::folders::TrustFault(file.status()); !fault.empty())
+        return refused(fault);
     std::string text;
     switch (file.ReadAll(hv::json::kMaxBytes, text)) {
         case hv::FileProblem::kNone:
@@ -150,6 +150,10 @@ Locked WriteLock() {
 // says so: a non-empty text from `change` is its refusal, and nothing is written.
 template <class Change>
 Outcome Rewrite(Change change) {
+    // Not even the run folder is made in a root that is not the user's own.
+    if (std::string problem = hv::folders::TrustProblem(hv::folders::RegistryFile());
+        !problem.empty())
+        return {problem + "; nothing is written to it until it is mended"};
     const Locked locked = WriteLock();
     if (!locked.lock)
         return {locked.error};

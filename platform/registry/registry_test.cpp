@@ -98,9 +98,12 @@ TEST(Registry, UntrustedOrUnreadableFileReadsEmptyAndRefusesWrites) {
          },
          "is a link"},
         {"writable by the group", [](const fs::path& f) { ::chmod(f.c_str(), 0664); },
-         "is writable by its group"},
+         "is writable by its group: make it writable by you alone (chmod go-w {}) or set "
+         "HVQ9_ROOT"},
         {"writable by others", [](const fs::path& f) { ::chmod(f.c_str(), 0646); },
-         "is writable by others"},
+         "is writable by others: make it writable by you alone (chmod go-w {}) or set HVQ9_ROOT"},
+        {"another user's", [](const fs::path& f) { ASSERT_EQ(::chown(f.c_str(), 54321, 0), 0); },
+         "is owned by user 54321, not by you: remove it or set HVQ9_ROOT"},
         {"a key given twice",
          [](const fs::path& f) {
              const std::string text = hvtest::ReadFile(f);
@@ -114,6 +117,8 @@ TEST(Registry, UntrustedOrUnreadableFileReadsEmptyAndRefusesWrites) {
          "does not hold a JSON object"},
     };
     for (const Case& c : cases) {
+        if (c.what == std::string("another user's") && ::geteuid() != 0)
+            continue;  // only root can give a file away
         hvtest::TempRoot root;
         const fs::path file = hv::folders::RegistryFile();
         ASSERT_TRUE(hv::registry::SetValue(kKey, "Kept", Value::Dword(1))) << c.what;
@@ -121,7 +126,9 @@ TEST(Registry, UntrustedOrUnreadableFileReadsEmptyAndRefusesWrites) {
         const auto before = fs::symlink_status(file);
         EXPECT_FALSE(hv::registry::GetValue(kKey, "Kept").has_value()) << c.what;
         EXPECT_FALSE(hv::registry::KeyExists(kKey)) << c.what;
-        const std::string fault = file.string() + " " + c.fault;
+        std::string fault = file.string() + " " + c.fault;
+        if (const auto at = fault.find("{}"); at != std::string::npos)
+            fault.replace(at, 2, file.string());
         EXPECT_EQ(hv::registry::FileProblem(), fault) << c.what;
         // Every refusal names the file and its fault.
         const std::string refused = fault + "; nothing is written to it until it is mended";

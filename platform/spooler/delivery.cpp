@@ -5,7 +5,8 @@
 #include <linux/openat2.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/random.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -599,40 +600,164 @@ std::optional<Target> OpenTarget(const std::string& target, std::string* why) {
     return out;
 }
 
-// A fresh name "<name>.XXXXXX" in the folder that `make` takes; false with errno set when none
-// could be made, `temporary` then empty.
-template <class Make>
-bool TakeTemporaryName(const std::string& name, std::string& temporary, Make make) {
-    static constexpr char kLetters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::array<unsigned char, 6> random{};
-        if (::getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size())) {
-            const auto tick = static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
-            for (std::size_t i = 0; i < random.size(); ++i)
-                random[i] = static_cast<unsigned char>((tick >> (8 * i)) + attempt);
-        }
-        temporary = name + ".";
-        for (const unsigned char r : random)
-            temporary += kLetters[r % (sizeof kLetters - 1)];
-        if (make(temporary.c_str()))
-            return true;
-        if (errno != EEXIST)
-            break;
-    }
-    const int error = errno;
-    temporary.clear();
-    errno = error;
-    return false;
+// What a file port never writes, said after the path; empty for a regular file, a FIFO, a
+// character device or nothing there yet. A link is judged by itself: it is replaced, never
+// followed.
+std::string UnwritableKind(int folder, const std::string& name) {
+    struct stat s {};
+    if (::fstatat(folder, name.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    if (S_ISBLK(s.st_mode))
+        return "is a block device, which a file port never writes";
+    if (S_ISSOCK(s.st_mode))
+        return "is a socket, which a file port never writes";
+    if (S_ISDIR(s.st_mode))
+        return "is a folder, not a file";
+    return {};
 }
 
-// The job is written as an unnamed file in the target's folder and named only when whole, then
-// renamed over the target: a link there is replaced, never followed, a reader never sees half a
-// job, and a killed delivery leaves no partial file. Linking cannot replace, so between the link
+// SIGPIPE held off this thread while it writes a reader's FIFO: a reader that goes shows as
+// EPIPE, and no signal of ours is left for the program.
+class SigpipeHeld {
+  public:
+    SigpipeHeld() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+        sigset_t pending;
+        ::sigpending(&pending);
+        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~SigpipeHeld() {
+        sigset_t pending;
+        if (!was_pending_ && ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec now{};
+            ::sigtimedwait(&pipe_, nullptr, &now);
+        }
+        ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    SigpipeHeld(const SigpipeHeld&) = delete;
+    SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+  private:
+    sigset_t pipe_{};
+    sigset_t old_{};
+    bool was_pending_ = false;
+};
+
+// A FIFO or character device is written into where it is, as a USB port's device is: its reader
+// has what it took, so such a write cannot be whole or nothing. A FIFO that nobody reads yet is
+// opened again until a reader comes, for one stall time; a reader that takes nothing for the stall
+// time, or goes before the end, fails the job.
+std::string DeliverInPlace(const Target& target, const struct stat& found, int data,
+                           const DeliveryLimits& limits, const DeliveryWatch& watch) {
+    const bool fifo = S_ISFIFO(found.st_mode);
+    const std::string shown = (fifo ? "the FIFO " : "the device ") + target.shown.string();
+    const int folder = target.folder.get();
+    auto deadline = Clock::now() + limits.stall;
+    auto next_look = Clock::now() + 1s;
+    const auto deleted = [&] {
+        if (!watch.deleted || Clock::now() < next_look)
+            return false;
+        next_look = Clock::now() + 1s;
+        return watch.deleted();
+    };
+    hv::UniqueFd out;
+    for (;;) {
+        out.Reset(::openat(folder, target.name.c_str(),
+                           O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+        if (out || !fifo || errno != ENXIO)
+            break;
+        if (Clock::now() >= deadline)
+            return "nobody opened " + shown + " for reading within " + Seconds(limits.stall);
+        if (deleted())
+            return kDeliveryDeleted;
+        std::this_thread::sleep_for(20ms);
+    }
+    if (!out)
+        return "cannot write " + shown + ": " + ErrnoText(errno);
+    struct stat opened {};
+    if (::fstat(out.get(), &opened) != 0 || IdentityOf(opened) != IdentityOf(found) ||
+        (opened.st_mode & S_IFMT) != (found.st_mode & S_IFMT))
+        return "cannot write " + shown + ": it changed while it was opened";
+    const SigpipeHeld held;
+    SpoolData in(data);
+    std::array<char, 64 * 1024> buffer;
+    deadline = Clock::now() + limits.stall;
+    for (;;) {
+        const ssize_t n = in.Next(buffer.data(), buffer.size());
+        if (n < 0)
+            return kUnreadable;
+        if (n == 0)
+            return {};
+        for (std::size_t done = 0; done < static_cast<std::size_t>(n);) {
+            const ssize_t w =
+                ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n) - done);
+            if (w > 0) {
+                done += static_cast<std::size_t>(w);
+                deadline = Clock::now() + limits.stall;
+                continue;
+            }
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0 && errno == EPIPE)
+                return "the reader of " + shown + " closed it before the end of the job";
+            if (w < 0 && errno != EAGAIN)
+                return "cannot write " + shown + ": " + ErrnoText(errno);
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left <= 0ms)
+                return "the reader of " + shown + " takes no data";
+            if (deleted())
+                return kDeliveryDeleted;
+            pollfd wait{out.get(), POLLOUT, 0};
+            ::poll(&wait, 1,
+                   static_cast<int>(std::min<std::chrono::milliseconds>(left, 1s).count()));
+        }
+    }
+}
+
+// The job's data into `out`, the kernel copying it where both file systems allow; 0 when whole,
+// -1 when the job's data cannot be read, else the write's errno.
+int CopyJob(int data, int out) {
+    off_t from = 0;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(data, &from, out, nullptr, std::size_t{1} << 30, 0);
+        if (n > 0)
+            continue;
+        if (n == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        // Not between these two file systems (or not at all): the bytes go through us instead.
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+            errno == EBADF || errno == ETXTBSY || errno == EPERM)
+            break;
+        return errno;
+    }
+    std::array<char, 64 * 1024> buffer;
+    for (;;) {
+        const ssize_t n = ::pread(data, buffer.data(), buffer.size(), from);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            return 0;
+        if (!hv::WriteAll(out, buffer.data(), static_cast<std::size_t>(n)))
+            return errno;
+        from += n;
+    }
+}
+
+// A regular file is written as an unnamed file in the target's folder and named only when whole,
+// then renamed over the target: a link there is replaced, never followed, a reader never sees half
+// a job, and a killed delivery leaves no partial file. Linking cannot replace, so between the link
 // and the rename the whole job has a temporary name, which a kill at that instant leaves behind.
 // Where the file system has no unnamed files, a temporary name stands in, removed on every
-// failure.
-std::string DeliverFile(const std::string& port_file, int data) {
+// failure. The file gets the mode the user's umask gives.
+std::string DeliverFile(const std::string& port_file, int data, const DeliveryLimits& limits,
+                        const DeliveryWatch& watch) {
     std::string why;
     const std::optional<Target> target = OpenTarget(port_file, &why);
     if (!target)
@@ -646,46 +771,43 @@ std::string DeliverFile(const std::string& port_file, int data) {
     if (on_the_way)
         return cannot + ErrnoText(ENOENT);
     const int folder = target->folder.get();
+    if (const std::string kind = UnwritableKind(folder, target->name); !kind.empty())
+        return Refusal(port_file, kind);
+    struct stat found {};
+    if (::fstatat(folder, target->name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (S_ISFIFO(found.st_mode) || S_ISCHR(found.st_mode)))
+        return DeliverInPlace(*target, found, data, limits, watch);
     std::string temporary;  // our name in the folder while there is one
     const auto fail = [&](const std::string& reason) {
         if (!temporary.empty())
             ::unlinkat(folder, temporary.c_str(), 0);
         return reason;
     };
-    hv::UniqueFd file(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+    hv::UniqueFd file(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     const bool unnamed = file.valid();
     if (!unnamed) {
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return cannot + ErrnoText(errno);
-        TakeTemporaryName(target->name, temporary, [&](const char* name) {
+        hv::folders::TakeUniqueName(target->name, temporary, [&](const char* name) {
             file.Reset(
-                ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+                ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
             return file.valid();
         });
         if (!file)
             return cannot + ErrnoText(errno);
     }
-    if (::fchmod(file.get(), 0644) != 0)
-        return fail(cannot + ErrnoText(errno));
-    SpoolData in(data);
-    std::array<char, 64 * 1024> buffer;
-    for (;;) {
-        const ssize_t n = in.Next(buffer.data(), buffer.size());
-        if (n < 0)
-            return fail(kUnreadable);
-        if (n == 0)
-            break;
-        if (!hv::WriteAll(file.get(), buffer.data(), static_cast<std::size_t>(n)))
-            return fail(cannot + ErrnoText(errno));
-    }
+    if (const int error = CopyJob(data, file.get()); error != 0)
+        return fail(error < 0 ? std::string(kUnreadable) : cannot + ErrnoText(error));
     if (::fsync(file.get()) != 0)
         return fail(cannot + ErrnoText(errno));
     if (unnamed) {
         const std::string self = "/proc/self/fd/" + std::to_string(file.get());
-        const bool linked = TakeTemporaryName(target->name, temporary, [&](const char* name) {
-            return ::linkat(AT_FDCWD, self.c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0 ||
-                   (errno == ENOENT && ::linkat(file.get(), "", folder, name, AT_EMPTY_PATH) == 0);
-        });
+        const bool linked =
+            hv::folders::TakeUniqueName(target->name, temporary, [&](const char* name) {
+                return ::linkat(AT_FDCWD, self.c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0 ||
+                       (errno == ENOENT &&
+                        ::linkat(file.get(), "", folder, name, AT_EMPTY_PATH) == 0);
+            });
         if (!linked)
             return cannot + ErrnoText(errno);
     }
@@ -719,8 +841,10 @@ bool FilePortTarget(const std::string& target, std::string* why) {
     if (!opened)
         return false;
     const bool on_the_way = !opened->missing.empty();
-    const std::string reason =
+    std::string reason =
         KeptReason(opened->folder.get(), on_the_way ? opened->missing : opened->name, on_the_way);
+    if (reason.empty() && !on_the_way)
+        reason = UnwritableKind(opened->folder.get(), opened->name);
     if (reason.empty())
         return true;
     if (why)
@@ -735,7 +859,7 @@ std::string Deliver(const std::string& port_name, const std::optional<PortInfo>&
     if (port->tcp)
         return DeliverTcp(*port->tcp, data, limits, watch);
     if (port->file)
-        return DeliverFile(*port->file, data);
+        return DeliverFile(*port->file, data, limits, watch);
     if (port->usb_instance)
         return DeliverUsb(*port->usb_instance, data, limits);
     return "port \"" + port_name + "\" has no device to deliver to";

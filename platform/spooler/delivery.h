@@ -40,8 +40,9 @@ inline constexpr const char* kDeliveryDeleted = "the job was deleted while it wa
 // Whether a file port may write its target: an absolute path as given; a relative one under the
 // spooler folder, refused when ".." leads out of it or a link lies on the way; neither may be,
 // or lie inside, anything the spooler or the driver keeps under the root. A folder that does
-// not exist yet is checked as far as it does. Checked when the port is added and again at every
-// delivery, since the state file may have been edited by hand.
+// not exist yet is checked as far as it does. A block device, a socket or a folder there is
+// refused. Checked when the port is added and again at every delivery, since the state file may
+// have been edited by hand.
 bool FilePortTarget(const std::string& target, std::string* why);
 
 // Sends the job's data, read from its start through `data`, the descriptor the job was spooled

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,6 +31,7 @@
 #include "platform/fd.h"
 #include "platform/folders.h"
 #include "testing/raw_peer.h"
+#include "testing/tcp_port_printer.h"
 #include "testing/temp_root.h"
 
 namespace {
@@ -51,11 +53,7 @@ std::string Job(std::size_t size) {
 }
 
 PortInfo TcpPort(std::uint16_t number) {
-    PortInfo port;
-    port.name = "IP_PEER";
-    port.monitor = "TCPMON.DLL";
-    port.tcp = TcpPortConfig{"127.0.0.1", number};
-    return port;
+    return hvtest::TcpPort("127.0.0.1", {.number = number, .name = "IP_PEER"});
 }
 
 class Delivery : public ::testing::Test {
@@ -441,6 +439,45 @@ TEST_F(Delivery, KilledFileDeliveryLeavesNoPartialFile) {
         EXPECT_EQ(name.size(), std::string("out.prn.XXXXXX").size()) << name;
         EXPECT_TRUE(hvtest::ReadFile(spool / name) == job) << name << " is not the whole job";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A regular file is replaced whole or not at all: a write the file size limit stops (SIGXFSZ
+// ignored, as the programs do) says why and leaves the old file and nothing beside it. The job
+// takes the mode the umask gives.
+TEST_F(Delivery, AFileJobIsWholeOrNothingWithTheModeOfTheUmask) {
+    const fs::path spool = hv::folders::SpoolerDir();
+    ASSERT_TRUE(hv::folders::EnsureDir(spool));
+    const std::string job = Job(256 << 10);
+    const hv::UniqueFd data = SpoolData(job);
+    const PortInfo port = FilePort("out.prn");
+    for (const auto& [mask, mode] : {std::pair<mode_t, unsigned>{022, 0644}, {077, 0600}}) {
+        const mode_t previous = ::umask(mask);
+        const std::string failure = Deliver(port.name, port, data.get(), limits);
+        ::umask(previous);
+        EXPECT_EQ(failure, "");
+        struct stat s {};
+        ASSERT_EQ(::stat((spool / "out.prn").c_str(), &s), 0);
+        EXPECT_EQ(s.st_mode & 07777, mode) << mask;
+        EXPECT_TRUE(hvtest::ReadFile(spool / "out.prn") == job);
+    }
+
+    hvtest::WriteFile(spool / "out.prn", "the last job");
+    const auto previous_signal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 64 << 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string failure = Deliver(port.name, port, data.get(), limits);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previous_signal);
+    EXPECT_EQ(failure, "cannot write " + (spool / "out.prn").string() + ": File too large");
+    EXPECT_EQ(hvtest::ReadFile(spool / "out.prn"), "the last job");
+    EXPECT_EQ(Names(spool), std::set<std::string>{"out.prn"});
 }
 
 }  // namespace

@@ -233,7 +233,9 @@ std::uint32_t CopyVerified(const fs::path& source, const fs::path& target, const
     std::vector<std::uint8_t> bytes;
     if (const std::uint32_t r = ReadVerified(source, expected, bytes))
         return r;
-    if (!hv::folders::WriteFileAtomic(target, bytes.data(), bytes.size()))
+    // What the driver folder holds is loaded or read as the driver's own: nobody but its owner
+    // may change it, whatever the umask lets the group do.
+    if (!hv::folders::WriteFileAtomic(target, bytes.data(), bytes.size(), 0644))
         return kErrorWriteFault;
     return 0;
 }

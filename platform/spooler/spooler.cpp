@@ -89,7 +89,7 @@ std::string NameFault(std::string_view name) {
 }
 
 void RemoveJobData(std::uint32_t id) {
-    detail::RemoveSpoolFile(id);
+    detail::RemoveJobFiles(id);
 }
 
 // The spooler runs inside the program that prints, so what it reports goes to that program's
@@ -271,6 +271,7 @@ class LocalSpooler final : public Api {
         }
         std::uint32_t job_id = 0;
         hv::UniqueFd file;
+        hv::UniqueFd lock;
         std::vector<std::string> skipped;
         std::string unspooled;  // why no spool file could be made
         Status added = ModifyState([&](State& state) -> Status {
@@ -288,6 +289,7 @@ class LocalSpooler final : public Api {
             }
             job_id = spool->id;
             file = std::move(spool->file);
+            lock = std::move(spool->lock);
             JobRecord job;
             job.info.id = job_id;
             job.info.printer = record->info.name;
@@ -312,7 +314,8 @@ class LocalSpooler final : public Api {
             std::lock_guard guard(mutex_);
             const auto it = entries_.find(printer.id());
             if (it != entries_.end()) {
-                it->second.doc = std::make_shared<OpenDoc>(job_id, std::move(file));
+                it->second.doc =
+                    std::make_shared<OpenDoc>(job_id, std::move(file), std::move(lock));
                 return job_id;
             }
         }
@@ -352,7 +355,8 @@ class LocalSpooler final : public Api {
             // Half a job is of no use to anyone: it goes at once, whatever the caller does next.
             doc->write_error = errno;
             doc->file.Reset();
-            RemoveJobData(doc->job);
+            // The job's lock stays held: the job is still this program's until it ends it.
+            detail::RemoveSpoolFile(doc->job);
             return SpoolWriteFailure(doc->job, doc->write_error);
         }
         doc->size += want;
@@ -609,13 +613,16 @@ class LocalSpooler final : public Api {
   private:
     // A document being spooled, shared by its handle's entry and the writes in progress.
     struct OpenDoc {
-        OpenDoc(std::uint32_t id, hv::UniqueFd data) : job(id), file(std::move(data)) {}
+        OpenDoc(std::uint32_t id, hv::UniqueFd data, hv::UniqueFd held)
+            : job(id), file(std::move(data)), lock(std::move(held)) {}
         const std::uint32_t job;
         std::mutex io;  // guards file, size and write_error, one write at a time
         hv::UniqueFd file;
         std::uint64_t size = 0;
         int write_error = 0;     // the errno of a failed write: the spool file is gone
         bool page_open = false;  // guarded by the spooler's mutex
+        // The job's lock, let go with the document once its state says how it ended.
+        const hv::UniqueFd lock;
     };
     struct Entry {
         bool port_config = false;

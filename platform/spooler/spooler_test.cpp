@@ -6,11 +6,15 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -26,6 +30,7 @@
 #include "platform/spooler_double.h"
 #include "state.h"
 #include "testing/raw_peer.h"
+#include "testing/tcp_port_printer.h"
 #include "testing/temp_root.h"
 
 namespace {
@@ -44,9 +49,7 @@ PortInfo Port(std::string name, std::string monitor) {
 
 PortInfo TcpPort(std::string name, std::string host, std::uint16_t number,
                  PortProtocol protocol = PortProtocol::Raw) {
-    PortInfo p = Port(std::move(name), "TCPMON.DLL");
-    p.tcp = TcpPortConfig{std::move(host), number, protocol};
-    return p;
+    return hvtest::TcpPort(host, {.number = number, .protocol = protocol, .name = std::move(name)});
 }
 
 PrinterInfo Printer(std::string name, std::string port, std::string driver = kDriver) {
@@ -111,13 +114,15 @@ class SpoolerTest : public ::testing::Test {
         return job.value();
     }
 
-    // Edits the state file by hand: the file port "OUT:" names `file` instead of "out.prn".
+    // Edits the state file by hand: the file port "OUT:" names `file` instead of its file.
     void EditFilePortFile(const std::string& file) {
         const fs::path state = detail::StateFile();
         std::string edited = hvtest::ReadFile(state);
-        const std::string from = "\"file\": \"out.prn\"";
-        ASSERT_NE(edited.find(from), std::string::npos) << edited;
-        edited.replace(edited.find(from), from.size(), "\"file\": \"" + file + "\"");
+        const std::string key = "\"file\": \"";
+        const std::size_t at = edited.find(key);
+        ASSERT_NE(at, std::string::npos) << edited;
+        const std::size_t end = edited.find('"', at + key.size());
+        edited.replace(at, end + 1 - at, key + file + "\"");
         hvtest::WriteFile(state, edited);
     }
 
@@ -401,20 +406,193 @@ TEST_F(SpoolerTest, FilePortWritesItsFileAndAbandonedDocumentsAreDropped) {
     EXPECT_EQ(hvtest::ReadFile(hv::folders::SpoolerDir() / "out.prn"), "file bytes");
 }
 
-TEST_F(SpoolerTest, JobOfAProcessThatDiedIsShownInError) {
+// Waits, for at most `limit`, until `ready` holds.
+bool Eventually(const std::function<bool()>& ready,
+                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A job is its program's while the program holds the job's lock: one never spooled whole goes
+// with its files once that program died, whatever process now has its id; one whose delivery was
+// cut off stays, since it may have printed.
+TEST_F(SpoolerTest, AJobWhoseProgramDiedIsProvenByItsLockNotItsProcessId) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         auto h = System().OpenPrinter("File", Access::Use);
-        const bool started = h && System().StartDocPrinter(h.value(), {"lost", "RAW"});
+        const bool started =
+            h && System().StartDocPrinter(h.value(), {"lost", "RAW"}) &&
+            System().WritePrinter(h.value(), {reinterpret_cast<const std::uint8_t*>("part"), 4});
         ::_exit(started ? 0 : 1);  // dies with the document open
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(Jobs("File").empty());
+    EXPECT_TRUE(fs::is_empty(detail::JobFolder()));
+
+    // A live process with the dead program's id proves nothing.
+    ASSERT_TRUE(detail::ModifyState([](detail::State& state) {
+        detail::JobRecord job;
+        job.info = {77, "File", "reused", "RAW", kJobSpooling, 0, {}};
+        job.owner = ::getpid();
+        state.jobs.push_back(job);
+        return Ok();
+    }));
+    hvtest::WriteFile(detail::JobDataFile(77), "part");
+    hvtest::WriteFile(detail::JobFolder() / "77.lock", "");
+    EXPECT_TRUE(Jobs("File").empty());
+    EXPECT_TRUE(fs::is_empty(detail::JobFolder()));
+
+    // Killed while it delivers into a FIFO that nobody reads.
+    hvtest::TempFolder outside;
+    const fs::path fifo = outside.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EditFilePortFile(fifo.string());
+    const pid_t printer = ::fork();
+    ASSERT_GE(printer, 0);
+    if (printer == 0) {
+        ::setenv("HVQ9_DELIVERY_STALL_MS", "60000", 1);
+        auto h = System().OpenPrinter("File", Access::Use);
+        if (h && System().StartDocPrinter(h.value(), {"cut", "RAW"}) &&
+            System().WritePrinter(h.value(), {reinterpret_cast<const std::uint8_t*>("whole"), 5}))
+            System().EndDocPrinter(h.value());
+        ::_exit(0);
+    }
+    ASSERT_TRUE(Eventually([&] {
+        const auto jobs = Jobs("File");
+        return jobs.size() == 1 && jobs[0].status == kJobPrinting;
+    }));
+    ::kill(printer, SIGKILL);
+    ASSERT_EQ(::waitpid(printer, &status, 0), printer);
     const auto jobs = Jobs("File");
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].status, kJobError);
+    EXPECT_NE(jobs[0].error.find("may have printed"), std::string::npos) << jobs[0].error;
+    EXPECT_EQ(hvtest::ReadFile(detail::JobDataFile(jobs[0].id)), "whole");
+}
+
+// A FIFO or a character device at a file port's file is written into where it is, never
+// replaced; its reader's faults fail the job, kept with the reason.
+TEST_F(SpoolerTest, FilePortWritesIntoAFifoOrADeviceInPlace) {
+    ::setenv("HVQ9_DELIVERY_STALL_MS", "300", 1);
+    hvtest::TempFolder outside;
+    const fs::path fifo = outside.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EditFilePortFile(fifo.string());
+    const std::string job(1 << 20, 'j');  // far more than a pipe holds
+
+    // A reader that comes late takes the whole job.
+    std::future<std::string> read = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        hv::UniqueFd in(::open(fifo.c_str(), O_RDONLY | O_CLOEXEC));
+        std::string got;
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(in.get(), chunk, sizeof chunk)) > 0;)
+            got.append(chunk, static_cast<std::size_t>(n));
+        return got;
+    });
+    ASSERT_NE(Print("File", job), 0u);
+    for (const JobInfo& left : Jobs("File"))
+        ADD_FAILURE() << left.error;
+    EXPECT_TRUE(read.get() == job);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+
+    // Nobody reads: the job fails after the stall time.
+    ASSERT_NE(Print("File", "unread"), 0u);
+    auto jobs = Jobs("File");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].status, kJobError);
+    EXPECT_EQ(jobs[0].error,
+              "nobody opened the FIFO " + fifo.string() + " for reading within 300 ms");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    ASSERT_TRUE(api.DeleteJob(Open("File"), jobs[0].id));
+
+    // A reader that goes midway, and one that stops taking.
+    for (const bool closes : {true, false}) {
+        SCOPED_TRACE(closes);
+        std::promise<void> done;
+        std::thread reader([&] {
+            hv::UniqueFd in(::open(fifo.c_str(), O_RDONLY | O_CLOEXEC));
+            char some[100];
+            EXPECT_EQ(::read(in.get(), some, sizeof some), 100);
+            if (closes)
+                in.Reset();
+            done.get_future().wait();
+        });
+        ASSERT_NE(Print("File", job), 0u);
+        done.set_value();
+        reader.join();
+        jobs = Jobs("File");
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(jobs[0].error,
+                  "the reader of the FIFO " + fifo.string() +
+                      (closes ? " closed it before the end of the job" : " takes no data"));
+        EXPECT_TRUE(fs::is_fifo(fifo));
+        ASSERT_TRUE(api.DeleteJob(Open("File"), jobs[0].id));
+    }
+
+    // A private null device, never the machine's own.
+    const fs::path null = outside.path() / "null";
+    if (::mknod(null.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) != 0) {
+        ::unsetenv("HVQ9_DELIVERY_STALL_MS");
+        GTEST_SKIP() << "no device node can be made here: " << std::strerror(errno);
+    }
+    if (hv::UniqueFd probe(::open(null.c_str(), O_WRONLY | O_CLOEXEC)); !probe) {
+        ::unsetenv("HVQ9_DELIVERY_STALL_MS");
+        GTEST_SKIP() << "this mount takes no device nodes (nodev): " << std::strerror(errno);
+    }
+    EditFilePortFile(null.string());
+    ASSERT_NE(Print("File", job), 0u);
+    EXPECT_TRUE(Jobs("File").empty());
+    EXPECT_TRUE(fs::is_character_file(null));
+    ::unsetenv("HVQ9_DELIVERY_STALL_MS");
+}
+
+// Block devices, sockets and folders are no file port's file: refused when the port is added,
+// and at delivery when the state was edited to name one.
+TEST_F(SpoolerTest, FilePortRefusesBlockDevicesSocketsAndFolders) {
+    hvtest::TempFolder outside;
+    const fs::path socket_path = outside.path() / "socket";
+    hv::UniqueFd unix_socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(unix_socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    fs::create_directory(outside.path() / "folder");
+    struct Case {
+        fs::path file;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {socket_path, "is a socket, which a file port never writes"},
+        {outside.path() / "folder", "is a folder, not a file"},
+    };
+    if (::mknod((outside.path() / "block").c_str(), S_IFBLK | 0600, ::makedev(7, 0)) == 0)
+        cases.push_back(
+            {outside.path() / "block", "is a block device, which a file port never writes"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string refusal = "the file port's file \"" + c.file.string() + "\" " + c.reason;
+        PortInfo port = Port("ODD:", "Local Port");
+        port.file = c.file.string();
+        const Status added = api.AddPort(port);
+        EXPECT_EQ(added.error(), 87u);
+        EXPECT_EQ(added.detail(), refusal);
+        EditFilePortFile(c.file.string());
+        ASSERT_NE(Print("File", "job"), 0u);
+        const auto jobs = Jobs("File");
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(jobs[0].error, refusal);
+        ASSERT_TRUE(api.DeleteJob(Open("File"), jobs[0].id));
+        EditFilePortFile("out.prn");
+    }
 }
 
 TEST_F(SpoolerTest, TwoProcessesAddingPrintersLoseNone) {
@@ -1272,6 +1450,50 @@ TEST_F(SpoolerTest, HandEditedStateIsReportedAndNeverRewrittenUntilMended) {
     EXPECT_NE(text.find("printer \"Usb\" is on port \"USB001\", which is not listed"),
               std::string::npos)
         << text;
+}
+
+}  // namespace
+
+namespace {
+
+unsigned ModeOf(const fs::path& path) {
+    struct stat s {};
+    EXPECT_EQ(::stat(path.c_str(), &s), 0) << path;
+    return static_cast<unsigned>(s.st_mode & 07777);
+}
+
+// The user's print data is the user's alone; the state takes the mode the umask gives.
+TEST_F(SpoolerTest, SpoolFilesArePrivateAndTheStateFollowsTheUmask) {
+    for (const auto& [mask, mode] : {std::pair<mode_t, unsigned>{022, 0644}, {077, 0600}}) {
+        SCOPED_TRACE(mask);
+        fs::remove_all(detail::JobFolder());
+        const mode_t previous = ::umask(mask);
+        Handle h = Open("File");
+        const auto job = api.StartDocPrinter(h, {"private", "RAW"});
+        ::umask(previous);
+        ASSERT_TRUE(job);
+        EXPECT_EQ(ModeOf(detail::JobFolder()), 0700u);
+        EXPECT_EQ(ModeOf(detail::JobDataFile(job.value())), 0600u);
+        EXPECT_EQ(ModeOf(detail::StateFile()), mode);
+        ASSERT_TRUE(api.EndDocPrinter(h));
+    }
+}
+
+// Another user's root is never read, nor is anything made in it.
+TEST(SpoolerRoot, AnotherUsersRootIsNeitherReadNorWritten) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    hvtest::TempRoot root;
+    ASSERT_EQ(::chown(root.path().c_str(), 54321, 54321), 0);
+    const std::string refusal =
+        root.path().string() + " is owned by user 54321, not by you: remove it or set HVQ9_ROOT";
+    const auto printers = System().EnumPrinters();
+    EXPECT_EQ(printers.error(), 1392u);
+    EXPECT_EQ(printers.detail(), refusal);
+    const Status added = System().AddDriver({kDriver});
+    EXPECT_EQ(added.error(), 1392u);
+    EXPECT_EQ(added.detail(), refusal);
+    EXPECT_TRUE(fs::is_empty(root.path()));
 }
 
 }  // namespace

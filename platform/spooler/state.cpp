@@ -1,6 +1,5 @@
 #include "state.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "platform/kernel.h"
 #include "platform/read_only_file.h"
 #include "platform/utf8.h"
+#include "spool_file.h"
 
 namespace hv::spooler::detail {
 
@@ -273,20 +273,26 @@ State WithBuiltIns(State state) {
     return state;
 }
 
-bool ProcessGone(std::int64_t pid) {
-    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
-// A job whose spooling or delivering process ended can never finish; show it in error so that
-// it does not hold the port busy for ever.
-void MarkAbandonedJobs(State& state) {
-    for (JobRecord& job : state.jobs) {
-        if ((job.info.status & (kJobSpooling | kJobPrinting)) && ProcessGone(job.owner)) {
-            job.info.status = (job.info.status & ~(kJobSpooling | kJobPrinting)) | kJobError;
-            job.info.error = "abandoned: the process that spooled it ended";
-            job.owner = 0;
+// Jobs whose program ended, proven by their locks: one never spooled whole can never print and
+// goes, its id returned so that its files go once the state without it is written; one whose
+// delivery was cut off has its whole data and stays, in error, since it may have printed.
+std::vector<std::uint32_t> SettleAbandonedJobs(State& state, bool state_locked) {
+    std::vector<std::uint32_t> removed;
+    std::erase_if(state.jobs, [&](JobRecord& job) {
+        if ((job.info.status & (kJobSpooling | kJobPrinting)) == 0 ||
+            !JobProgramEnded(job.info.id, state_locked))
+            return false;
+        if ((job.info.status & kJobPrinting) == 0) {
+            removed.push_back(job.info.id);
+            return true;
         }
-    }
+        job.info.status = (job.info.status & ~(kJobSpooling | kJobPrinting)) | kJobError;
+        job.info.error =
+            "abandoned: the program delivering it ended, and the printer may have printed it";
+        job.owner = 0;
+        return false;
+    });
+    return removed;
 }
 
 }  // namespace
@@ -551,7 +557,7 @@ Result<State> ParseDocument(std::string_view text) {
 }
 
 // What keeps a state file from being read, said of the file: its kind when it is not a regular
-// file, and "writable by others" when anybody could have filled it.
+// file, and its owner or mode when anybody but the user could have filled it.
 std::optional<std::string> UnreadableFile(const hv::ReadOnlyFile& file) {
     if (!file.ok()) {
         if (file.error() == ELOOP)
@@ -563,10 +569,10 @@ std::optional<std::string> UnreadableFile(const hv::ReadOnlyFile& file) {
         const char* kind = hv::FileKind(mode);
         return kind ? std::string("is ") + kind : "is not a regular file";
     }
-    if ((mode & (S_IWGRP | S_IWOTH)) != 0) {
+    if (const std::string fault = hv::folders::TrustFault(file.status()); !fault.empty()) {
         char octal[8];
         std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode & 07777));
-        return std::string("is writable by others (mode ") + octal + ")";
+        return fault + " (mode " + octal + ")";
     }
     return std::nullopt;
 }
@@ -577,9 +583,15 @@ Result<State> Parse(std::string_view text) {
     return ParseDocument(text);
 }
 
-Result<State> LoadState() {
+namespace {
+
+Result<State> ReadState() {
     // Never a link: the state is ours, and a link could point the spooler at any file.
     const std::filesystem::path path = StateFile();
+    // Nothing is read from a root or spooler folder that another user could have filled.
+    if (std::string problem = hv::folders::TrustProblem(hv::folders::SpoolerDir());
+        !problem.empty())
+        return Fail<State>(kErrorFileCorrupt, std::move(problem));
     const hv::ReadOnlyFile file(path, hv::ReadOnlyFile::Links::kRefuse);
     if (file.problem() == hv::FileProblem::kMissing)
         return WithBuiltIns(State{});
@@ -600,14 +612,30 @@ Result<State> LoadState() {
     auto state = ParseDocument(text);
     if (!state)
         return refuse(state.detail());
-    MarkAbandonedJobs(state.value());
     return WithBuiltIns(std::move(state).value());
+}
+
+// Set while this thread holds the state's lock: a read made then must not take it again.
+thread_local bool tStateLocked = false;
+
+}  // namespace
+
+Result<State> LoadState() {
+    auto state = ReadState();
+    // Without the state's lock a job is only shown settled; the change below settles it for good
+    // and frees its space.
+    if (state && !SettleAbandonedJobs(state.value(), false).empty() && !tStateLocked)
+        ModifyState([](State&) { return Ok(); });
+    return state;
 }
 
 Status ModifyState(const std::function<Status(State&)>& change) {
     const auto dir = hv::folders::SpoolerDir();
+    if (std::string problem = hv::folders::TrustProblem(dir); !problem.empty())
+        return Fail(kErrorFileCorrupt, std::move(problem));
     if (!hv::folders::EnsureDir(dir))
-        return Fail(kErrorWriteFault, "cannot make the spooler folder " + dir.string());
+        return Fail(kErrorWriteFault,
+                    "cannot make the spooler folder " + dir.string() + ": " + std::strerror(errno));
     std::error_code ec;
     const auto lock_file = LockFile();
     auto lock = hv::kernel::FileLock::TryLockFor(lock_file, kLockWait, ec);
@@ -618,9 +646,14 @@ Status ModifyState(const std::function<Status(State&)>& change) {
         return Fail(kErrorWriteFault, "cannot lock the spooler state with " + lock_file.string() +
                                           ": " + ec.message());
     }
-    auto state = LoadState();
+    tStateLocked = true;
+    const struct Unlocked {
+        ~Unlocked() { tStateLocked = false; }
+    } unlocked;
+    auto state = ReadState();
     if (!state)
         return Fail(state);
+    const std::vector<std::uint32_t> abandoned = SettleAbandonedJobs(state.value(), true);
     if (const auto problems = Problems(state.value()); !problems.empty()) {
         std::string more;
         if (problems.size() > 1)
@@ -636,6 +669,8 @@ Status ModifyState(const std::function<Status(State&)>& change) {
         return Fail(kErrorWriteFault, "cannot write the spooler state " + StateFile().string() +
                                           ": " + std::strerror(errno));
     }
+    for (const std::uint32_t id : abandoned)
+        RemoveJobFiles(id);
     return result;
 }
 

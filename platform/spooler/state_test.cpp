@@ -1,4 +1,5 @@
 #include "state.h"
+#include "testing/tcp_port_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,9 @@ TEST(SpoolerState, RoundTripKeepsEveryField) {
     p.info = {"Pr", "IP_1", "Orvanta HVQ-9", "WinPrint", "RAW", {0, 1, 0xfe}, PrinterAccess::Use};
     p.data.emplace_back("OvQzmCheck", DataValue::Dword(0x01020304));
     s.printers.push_back(p);
-    PortInfo tcp;
-    tcp.name = "IP_1";
-    tcp.monitor = "TCPMON.DLL";
+    PortInfo tcp =
+        hvtest::TcpPort("h", {.number = 9101, .protocol = PortProtocol::Lpr, .name = "IP_1"});
     tcp.description = "d";
-    tcp.tcp = TcpPortConfig{"h", 9101, PortProtocol::Lpr};
     s.ports.push_back(tcp);
     PortInfo usb;
     usb.name = "USB001";

@@ -285,6 +285,9 @@ std::unique_ptr<RenderDriver> RenderDriver::Open(spooler::Api& api, std::string_
                           "driver \"" + driver + "\" does not name a file in the driver folder"));
     }
     const fs::path driverDir = hv::folders::DriverDir();
+    // Another user's driver folder would run their code as ours.
+    if (std::string problem = hv::folders::TrustProblem(driverDir); !problem.empty())
+        return fail(Error(HostError::kNoRenderPlugin, "driver \"" + driver + "\": " + problem));
     std::string why;
     auto model = ReadModelFile(driverDir / modelName, &why);
     if (!model) {
@@ -304,6 +307,9 @@ std::unique_ptr<RenderDriver> RenderDriver::Open(spooler::Api& api, std::string_
             Error(HostError::kNoRenderPlugin, "driver \"" + driver + "\" has no render plug-in " +
                                                   (driverDir / model->renderPlugin).string()));
     }
+    if (std::string problem = hv::folders::TrustProblem(driverDir / model->renderPlugin);
+        !problem.empty())
+        return fail(Error(HostError::kNoRenderPlugin, "driver \"" + driver + "\": " + problem));
     auto module = com::Module::Load(plugin, &why);
     if (!module) {
         return fail(Error(HostError::kNoRenderPlugin,

@@ -1,9 +1,13 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <type_traits>
 
@@ -370,6 +374,43 @@ TEST_F(RenderHost, RefusesPrintersAndDriversWithoutARenderPlugin) {
         EXPECT_EQ(RenderDriver::Open(api, c.printer, {}, &status), nullptr);
         EXPECT_EQ(status.error, c.error);
         EXPECT_NE(status.message.find(c.text), std::string::npos) << status.message;
+    }
+}
+
+// A plug-in that another user could have put in place is never loaded: neither one of another
+// owner nor one in a folder others may write.
+TEST_F(RenderHost, RefusesAPluginAnotherUserCouldHaveChanged) {
+    auto& api = hv::spooler::System();
+    const fs::path dir = hv::folders::DriverDir();
+    const fs::path plugin = dir / "TestRender.so";
+    struct Case {
+        const char* what;
+        fs::path at;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"a module of another owner", plugin,
+         [&] { ASSERT_EQ(::chown(plugin.c_str(), 54321, 0), 0); },
+         [&] { ASSERT_EQ(::chown(plugin.c_str(), ::geteuid(), 0), 0); },
+         " is owned by user 54321, not by you: remove it or set HVQ9_ROOT"},
+        {"a driver folder its group may write", dir,
+         [&] { ASSERT_EQ(::chmod(dir.c_str(), 0770), 0); },
+         [&] { ASSERT_EQ(::chmod(dir.c_str(), 0700), 0); }, " is writable by its group"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (::geteuid() != 0 && c.at == plugin)
+            continue;  // only root can give a file away
+        c.spoil();
+        HostStatus status;
+        EXPECT_EQ(RenderDriver::Open(api, kPrinter, {}, &status), nullptr);
+        EXPECT_EQ(status.error, HostError::kNoRenderPlugin);
+        EXPECT_NE(status.message.find(c.at.string() + c.fault), std::string::npos)
+            << status.message;
+        c.mend();
+        EXPECT_NE(RenderDriver::Open(api, kPrinter, {}, &status), nullptr) << status.message;
     }
 }
 

@@ -199,6 +199,9 @@ std::unique_ptr<SheetHost> SheetHost::Open(spooler::Api& api, std::string_view n
                     "driver \"" + driver + "\" does not name a file in the driver folder");
     }
     const fs::path driverDir = hv::folders::DriverDir();
+    // Another user's driver folder would run their code as ours.
+    if (std::string problem = hv::folders::TrustProblem(driverDir); !problem.empty())
+        return fail(SheetError::kNoUiPlugin, "driver \"" + driver + "\": " + problem);
     std::string why;
     auto model = ReadModelFile(driverDir / modelName, &why);
     if (!model) {
@@ -214,6 +217,9 @@ std::unique_ptr<SheetHost> SheetHost::Open(spooler::Api& api, std::string_view n
         return fail(SheetError::kNoUiPlugin, "driver \"" + driver + "\" has no UI plug-in " +
                                                  (driverDir / model->uiPlugin).string());
     }
+    if (std::string problem = hv::folders::TrustProblem(driverDir / model->uiPlugin);
+        !problem.empty())
+        return fail(SheetError::kNoUiPlugin, "driver \"" + driver + "\": " + problem);
     auto module = com::Module::Load(file, &why);
     if (!module) {
         return fail(SheetError::kNoUiPlugin,

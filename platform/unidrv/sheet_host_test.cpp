@@ -1,7 +1,11 @@
 #include "platform/unidrv/sheet_host.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -227,6 +231,22 @@ TEST_F(SheetHostTest, OpenNamesWhatIsMissing) {
         EXPECT_FALSE(SheetHost::Open(api, c.printer, SheetKind::Document, &s)) << c.says;
         EXPECT_EQ(s.error, c.error) << c.says;
         EXPECT_NE(s.message.find(c.says), std::string::npos) << s.message;
+    }
+    // A plug-in another user could have put there is never loaded: the module never runs.
+    const std::filesystem::path module = hv::folders::DriverDir() / "U.so";
+    hvtest::WriteFile(module, "not even a module");
+    const auto refused = [&](const std::string& says) {
+        SheetStatus s;
+        EXPECT_FALSE(SheetHost::Open(api, "P", SheetKind::Document, &s)) << says;
+        EXPECT_EQ(s.error, SheetError::kNoUiPlugin) << says;
+        EXPECT_NE(s.message.find(says), std::string::npos) << s.message;
+    };
+    ASSERT_EQ(::chmod(hv::folders::DriverDir().c_str(), 0775), 0);
+    refused(hv::folders::DriverDir().string() + " is writable by its group");
+    ASSERT_EQ(::chmod(hv::folders::DriverDir().c_str(), 0755), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(module.c_str(), 54321, 0), 0);
+        refused(module.string() + " is owned by user 54321, not by you");
     }
 }
 

@@ -26,6 +26,7 @@
 #include "testing/fake_printer.h"
 #include "testing/loopback.h"
 #include "testing/raw_peer.h"
+#include "testing/tcp_port_printer.h"
 #include "testing/temp_root.h"
 
 extern char** environ;
@@ -103,11 +104,7 @@ class PrintProgram : public ::testing::Test {
             hvtest::ListenTcp(printer_.address(), hv::spooler::kDefaultRawPortNumber, error, 4);
         ASSERT_TRUE(fd) << std::strerror(error);
         listener_ = std::make_unique<hvtest::Listener>(std::move(fd), raw_);
-        hv::spooler::PortInfo tcp;
-        tcp.name = "IP_" + printer_.address();
-        tcp.monitor = "TCPMON.DLL";
-        tcp.tcp = hv::spooler::TcpPortConfig{printer_.address(), hv::spooler::kDefaultRawPortNumber,
-                                             hv::spooler::PortProtocol::Raw};
+        const hv::spooler::PortInfo tcp = hvtest::TcpPort(printer_.address());
         ASSERT_TRUE(api.AddPort(tcp));
         ASSERT_TRUE(Add("Net Printer", tcp.name, kDriver));
     }
@@ -369,10 +366,8 @@ TEST_F(PrintProgram, AnUnreadableSpoolerStateExitsSevenWithTheReason) {
 TEST_F(PrintProgram, JobThePrinterDroppedExitsSevenAndStaysQueued) {
     hvtest::RawPeer peer({hvtest::RawPeer::Behaviour::kResetUnread});
     auto& api = hv::spooler::System();
-    hv::spooler::PortInfo tcp;
-    tcp.name = "IP_RESET";
-    tcp.monitor = "TCPMON.DLL";
-    tcp.tcp = hv::spooler::TcpPortConfig{"127.0.0.1", peer.port(), hv::spooler::PortProtocol::Raw};
+    const hv::spooler::PortInfo tcp =
+        hvtest::TcpPort("127.0.0.1", {.number = peer.port(), .name = "IP_RESET"});
     ASSERT_TRUE(api.AddPort(tcp));
     ASSERT_TRUE(Add("Reset Printer", tcp.name, kDriver));
     const Outcome r =
@@ -402,11 +397,8 @@ TEST_F(PrintProgram, WaitsForAPausingPrinterAndEndsWhenTheJobIsDeleted) {
     for (const Case& c : cases) {
         hvtest::RawPeer peer({hvtest::RawPeer::Behaviour::kPauseThenReadAll, 4096,
                               std::chrono::milliseconds(10), 2048, c.hold});
-        hv::spooler::PortInfo tcp;
-        tcp.name = std::string("IP_") + c.printer;
-        tcp.monitor = "TCPMON.DLL";
-        tcp.tcp =
-            hv::spooler::TcpPortConfig{"127.0.0.1", peer.port(), hv::spooler::PortProtocol::Raw};
+        const hv::spooler::PortInfo tcp = hvtest::TcpPort(
+            "127.0.0.1", {.number = peer.port(), .name = std::string("IP_") + c.printer});
         ASSERT_TRUE(api.AddPort(tcp));
         ASSERT_TRUE(Add(c.printer, tcp.name, kDriver));
         const fs::path pic = Picture("p.png", Solid(40, 40, {1, 2, 3}));
@@ -636,11 +628,7 @@ TEST_F(PrintProgram, AnUndeliveredJobIsNamedWithHowToRemoveIt) {
     // A port whose printer refuses connections.
     const hvtest::ReservedPort closed(hv::spooler::kDefaultRawPortNumber);
     auto& api = hv::spooler::System();
-    hv::spooler::PortInfo tcp;
-    tcp.name = "IP_" + closed.address();
-    tcp.monitor = "TCPMON.DLL";
-    tcp.tcp =
-        hv::spooler::TcpPortConfig{closed.address(), closed.port(), hv::spooler::PortProtocol::Raw};
+    const hv::spooler::PortInfo tcp = hvtest::TcpPort(closed.address(), {.number = closed.port()});
     ASSERT_TRUE(api.AddPort(tcp));
     ASSERT_TRUE(Add("Gone Printer", tcp.name, kDriver));
     const fs::path pic = Picture("p.png", Solid(2, 2, {0, 0, 0}));

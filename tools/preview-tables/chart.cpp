@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "band/page_runner.h"
+#include "band/collected_streams.h"
 #include "driver/common/engine_records.h"
 #include "driver/common/private_devmode.h"
 #include "driver/common/resolution.h"
@@ -121,10 +121,10 @@ bool PrintChart(int resolutionCode, Inks inks, ChartJob& out, std::string& why) 
     const int height = kSlots * dpiY / kPerInch;
     const auto image = ChartImage(width, height, dpiX, dpiY);
 
-    bandtest::Streams streams;
+    imgprcs::band::CollectedStreams streams;
     std::int32_t err = 1;
-    ImgProcessParam* h =
-        OpenZNImgProcessParam(r.job, &r.settings, width, &streams, &bandtest::Streams::Write, &err);
+    ImgProcessParam* h = OpenZNImgProcessParam(r.job, &r.settings, width, &streams,
+                                               &imgprcs::band::CollectedStreams::Write, &err);
     if (err != 0 || h == nullptr || h == ZN_INVALID_HANDLE) {
         why = "the engine refuses the chart: " + std::to_string(err);
         return false;
@@ -132,7 +132,7 @@ bool PrintChart(int resolutionCode, Inks inks, ChartJob& out, std::string& why) 
     bool ok = true;
     for (int y = 0; y < height && ok; y += kBand) {
         const int n = std::min(kBand, height - y);
-        const auto header = bandtest::Header(width, n);
+        const auto header = imgprcs::band::RgbBandHeader(width, n);
         ok = ZNImgProcess(h, image.data() + static_cast<std::size_t>(y) * width * 3, &header, y,
                           r.job.lineOption, r.settings.solidSeparation) == 0;
     }

@@ -1,5 +1,6 @@
 // Graphics blocks, raster rows and layer planes: each block becomes a plane pair at preview
 // resolution, every decoded row adds its dot coverage to them, and a Total layer sums them all.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -188,8 +189,9 @@ int CZnpFile::BeginGraphics(Scan& s, const std::uint8_t* p) {
                                                                 : 4;
     }
     job_.whiteAmountIndex = (p[At(gs::kWhiteSteps)] >> 1) & 15;
-    const int rc = AllocatePlanes(s, p[At(gs::kWhiteCode)] != 0);
+    const int rc = PrepareGrid(s);
     if (rc == 0) {
+        planeWhite_[static_cast<std::size_t>(planeCount_)] = p[At(gs::kWhiteCode)] != 0;
         s.inBlock = true;
     }
     return rc;
@@ -199,7 +201,7 @@ int CZnpFile::BeginGraphics(Scan& s, const std::uint8_t* p) {
 // reach, so no plane row is made that the job's records could never fill.
 static_assert(kMaxPlatenHeightInches * 150 <= 65536 / 8);
 
-int CZnpFile::AllocatePlanes(Scan& s, bool white) {
+int CZnpFile::PrepareGrid(Scan& s) {
     const bool twoBit = job_.colourDepth != 0 || job_.whiteDepth != 0;
     if (!s.row) {
         // The grid is fixed by the first block: 300 raster bytes and 150 rows per inch.
@@ -230,12 +232,20 @@ int CZnpFile::AllocatePlanes(Scan& s, bool white) {
     if (width != width_) {
         return Fail(kErrWidthChange, "graphics width differs from the first block");
     }
-    const auto index = static_cast<std::size_t>(planeCount_);
+    return 0;
+}
+
+// A block's planes are made when its first row lands on the grid: what the memory holds follows
+// what the file holds, never what its header claims.
+int CZnpFile::AllocatePlanes(std::size_t index) {
+    if (colourPlanes_[index]) {
+        return 0;
+    }
     if (!ClaimPlaneBytes(Pixels() * 4 * sizeof(std::uint16_t)) ||
         !(colourPlanes_[index] = Buffer<std::uint16_t>(Zeroed<std::uint16_t>(Pixels() * 4)))) {
         return Fail(kErrColourPlane, "alloc DIB memory");
     }
-    if (white) {
+    if (planeWhite_[index] != 0) {
         if (!ClaimPlaneBytes(Pixels() * sizeof(std::uint16_t)) ||
             !(whitePlanes_[index] = Buffer<std::uint16_t>(Zeroed<std::uint16_t>(Pixels())))) {
             return Fail(kErrWhitePlane, "alloc DIB memory");
@@ -296,6 +306,9 @@ int CZnpFile::ReadRasterRow(Scan& s, int command, std::uint32_t length) {
     const auto& weights = depth != 0 ? kTwoBit : kOneBit;
     const std::size_t stop = std::min(end, width_);
     const auto index = static_cast<std::size_t>(planeCount_);
+    if (const int rc = AllocatePlanes(index); rc != 0) {
+        return rc;
+    }
     const std::size_t base = static_cast<std::size_t>(y) * width_;
     const Channel& c = ChannelOf(command);
     if (!white) {
@@ -444,15 +457,14 @@ int CZnpFile::EndGraphics(Scan& s) {
 
 int CZnpFile::BuildTotalLayer() {
     const auto index = static_cast<std::size_t>(planeCount_);
-    if (Pixels() != 0) {
-        if (!ClaimPlaneBytes(Pixels() * 4 * sizeof(std::uint16_t)) ||
-            !(colourPlanes_[index] = Buffer<std::uint16_t>(Zeroed<std::uint16_t>(Pixels() * 4)))) {
-            return Fail(kErrColourPlane, "alloc DIB memory");
-        }
-        if (job_.inkLayout >= 2 &&
-            (!ClaimPlaneBytes(Pixels() * sizeof(std::uint16_t)) ||
-             !(whitePlanes_[index] = Buffer<std::uint16_t>(Zeroed<std::uint16_t>(Pixels()))))) {
-            return Fail(kErrWhitePlane, "alloc DIB memory");
+    planeWhite_[index] = job_.inkLayout >= 2;
+    // The sum of layers that hold nothing is nothing: it is made only over a layer with rows.
+    const bool anything = std::any_of(layerPlanes_.begin(), layerPlanes_.end(), [&](int plane) {
+        return colourPlanes_[static_cast<std::size_t>(plane)] != nullptr;
+    });
+    if (Pixels() != 0 && anything) {
+        if (const int rc = AllocatePlanes(index); rc != 0) {
+            return rc;
         }
         for (const int plane : layerPlanes_) {
             const auto p = static_cast<std::size_t>(plane);

@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "job_builder.h"
+#include "job_builder_testing.h"
 #include "viewer/znp_file.h"
 
 namespace {
@@ -382,12 +382,17 @@ TEST(Raster, PlaneSizesAreCappedAndTheWidthIsFixedByTheFirstBlock) {
         -69);
     CZnpFile capped(u"job.znx9");
     capped.SetPlaneLimit(8 << 20);  // the bitmap fits, the first colour plane does not
-    EXPECT_EQ(
-        viewertest::Load(
-            capped,
-            JobBuilder().Start().Platen(6000, 6000).Graphics(Block{}).GraphicsEnd().End().bytes)
-            .code,
-        -71);
+    EXPECT_EQ(viewertest::Load(capped, JobBuilder()
+                                           .Start()
+                                           .Platen(6000, 6000)
+                                           .Graphics(Block{})
+                                           .Lf(0)
+                                           .Row(89, 0, 0, {0x00, 0xFF})
+                                           .GraphicsEnd()
+                                           .End()
+                                           .bytes)
+                  .code,
+              -71);
     // A two-bit block after a one-bit one would be twice as wide.
     Block twoBit;
     twoBit.depth = 1;
@@ -499,6 +504,57 @@ TEST(Raster, TwoBitDepthsDoubleTheGridAndAreBoundedByTheCap) {
         const auto r = viewertest::Load(capped, SmallJob(1200, 1200, c.depth).bytes);
         EXPECT_EQ(r.code, c.cappedCode);
         EXPECT_EQ(r.diagnostic, c.cappedCode == 0 ? "" : "alloc DIB memory");
+    }
+}
+
+// What the reader allocates follows what the file holds: a block's planes are made when its first
+// row arrives, never for a header's claim, and a job refused for its blocks or layers is refused
+// before any plane is made. Small jobs on the largest platen, under a cap of 200 MB, open or are
+// refused by the reader's own tally.
+TEST(Raster, MemoryFollowsTheRowsAndNotTheClaimedPlaten) {
+    constexpr std::size_t kCap = std::size_t{200} << 20;
+    constexpr std::size_t kOneBitPixels = std::size_t{3600} * 5100;  // 24 x 34 in, one-bit grid
+    constexpr std::size_t kTwoBitPixels = std::size_t{7200} * 5100;
+    struct Case {
+        const char* name;
+        int depth;
+        int channels, layers;  // as the start record counts them
+        int blocks, repeats;   // blocks written, layer entries each
+        bool row;              // the last block has a row
+        int code;
+        std::size_t tally;
+    };
+    const Case cases[] = {
+        {"one empty block", 0, 1, 1, 1, 1, false, 0, kOneBitPixels * 3},
+        {"two-bit, 60 empty blocks", 5, 60, 60, 60, 1, false, 0, kTwoBitPixels * 3},
+        {"two-bit colour, 60 empty blocks", 1, 60, 60, 60, 1, false, 0, kTwoBitPixels * 3},
+        {"more blocks than counted", 5, 10, 40, 12, 1, false, -65, kTwoBitPixels * 3},
+        {"more layers than counted", 0, 40, 10, 4, 4, false, -64, kOneBitPixels * 3},
+        {"a row in the last of 60 blocks, over the cap", 5, 60, 60, 60, 1, true, -71,
+         kTwoBitPixels * 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobBuilder b;
+        b.Start(0x14, static_cast<std::uint8_t>(c.channels), static_cast<std::uint8_t>(c.layers))
+            .Platen(24 * 600, 34 * 600);
+        Block block;
+        block.depth = c.depth;
+        block.white = 1;
+        block.repeats = c.repeats;
+        for (int i = 0; i < c.blocks; ++i) {
+            b.Graphics(block);
+            if (c.row && i + 1 == c.blocks)
+                b.Lf(0).Row(89, 0, 0, {0x00, 0xFF});
+            b.GraphicsEnd();
+        }
+        b.End();
+        ASSERT_LT(b.bytes.size(), std::size_t{1} << 20);
+        CZnpFile f(u"job.znx9");
+        f.SetPlaneLimit(kCap);
+        EXPECT_EQ(viewertest::Load(f, b.bytes).code, c.code);
+        EXPECT_EQ(f.PlaneBytes(), c.tally);
+        EXPECT_LE(f.PlaneBytes(), kCap);
     }
 }
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "job_builder.h"
+#include "job_builder_testing.h"
 #include "viewer/znp_file.h"
 
 namespace {

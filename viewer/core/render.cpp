@@ -279,14 +279,14 @@ int CZnpFile::RenderLayer(int i, bool whiteOnly, std::uint32_t background) {
         return 0;
     }
     const auto p = static_cast<std::size_t>(layerPlanes_[static_cast<std::size_t>(i)]);
+    // A layer that no row reached has no planes: it shows as planes of no ink would.
     const std::uint16_t* colour = colourPlanes_[p].get();
-    if (colour == nullptr) {
-        return 0;
-    }
     const std::uint16_t* white = nullptr;
+    bool withWhite = false;
     if (job_.inkLayout >= 2) {
+        withWhite = true;
         white = whitePlanes_[p].get();
-        if (white == nullptr) {
+        if (white == nullptr && planeWhite_[p] == 0) {
             // A colour block shows over the job's whole white: the Total layer's.
             white = whitePlanes_[static_cast<std::size_t>(layerPlanes_.back())].get();
         }
@@ -300,11 +300,15 @@ int CZnpFile::RenderLayer(int i, bool whiteOnly, std::uint32_t background) {
     constexpr std::size_t kSlice = 4096;
     std::array<std::uint8_t, kSlice * 4> colourLevels;
     std::array<std::uint8_t, kSlice> whiteLevels;
+    colourLevels.fill(InkLevel(0));
+    whiteLevels.fill(InkLevel(0));
     const std::size_t pixels = Pixels();
     for (std::size_t at = 0; at < pixels; at += kSlice) {
         const std::size_t n = std::min(kSlice, pixels - at);
-        for (std::size_t k = 0; k < n * 4; ++k) {
-            colourLevels[k] = InkLevel(colour[at * 4 + k]);
+        if (colour != nullptr) {
+            for (std::size_t k = 0; k < n * 4; ++k) {
+                colourLevels[k] = InkLevel(colour[at * 4 + k]);
+            }
         }
         if (white != nullptr) {
             for (std::size_t k = 0; k < n; ++k) {
@@ -312,8 +316,7 @@ int CZnpFile::RenderLayer(int i, bool whiteOnly, std::uint32_t background) {
             }
         }
         ComposePreviewRow(variant, bitmap_.get() + at * 3, colourLevels.data(),
-                          white != nullptr ? whiteLevels.data() : nullptr, n, whiteOnly,
-                          background);
+                          withWhite ? whiteLevels.data() : nullptr, n, whiteOnly, background);
     }
     return 1;
 }

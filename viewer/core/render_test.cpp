@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "job_builder.h"
+#include "job_builder_testing.h"
 #include "tables/preview_tables.h"
 #include "viewer/compose.h"
 #include "viewer/znp_file.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "engine_job.h"
+#include "engine_job_testing.h"
 #include "platform/folders.h"
 #include "testing/printdata_check.h"
 #include "testing/temp_root.h"

@@ -168,6 +168,7 @@ void CZnpFile::ResetState() {
     planeCount_ = 0;
     colourPlanes_.clear();
     whitePlanes_.clear();
+    planeWhite_.clear();
     planeBytes_ = 0;
 }
 
@@ -249,6 +250,7 @@ int CZnpFile::ReadEscapeRecord(Scan& s) {
     layerCapacity_ = std::size_t{r[sr::kLayers.offset]} + 2;
     colourPlanes_.resize(planeCapacity_);
     whitePlanes_.resize(planeCapacity_);
+    planeWhite_.resize(planeCapacity_);
     layerPlanes_.reserve(layerCapacity_);
     layerKinds_.reserve(layerCapacity_);
     s.started = true;

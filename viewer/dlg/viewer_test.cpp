@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/setup.h"
-#include "job_builder.h"
+#include "job_builder_testing.h"
 #include "platform/folders.h"
 #include "platform/spooler_double.h"
 #include "platform/ui/app.h"

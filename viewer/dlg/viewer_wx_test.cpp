@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "common/setup.h"
-#include "engine_job.h"
-#include "job_builder.h"
+#include "engine_job_testing.h"
+#include "job_builder_testing.h"
 #include "job_info.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
@@ -29,7 +29,7 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/wx_host.h"
 #include "platform/ui/wx_layout.h"
-#include "platform/ui/wx_shots.h"
+#include "platform/ui/wx_shots_testing.h"
 #include "printformat/format.h"
 #include "testing/temp_root.h"
 #include "tools/driver_data.h"

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #include "common/setup.h"
 #include "driver/adui/advanced_record.h"
+#include "platform/folders.h"
 #include "platform/ui/app.h"
 #include "platform/ui/host.h"
 
@@ -345,13 +347,18 @@ void OnMouseMove(Dialog& page, PageState& s, hv::ui::Point p) {
     page.SetItemText(ctl::kPositionText, hv::ui::FromUtf8(at));
 }
 
-// A library of the driver folder by its absolute path; null when it is not there.
+// A library of the driver folder by its absolute path; null when it is not there, or when
+// another user could have put it there (said on standard error: the button would do nothing).
 void* OpenDriverLibrary(const char* name) {
     char folder[hvcommon::kMaxPath];
     if (!hvcommon::GetDriverDirectoryA(folder)) {
         return nullptr;
     }
     const std::string path = std::string(folder) + name;
+    if (const std::string problem = hv::folders::TrustProblem(path); !problem.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, problem.c_str());
+        return nullptr;
+    }
     return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 

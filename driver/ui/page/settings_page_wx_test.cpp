@@ -13,7 +13,7 @@
 #include "platform/folders.h"
 #include "platform/ui/wx_host.h"
 #include "platform/ui/wx_layout.h"
-#include "platform/ui/wx_shots.h"
+#include "platform/ui/wx_shots_testing.h"
 #include "settings_page/settings_page.h"
 #include "testing/temp_root.h"
 

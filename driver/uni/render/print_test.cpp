@@ -22,6 +22,7 @@
 #include "testing/loopback.h"
 #include "testing/printdata_check.h"
 #include "testing/render_driver.h"
+#include "testing/tcp_port_printer.h"
 #include "testing/temp_root.h"
 
 extern char** environ;
@@ -83,11 +84,7 @@ class PrintThroughDriver : public ::testing::Test {
             hvtest::ListenTcp(printer_.address(), hv::spooler::kDefaultRawPortNumber, error, 4);
         ASSERT_TRUE(fd) << std::strerror(error);
         listener_ = std::make_unique<hvtest::Listener>(std::move(fd), raw_);
-        hv::spooler::PortInfo tcp;
-        tcp.name = "IP_" + printer_.address();
-        tcp.monitor = "TCPMON.DLL";
-        tcp.tcp = hv::spooler::TcpPortConfig{printer_.address(), hv::spooler::kDefaultRawPortNumber,
-                                             hv::spooler::PortProtocol::Raw};
+        const hv::spooler::PortInfo tcp = hvtest::TcpPort(printer_.address());
         ASSERT_TRUE(api.AddPort(tcp));
         hv::spooler::PrinterInfo p;
         p.name = kPrinter;

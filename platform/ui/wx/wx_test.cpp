@@ -26,7 +26,7 @@
 #include "platform/ui/words.h"
 #include "platform/ui/wx_host.h"
 #include "platform/ui/wx_layout.h"
-#include "platform/ui/wx_shots.h"
+#include "platform/ui/wx_shots_testing.h"
 #include "test_wizard.h"
 #include "wx_gtk.h"
 

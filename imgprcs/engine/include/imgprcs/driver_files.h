@@ -14,6 +14,12 @@
 
 namespace imgprcs {
 
+// Told of every file of the driver folder the engine resolves to read, by its resolved path: the
+// driver's test of its list of files (the package check's list) records them with it. Nobody is
+// told unless a watch is set; null ends it.
+using DriverFileWatch = void (*)(const std::filesystem::path& file);
+void WatchDriverFiles(DriverFileWatch watch);
+
 // A bare file name is taken from the driver folder; a path (absolute, or relative to the driver
 // folder) only when it resolves, symbolic links followed, to a place inside the driver folder.
 // Nothing for an empty name, "." or "..", or a path that leaves the folder.

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "protocol/error.h"
+#include "error/error.h"
 
 namespace hvtest::bidi {
 

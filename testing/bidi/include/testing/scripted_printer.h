@@ -10,7 +10,7 @@
 
 #include "commands/printer.h"
 #include "commands/printer_testing.h"
-#include "protocol/error.h"
+#include "error/error.h"
 #include "testing/bidi_harness.h"
 #include "testing/error_code.h"
 

@@ -3,18 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/spooler.h"
 
 namespace hvtest {
 
-// A standard TCP/IP port to the host.
-inline hv::spooler::PortInfo TcpPort(const std::string& host) {
+// What a test's TCP/IP port may change of the usual one.
+struct TcpPortOptions {
+    std::uint16_t number = hv::spooler::kDefaultRawPortNumber;
+    hv::spooler::PortProtocol protocol = hv::spooler::PortProtocol::Raw;
+    std::string name{};  // empty: "IP_<host>"
+};
+
+// A standard TCP/IP port to the host: raw on the usual port number and named "IP_<host>" unless
+// the options say otherwise.
+inline hv::spooler::PortInfo TcpPort(const std::string& host, const TcpPortOptions& options = {}) {
     hv::spooler::PortInfo port;
-    port.name = "IP_" + host;
+    port.name = options.name.empty() ? "IP_" + host : options.name;
     port.monitor = "TCPMON.DLL";
-    port.tcp = hv::spooler::TcpPortConfig{host};
+    port.tcp = hv::spooler::TcpPortConfig{host, options.number, options.protocol};
     return port;
 }
 

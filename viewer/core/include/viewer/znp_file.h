@@ -120,6 +120,8 @@ class CZnpFile {
 
     // Cap on the bytes of all planes and the bitmap of one job (2 GiB unless lowered).
     void SetPlaneLimit(std::size_t bytes) { planeLimit_ = bytes; }
+    // The bytes of planes and bitmap the last load allocated.
+    std::size_t PlaneBytes() const { return planeBytes_; }
 
     // Where the job's bytes come from (a file or memory).
     class Source;
@@ -151,7 +153,8 @@ class CZnpFile {
     int ReadDotCount(Scan& s, std::uint32_t length);
 
     int BeginGraphics(Scan& s, const std::uint8_t* p);
-    int AllocatePlanes(Scan& s, bool white);
+    int PrepareGrid(Scan& s);
+    int AllocatePlanes(std::size_t index);
     int ReadRasterRow(Scan& s, int command, std::uint32_t length);
     int DecodePackBits(Scan& s, std::size_t n, std::size_t& pos);
     int EndGraphics(Scan& s);
@@ -178,6 +181,8 @@ class CZnpFile {
     int planeCount_ = 0;
     std::vector<Buffer<std::uint16_t>> colourPlanes_;
     std::vector<Buffer<std::uint16_t>> whitePlanes_;
+    // Whether plane i is a white block's: its white plane is made with its colour plane.
+    std::vector<char> planeWhite_;
     std::size_t planeBytes_ = 0;
     std::size_t planeLimit_ = std::size_t{2} << 30;
 };

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "driver/adui/advanced_record.h"
+#include "driver/common/advanced_files.h"
 #include "driver/common/tick_labels.h"
 
 namespace adui {
 
 using ColorRef = std::uint32_t;  // 0x00BBGGRR
 
-inline constexpr std::string_view kColourListFile = "HVQ9.znt";
+inline constexpr std::string_view kColourListFile = drvcommon::kColourListFile;
 inline constexpr std::size_t kMaxColourEntries = 256;
 inline constexpr std::size_t kMaxColourLine = 99;
 

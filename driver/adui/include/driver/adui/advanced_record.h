@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "driver/common/advanced_files.h"
 #include "driver/common/setting_rows.h"
 
 namespace adui {
@@ -53,7 +54,7 @@ static_assert([] {
     return true;
 }());
 
-inline constexpr const char* kAdvancedLibrary = "HVQ9AdUi.so";
+inline constexpr const char* kAdvancedLibrary = drvcommon::kAdvancedLibrary;
 inline constexpr const char* kAdvancedExport = "AdvancedDlg";
 
 }  // namespace adui

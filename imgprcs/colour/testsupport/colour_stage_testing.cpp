@@ -1,5 +1,5 @@
 // Converter and separator fixtures.
-#include "colour_stage.h"
+#include "colour_stage_testing.h"
 
 #include <gtest/gtest.h>
 

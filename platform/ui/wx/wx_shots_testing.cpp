@@ -1,5 +1,5 @@
 // Screenshots and the timers and start-up of the window tests.
-#include "platform/ui/wx_shots.h"
+#include "platform/ui/wx_shots_testing.h"
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>

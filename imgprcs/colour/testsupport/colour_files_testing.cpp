@@ -1,5 +1,5 @@
 // Colour-file fixtures for tests.
-#include "colour_files.h"
+#include "colour_files_testing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "HVQ9ImgPrcs.h"
-#include "band/page_runner.h"
+#include "band/page_runner_testing.h"
 
 namespace viewertest {
 

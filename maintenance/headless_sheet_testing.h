@@ -16,7 +16,7 @@ struct HeadlessSheet : hv::ui::HeadlessWindows {
     hvtest::TempRoot root;
     hvtest::tool::ScopedDouble tools;
     CYuktToolApp app;
-    CYuktSheet sheet{app, u"HVQ9Maintenance"};
+    CYuktSheet sheet{app.demoMode(), u"HVQ9Maintenance"};
 };
 
 }  // namespace maintenance

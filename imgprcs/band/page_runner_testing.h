@@ -2,18 +2,18 @@
 // collects it (padding on request, temporary streams copied into stream 0 on flush).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "HVQ9ImgPrcs.h"
+#include "collected_streams.h"
 
 namespace bandtest {
 
-struct Streams {
-    std::array<std::vector<std::uint8_t>, 4> s;
-    int failAfter = -1;  // >= 0: fail the call after this many
+// The collected streams with a writer that fails after a number of calls (>= 0).
+struct Streams : imgprcs::band::CollectedStreams {
+    int failAfter = -1;
     int calls = 0;
 
     static std::int32_t Write(const void* data, std::uint32_t length, void* context,
@@ -25,18 +25,8 @@ struct Streams {
         if (self->failAfter >= 0 && self->calls++ >= self->failAfter) {
             return -1;
         }
-        auto& out = self->s[static_cast<std::size_t>(stream)];
-        if (flush != 0) {
-            self->s[0].insert(self->s[0].end(), out.begin(), out.end());
-            out.clear();
-            return 0;
-        }
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        out.insert(out.end(), p, p + length);
-        if (pad != 0) {
-            out.resize((out.size() + 3) & ~std::size_t{3}, 0);
-        }
-        return 0;
+        return CollectedStreams::Write(data, length, static_cast<CollectedStreams*>(self), pad,
+                                       stream, flush);
     }
 };
 
@@ -62,13 +52,7 @@ inline std::vector<std::uint8_t> TestImage(int width, int height) {
 }
 
 inline BandInfoHeader Header(int width, int height) {
-    BandInfoHeader h{};
-    h.biSize = 40;
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    return h;
+    return imgprcs::band::RgbBandHeader(width, height);
 }
 
 }  // namespace bandtest
