@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "HVQ9ImgPrcs.h"
-#include "band/page_runner.h"
+#include "band/page_runner_testing.h"
 #include "driver/common/driver_reads.h"
 #include "driver/common/engine_records.h"
 #include "imgprcs/band/engine_stages.h"
