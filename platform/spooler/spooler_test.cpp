@@ -1156,6 +1156,8 @@ TEST_F(SpoolerTest, FilePortWritesOnlyWhereTheUsersFilesAre) {
     hvtest::WriteFile(hv::folders::WindowsDir() / "hvdata.hvd", "kept");
     ASSERT_TRUE(hv::folders::EnsureDir(o / "programdata"));
     fs::create_directory_symlink(o / "programdata", hv::folders::ProgramDataDir());
+    hvtest::WriteFile(o / "settings.json", "theirs");
+    fs::create_symlink(o / "settings.json", r / "settings.json");
     fs::create_directory_symlink(r, o / "root-link");
     fs::create_directory_symlink(hv::folders::WindowsDir(), o / "windows-link");
     ASSERT_NE(Print("File", "first job"), 0u);  // the job folder exists
@@ -1181,7 +1183,13 @@ TEST_F(SpoolerTest, FilePortWritesOnlyWhereTheUsersFilesAre) {
         {(o / "root-link" / "registry.json").string(), "is " + quoted(r / "registry.json") + kept},
         {(o / "windows-link" / "hvdata.hvd").string(),
          "lies inside " + quoted(r / "windows") + kept},
-        {(o / "programdata" / "x.prn").string(), "lies inside " + quoted(r / "programdata") + kept},
+        // A link of the root is named by what it leads to, then by itself.
+        {(o / "programdata" / "x.prn").string(),
+         "lies inside " + quoted(fs::canonical(o / "programdata")) + " (reached through " +
+             quoted(r / "programdata") + ")" + kept},
+        {(o / "settings.json").string(), "is " + quoted(fs::canonical(o / "settings.json")) +
+                                             " (reached through " + quoted(r / "settings.json") +
+                                             ")" + kept},
         {(o / "shirt.znx9").string(), ""},
         {"shirt.znx9", ""},
         {(r / "spooler" / "abs.znx9").string(), ""},
@@ -1233,6 +1241,7 @@ TEST_F(SpoolerTest, FilePortWritesOnlyWhereTheUsersFilesAre) {
     EXPECT_FALSE(fs::exists(r / "new.prn"));
     EXPECT_FALSE(fs::exists(r / "run" / "x"));
     EXPECT_FALSE(fs::exists(o / "programdata" / "x.prn"));
+    EXPECT_EQ(hvtest::ReadFile(o / "settings.json"), "theirs");
 }
 
 // The command line's output, standard output and error together, and its exit status; a run

@@ -192,7 +192,7 @@ TEST_F(Programs, BadValuesAndMissingArgumentsAreNamed) {
 // user typed, and only then.
 TEST_F(Programs, TheDemosHintNamesTheScriptThatRanIt) {
     if (!g_programs.count("hvq9-demo")) {
-        GTEST_SKIP();
+        GTEST_SKIP() << "hvq9-demo is not part of this build";
     }
     fs::create_directories(cwd / "theirs");
     hvtest::WriteFile(cwd / "theirs" / "notes.txt", "keep me");
@@ -213,7 +213,7 @@ TEST_F(Programs, TheDemosHintNamesTheScriptThatRanIt) {
 
 TEST_F(Programs, NothingIsWrittenIntoTheUsersDataFolderUnlessAsked) {
     if (!g_programs.count("hvq9-driver-data")) {
-        GTEST_SKIP();
+        GTEST_SKIP() << "hvq9-driver-data is not part of this build";
     }
     // Without HVQ9_ROOT and without a folder the generator refuses instead of picking one.
     const fs::path home = root.path() / "home";
@@ -229,7 +229,7 @@ TEST_F(Programs, NothingIsWrittenIntoTheUsersDataFolderUnlessAsked) {
 TEST_F(Programs, PrintingProgramsUseTheDefaultRootWithoutHvq9Root) {
     if (!g_programs.count("hvq9-print") || !g_programs.count("hvq9-printer-settings") ||
         !g_programs.count("hvq9-spooler")) {
-        GTEST_SKIP();
+        GTEST_SKIP() << "the printing programs are not part of this build";
     }
     const fs::path home = root.path() / "home";
     const fs::path data = home / "data";
@@ -266,7 +266,7 @@ TEST_F(Programs, PrintingProgramsUseTheDefaultRootWithoutHvq9Root) {
 
 TEST_F(Programs, SpoolerListingsAndPortsInUse) {
     if (!g_programs.count("hvq9-spooler")) {
-        GTEST_SKIP();
+        GTEST_SKIP() << "hvq9-spooler is not part of this build";
     }
     ASSERT_EQ(Call("hvq9-spooler", {"add-port", "OUT", "--monitor", "Local Port", "--file",
                                     (root.path() / "spooler" / "out.prn").string()})
