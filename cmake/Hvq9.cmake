@@ -816,6 +816,8 @@ function(hvq9_programs_test)
   foreach(p ${programs})
     list(APPEND paths "$<TARGET_FILE:${p}>")
   endforeach()
+  # The scripts of the source tree answer the same options.
+  list(APPEND paths ${PROJECT_SOURCE_DIR}/scripts/demo ${PROJECT_SOURCE_DIR}/scripts/test)
   add_test(NAME programs.conventions COMMAND $<TARGET_FILE:programs_conventions_test> ${paths})
   set_tests_properties(programs.conventions PROPERTIES TIMEOUT 300)
   _hvq9_test_cost(programs.conventions)

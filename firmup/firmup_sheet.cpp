@@ -43,8 +43,8 @@ void ShowWithCode(std::uint32_t id, std::int32_t code) {
 // Wizard pages are 317 x 193 dialog units.
 constexpr rs::ControlTemplate kFileControls[] = {
     {1005, rs::ControlKind::Static, 7, 7, 303, 20, 0, nullptr},
-    {kIdPath, rs::ControlKind::Edit, 7, 40, 240, 14, 0, nullptr},
-    {kIdBrowse, rs::ControlKind::PushButton, 252, 40, 58, 14, 0, nullptr},
+    {kIdPath, rs::ControlKind::Edit, 7, 40, 240, 14, rs::style::kTabStop, nullptr},
+    {kIdBrowse, rs::ControlKind::PushButton, 252, 40, 58, 14, rs::style::kTabStop, nullptr},
 };
 constexpr rs::ControlTemplate kFirstControls[] = {
     {1005, rs::ControlKind::Static, 7, 7, 303, 16, 0, nullptr},
@@ -57,8 +57,8 @@ constexpr rs::ControlTemplate kFirstControls[] = {
 constexpr rs::ControlTemplate kPrinterControls[] = {
     {1005, rs::ControlKind::Static, 7, 7, 303, 12, 0, nullptr},
     {1008, rs::ControlKind::Static, 17, 22, 293, 20, 0, nullptr},
-    {kIdPrinters, rs::ControlKind::ComboDropList, 17, 48, 200, 80, 0, nullptr},
-    {kIdResearch, rs::ControlKind::PushButton, 222, 47, 88, 14, 0, nullptr},
+    {kIdPrinters, rs::ControlKind::ComboDropList, 17, 48, 200, 80, rs::style::kTabStop, nullptr},
+    {kIdResearch, rs::ControlKind::PushButton, 222, 47, 88, 14, rs::style::kTabStop, nullptr},
     {1009, rs::ControlKind::Static, 7, 72, 303, 12, 0, nullptr},
 };
 constexpr rs::ControlTemplate kConfirmControls[] = {
@@ -76,7 +76,7 @@ constexpr rs::ControlTemplate kRestartControls[] = {
     {1024, rs::ControlKind::Static, 7, 20, 303, 14, 0, nullptr},
     {1025, rs::ControlKind::Static, 7, 38, 303, 92, 0, nullptr},
     {1026, rs::ControlKind::Static, 7, 134, 303, 28, 0, nullptr},
-    {kIdConfirm, rs::ControlKind::CheckBox, 7, 168, 200, 12, 0, nullptr},
+    {kIdConfirm, rs::ControlKind::CheckBox, 7, 168, 200, 12, rs::style::kTabStop, nullptr},
 };
 constexpr rs::ControlTemplate kAboutControls[] = {
     {1000, rs::ControlKind::Static, 10, 10, 200, 24, 0, nullptr},

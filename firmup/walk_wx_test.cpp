@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -127,19 +128,117 @@ class WalkedSheet : public CFirmUpSheet {
     hv::ui::shots::Script script_{*this, {.period = 25, .settle = 1, .watchdog = 60000}};
 };
 
-class FirmUpWalk : public hv::ui::shots::WindowTest {};
+// The same walk from the keyboard alone, through the X server: the package's path typed into
+// the file page's edit, Space on the restart page's "Confirm" box, Return for every Next and for
+// Finish. Each key goes to the window once the page's deferred buttons have arrived.
+class KeyedSheet : public CFirmUpSheet {
+  public:
+    KeyedSheet(CHVFirmUpApp& app, std::u16string_view caption, std::string path)
+        : CFirmUpSheet(app, caption), path_(std::move(path)), keys_(*this) {}
+    bool OnInitDialog() override {
+        const bool r = CFirmUpSheet::OnInitDialog();
+        script_.Start([this](int) { Step(); });
+        return r;
+    }
+
+    std::vector<int> visited;
+    std::u16string typed;
+    std::u16string finishText;
+
+  private:
+    void Step() {
+        const int page = activePage()->templateId();
+        if (visited.empty() || visited.back() != page) {
+            visited.push_back(page);
+            acted_ = false;
+            quiet_.Restart();
+            return;
+        }
+        if (!quiet_() || !hv::ui::shots::OnScreen(*this)) {
+            return;
+        }
+        if (keys > 24) {
+            ADD_FAILURE() << "still on page " << page << " after " << keys << " keys";
+            script_.Stop();
+            EndDialog(hv::ui::kModalFailed);
+            return;
+        }
+        hv::ui::PropertyPage& p = *activePage();
+        if (!acted_ && (page == kFilePage || page == kRestartPage)) {
+            acted_ = true;
+            quiet_.Restart();
+            if (page == kFilePage) {
+                keys_.Type(path_);
+            } else {
+                EXPECT_FALSE(Item(hv::ui::kIdWizNext)->enabled());
+                EXPECT_EQ(p.focus(), kIdConfirm);
+                keys_.Press(' ');
+            }
+            return;
+        }
+        if (page == kFilePage) {
+            typed = p.ItemText(kIdPath);
+            // The typed keys come a round of the loop each; the edit has them all first.
+            if (typed != hv::ui::FromUtf8(path_) && ++waits_ < 200) {
+                return;
+            }
+        }
+        if (page == kFinishPage) {
+            finishText = p.ItemText(1005);
+        }
+        ++keys;
+        keys_.Press(WXK_RETURN);
+        quiet_.Restart();
+    }
+
+  public:
+    int keys = 0;
+
+  private:
+    std::string path_;
+    bool acted_ = false;
+    int waits_ = 0;
+    hv::ui::shots::Keyboard keys_;
+    hv::ui::shots::Quiet quiet_{std::chrono::milliseconds(4 * kDeferredButtonsDelay)};
+    hv::ui::shots::Script script_{*this, {.period = 25, .settle = 1, .watchdog = 60000}};
+};
+
+// A root with the fake printer behind a spooler printer on a TCP/IP port, and a package that
+// updates every part to kTarget.
+class FirmUpWalk : public hv::ui::shots::WindowTest {
+  protected:
+    void SetUp() override {
+        hvtest::LoadPrinterState(printer.script());
+        ASSERT_TRUE(hvtest::AddSpoolerPrinter(kPrinter, hvtest::TcpPort(printer.address())));
+        writer::PackageRecipe recipe;
+        for (auto& part : recipe.parts)
+            part = {kTarget, 64};
+        ASSERT_TRUE(writer::WritePackage(package, recipe));
+    }
+    hvtest::TempRoot root;
+    hvtest::FakePrinter printer;
+    const std::filesystem::path package = root.path() / "update.zfu";
+};
+
+TEST_F(FirmUpWalk, WalksFromThePackageToTheFinishPageWithTheKeyboardAlone) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+
+    hv::ui::shots::Windows windows{&FirmUpAssets()};
+    CHVFirmUpApp app;
+    app.Configure("/opt/hvq9/HVQ9FirmwareUpdate", u"");
+    KeyedSheet sheet(app, u"HVQ-9 Update", package.string());
+    EXPECT_EQ(sheet.DoModal(), hv::ui::kIdWizFinish);
+
+    EXPECT_EQ(sheet.typed, hv::ui::FromUtf8(package.string()));
+    EXPECT_EQ(sheet.visited, (std::vector<int>{kFilePage, kFirstPage, kPrinterPage, kConfirmPage,
+                                               kRestartPage, kFinishPage}));
+    EXPECT_EQ(sheet.finishText, u"Firmware is successfully updated.");
+    for (const auto& box : windows.prompts.boxes())
+        ADD_FAILURE() << "message box: " << hv::ui::ToUtf8(box.text);
+}
 
 TEST_F(FirmUpWalk, UpdatesTheFakePrinterFromThePackageToTheFinishPage) {
     ASSERT_TRUE(started_) << "no display: run under xvfb-run";
-    hvtest::TempRoot root;
-    hvtest::FakePrinter printer;
-    hvtest::LoadPrinterState(printer.script());
-    ASSERT_TRUE(hvtest::AddSpoolerPrinter(kPrinter, hvtest::TcpPort(printer.address())));
-    writer::PackageRecipe recipe;
-    for (auto& part : recipe.parts)
-        part = {kTarget, 64};
-    const auto package = root.path() / "update.zfu";
-    ASSERT_TRUE(writer::WritePackage(package, recipe));
 
     hv::ui::shots::Windows windows{&FirmUpAssets()};
     windows.prompts.AnswerFile(hv::ui::FromUtf8(package.string()));

@@ -646,5 +646,54 @@ TEST_F(MaintenanceLayout, EveryPageFitsItsTextsInEveryVariantAndLanguage) {
     EXPECT_TRUE(checker.findings().empty()) << checker.Report();
 }
 
+// Return from a keyboard, through the X server, on the start page and then on the page it leads
+// to, each once its deferred buttons have arrived: the wizard moves on each time, as Next does.
+class KeyedSheet : public CYuktSheet {
+  public:
+    KeyedSheet(CYuktToolApp& app, std::u16string_view caption)
+        : CYuktSheet(app.demoMode(), caption) {}
+    bool OnInitDialog() override {
+        script_.Start([this](int) { Step(); });
+        return CYuktSheet::OnInitDialog();
+    }
+    std::vector<int> visited;
+
+  private:
+    void Step() {
+        const int page = activePage()->templateId();
+        if (visited.empty() || visited.back() != page) {
+            visited.push_back(page);
+            quiet_.Restart();
+            returns_ = 0;
+            return;
+        }
+        if (!quiet_() || !hv::ui::shots::OnScreen(*this)) {
+            return;
+        }
+        if (visited.size() == 3 || returns_ == 3) {
+            script_.Stop();
+            EndDialog(hv::ui::kIdCancel);
+            return;
+        }
+        ++returns_;
+        keys_.Press(WXK_RETURN);
+        quiet_.Restart();
+    }
+    int returns_ = 0;
+    hv::ui::shots::Keyboard keys_{*this};
+    hv::ui::shots::Quiet quiet_{std::chrono::milliseconds(4 * kDeferredButtonsDelay)};
+    hv::ui::shots::Script script_{*this, {.period = 25, .settle = 1}};
+};
+
+TEST_F(MaintenanceWindows, ReturnPressesNextOnPagesWithDeferredButtons) {
+    ASSERT_TRUE(started_) << "no display: run under xvfb-run";
+    WindowFixture f;
+    KeyedSheet sheet(f.app, f.caption);
+    EXPECT_EQ(sheet.DoModal(), hv::ui::kIdCancel);
+    ASSERT_EQ(sheet.visited.size(), 3u)
+        << "Return left the wizard on page " << sheet.visited.back();
+    EXPECT_EQ(sheet.visited[0], kStartPage);
+}
+
 }  // namespace
 }  // namespace maintenance

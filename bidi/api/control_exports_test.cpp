@@ -256,10 +256,11 @@ TEST_F(ControlExportsTest, InkCartridgeDocumentWhateverItsResultField) {
     ExpectFailure(Document("hvbidictrl_fetch_ink_cartridge_status"), kInvalidReply, "reply code");
 }
 
-// A printer that streams bytes without a frame marker is given up with 1005 once the receive wait
-// (10 s) has passed in all, however fast the bytes come: garbage, "@" before other bytes, zeros.
-// Every export meets every pattern at once, each on a connection of its own.
-TEST_F(ControlExportsTest, EveryExportEndsWhenTheMarkerNeverComes) {
+// A whole reply has one deadline, the receive wait (10 s) and its length at the floor rate: a
+// printer that streams bytes without a frame marker, however fast (garbage, "@" before other
+// bytes, zeros), or trickles a frame it has begun, a byte every 2 s, is given up with 1005. Every
+// export meets every pattern at once, each on a connection of its own.
+TEST_F(ControlExportsTest, EveryExportEndsWithinTheReplysDeadline) {
     using Call = std::function<Outcome(hvbidi_printer_tag*)>;
     std::vector<std::pair<std::string, Call>> exports;
     const auto document = [this](std::string name) {
@@ -296,9 +297,13 @@ TEST_F(ControlExportsTest, EveryExportEndsWhenTheMarkerNeverComes) {
     for (int i = 0; i < 512; ++i) {
         broken_marks.insert(broken_marks.end(), {0x40, 0x78});
     }
+    // A header of length 704, a realtime record's.
+    const Bytes header = {0x40, 0x40, 0x01, 0x0D, 0x00, 0x00, 0x02, 0xC0};
     struct Pattern {
         const char* name;
         Bytes bytes;
+        Bytes before = {};
+        hvtest::Milliseconds pause{2};
         std::unique_ptr<hvtest::FakePrinter> printer = std::make_unique<hvtest::FakePrinter>();
         std::unique_ptr<hvtest::NoDeviceIdAgent> snmp =
             std::make_unique<hvtest::NoDeviceIdAgent>(printer->address());
@@ -306,14 +311,17 @@ TEST_F(ControlExportsTest, EveryExportEndsWhenTheMarkerNeverComes) {
     };
     Pattern patterns[] = {{"garbage", garbage},
                           {"\"@\" before another byte", broken_marks},
-                          {"zeros", Bytes(1024, 0)}};
+                          {"zeros", Bytes(1024, 0)},
+                          {"a frame trickled", Bytes(1, 0), header, std::chrono::seconds(2)}};
+    const auto start = std::chrono::steady_clock::now();
     for (Pattern& p : patterns) {
         hvbidi_error_tag error{};
         p.handle = lib_.Get<decltype(::hvbidi_open_network_printer)>("hvbidi_open_network_printer")(
             p.printer->address().c_str(), &error);
         ASSERT_NE(p.handle, nullptr) << p.name;
         for (std::size_t i = 0; i < exports.size(); ++i) {
-            p.printer->FaultNextControl(ControlFault{.endless = p.bytes});
+            p.printer->FaultNextControl(ControlFault{
+                .before_frame = p.before, .endless = p.bytes, .endless_pause = p.pause});
         }
     }
     std::vector<std::future<Outcome>> outcomes;
@@ -327,6 +335,8 @@ TEST_F(ControlExportsTest, EveryExportEndsWhenTheMarkerNeverComes) {
         for (const auto& e : exports) {
             ExpectFailure(outcomes[i++].get(), 1005, e.first + ", " + p.name);
         }
+        // The deadline, not the printer's minute of trickling, ended them.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << p.name;
         EXPECT_EQ(p.printer->control_connections(), exports.size()) << p.name;
         Close(p.handle);
     }

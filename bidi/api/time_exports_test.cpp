@@ -64,6 +64,16 @@ const std::vector<Export>& Exports() {
          80,
          {1, 2, 3, 4, 0, 0, 0, 0},
          ""},
+        // The low 32 bits of a count before 2000.
+        {"update local time before 2000",
+         [](L lib, H h, E e) {
+             CALL(hvbidi_update_local_time, h, kY2k - 1, e);
+             return std::string();
+         },
+         128,
+         80,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
+         ""},
         {"fetch local time",
          [](L lib, H h, E e) { return Text(lib, CALL(hvbidi_fetch_local_time, h, e)); }, 129, 81,
          Bytes(8, 0), "{\"utc_offset\":32400,\"utc_time\":\"Sat Jan 01 00:00:00 2000\\n\"}"},
@@ -229,11 +239,8 @@ TEST_F(TimeExports, RefusedArgumentsSendNothing) {
         std::function<void(L, E)> call;
         std::int32_t code;
     } rows[] = {
-        {"clock before 2000",
-         [this](L lib, E e) { CALL(hvbidi_update_local_time, handle_, kY2k - 1, e); }, 1000},
-        {"clock past the printer's seconds",
-         [this](L lib, E e) { CALL(hvbidi_update_local_time, handle_, kY2k + 0x100000000ll, e); },
-         1000},
+        {"clock too far out to break down",
+         [this](L lib, E e) { CALL(hvbidi_update_local_time, handle_, kMax, e); }, 1000},
         {"null circulation",
          [this](L lib, E e) { CALL(hvbidi_update_circulation_schedule, handle_, nullptr, e); },
          1000},

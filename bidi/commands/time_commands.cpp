@@ -55,7 +55,6 @@ constexpr std::uint8_t kMinutes = 60;
 constexpr std::uint8_t kDays = 7;
 
 // The printer's clock seconds are unsigned, its polyester seconds signed.
-constexpr std::int64_t kMaxClockCount = std::numeric_limits<std::uint32_t>::max();
 constexpr std::int64_t kMaxPolyesterCount = std::numeric_limits<std::int32_t>::max();
 
 static_assert(sizeof(std::time_t) >= sizeof(std::int64_t),
@@ -90,7 +89,9 @@ bool IsExtension(std::int32_t value) {
 }
 
 // The seconds from 2000-01-01 00:00:00 to the local wall-clock reading of `time`, every day
-// counting 86,400 seconds: the reading itself, not the UTC instant.
+// counting 86,400 seconds: the reading itself, not the UTC instant. The printer takes the low 32
+// bits of the count: a reading before 2000 goes as the two's-complement bits of its negative
+// count, one past 2^32 seconds as its low bits.
 std::uint32_t PrinterClockValue(std::int64_t time) {
     const auto t = static_cast<std::time_t>(time);
     std::tm local{};
@@ -99,8 +100,7 @@ std::uint32_t PrinterClockValue(std::int64_t time) {
     RequireArgument(localtime_r(&t, &local) != nullptr);
     // The broken-down fields read back as if they were UTC give the reading as a count.
     const std::int64_t count = static_cast<std::int64_t>(timegm(&local)) - kPrinterEpochSeconds;
-    RequireArgument(count >= 0 && count <= kMaxClockCount);
-    return static_cast<std::uint32_t>(count);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(count));
 }
 
 // Whole seconds from 2000-01-01 00:00:00 UTC to a polyester time, within the printer's range.

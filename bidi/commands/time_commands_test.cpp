@@ -148,6 +148,20 @@ const std::vector<RequestRow>& RequestRows() {
          128,
          {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
          80},
+        // The low 32 bits of the count, on either side of the printer's range.
+        {"clock a second before 2000",
+         [](const Bidi& b) { return b.UpdateLocalTime(kY2k - 1); },
+         128,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
+         80},
+        {"clock a second past the printer's 32 bits",
+         [](const Bidi& b) { return b.UpdateLocalTime(kY2k + kMaxClock + 1); }, 128, Bytes(8, 0),
+         80},
+        {"clock in 1970",
+         [](const Bidi& b) { return b.UpdateLocalTime(0); },
+         128,
+         {0xC7, 0x92, 0xBC, 0x80, 0, 0, 0, 0},
+         80},
         {"clock fetch raises the result",
          [](const Bidi& b) { return CodeOf([&] { b.FetchLocalTime(); }); }, 129, Bytes(8, 0), 81,
          ResultData(kTimeAnswerCode, 8)},
@@ -268,9 +282,6 @@ TEST_F(TimeCommandsTest, RefusedArgumentsSendNothing) {
         std::function<void(const Bidi&)> call;
         std::int32_t code;
     } rows[] = {
-        {"clock a second before 2000", [](const Bidi& b) { b.UpdateLocalTime(kY2k - 1); }, 1000},
-        {"clock past the printer's 32 bits",
-         [](const Bidi& b) { b.UpdateLocalTime(kY2k + kMaxClock + 1); }, 1000},
         {"clock too far out to break down",
          [](const Bidi& b) { b.UpdateLocalTime(std::numeric_limits<std::int64_t>::max()); }, 1000},
         {"clock too far back to break down",
@@ -393,18 +404,24 @@ TEST(PrinterClockTest, IsTheLocalWallClockAcrossDaylightSavingChanges) {
     EXPECT_EQ(ClockSent(kY2k), 3600u);
 }
 
-TEST(PrinterClockTest, AcceptsExactlyTheWallClockReadingsOfTheUnsignedSeconds) {
+// The low 32 bits of the wall-clock count, whichever side of the printer's range it lies.
+TEST(PrinterClockTest, SendsTheLow32BitsOfTheWallClockReading) {
     {
         const ScopedTimeZone zone(kNineEast);
         EXPECT_EQ(ClockSent(kY2k), 32'400u);
         EXPECT_EQ(ClockSent(kY2k - 32'400), 0u);
-        EXPECT_EQ(CodeOf([] { ClockSent(kY2k - 32'401); }), 1000);
+        EXPECT_EQ(ClockSent(kY2k - 32'401), 0xFFFFFFFFu);
         EXPECT_EQ(ClockSent(kY2k + kMaxClock - 32'400), 0xFFFFFFFFu);
-        EXPECT_EQ(CodeOf([] { ClockSent(kY2k + kMaxClock - 32'399); }), 1000);
+        EXPECT_EQ(ClockSent(kY2k + kMaxClock - 32'399), 0u);
     }
     const ScopedTimeZone zone(kCentralEurope);
-    EXPECT_EQ(CodeOf([] { ClockSent(kY2k - 3601); }), 1000);
+    EXPECT_EQ(ClockSent(kY2k - 3601), 0xFFFFFFFFu);
     EXPECT_EQ(ClockSent(kY2k - 3600), 0u);
+    // 1999-12-31 23:59:59 in UTC is 00:59:59 here: inside the range.
+    EXPECT_EQ(ClockSent(kY2k - 1), 3599u);
+    // Two's complement of a count a year and more before 2000.
+    EXPECT_EQ(ClockSent(kY2k - 3600 - 400 * 86'400),
+              static_cast<std::uint32_t>(-std::int64_t{400} * 86'400));
 }
 
 // ---- Replies ----

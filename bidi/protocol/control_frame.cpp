@@ -10,6 +10,7 @@
 #include "error/error.h"
 #include "platform/bytes.h"
 #include "protocol/reply.h"
+#include "protocol/reply_deadline.h"
 #include "transport/connector.h"
 
 namespace HvBidi {
@@ -24,33 +25,7 @@ struct FrameHead {
     std::uint32_t length = 0;
 };
 
-// Gives the search for the frame marker one receive wait in all, however many bytes the printer
-// streams without "@@": each receive has its own wait, so garbage without end would otherwise
-// hold the caller for as long as it comes. Once the marker is in, the frame's length bounds the
-// rest.
-class MarkerDeadline : public communications::Stream {
-  public:
-    explicit MarkerDeadline(communications::Stream& stream)
-        : stream_(stream), deadline_(stream.Now() + stream.ReceiveWait()) {}
-
-    bool Send(const void* data, std::uint64_t size) override { return stream_.Send(data, size); }
-    std::size_t Receive(std::uint8_t* begin, std::uint8_t* end, bool& ok) override {
-        if (!found_ && stream_.Now() >= deadline_) {
-            throw Error::Timeout();
-        }
-        return stream_.Receive(begin, end, ok);
-    }
-    std::chrono::milliseconds ReceiveWait() const override { return stream_.ReceiveWait(); }
-    std::chrono::steady_clock::time_point Now() const override { return stream_.Now(); }
-    void Found() { found_ = true; }
-
-  private:
-    communications::Stream& stream_;
-    std::chrono::steady_clock::time_point deadline_;
-    bool found_ = false;
-};
-
-FrameHead ReadHead(std::istream& in, MarkerDeadline* deadline) {
+FrameHead ReadHead(std::istream& in, ReplyDeadline* deadline) {
     std::streambuf& b = BufOf(in);
     // A 0x40 followed by another byte is dropped with it: only an aligned pair starts a frame.
     for (;;) {
@@ -69,14 +44,14 @@ FrameHead ReadHead(std::istream& in, MarkerDeadline* deadline) {
             break;
         }
     }
-    if (deadline != nullptr) {
-        deadline->Found();
-    }
     std::array<std::uint8_t, kHeaderRest> rest{};
     ReadExactly(b, rest.data(), rest.size());
     FrameHead head{hv::bytes::LoadBE16(rest.data()), hv::bytes::LoadBE32(rest.data() + 2)};
     if (head.length > kMaxControlPayload) {
         throw Error::InvalidReply();
+    }
+    if (deadline != nullptr) {
+        deadline->Announced(head.length);
     }
     return head;
 }
@@ -98,7 +73,7 @@ void SendRequest(communications::Stream& stream, const ControlRequest& request) 
     }
 }
 
-ControlReply ReadReply(std::istream& in, MarkerDeadline* deadline) {
+ControlReply ReadReply(std::istream& in, ReplyDeadline* deadline) {
     const FrameHead head = ReadHead(in, deadline);
     std::streambuf& b = BufOf(in);
     ControlReply reply{head.code, {}};
@@ -112,7 +87,7 @@ ControlReply ReadReply(std::istream& in, MarkerDeadline* deadline) {
 }
 
 void ReadReplyChunks(std::istream& in, const ControlChunkCallback& callback,
-                     MarkerDeadline* deadline) {
+                     ReplyDeadline* deadline) {
     const FrameHead head = ReadHead(in, deadline);
     std::streambuf& b = BufOf(in);
     std::array<std::uint8_t, kChunkSize> buffer{};
@@ -135,7 +110,7 @@ auto OverControlStream(communications::Connector& connector, const ControlReques
     std::unique_ptr<communications::Stream> stream = OpenControlStream(connector);
     try {
         SendRequest(*stream, request);
-        MarkerDeadline deadline(*stream);
+        ReplyDeadline deadline(*stream, kMaxControlPayload);
         BasicInputStream in(deadline, kNetworkReadBuffer);
         return read(in, &deadline);
     } catch (const communications::TimeoutException&) {
@@ -165,14 +140,14 @@ void ReadControlReplyChunks(std::istream& in, const ControlChunkCallback& callba
 }
 
 ControlReply ControlExchange(communications::Connector& connector, const ControlRequest& request) {
-    return OverControlStream(connector, request, [](std::istream& in, MarkerDeadline* deadline) {
+    return OverControlStream(connector, request, [](std::istream& in, ReplyDeadline* deadline) {
         return ReadReply(in, deadline);
     });
 }
 
 void ControlExchangeEachChunk(communications::Connector& connector, const ControlRequest& request,
                               const ControlChunkCallback& callback) {
-    OverControlStream(connector, request, [&](std::istream& in, MarkerDeadline* deadline) {
+    OverControlStream(connector, request, [&](std::istream& in, ReplyDeadline* deadline) {
         ReadReplyChunks(in, callback, deadline);
     });
 }

@@ -44,8 +44,9 @@ ControlReply ReadControlReply(std::istream& in);
 void ReadControlReplyChunks(std::istream& in, const ControlChunkCallback& callback);
 
 // One request and its reply on a fresh connection to the control port. Unreachable: 1003; not a
-// network printer: 1002; no data within the receive wait, or no "@@" within that wait in all
-// however many bytes come: 1005; malformed reply: 1006.
+// network printer: 1002; the whole reply not in within its deadline (the receive wait for it to
+// start, its length at kReplyFloorBytesPerSecond on top), however the printer trickles it: 1005;
+// malformed reply: 1006.
 ControlReply ControlExchange(communications::Connector& connector, const ControlRequest& request);
 void ControlExchangeEachChunk(communications::Connector& connector, const ControlRequest& request,
                               const ControlChunkCallback& callback);

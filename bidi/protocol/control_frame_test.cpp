@@ -328,36 +328,61 @@ TEST(ControlExchange, EndlessBytesWithoutMarkerTimeOut) {
     }
 }
 
-// The wait bounds the search only: a frame whose marker came in time is read to its end however
-// long its payload takes, each receive with its own wait.
-TEST(ControlExchange, PayloadAfterTheMarkerIsNotHeldToTheWait) {
-    ScriptedDevice device;
-    device.kind = HvBidi::communications::kProtocolNetwork;
-    device.receive_wait = std::chrono::seconds(10);
-    std::chrono::steady_clock::time_point now{};
-    device.clock = [&now] { return now; };
-    // Nine seconds of stray bytes, the marker just in time, then the rest a byte a second.
-    const Bytes frame = ReplyFrame(263, 40, Counting(40));
-    std::size_t receives = 0;
-    device.responder = [&](hvtest::bidi::ByteView) {
-        Answer a({}, 0, End::kClosed);
-        a.more = [&] {
-            now += std::chrono::seconds(1);
-            const std::size_t at = receives++;
-            if (at < 9) {
-                return Bytes(500, 0x78);
-            }
-            if (at == 9) {
-                return Bytes(frame.begin(), frame.begin() + 2);
-            }
-            const std::size_t byte = at - 10 + 2;
-            return byte < frame.size() ? Bytes{frame[byte]} : Bytes{};
-        };
-        return a;
+// A whole reply has one deadline: the receive wait for it to start, and its length at the floor
+// rate on top. A printer sending faster than that rate is read to the end; one that trickles
+// what it began fails with 1005 at the deadline, however long it would go on.
+TEST(ControlExchange, AWholeReplyHasOneDeadline) {
+    using namespace std::chrono_literals;
+    constexpr std::size_t kLarge = 1 << 20;  // 8 s at the floor rate
+    const struct {
+        const char* name;
+        std::size_t length;
+        std::chrono::milliseconds start;  // stray bytes a second at a time before the frame
+        std::size_t piece;                // then the frame in pieces of this size
+        std::chrono::milliseconds every;  // ... this far apart
+        std::int32_t code;
+    } cases[] = {
+        {"the marker just in time, the rest at once", 40, 9s, 4096, 1s, 0},
+        {"the marker just in time, then a byte a second", 40, 9s, 1, 1s, 1005},
+        {"a large reply above the floor rate", kLarge, 1s, 64 << 10, 300ms, 0},
+        {"a large reply below the floor rate", kLarge, 1s, 64 << 10, 2s, 1005},
     };
-    const ExchangeOutcome o = RunExchange(device, {7, Bytes(4)});
-    EXPECT_EQ(o.code, 0);
-    EXPECT_EQ(o.reply, (HvBidi::ControlReply{263, Counting(40)}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDevice device;
+        device.kind = HvBidi::communications::kProtocolNetwork;
+        device.receive_wait = std::chrono::seconds(10);
+        std::chrono::steady_clock::time_point now{};
+        device.clock = [&now] { return now; };
+        const Bytes frame =
+            ReplyFrame(263, static_cast<std::uint32_t>(c.length), Counting(c.length));
+        std::size_t at = 0;
+        std::chrono::milliseconds stray{0};
+        device.responder = [&](hvtest::bidi::ByteView) {
+            Answer a({}, 0, End::kClosed);
+            a.more = [&] {
+                if (stray < c.start) {
+                    now += std::chrono::seconds(1);
+                    stray += std::chrono::seconds(1);
+                    return Bytes(500, 0x78);
+                }
+                const std::size_t n = std::min(c.piece, frame.size() - at);
+                Bytes piece(frame.begin() + static_cast<std::ptrdiff_t>(at),
+                            frame.begin() + static_cast<std::ptrdiff_t>(at + n));
+                at += n;
+                now += c.every;
+                return piece;
+            };
+            return a;
+        };
+        const ExchangeOutcome o = RunExchange(device, {7, Bytes(4)});
+        EXPECT_EQ(o.code, c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(o.reply, (HvBidi::ControlReply{263, Counting(c.length)}));
+        } else {
+            EXPECT_LT(at, frame.size());
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "error/error.h"
+#include "protocol/reply_deadline.h"
 #include "transport/connector.h"
 
 namespace HvBidi {
@@ -67,11 +68,12 @@ class ProgressStream : public Stream {
 // An open stream with the sent request and an input stream over it; released on every way out.
 struct Session {
     std::unique_ptr<Stream> stream;
+    std::unique_ptr<ReplyDeadline> deadline;  // on the network
     std::unique_ptr<ProgressStream> progress;
     std::unique_ptr<BasicInputStream> in;
 
     void Read(std::size_t buffer_size) {
-        progress = std::make_unique<ProgressStream>(*stream);
+        progress = std::make_unique<ProgressStream>(deadline ? *deadline : *stream);
         in = std::make_unique<BasicInputStream>(*progress, buffer_size);
     }
 };
@@ -104,6 +106,8 @@ Session StartNetwork(Connector& connector, const Packet& packet) {
     Session s;
     s.stream = Checked(connector.OpenNetworkStream(kCommandPort));
     Send(*s.stream, WrapNetworkFrame(EncodePacket(packet, connector)));
+    s.deadline =
+        std::make_unique<ReplyDeadline>(*s.stream, kMaxBufferedLength, packet.ExpectedReplies());
     s.Read(kNetworkReadBuffer);
     return s;
 }
@@ -160,7 +164,8 @@ template <class Deliver>
 void NetworkPackets(Session& s, std::uint32_t id, std::size_t expected, Deliver deliver) {
     std::size_t received = 0;
     while (received < expected) {
-        const std::vector<std::uint8_t> frame = ReadNetworkFrame(*s.in);
+        const std::vector<std::uint8_t> frame =
+            ReadNetworkFrame(*s.in, [&](std::uint32_t length) { s.deadline->Announced(length); });
         for (auto& p : ParsePackets(frame)) {
             if (p.header.id == id && !p.commands.empty()) {
                 if (received < expected) {

@@ -249,11 +249,16 @@ ReplyPacket ReadPacket(std::istream& in) {
     return p;
 }
 
-std::vector<std::uint8_t> ReadNetworkFrame(std::istream& in) {
+std::vector<std::uint8_t> ReadNetworkFrame(std::istream& in,
+                                           const std::function<void(std::uint32_t)>& announced) {
     std::streambuf& b = BufOf(in);
     SkipToFrameMarker(b);
     Uint16Of(b);
-    return ReadBuffered(b, Uint32Of(b));
+    const std::uint32_t length = Uint32Of(b);
+    if (announced) {
+        announced(length);
+    }
+    return ReadBuffered(b, length);
 }
 
 void DeliverInChunks(const Command& command, const ChunkCallback& callback) {

@@ -80,8 +80,9 @@ Command ReadCommand(std::istream& in);
 void ReadCommandInChunks(std::istream& in, const ChunkCallback& callback);
 PacketTrailer ReadTrailer(std::istream& in);
 ReplyPacket ReadPacket(std::istream& in);
-// The payload of one network frame.
-std::vector<std::uint8_t> ReadNetworkFrame(std::istream& in);
+// The payload of one network frame; `announced` is told the length its header gives.
+std::vector<std::uint8_t> ReadNetworkFrame(
+    std::istream& in, const std::function<void(std::uint32_t)>& announced = {});
 
 // Hands data already in memory to a chunk callback by the same rule as ReadCommandInChunks.
 void DeliverInChunks(const Command& command, const ChunkCallback& callback);

@@ -10,181 +10,192 @@ using namespace status_fields;
 
 namespace {
 
+// Bytes 7 to 339 of every realtime and live record (316 is each layout's own).
+constexpr StatusField<StatusHead> kHead[] = {
+    FieldAt<&StatusHead::printer_status, wire::StatusBits, 7>("printer_status"),
+    FieldAt<&StatusHead::errors_fatal, wire::CodeList, 8>("errors_fatal"),
+    FieldAt<&StatusHead::errors_fatal_2, wire::CodeList, 48>("errors_fatal_2"),
+    FieldAt<&StatusHead::errors_usual, wire::CodeList, 88>("errors_usual"),
+    FieldAt<&StatusHead::errors_wait_ok, wire::CodeList, 128>("errors_wait_ok"),
+    FieldAt<&StatusHead::errors_wait_ok_2, wire::CodeList, 168>("errors_wait_ok_2"),
+    FieldAt<&StatusHead::warnings, wire::CodeList, 208>("warnings"),
+    FieldAt<&StatusHead::print_direction, wire::Enum<PrintDirection>, 248>("print_direction"),
+    FieldAt<&StatusHead::backlight, wire::Byte, 249>("backlight"),
+    FieldAt<&StatusHead::screen_timeout, wire::Enum<ScreenTimeout>, 250>("screen_timeout"),
+    FieldAt<&StatusHead::menu_timeout, wire::Enum<MenuTimeout>, 251>("menu_timeout"),
+    FieldAt<&StatusHead::speaker_volume, wire::Byte, 252>("speaker_volume"),
+    FieldAt<&StatusHead::temperature_in, wire::Enum<TemperatureUnit>, 253>("temperature_in"),
+    FieldAt<&StatusHead::low_temperature_mode_enabled, wire::OnOff, 254>(
+        "low_temperature_mode_enabled"),
+    FieldAt<&StatusHead::auto_cleaning_setting, wire::Byte, 255>("auto_cleaning_setting"),
+    FieldAt<&StatusHead::auto_cleaning_start_timing, wire::Enum<AutoCleaningStartTiming>, 256>(
+        "auto_cleaning_start_timing"),
+    FieldAt<&StatusHead::flushing_interval, wire::Byte, 257>("flushing_interval"),
+    FieldAt<&StatusHead::flushing_volume, wire::Byte, 258>("flushing_volume"),
+    FieldAt<&StatusHead::auto_job_delete_enabled, wire::OnOff, 259>("auto_job_delete_enabled"),
+    FieldAt<&StatusHead::receiving_print_enabled, wire::OnOff, 260>("receiving_print_enabled"),
+    FieldAt<&StatusHead::print_button_enabled, wire::OnOff, 261>("print_button_enabled"),
+    FieldAt<&StatusHead::menu_operation_locked, wire::OnOff, 262>("menu_operation_locked"),
+    FieldAt<&StatusHead::dhcp_enabled, wire::OnOff, 263>("dhcp_enabled"),
+    FieldAt<&StatusHead::hostname, wire::Text<32>, 264>("hostname"),
+    FieldAt<&StatusHead::ip_address, wire::Address, 296>("ip_address"),
+    FieldAt<&StatusHead::subnet_mask, wire::Address, 300>("subnet_mask"),
+    FieldAt<&StatusHead::default_gateway, wire::Address, 304>("default_gateway"),
+    FieldAt<&StatusHead::total_prints, wire::Counter, 308>("total_prints"),
+    FieldAt<&StatusHead::main_firmware_version, wire::Firmware, 312>("main_firmware_version"),
+    FieldAt<&StatusHead::lcd_firmware_version, wire::Firmware, 320>("lcd_firmware_version"),
+    FieldAt<&StatusHead::head_firmware_version, wire::Firmware, 324>("head_firmware_version"),
+    FieldAt<&StatusHead::message_data_version, wire::Firmware, 328>("message_data_version"),
+    FieldAt<&StatusHead::font_data_version, wire::Firmware, 332>("font_data_version"),
+    FieldAt<&StatusHead::test_print_data_version, wire::Firmware, 336>("test_print_data_version"),
+};
+static_assert(hv::record::InOrderWithin(kHead, 7, 340));
+
+// The ink levels and the maintenance histories of the HVQ500 and the HVQ-9 models, each from
+// where its layout puts it.
+using IM = InkAndMaintenance;
+constexpr StatusField<IM> kInkLevels[] = {
+    FieldAt<&IM::ink_level_black, wire::Inks, 0>("ink_level_black"),
+    FieldAt<&IM::ink_level_yellow, wire::Inks, 2>("ink_level_yellow"),
+    FieldAt<&IM::ink_level_cyan, wire::Inks, 4>("ink_level_cyan"),
+    FieldAt<&IM::ink_level_magenta, wire::Inks, 6>("ink_level_magenta"),
+    FieldAt<&IM::ink_level_white, wire::Inks, 8>("ink_level_white"),
+    FieldAt<&IM::cleaning_solution_level, wire::Inks, 10>("cleaning_solution_level"),
+};
+static_assert(hv::record::Tiles(kInkLevels, 0, 12));
+constexpr StatusField<IM> kHistories[] = {
+    FieldAt<&IM::auto_cleaning, wire::CountThenTime<PrintsSinceMaintained>, 0>("auto_cleaning"),
+    FieldAt<&IM::white_ink_circulation, wire::TimeOnly<LastMaintained>, 8>("white_ink_circulation"),
+    FieldAt<&IM::white_ink_refill, wire::TimeOnly<LastMaintained>, 12>("white_ink_refill"),
+    FieldAt<&IM::cap_wiper, wire::TimeThenCount<PrintsSinceCleaned>, 16>("cap_wiper"),
+    FieldAt<&IM::nozzle_guards, wire::TimeThenCount<PrintsSinceCleaned>, 24>("nozzle_guards"),
+    FieldAt<&IM::maintenance_unit_parts, wire::TimeThenCount<PrintsSinceReplaced>, 32>(
+        "maintenance_unit_parts"),
+    FieldAt<&IM::mist_fan_filter, wire::CountOnly<PrintCount>, 48>("mist_fan_filter"),
+    FieldAt<&IM::v_rating_setting, wire::TimeOnly<LastUpdated>, 60>("v_rating_setting"),
+    FieldAt<&IM::firing_adjustment, wire::TimeOnly<LastUpdated>, 64>("firing_adjustment"),
+    FieldAt<&IM::platen_rolling_adjustment, wire::TimeOnly<LastUpdated>, 68>(
+        "platen_rolling_adjustment"),
+    FieldAt<&IM::white_color_alignment, wire::TimeOnly<LastUpdated>, 72>("white_color_alignment"),
+};
+static_assert(hv::record::InOrderWithin(kHistories, 0, 76));
+
+// The live tail of the HVQ500 and the HVQ-9 models, from where it starts.
+constexpr StatusField<LiveTail> kLiveTail[] = {
+    FieldAt<&LiveTail::maintaining_status, wire::Maintaining, 0>("maintaining_status"),
+    FieldAt<&LiveTail::digits_18_code, wire::Text<20>, 8>("digits_18_code"),
+    FieldAt<&LiveTail::serial_number, wire::Text<12>, 28>("serial_number"),
+    FieldAt<&LiveTail::outside, wire::Climate, 40>("outside"),
+    FieldAt<&LiveTail::right_side, wire::Climate, 48>("right_side"),
+    FieldAt<&LiveTail::left_side, wire::Climate, 56>("left_side"),
+};
+static_assert(hv::record::Tiles(kLiveTail, 0, 64));
+
+// The base realtime record's own fields.
+using RS = RealtimeStatus;
+constexpr StatusField<RS> kRealtime[] = {
+    FieldAt<&RS::maintenance_firmware_version, wire::Firmware, 316>("maintenance_firmware_version"),
+    FieldAt<&RS::ink_level_black, wire::Inks, 340>("ink_level_black"),
+    FieldAt<&RS::ink_level_yellow, wire::Inks, 342>("ink_level_yellow"),
+    FieldAt<&RS::ink_level_cyan, wire::Inks, 344>("ink_level_cyan"),
+    FieldAt<&RS::ink_level_magenta, wire::Inks, 346>("ink_level_magenta"),
+    FieldAt<&RS::ink_level_white_12, wire::Inks, 348>("ink_level_white_12"),
+    FieldAt<&RS::ink_level_white_34, wire::Inks, 350>("ink_level_white_34"),
+    FieldAt<&RS::auto_cleaning, wire::CountThenTime<PrintsSinceMaintained>, 352>("auto_cleaning"),
+    FieldAt<&RS::white_ink_circulation, wire::TimeOnly<LastMaintained>, 360>(
+        "white_ink_circulation"),
+    FieldAt<&RS::white_ink_refill, wire::TimeOnly<LastMaintained>, 364>("white_ink_refill"),
+    FieldAt<&RS::cap_wiper, wire::TimeThenCount<PrintsSinceCleaned>, 368>("cap_wiper"),
+    FieldAt<&RS::nozzle_guards, wire::TimeThenCount<PrintsSinceCleaned>, 376>("nozzle_guards"),
+    FieldAt<&RS::wiper_cleaner_for_color, wire::TimeThenCount<UsagesSinceReplaced>, 384>(
+        "wiper_cleaner_for_color"),
+    FieldAt<&RS::wiper_cleaner_for_white, wire::TimeThenCount<UsagesSinceReplaced>, 392>(
+        "wiper_cleaner_for_white"),
+    FieldAt<&RS::flushing_foam_for_color, wire::CountOnly<UsageCount>, 400>(
+        "flushing_foam_for_color"),
+    FieldAt<&RS::flushing_foam_for_white, wire::CountOnly<UsageCount>, 404>(
+        "flushing_foam_for_white"),
+    FieldAt<&RS::carriage_speed_adjustment, wire::TimeOnly<LastUpdated>, 408>(
+        "carriage_speed_adjustment"),
+    FieldAt<&RS::v_rating_setting, wire::TimeOnly<LastUpdated>, 412>("v_rating_setting"),
+    FieldAt<&RS::firing_adjustment, wire::TimeOnly<LastUpdated>, 416>("firing_adjustment"),
+    FieldAt<&RS::platen_rolling_adjustment, wire::TimeOnly<LastUpdated>, 420>(
+        "platen_rolling_adjustment"),
+    FieldAt<&RS::white_color_alignment, wire::TimeOnly<LastUpdated>, 424>("white_color_alignment"),
+};
+static_assert(hv::record::InOrderWithin(kRealtime, 316, kRealtimeStatusSize));
+
+// The extended records' tail, from the end of their realtime record: the platen word and the
+// two jobs (the reserved job's number may lie past the 264 bytes the tail needs; it then reads 0).
 template <class Record>
-bool ParseExTail(hv::bytes::Bytes record, Record& status, std::uint64_t base) {
-    if (record.size() < base + 264) {
-        return false;
-    }
-    status.platen_status = PlatenStatusFromWord(Count(record, base));
-    status.current_job = Job(record, base + 4);
-    status.reserved_job = Job(record, base + 136);
-    return true;
-}
+constexpr StatusField<Record> kExTail[] = {
+    FieldAt<&Record::platen_status, wire::PlatenWord, 0>("platen_status"),
+    FieldAt<&Record::current_job, wire::JobEntry, 4>("current_job"),
+    FieldAt<&Record::reserved_job, wire::JobEntry, 136>("reserved_job"),
+};
+static_assert(hv::record::Tiles(kExTail<RealtimeStatusEx>, 0, 268));
+constexpr std::uint64_t kExTailSize = 264;
+
+// The base live record's own fields; the cartridges are read apart.
+using LS = LiveStatus;
+constexpr StatusField<LS> kLive[] = {
+    FieldAt<&LS::maintaining_status, wire::Maintaining, 696>("maintaining_status"),
+    FieldAt<&LS::digits_18_code, wire::Text<20>, 824>("digits_18_code"),
+    FieldAt<&LS::serial_number, wire::Text<12>, 844>("serial_number"),
+    FieldAt<&LS::temperature, wire::Signed, 856>("temperature"),  // raises for 856 to 859 bytes
+    FieldAt<&LS::humidity, wire::Signed, 860>("humidity"),
+};
+static_assert(hv::record::InOrderWithin(kLive, 696, kLiveStatusMinSize + 4));
+
+using R500 = RealtimeStatusHvq500;
+constexpr StatusField<R500> kRealtimeHvq500[] = {
+    FieldAt<&R500::common_fpga_firmware_version, wire::Fpga, 316>("common_fpga_firmware_version"),
+    FieldAt<&R500::carriage_firmware_version, wire::Firmware, 340>("carriage_firmware_version"),
+    FieldAt<&R500::platen_firmware_version, wire::Firmware, 344>("platen_firmware_version"),
+};
+constexpr std::uint64_t kHvq500Levels = 348;
+constexpr std::uint64_t kHvq500Histories = 360;
+static_assert(hv::record::InOrderWithin(kRealtimeHvq500, 316, kHvq500Levels) &&
+              kHvq500Levels + 12 == kHvq500Histories &&
+              kHvq500Histories + 76 == kRealtimeStatusHvq500Size);
 
 template <class Record>
-void ExTailToJson(const Record& status, nlohmann::json& added) {
-    added["platen_status"] = status.platen_status;
-    added["current_job"] = status.current_job;
-    added["reserved_job"] = status.reserved_job;
+bool ParseExTail(hv::bytes::Bytes record, Record& status, std::uint64_t base) {
+    if (record.size() < base + kExTailSize) {
+        return false;
+    }
+    ReadFields(kExTail<Record>, record, base, status);
+    return true;
 }
 
 }  // namespace
 
 void ParseStatusHead(hv::bytes::Bytes record, StatusHead& head) {
-    head.printer_status = PrinterStatusFlagsFromByte(ReadByte(RecordFrom(record, 7)));
-    head.errors_fatal = ReadStatusCodeList(RecordPrefix(RecordFrom(record, 8), 40));
-    head.errors_fatal_2 = ReadStatusCodeList(RecordPrefix(RecordFrom(record, 48), 40));
-    head.errors_usual = ReadStatusCodeList(RecordPrefix(RecordFrom(record, 88), 40));
-    head.errors_wait_ok = ReadStatusCodeList(RecordPrefix(RecordFrom(record, 128), 40));
-    head.errors_wait_ok_2 = ReadStatusCodeList(RecordPrefix(RecordFrom(record, 168), 40));
-    head.warnings = ReadStatusCodeList(RecordPrefix(RecordFrom(record, 208), 40));
-    head.print_direction = static_cast<PrintDirection>(ReadByte(RecordFrom(record, 248)));
-    head.backlight = ReadByte(RecordFrom(record, 249));
-    head.screen_timeout = static_cast<ScreenTimeout>(ReadByte(RecordFrom(record, 250)));
-    head.menu_timeout = static_cast<MenuTimeout>(ReadByte(RecordFrom(record, 251)));
-    head.speaker_volume = ReadByte(RecordFrom(record, 252));
-    head.temperature_in = static_cast<TemperatureUnit>(ReadByte(RecordFrom(record, 253)));
-    head.low_temperature_mode_enabled = Flag(record, 254);
-    head.auto_cleaning_setting = ReadByte(RecordFrom(record, 255));
-    head.auto_cleaning_start_timing =
-        static_cast<AutoCleaningStartTiming>(ReadByte(RecordFrom(record, 256)));
-    head.flushing_interval = ReadByte(RecordFrom(record, 257));
-    head.flushing_volume = ReadByte(RecordFrom(record, 258));
-    head.auto_job_delete_enabled = Flag(record, 259);
-    head.receiving_print_enabled = Flag(record, 260);
-    head.print_button_enabled = Flag(record, 261);
-    head.menu_operation_locked = Flag(record, 262);
-    head.dhcp_enabled = Flag(record, 263);
-    head.hostname = ReadText(RecordFrom(record, 264), 32);
-    head.ip_address = ReadIpv4Address(RecordFrom(record, 296));
-    head.subnet_mask = ReadIpv4Address(RecordFrom(record, 300));
-    head.default_gateway = ReadIpv4Address(RecordFrom(record, 304));
-    head.total_prints = Count(record, 308);
-    head.main_firmware_version = Version(record, 312);
-    head.lcd_firmware_version = Version(record, 320);
-    head.head_firmware_version = Version(record, 324);
-    head.message_data_version = Version(record, 328);
-    head.font_data_version = Version(record, 332);
-    head.test_print_data_version = Version(record, 336);
+    ReadFields(kHead, record, 0, head);
 }
 
 void StatusHeadToJson(const StatusHead& head, nlohmann::json& j) {
-    j["printer_status"] = head.printer_status;
-    j["errors_fatal"] = head.errors_fatal;
-    j["errors_fatal_2"] = head.errors_fatal_2;
-    j["errors_usual"] = head.errors_usual;
-    j["errors_wait_ok"] = head.errors_wait_ok;
-    j["errors_wait_ok_2"] = head.errors_wait_ok_2;
-    j["warnings"] = head.warnings;
-    j["print_direction"] = head.print_direction;
-    j["backlight"] = head.backlight;
-    j["screen_timeout"] = head.screen_timeout;
-    j["menu_timeout"] = head.menu_timeout;
-    j["speaker_volume"] = head.speaker_volume;
-    j["temperature_in"] = head.temperature_in;
-    j["low_temperature_mode_enabled"] = head.low_temperature_mode_enabled;
-    j["auto_cleaning_setting"] = head.auto_cleaning_setting;
-    j["auto_cleaning_start_timing"] = head.auto_cleaning_start_timing;
-    j["flushing_interval"] = head.flushing_interval;
-    j["flushing_volume"] = head.flushing_volume;
-    j["auto_job_delete_enabled"] = head.auto_job_delete_enabled;
-    j["receiving_print_enabled"] = head.receiving_print_enabled;
-    j["print_button_enabled"] = head.print_button_enabled;
-    j["menu_operation_locked"] = head.menu_operation_locked;
-    j["dhcp_enabled"] = head.dhcp_enabled;
-    j["hostname"] = head.hostname;
-    j["ip_address"] = head.ip_address;
-    j["subnet_mask"] = head.subnet_mask;
-    j["default_gateway"] = head.default_gateway;
-    j["total_prints"] = head.total_prints;
-    j["main_firmware_version"] = head.main_firmware_version;
-    j["lcd_firmware_version"] = head.lcd_firmware_version;
-    j["head_firmware_version"] = head.head_firmware_version;
-    j["message_data_version"] = head.message_data_version;
-    j["font_data_version"] = head.font_data_version;
-    j["test_print_data_version"] = head.test_print_data_version;
+    FieldsToJson(kHead, head, j);
 }
 
 void ParseInkAndMaintenance(hv::bytes::Bytes record, std::uint64_t levels, std::uint64_t histories,
                             InkAndMaintenance& block) {
-    block.ink_level_black = Level(record, levels);
-    block.ink_level_yellow = Level(record, levels + 2);
-    block.ink_level_cyan = Level(record, levels + 4);
-    block.ink_level_magenta = Level(record, levels + 6);
-    block.ink_level_white = Level(record, levels + 8);
-    block.cleaning_solution_level = Level(record, levels + 10);
-    const std::uint64_t h = histories;
-    block.auto_cleaning = CountTime<PrintsSinceMaintained>(record, h);
-    block.white_ink_circulation.time = Time(record, h + 8);
-    block.white_ink_refill.time = Time(record, h + 12);
-    block.cap_wiper = TimeCount<PrintsSinceCleaned>(record, h + 16);
-    block.nozzle_guards = TimeCount<PrintsSinceCleaned>(record, h + 24);
-    block.maintenance_unit_parts = TimeCount<PrintsSinceReplaced>(record, h + 32);
-    block.mist_fan_filter.count = Count(record, h + 48);
-    block.v_rating_setting.time = Time(record, h + 60);
-    block.firing_adjustment.time = Time(record, h + 64);
-    block.platen_rolling_adjustment.time = Time(record, h + 68);
-    block.white_color_alignment.time = Time(record, h + 72);
+    ReadFields(kInkLevels, record, levels, block);
+    ReadFields(kHistories, record, histories, block);
 }
 
 void InkAndMaintenanceToJson(const InkAndMaintenance& block, nlohmann::json& j) {
-    j["ink_level_black"] = block.ink_level_black;
-    j["ink_level_yellow"] = block.ink_level_yellow;
-    j["ink_level_cyan"] = block.ink_level_cyan;
-    j["ink_level_magenta"] = block.ink_level_magenta;
-    j["ink_level_white"] = block.ink_level_white;
-    j["cleaning_solution_level"] = block.cleaning_solution_level;
-    j["auto_cleaning"] = block.auto_cleaning;
-    j["white_ink_circulation"] = block.white_ink_circulation;
-    j["white_ink_refill"] = block.white_ink_refill;
-    j["cap_wiper"] = block.cap_wiper;
-    j["nozzle_guards"] = block.nozzle_guards;
-    j["maintenance_unit_parts"] = block.maintenance_unit_parts;
-    j["mist_fan_filter"] = block.mist_fan_filter;
-    j["v_rating_setting"] = block.v_rating_setting;
-    j["firing_adjustment"] = block.firing_adjustment;
-    j["platen_rolling_adjustment"] = block.platen_rolling_adjustment;
-    j["white_color_alignment"] = block.white_color_alignment;
+    FieldsToJson(kInkLevels, block, j);
+    FieldsToJson(kHistories, block, j);
 }
 
 bool ParseLiveTail(hv::bytes::Bytes r, std::uint64_t t, LiveTail& s) {
-    const std::uint64_t size = r.size();
-    if (size < t) {
-        return false;
-    }
-    s.maintaining_status = MaintainingStatusFromWord(ReadBE64(RecordFrom(r, t)));
-    if (size < t + 8) {
-        return false;
-    }
-    s.digits_18_code = ReadText(RecordFrom(r, t + 8), 20);
-    if (size < t + 28) {
-        return false;
-    }
-    s.serial_number = ReadText(RecordFrom(r, t + 28), 12);
-    if (size < t + 40) {
-        return false;
-    }
-    Environment* const pairs[] = {&s.outside, &s.right_side, &s.left_side};
-    for (std::uint64_t i = 0; i < 3; ++i) {
-        const std::uint64_t p = t + 40 + 8 * i;
-        pairs[i]->temperature = ReadBE32Signed(RecordFrom(r, p));
-        // Raises when the record ends within the temperature field.
-        pairs[i]->humidity = ReadBE32Signed(RecordFrom(r, p + 4));
-        if (i < 2 && size < p + 8) {
-            return false;
-        }
-    }
-    return true;
+    return ReadFieldsWhileThere(kLiveTail, r, t, s);
 }
 
 nlohmann::json LiveTailToJson(const LiveTail& t) {
     nlohmann::json j = nlohmann::json::object();
-    j["maintaining_status"] = t.maintaining_status;
-    j["digits_18_code"] = t.digits_18_code;
-    j["serial_number"] = t.serial_number;
-    j["outside"] = t.outside;
-    j["right_side"] = t.right_side;
-    j["left_side"] = t.left_side;
+    FieldsToJson(kLiveTail, t, j);
     return j;
 }
 
@@ -193,27 +204,7 @@ bool ParseRealtimeStatus(hv::bytes::Bytes record, RealtimeStatus& status) {
         return false;
     }
     ParseStatusHead(record, status);
-    status.maintenance_firmware_version = Version(record, 316);
-    status.ink_level_black = Level(record, 340);
-    status.ink_level_yellow = Level(record, 342);
-    status.ink_level_cyan = Level(record, 344);
-    status.ink_level_magenta = Level(record, 346);
-    status.ink_level_white_12 = Level(record, 348);
-    status.ink_level_white_34 = Level(record, 350);
-    status.auto_cleaning = CountTime<PrintsSinceMaintained>(record, 352);
-    status.white_ink_circulation.time = Time(record, 360);
-    status.white_ink_refill.time = Time(record, 364);
-    status.cap_wiper = TimeCount<PrintsSinceCleaned>(record, 368);
-    status.nozzle_guards = TimeCount<PrintsSinceCleaned>(record, 376);
-    status.wiper_cleaner_for_color = TimeCount<UsagesSinceReplaced>(record, 384);
-    status.wiper_cleaner_for_white = TimeCount<UsagesSinceReplaced>(record, 392);
-    status.flushing_foam_for_color.count = Count(record, 400);
-    status.flushing_foam_for_white.count = Count(record, 404);
-    status.carriage_speed_adjustment.time = Time(record, 408);
-    status.v_rating_setting.time = Time(record, 412);
-    status.firing_adjustment.time = Time(record, 416);
-    status.platen_rolling_adjustment.time = Time(record, 420);
-    status.white_color_alignment.time = Time(record, 424);
+    ReadFields(kRealtime, record, 0, status);
     return true;
 }
 
@@ -225,7 +216,6 @@ bool ParseLiveStatusTail(hv::bytes::Bytes record, LiveStatus& status) {
     if (record.size() < 856) {
         return false;
     }
-    status.maintaining_status = MaintainingStatusFromWord(ReadBE64(RecordFrom(record, 696)));
     // The cartridge area ends at byte 824 for every cartridge.
     const auto cartridge = [&](std::uint64_t offset) {
         return ParseInkCartridge(RecordPrefix(RecordFrom(record, offset), 824 - offset));
@@ -236,11 +226,7 @@ bool ParseLiveStatusTail(hv::bytes::Bytes record, LiveStatus& status) {
     status.ink_cartridge_status.magenta = cartridge(764);
     status.ink_cartridge_status.white12 = cartridge(784);
     status.ink_cartridge_status.white34 = cartridge(804);
-    status.digits_18_code = ReadText(RecordFrom(record, 824), 20);
-    status.serial_number = ReadText(RecordFrom(record, 844), 12);
-    const Environment env = Env(record, 856);  // raises for 856 to 859 bytes
-    status.temperature = env.temperature;
-    status.humidity = env.humidity;
+    ReadFields(kLive, record, 0, status);
     return true;
 }
 
@@ -258,10 +244,8 @@ bool ParseRealtimeStatusHvq500(hv::bytes::Bytes record, RealtimeStatusHvq500& st
         return false;
     }
     ParseStatusHead(record, status);
-    status.common_fpga_firmware_version = ReadFpgaVersion(RecordFrom(record, 316));
-    status.carriage_firmware_version = Version(record, 340);
-    status.platen_firmware_version = Version(record, 344);
-    ParseInkAndMaintenance(record, 348, 360, status);
+    ReadFields(kRealtimeHvq500, record, 0, status);
+    ParseInkAndMaintenance(record, kHvq500Levels, kHvq500Histories, status);
     return true;
 }
 
@@ -291,60 +275,34 @@ std::pair<LiveStatusHvq500, bool> ParseLiveStatusHvq500(hv::bytes::Bytes record)
 nlohmann::json RealtimeStatusToJson(const RealtimeStatus& s) {
     nlohmann::json j = nlohmann::json::object();
     StatusHeadToJson(s, j);
-    j["maintenance_firmware_version"] = s.maintenance_firmware_version;
-    j["ink_level_black"] = s.ink_level_black;
-    j["ink_level_yellow"] = s.ink_level_yellow;
-    j["ink_level_cyan"] = s.ink_level_cyan;
-    j["ink_level_magenta"] = s.ink_level_magenta;
-    j["ink_level_white_12"] = s.ink_level_white_12;
-    j["ink_level_white_34"] = s.ink_level_white_34;
-    j["auto_cleaning"] = s.auto_cleaning;
-    j["white_ink_circulation"] = s.white_ink_circulation;
-    j["white_ink_refill"] = s.white_ink_refill;
-    j["cap_wiper"] = s.cap_wiper;
-    j["nozzle_guards"] = s.nozzle_guards;
-    j["wiper_cleaner_for_color"] = s.wiper_cleaner_for_color;
-    j["wiper_cleaner_for_white"] = s.wiper_cleaner_for_white;
-    j["flushing_foam_for_color"] = s.flushing_foam_for_color;
-    j["flushing_foam_for_white"] = s.flushing_foam_for_white;
-    j["carriage_speed_adjustment"] = s.carriage_speed_adjustment;
-    j["v_rating_setting"] = s.v_rating_setting;
-    j["firing_adjustment"] = s.firing_adjustment;
-    j["platen_rolling_adjustment"] = s.platen_rolling_adjustment;
-    j["white_color_alignment"] = s.white_color_alignment;
+    FieldsToJson(kRealtime, s, j);
     return j;
 }
 
 nlohmann::json RealtimeStatusExToJson(const RealtimeStatusEx& s) {
     nlohmann::json added = nlohmann::json::object();
-    ExTailToJson(s, added);
+    FieldsToJson(kExTail<RealtimeStatusEx>, s, added);
     return Extend(RealtimeStatusToJson(s), added);
 }
 
 nlohmann::json LiveStatusToJson(const LiveStatus& s) {
     nlohmann::json added = nlohmann::json::object();
-    added["maintaining_status"] = s.maintaining_status;
+    FieldsToJson(kLive, s, added);
     added["ink_cartridge_status"] = InkCartridgeStatusToJson(s.ink_cartridge_status);
-    added["digits_18_code"] = s.digits_18_code;
-    added["serial_number"] = s.serial_number;
-    added["temperature"] = s.temperature;
-    added["humidity"] = s.humidity;
     return Extend(RealtimeStatusExToJson(s), added);
 }
 
 nlohmann::json RealtimeStatusHvq500ToJson(const RealtimeStatusHvq500& s) {
     nlohmann::json j = nlohmann::json::object();
     StatusHeadToJson(s, j);
-    j["common_fpga_firmware_version"] = s.common_fpga_firmware_version;
-    j["carriage_firmware_version"] = s.carriage_firmware_version;
-    j["platen_firmware_version"] = s.platen_firmware_version;
+    FieldsToJson(kRealtimeHvq500, s, j);
     InkAndMaintenanceToJson(s, j);
     return j;
 }
 
 nlohmann::json RealtimeStatusHvq500ExToJson(const RealtimeStatusHvq500Ex& s) {
     nlohmann::json added = nlohmann::json::object();
-    ExTailToJson(s, added);
+    FieldsToJson(kExTail<RealtimeStatusHvq500Ex>, s, added);
     return Extend(RealtimeStatusHvq500ToJson(s), added);
 }
 

@@ -21,22 +21,57 @@ constexpr Layout kHvq9{352, 428, kStatusHvq9Size};
 constexpr Layout kHvq9lx{356, 432, kStatusHvq9lxSize};
 constexpr Layout kHvq9lxEnhance{360, 500, kStatusHvq9lxEnhanceSize};
 
+using Core = StatusHvq9Core;
+constexpr std::uint64_t kLevels = 340;
+constexpr StatusField<Core> kActuator[] = {
+    FieldAt<&Core::actuator_firmware_version, wire::Firmware, 316>("actuator_firmware_version"),
+};
+// From the platen word: the platen state in its last byte, then the two jobs.
+constexpr StatusField<Core> kPlatenAndJobs[] = {
+    FieldAt<&Core::platen_status, wire::PlatenLastByte, 0>("platen_status"),
+    FieldAt<&Core::current_job, wire::JobEntry, 4>("current_job"),
+    FieldAt<&Core::reserved_job, wire::JobEntry, 136>("reserved_job"),
+};
+static_assert(hv::record::Tiles(kPlatenAndJobs, 0, 268));
+static_assert(kHvq9.platen + 268 == kHvq9.end && kHvq9lx.platen + 268 == kHvq9lx.end &&
+              kHvq9lxEnhance.platen + 268 == kHvq9lxEnhance.end);
+
+// The ink levels the HVQ9LX models add after the base levels.
+template <class Record>
+constexpr StatusField<Record> kSpecialLevels[] = {
+    FieldAt<&Record::ink_level_special1, wire::Inks, 352>("ink_level_special1"),
+    FieldAt<&Record::ink_level_special2, wire::Inks, 354>("ink_level_special2"),
+};
+using Enhance = StatusHvq9lxEnhance;
+constexpr StatusField<Enhance> kFinishingLevels[] = {
+    FieldAt<&Enhance::ink_level_finishing_fluid1, wire::Inks, 356>("ink_level_finishing_fluid1"),
+    FieldAt<&Enhance::ink_level_finishing_fluid2, wire::Inks, 358>("ink_level_finishing_fluid2"),
+};
+static_assert(hv::record::Tiles(kSpecialLevels<StatusHvq9lx>, 352, kHvq9lx.histories) &&
+              hv::record::Tiles(kFinishingLevels, 356, kHvq9lxEnhance.histories));
+
+// The realtime record's three remaining times, from the end of its status block.
+constexpr StatusField<RemainingTimes> kRemainingTimes[] = {
+    FieldAt<&RemainingTimes::white_ink_circulation_time_until_next_run, wire::Signed, 0>(
+        "white_ink_circulation_time_until_next_run"),
+    FieldAt<&RemainingTimes::long_time_maintenance_time_remaining, wire::Signed, 4>(
+        "long_time_maintenance_time_remaining"),
+    FieldAt<&RemainingTimes::printing_time_remaining, wire::Signed, 8>("printing_time_remaining"),
+};
+static_assert(hv::record::Tiles(kRemainingTimes, 0, 12));
+
 void ParseCore(hv::bytes::Bytes r, const Layout& layout, StatusHvq9Core& s) {
     ParseStatusHead(r, s);
-    s.actuator_firmware_version = Version(r, 316);
-    ParseInkAndMaintenance(r, 340, layout.histories, s);
-    s.platen_status = PlatenStatusHvq9FromByte(ReadByte(RecordFrom(r, layout.platen + 3)));
-    s.current_job = Job(r, layout.platen + 4);
-    s.reserved_job = Job(r, layout.platen + 136);
+    ReadFields(kActuator, r, 0, s);
+    ParseInkAndMaintenance(r, kLevels, layout.histories, s);
+    ReadFields(kPlatenAndJobs, r, layout.platen, s);
 }
 
 void CoreToJson(const StatusHvq9Core& s, nlohmann::json& j) {
     StatusHeadToJson(s, j);
-    j["actuator_firmware_version"] = s.actuator_firmware_version;
+    FieldsToJson(kActuator, s, j);
     InkAndMaintenanceToJson(s, j);
-    j["platen_status"] = s.platen_status;
-    j["current_job"] = s.current_job;
-    j["reserved_job"] = s.reserved_job;
+    FieldsToJson(kPlatenAndJobs, s, j);
 }
 
 template <class Realtime, class Block>
@@ -51,9 +86,7 @@ Realtime ParseRealtime(hv::bytes::Bytes r, bool& ok, bool (*parse_block)(hv::byt
         ok = false;
         return out;
     }
-    out.white_ink_circulation_time_until_next_run = ReadBE32Signed(RecordFrom(r, b));
-    out.long_time_maintenance_time_remaining = ReadBE32Signed(RecordFrom(r, b + 4));
-    out.printing_time_remaining = ReadBE32Signed(RecordFrom(r, b + 8));  // 0 below b + 12 bytes
+    ReadFields(kRemainingTimes, r, b, out);  // the last time reads 0 below b + 12 bytes
     return out;
 }
 
@@ -67,9 +100,7 @@ Live ParseLive(hv::bytes::Bytes r, bool& ok, bool (*parse_block)(hv::bytes::Byte
 
 nlohmann::json RemainingTimesToJson(const RemainingTimes& t) {
     nlohmann::json j = nlohmann::json::object();
-    j["white_ink_circulation_time_until_next_run"] = t.white_ink_circulation_time_until_next_run;
-    j["long_time_maintenance_time_remaining"] = t.long_time_maintenance_time_remaining;
-    j["printing_time_remaining"] = t.printing_time_remaining;
+    FieldsToJson(kRemainingTimes, t, j);
     return j;
 }
 
@@ -88,8 +119,7 @@ bool ParseStatusHvq9lx(hv::bytes::Bytes record, StatusHvq9lx& status) {
         return false;
     }
     ParseCore(record, kHvq9lx, status);
-    status.ink_level_special1 = Level(record, 352);
-    status.ink_level_special2 = Level(record, 354);
+    ReadFields(kSpecialLevels<StatusHvq9lx>, record, 0, status);
     return true;
 }
 
@@ -98,10 +128,8 @@ bool ParseStatusHvq9lxEnhance(hv::bytes::Bytes record, StatusHvq9lxEnhance& stat
         return false;
     }
     ParseCore(record, kHvq9lxEnhance, status);
-    status.ink_level_special1 = Level(record, 352);
-    status.ink_level_special2 = Level(record, 354);
-    status.ink_level_finishing_fluid1 = Level(record, 356);
-    status.ink_level_finishing_fluid2 = Level(record, 358);
+    ReadFields(kSpecialLevels<StatusHvq9lxEnhance>, record, 0, status);
+    ReadFields(kFinishingLevels, record, 0, status);
     return true;
 }
 
@@ -149,18 +177,15 @@ nlohmann::json StatusHvq9ToJson(const StatusHvq9& s) {
 nlohmann::json StatusHvq9lxToJson(const StatusHvq9lx& s) {
     nlohmann::json j = nlohmann::json::object();
     CoreToJson(s, j);
-    j["ink_level_special1"] = s.ink_level_special1;
-    j["ink_level_special2"] = s.ink_level_special2;
+    FieldsToJson(kSpecialLevels<StatusHvq9lx>, s, j);
     return j;
 }
 
 nlohmann::json StatusHvq9lxEnhanceToJson(const StatusHvq9lxEnhance& s) {
     nlohmann::json j = nlohmann::json::object();
     CoreToJson(s, j);
-    j["ink_level_special1"] = s.ink_level_special1;
-    j["ink_level_special2"] = s.ink_level_special2;
-    j["ink_level_finishing_fluid1"] = s.ink_level_finishing_fluid1;
-    j["ink_level_finishing_fluid2"] = s.ink_level_finishing_fluid2;
+    FieldsToJson(kSpecialLevels<StatusHvq9lxEnhance>, s, j);
+    FieldsToJson(kFinishingLevels, s, j);
     return j;
 }
 

@@ -33,6 +33,13 @@ class Stream {
     // How long one Receive waits for bytes; an exchange gives the printer as long to send a
     // record that moves it on, measured on the stream's clock.
     virtual std::chrono::milliseconds ReceiveWait() const { return std::chrono::seconds(10); }
+    // Receive, waiting no later than `deadline` either; a stream that cannot shorten its wait
+    // receives as Receive does.
+    virtual std::size_t ReceiveBefore(std::uint8_t* begin, std::uint8_t* end, bool& ok,
+                                      std::chrono::steady_clock::time_point deadline) {
+        static_cast<void>(deadline);
+        return Receive(begin, end, ok);
+    }
     virtual std::chrono::steady_clock::time_point Now() const {
         return std::chrono::steady_clock::now();
     }

@@ -5,6 +5,7 @@
 #include "transport/model_name.h"
 #include "transport/text.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace HvBidi::communications::win {
@@ -61,9 +62,19 @@ bool NetworkStream::Send(const void* data, std::uint64_t size) {
 }
 
 std::size_t NetworkStream::Receive(std::uint8_t* begin, std::uint8_t* end, bool& ok) {
+    return ReceiveBefore(begin, end, ok, std::chrono::steady_clock::time_point::max());
+}
+
+std::size_t NetworkStream::ReceiveBefore(std::uint8_t* begin, std::uint8_t* end, bool& ok,
+                                         std::chrono::steady_clock::time_point deadline) {
     const std::size_t room = end > begin ? static_cast<std::size_t>(end - begin) : 0;
-    const hv::net::ReceiveResult r =
-        hv::net::Receive(connection_->socket(), begin, room, connection_->receive_wait());
+    std::chrono::milliseconds wait = connection_->receive_wait();
+    if (deadline != std::chrono::steady_clock::time_point::max()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        wait = std::clamp(left, std::chrono::milliseconds(0), wait);
+    }
+    const hv::net::ReceiveResult r = hv::net::Receive(connection_->socket(), begin, room, wait);
     if (r.status == hv::net::ReceiveResult::kTimedOut) {
         throw TimeoutException("network timeout");
     }

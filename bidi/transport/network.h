@@ -85,6 +85,8 @@ class NetworkStream : public Stream {
     // One wait of the receive wait, then one receive. Nothing readable: TimeoutException
     // "network timeout"; a failed receive: a plain exception "Connection::Recieve".
     std::size_t Receive(std::uint8_t* begin, std::uint8_t* end, bool& ok) override;
+    std::size_t ReceiveBefore(std::uint8_t* begin, std::uint8_t* end, bool& ok,
+                              std::chrono::steady_clock::time_point deadline) override;
     std::chrono::milliseconds ReceiveWait() const override { return connection_->receive_wait(); }
 
   private:

@@ -204,59 +204,68 @@ TEST_F(AdvancedDialogLayout, FitsItsTextsInEveryVariantAndLanguage) {
 
 namespace {
 
-// The colour list from the keyboard alone, as a plain list takes it: Down, Up, End and Home move
-// the choice with the list closed; opened, Down and Return choose and close it. OK stores the
-// entry chosen last. A toolkit assertion on the way fails the test.
-class KeyedDialog : public adui::CAdvancedDlg {
+// The colour list from a keyboard through the X server, as a user types and as a plain list
+// takes it: with the list closed Down, Up, End and Home move the choice; Alt+Down opens the list,
+// Down moves its highlight, Return chooses and closes the list alone; opened again, Down and
+// Escape close it and keep the choice; then Return, with no list open, presses OK. A toolkit
+// assertion on the way fails the test.
+struct ColourKey {
+    int key;
+    int modifiers;
+    bool open;   // whether the list is open after it
+    int choice;  // the stored choice after it
+};
+constexpr ColourKey kColourKeys[] = {
+    {WXK_DOWN, 0, false, 2}, {WXK_UP, 0, false, 1},     {WXK_END, 0, false, 3},
+    {WXK_HOME, 0, false, 0}, {WXK_DOWN, 0, false, 1},   {WXK_DOWN, wxMOD_ALT, true, 1},
+    {WXK_DOWN, 0, true, 1},  {WXK_RETURN, 0, false, 2}, {WXK_DOWN, wxMOD_ALT, true, 2},
+    {WXK_DOWN, 0, true, 2},  {WXK_ESCAPE, 0, false, 2},
+};
+
+class TypedDialog : public adui::CAdvancedDlg {
   public:
-    explicit KeyedDialog(const adui::AdvancedDialogRecord& record)
+    explicit TypedDialog(const adui::AdvancedDialogRecord& record)
         : CAdvancedDlg(record, 0, Folder("HVQ9_ADUI_TESTDATA")),
-          script_(*this, {.period = 100, .stalled = "the keys were not all taken"}) {}
+          script_(*this, {.period = 150, .stalled = "the keys were not all taken"}),
+          keys_(*this) {}
     bool OnInitDialog() override {
         const bool r = CAdvancedDlg::OnInitDialog();
         script_.Start([this](int) { Step(); });
         return r;
     }
-    std::vector<int> seen;  // the stored choice after each key
+    int steps = 0;  // the keys the dialog lived through
 
   private:
-    wxWindow* Combo() {
-        return static_cast<WxHost&>(CurrentHost()).WidgetOf(*this, adui::ctl::kColourCombo);
-    }
-    void Key(wxWindow* target, int code) {
-        wxKeyEvent down(wxEVT_KEY_DOWN);
-        down.m_keyCode = code;
-        down.SetEventObject(target);
-        target->GetEventHandler()->ProcessEvent(down);
-    }
-    // One key a tick; the choice it made is read on the next, once the model has taken it (the
-    // open list reports its choice a tick after it closes).
+    // One key a tick; what it did is read on the next (the open list reports its choice a tick
+    // after it closes, and the keys come through the X server).
     void Step() {
-        auto* combo = dynamic_cast<wxComboCtrl*>(Combo());
+        auto* combo = dynamic_cast<wxComboCtrl*>(
+            static_cast<WxHost&>(CurrentHost()).WidgetOf(*this, adui::ctl::kColourCombo));
         ASSERT_NE(combo, nullptr) << "the colour list is not an owner-drawn combo";
-        constexpr int kClosedKeys[] = {WXK_DOWN, WXK_DOWN, WXK_UP, WXK_END, WXK_HOME};
-        const int step = step_++;
-        if ((step >= 1 && step <= 5) || step == 7 || step == 9) {
-            seen.push_back(Item(adui::ctl::kColourCombo)->curSel());
-        }
-        if (step < 5) {
+        const int step = steps++;
+        constexpr int kKeys = static_cast<int>(std::size(kColourKeys));
+        if (step == 0) {
             combo->SetFocus();
-            Key(combo, kClosedKeys[step]);
-        } else if (step == 5) {
-            combo->Popup();
-        } else if (step == 6 || step == 7) {
-            ASSERT_TRUE(combo->IsPopupShown());
-            Key(combo->GetPopupControl()->GetControl(), step == 6 ? WXK_DOWN : WXK_RETURN);
-        } else if (step == 9) {
-            EXPECT_FALSE(combo->IsPopupShown());
-            OnOK();
+        } else if (step <= kKeys) {
+            const ColourKey& last = kColourKeys[step - 1];
+            EXPECT_EQ(combo->IsPopupShown(), last.open) << "after key " << step;
+            EXPECT_EQ(Item(adui::ctl::kColourCombo)->curSel(), last.choice) << "after key " << step;
+        } else {
+            ADD_FAILURE() << "Return with no list open did not press OK";
+            EndDialog(kModalFailed);
+            return;
+        }
+        if (step < kKeys) {
+            keys_.Press(kColourKeys[step].key, kColourKeys[step].modifiers);
+        } else {
+            keys_.Press(WXK_RETURN);
         }
     }
     shots::Script script_;
-    int step_ = 0;
+    shots::Keyboard keys_;
 };
 
-TEST_F(AdvancedDialogLayout, ColourListTakesTheKeysOfAPlainList) {
+TEST_F(AdvancedDialogLayout, ColourListTakesTheKeysOfTheKeyboard) {
     ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
     hvcommon::SetStringModule(&adui::AdUiStrings());
     hvcommon::SetUiLanguage(1033);
@@ -264,15 +273,15 @@ TEST_F(AdvancedDialogLayout, ColourListTakesTheKeysOfAPlainList) {
         shots::Windows windows(&adui::AdUiAssets());
         adui::AdvancedDialogRecord r = DefaultRecord();
         r[adui::rec::kTransparentOn] = 1;
-        KeyedDialog dialog(r);
+        r[adui::rec::kPosition] = 1;  // Black
+        TypedDialog dialog(r);
         EXPECT_EQ(dialog.DoModal(), kIdOk);
-        // Four entries in the list file: Down, Down, Up, End, Home; then, in the open list, Down
-        // (which only moves the highlight) and Return (which chooses).
-        const std::vector<int> expected = {1, 2, 1, 3, 0, 0, 1};
-        EXPECT_EQ(dialog.seen, expected);
+        EXPECT_GT(dialog.steps, static_cast<int>(std::size(kColourKeys)))
+            << "the dialog closed while a list was open";
+        // Four entries in the list file: Return in the list chose the third; Escape kept it.
         ASSERT_TRUE(dialog.result().has_value());
-        EXPECT_EQ((*dialog.result())[adui::rec::kPosition], 1);
-        EXPECT_EQ((*dialog.result())[adui::rec::kTransparentColour], 0);  // Black
+        EXPECT_EQ((*dialog.result())[adui::rec::kPosition], 2);
+        EXPECT_EQ((*dialog.result())[adui::rec::kTransparentColour], 12 | 34 << 8 | 56 << 16);
     }
     hvcommon::SetStringModule(nullptr);
 }

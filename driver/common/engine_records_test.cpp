@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/common/setting_rows.h"
 #include "imgprcs/printdata_format.h"
 #include "imgprcs/printdata_writer.h"
 #include "imgprcs/records.h"
@@ -126,11 +128,11 @@ TEST(EngineRecords, PrintModeByInkAndWhiteOptions) {
     };
     const Case cases[] = {
         {"colour and white", [](ImageSettingsRecord&) {}, 1, 2, 4, 400},
-        {"black background", [](ImageSettingsRecord& r) { r.blackBackground = 1; }, 1, 1, 4, 400},
+        {"blackBackground", [](ImageSettingsRecord& r) { r.blackBackground = 1; }, 1, 1, 4, 400},
         {"white only", [](ImageSettingsRecord& r) { r.inkMode = kWhiteInkOnly; }, 1, 3, 4, 400},
         {"colour only", [](ImageSettingsRecord& r) { r.inkMode = kColourInkOnly; }, 0, 3, 2, 0},
         {"black only", [](ImageSettingsRecord& r) { r.inkMode = kBlackInkOnly; }, 0, 3, 2, 0},
-        {"multiple pass", [](ImageSettingsRecord& r) { r.multiPass = 1; }, 1, 2, 2, 400},
+        {"multiPass", [](ImageSettingsRecord& r) { r.multiPass = 1; }, 1, 2, 2, 400},
         {"multiple pass, pause", [](ImageSettingsRecord& r) { r.multiPass = 1, r.pause = 1; }, 1, 2,
          4, 400},
         {"multiple pass, two layers at HQ",
@@ -290,7 +292,9 @@ TEST_F(Prepare, PlatenHeightAndAdvancedBlockAndListErrors) {
 // record and nothing of the setting rows: the DEVMODE field, the image-settings record field,
 // the engine-record bytes and the page-header bytes, with the value each must hold. A setting
 // that one ink clears is set with Color Ink Only. Each case sets one field away from its default
-// to a value no neighbour holds, so a setting that lands in another's field fails.
+// to a value no neighbour holds, so a setting that lands in another's field fails. The cases
+// are named by the settings' names, and the one thing taken from the rows is those names: a
+// row without a case of its own fails.
 enum class EngineRecord : std::uint8_t { kSettings, kJob };
 enum class HeaderRecord : std::uint8_t { kDriverSettings, kDriverSettings2, kDriverFlags };
 struct FixedBytes {
@@ -334,32 +338,32 @@ TEST(EngineRecords, EverySettingReachesItsFixedBytes) {
     // clang-format off
     const SettingCase cases[] = {
         // The settings page.
-        {"white ink version", false, {2512, 1, 0}, {400, 1, 0}, E::kSettings, {{28, 4, 0}}, P::kDriverSettings2, {29, 1, 0}},
+        {"whiteInkVersion", false, {2512, 1, 0}, {400, 1, 0}, E::kSettings, {{28, 4, 0}}, P::kDriverSettings2, {29, 1, 0}},
         {"eco", false, {680, 4, 1}, {402, 4, 1}, E::kSettings, {{100, 4, 1}}, P::kDriverSettings, {38, 1, 3}},
         {"highlight", false, {336, 4, 9}, {406, 1, 9}, E::kSettings, {{64, 4, 9}}, P::kDriverSettings, {23, 1, 9}},
-        {"mask level", false, {332, 4, 5}, {407, 1, 5}, E::kSettings, {{56, 4, 5}}, P::kDriverSettings, {21, 1, 5}},
-        {"ink volume", true, {276, 4, 3}, {408, 1, 7}, E::kSettings, {{164, 4, 3}}, P::kDriverSettings, {16, 1, 7}},
-        {"double printing", true, {364, 4, 3}, {409, 1, 3}, E::kJob, {{368, 4, 3}}, P::kDriverSettings2, {17, 1, 3}},
-        {"two-layer white", false, {376, 4, 1}, {410, 4, 1}, E::kSettings, {{140, 4, 1}}, P::kDriverSettings2, {8, 1, 1}},
-        {"two-layer interval", false, {380, 4, 45}, {414, 1, 45}, E::kSettings, {{144, 4, 45}}, P::kDriverSettings2, {9, 1, 45}},
+        {"maskLevel", false, {332, 4, 5}, {407, 1, 5}, E::kSettings, {{56, 4, 5}}, P::kDriverSettings, {21, 1, 5}},
+        {"inkVolume", true, {276, 4, 3}, {408, 1, 7}, E::kSettings, {{164, 4, 3}}, P::kDriverSettings, {16, 1, 7}},
+        {"doublePrinting", true, {364, 4, 3}, {409, 1, 3}, E::kJob, {{368, 4, 3}}, P::kDriverSettings2, {17, 1, 3}},
+        {"twoLayerWhite", false, {376, 4, 1}, {410, 4, 1}, E::kSettings, {{140, 4, 1}}, P::kDriverSettings2, {8, 1, 1}},
+        {"twoLayerInterval", false, {380, 4, 45}, {414, 1, 45}, E::kSettings, {{144, 4, 45}}, P::kDriverSettings2, {9, 1, 45}},
         {"pause", false, {368, 4, 1}, {415, 4, 1}, E::kSettings, {{132, 4, 1}}, P::kDriverSettings2, {10, 1, 1}},
-        {"pause interval", false, {372, 4, 33}, {419, 1, 33}, E::kSettings, {{136, 4, 33}}, P::kDriverSettings2, {11, 1, 33}},
-        {"black background", false, {296, 4, 1}, {420, 4, 1}, E::kJob, {{360, 4, 1}}, P::kDriverSettings, {19, 1, 0}},
-        {"multiple pass", false, {384, 4, 1}, {424, 4, 1}, E::kJob, {{364, 4, 1}}, P::kDriverSettings2, {12, 1, 1}},
+        {"pauseInterval", false, {372, 4, 33}, {419, 1, 33}, E::kSettings, {{136, 4, 33}}, P::kDriverSettings2, {11, 1, 33}},
+        {"blackBackground", false, {296, 4, 1}, {420, 4, 1}, E::kJob, {{360, 4, 1}}, P::kDriverSettings, {19, 1, 0}},
+        {"multiPass", false, {384, 4, 1}, {424, 4, 1}, E::kJob, {{364, 4, 1}}, P::kDriverSettings2, {12, 1, 1}},
         // The advanced dialog.
-        {"transparent colour on", false, {320, 4, 1}, {428, 4, 1}, E::kSettings, {{108, 4, 1}}, P::kDriverSettings, {24, 1, 1}},
-        {"transparent colour", false, {304, 4, 0x332211}, {432, 4, 0x332211}, E::kSettings, {{112, 3, 0x332211}}, P::kDriverSettings, {25, 3, 0x112233}},
+        {"transparentOn", false, {320, 4, 1}, {428, 4, 1}, E::kSettings, {{108, 4, 1}}, P::kDriverSettings, {24, 1, 1}},
+        {"transparentColour", false, {304, 4, 0x332211}, {432, 4, 0x332211}, E::kSettings, {{112, 3, 0x332211}}, P::kDriverSettings, {25, 3, 0x112233}},
         {"tolerance", false, {324, 4, 46}, {436, 1, 45}, E::kSettings, {{116, 4, 46}}, P::kDriverSettings, {28, 1, 45}},
-        {"choke width", false, {328, 4, 7}, {438, 1, 7}, E::kSettings, {{40, 4, 7}, {44, 4, 7}}, P::kDriverSettings, {29, 1, 7}},
-        {"minimum whiteness", false, {672, 4, 6}, {437, 1, 6}, E::kSettings, {{84, 4, 6}}, P::kDriverSettings, {37, 1, 6}},
+        {"chokeWidth", false, {328, 4, 7}, {438, 1, 7}, E::kSettings, {{40, 4, 7}, {44, 4, 7}}, P::kDriverSettings, {29, 1, 7}},
+        {"minWhiteness", false, {672, 4, 6}, {437, 1, 6}, E::kSettings, {{84, 4, 6}}, P::kDriverSettings, {37, 1, 6}},
         {"saturation", false, {288, 4, 33}, {439, 1, 33}, E::kSettings, {{120, 4, 33}}, P::kDriverSettings, {14, 1, 33}},
         {"brightness", false, {292, 4, 34}, {440, 1, 34}, E::kSettings, {{124, 4, 34}}, P::kDriverSettings, {36, 1, 34}},
         {"contrast", false, {272, 4, 35}, {441, 1, 35}, E::kSettings, {{128, 4, 35}}, P::kDriverSettings, {15, 1, 35}},
-        {"cyan balance", false, {656, 4, -3}, {442, 4, -3}, E::kSettings, {{148, 4, -3}}, P::kDriverSettings, {33, 1, 0xFD}},
-        {"magenta balance", false, {660, 4, 2}, {446, 4, 2}, E::kSettings, {{152, 4, 2}}, P::kDriverSettings, {34, 1, 2}},
-        {"yellow balance", false, {664, 4, -4}, {450, 4, -4}, E::kSettings, {{156, 4, -4}}, P::kDriverSettings, {35, 1, 0xFC}},
-        {"black balance", false, {668, 4, 4}, {454, 4, 4}, E::kSettings, {{160, 4, 4}}, P::kDriverSettings, {39, 1, 4}},
-        {"uni-directional", false, {284, 4, 1}, {458, 4, 1}, E::kJob, {{344, 4, 1}}, P::kDriverFlags, {8, 1, 1}},
+        {"balanceC", false, {656, 4, -3}, {442, 4, -3}, E::kSettings, {{148, 4, -3}}, P::kDriverSettings, {33, 1, 0xFD}},
+        {"balanceM", false, {660, 4, 2}, {446, 4, 2}, E::kSettings, {{152, 4, 2}}, P::kDriverSettings, {34, 1, 2}},
+        {"balanceY", false, {664, 4, -4}, {450, 4, -4}, E::kSettings, {{156, 4, -4}}, P::kDriverSettings, {35, 1, 0xFC}},
+        {"balanceK", false, {668, 4, 4}, {454, 4, 4}, E::kSettings, {{160, 4, 4}}, P::kDriverSettings, {39, 1, 4}},
+        {"uniDirectional", false, {284, 4, 1}, {458, 4, 1}, E::kJob, {{344, 4, 1}}, P::kDriverFlags, {8, 1, 1}},
     };
     // clang-format on
     for (const SettingCase& c : cases) {
@@ -384,7 +388,7 @@ TEST(EngineRecords, EverySettingReachesItsFixedBytes) {
         for (const FixedBytes& at : c.engineAt)
             EXPECT_EQ(ReadLE(eb, at, at.size == 4), at.value) << "engine byte " << at.offset;
 
-        const auto page = imgprcs::printdata::MakePageConfig(job, settings, 0);
+        const imgprcs::printdata::PageRecords page{job, settings, 0};
         std::array<std::uint8_t, 40> pd{};
         switch (c.printData) {
             case P::kDriverSettings:
@@ -394,12 +398,19 @@ TEST(EngineRecords, EverySettingReachesItsFixedBytes) {
                 pd = imgprcs::printdata::MakeDriverSettings2(page);
                 break;
             case P::kDriverFlags:
-                pd = imgprcs::printdata::MakeDriverFlags(page.uniDirectional, page.writerFlag2);
+                pd = imgprcs::printdata::MakeDriverFlags(job.uniDirectional, job.writerFlag2);
                 break;
         }
         EXPECT_EQ(ReadBE(pd, c.printDataAt), c.printDataAt.value)
             << "print-data byte " << c.printDataAt.offset;
     }
+    std::vector<std::string> caseNames, rowNames;
+    for (const SettingCase& c : cases)
+        caseNames.emplace_back(c.name);
+    ForEachSettingRow([&](const SettingRow& row) { rowNames.emplace_back(row.name); });
+    std::sort(caseNames.begin(), caseNames.end());
+    std::sort(rowNames.begin(), rowNames.end());
+    EXPECT_EQ(caseNames, rowNames) << "one case per setting row";
 }
 
 // The host values the helpers read land in the engine's record most significant byte first.
@@ -409,12 +420,10 @@ TEST(EngineRecords, HostSystemReachesTheEngineRecordMostSignificantByteFirst) {
     for (std::size_t i = 0; i < host.brand.size(); ++i)
         host.brand[i] = static_cast<std::uint8_t>('A' + i % 26);
     host.memory = {0x1234, 0x5678, 0x9ABC};
-    ImgJobParams job{};
     ImgProcessSettings settings{};
     settings.systemInfo.kind = 3;
     FillSystemInfoBlock(settings.systemInfo, host);
-    const auto page = imgprcs::printdata::MakePageConfig(job, settings, 0);
-    const auto r = imgprcs::printdata::MakeHostSystem(page);
+    const auto r = imgprcs::printdata::MakeHostSystem(settings.systemInfo);
     using HostBytes = std::vector<std::uint8_t>;
     EXPECT_EQ(r[3], 0x71);
     EXPECT_EQ(HostBytes(r.begin() + 8, r.begin() + 12), (HostBytes{2, 10, 3, 0}));

@@ -107,29 +107,28 @@ void ImageSettingsRecord::SetTransferPath(std::string_view path) {
     SetArrayText(transferPath, path, transferPath.size() - 1);
 }
 
-// The record's number fields that no setting row holds, and their places in the byte form; the
-// document name and the transfer path are taken apart.
-namespace {
-constexpr RecordField kOtherNumbers[] = {
-    InRecord<&ImageSettingsRecord::copies, isr::kCopies>(),
-    InRecord<&ImageSettingsRecord::film, isr::kFilm>(),
-    InRecord<&ImageSettingsRecord::platenIndex, isr::kPlatenIndex>(),
-    InRecord<&ImageSettingsRecord::platenHeightSet, isr::kPlatenHeightSet>(),
-    InRecord<&ImageSettingsRecord::platenHeightIndex, isr::kPlatenHeightIndex>(),
-    InRecord<&ImageSettingsRecord::inkMode, isr::kInkMode>(),
-    InRecord<&ImageSettingsRecord::resolution, isr::kResolution>(),
-    InRecord<&ImageSettingsRecord::transferMode, isr::kTransferMode>(),
-};
-}  // namespace
-
 ImageSettingsBytes EncodeImageSettings(const ImageSettingsRecord& r) {
     ImageSettingsBytes b{};
-    for (const RecordField& f : kOtherNumbers)
-        StoreValue(b, f.field, f.get(r));
-    ForEachSettingRow(
-        [&](const SettingRow& row) { StoreValue(b, row.record.field, row.record.get(r)); });
-    std::memcpy(&b[isr::kDocumentName.offset], r.documentName.data(), isr::kDocumentName.size);
-    StoreText(b, isr::kTransferPath, r.TransferPath());
+    for (const ImageSettingsField& f : isr::kAll) {
+        switch (f.kind) {
+            case FieldKind::kZero:
+                break;
+            case FieldKind::kNumber:
+                StoreValue(b, f.field, f.get(r));
+                break;
+            case FieldKind::kBytes:
+                std::memcpy(&b[f.field.offset], f.chars(r).data(), f.field.size);
+                break;
+            case FieldKind::kText: {
+                // Up to the first NUL, at most one byte short of the field.
+                const std::span<const char> c = f.chars(r).first(f.field.size - 1);
+                const auto n =
+                    static_cast<std::size_t>(std::find(c.begin(), c.end(), '\0') - c.begin());
+                StoreText(b, f.field, {c.data(), n});
+                break;
+            }
+        }
+    }
     return b;
 }
 
@@ -138,12 +137,26 @@ std::optional<ImageSettingsRecord> DecodeImageSettings(std::span<const std::uint
         return std::nullopt;
     }
     ImageSettingsRecord r;
-    for (const RecordField& f : kOtherNumbers)
-        f.set(r, LoadValue(b, f.field));
-    ForEachSettingRow(
-        [&](const SettingRow& row) { row.record.set(r, LoadValue(b, row.record.field)); });
-    std::memcpy(r.documentName.data(), &b[isr::kDocumentName.offset], isr::kDocumentName.size);
-    r.SetTransferPath(LoadText(b, isr::kTransferPath));
+    for (const ImageSettingsField& f : isr::kAll) {
+        switch (f.kind) {
+            case FieldKind::kZero:
+                break;
+            case FieldKind::kNumber:
+                f.set(r, LoadValue(b, f.field));
+                break;
+            case FieldKind::kBytes:
+                std::memcpy(f.setChars(r).data(), &b[f.field.offset], f.field.size);
+                break;
+            case FieldKind::kText: {
+                // A text without its NUL is cut to leave room for one.
+                const std::string_view text = LoadText(b, f.field);
+                const std::span<char> to = f.setChars(r);
+                std::fill(to.begin(), to.end(), '\0');
+                std::copy(text.begin(), text.end(), to.begin());
+                break;
+            }
+        }
+    }
     return r;
 }
 

@@ -64,7 +64,7 @@ TEST(LargePreview, APreviewThatDoesNotFitTheTrailerGoesEmpty) {
 
     bandtest::Streams out;
     pd::PageWriter::Setup setup;
-    setup.page = pd::MakePageConfig(job, s, 0);
+    setup.page = {job, s, 0};
     imgprcs::ChannelDescriptor colour;
     colour.carriesColour = 1;
     setup.channels = {colour};

@@ -55,52 +55,61 @@ std::string Dump(const Bytes& b) {
     return s;
 }
 
-pd::PageConfig SamplePage() {
-    pd::PageConfig p;
-    p.inkMode = 2;
-    p.whiteInk = 1;
-    p.whiteMode = 2;
-    p.chromaLevel = 3;
-    p.improveLevel = 4;
-    p.inkVolumeComplement = 2;
-    p.autoFixedLimit = 1;
-    p.uniDirectional = 1;
-    p.blackBackground = 0;
-    p.colourOff = 1;
-    p.maskIndex = 5;
-    p.headerValue60 = 6;
-    p.highlightLevel = 7;
-    p.keyColourOn = 1;
-    p.keyColour = {0x11, 0x22, 0x33};
-    p.keyTolerance = 9;
-    p.outlineRadius1 = 2;
-    p.whitePrinting = 1;
-    p.whiteness = 400;
-    p.balanceC = -1;
-    p.balanceM = 2;
-    p.balanceY = 3;
-    p.balanceK = -5;
-    p.toneLevel = 8;
-    p.maskCeilingIndex = 2;
-    p.ecoMode = 1;
-    p.whiteReduction = 1;
-    p.twoLayerWhite = 1;
-    p.headerValue144 = 0x44;
-    p.whiteColourPause = 0;
-    p.headerValue136 = 0x36;
-    p.colourMultiPass = 1;
-    p.qualityVariant = 1;
-    p.doublePrinting = 0;
-    p.horizontalClass = 3;
-    p.verticalCode = 4;
-    p.whiteInkVersion = 1;
-    p.systemKind = 0x102;
-    p.hostVersions = {0x01020304, 0x05060708, 0x090A0B0C};
-    p.osBytes = {1, 10, 0, 0};
-    p.processorBrand.fill(0);
-    p.processorBrand[0] = 'C';
-    p.processorBrand[47] = 'Z';
-    p.memoryMiB = {0x4000, 0x1234, 0xFFFF};
+pd::PageRecords SamplePage() {
+    pd::PageRecords p;
+    p.job.rleThreshold = 99;
+    p.job.copies = 1;
+    p.job.inkMode = 2;
+    p.settings.printMode.whiteInk = 1;
+    p.settings.printMode.whiteMode = 2;
+    p.settings.chromaLevel = 3;
+    p.settings.improveLevel = 4;
+    p.settings.inkVolumeComplement = 2;
+    p.settings.autoFixedLimit = 1;
+    p.job.uniDirectional = 1;
+    p.job.blackBackground = 0;
+    p.settings.colourOff = 1;
+    p.settings.printMode.maskIndex = 5;
+    p.settings.printMode.headerValue60 = 6;
+    p.settings.printMode.highlightLevel = 7;
+    p.settings.keyColourOn = 1;
+    p.settings.keyColour[0] = 0x11;
+    p.settings.keyColour[1] = 0x22;
+    p.settings.keyColour[2] = 0x33;
+    p.settings.keyTolerance = 9;
+    p.settings.printMode.outlineRadius1 = 2;
+    p.job.whitePrinting = 1;
+    p.settings.printMode.whiteness = 400;
+    p.settings.balanceC = -1;
+    p.settings.balanceM = 2;
+    p.settings.balanceY = 3;
+    p.settings.balanceK = -5;
+    p.settings.toneLevel = 8;
+    p.settings.printMode.maskCeilingIndex = 2;
+    p.settings.printMode.ecoMode = 1;
+    p.settings.printMode.whiteReduction = 1;
+    p.settings.twoLayerWhite = 1;
+    p.settings.headerValue144 = 0x44;
+    p.settings.whiteColourPause = 0;
+    p.settings.headerValue136 = 0x36;
+    p.job.colourMultiPass = 1;
+    p.settings.qualityVariant = 1;
+    p.job.doublePrinting = 0;
+    p.settings.horizontalClass = 3;
+    p.settings.verticalCode = 4;
+    p.settings.printMode.whiteInkVersion = 1;
+    p.settings.systemInfo.kind = 0x102;
+    SystemInfoBlock& host = p.settings.systemInfo;
+    host.version1 = 0x01020304;
+    host.version2 = 0x05060708;
+    host.version3 = 0x090A0B0C;
+    host.os[0] = 1;
+    host.os[1] = 10;
+    host.processorBrand[0] = 'C';
+    host.processorBrand[47] = 'Z';
+    host.totalPhysicalMiB = 0x4000;
+    host.availablePhysicalMiB = 0x1234;
+    host.availableVirtualMiB = 0xFFFF;
     return p;
 }
 
@@ -111,7 +120,8 @@ struct Golden {
 };
 
 TEST(PrintDataFormat, EveryRecordKindMatchesItsBytes) {
-    const pd::PageConfig p = SamplePage();
+    static constexpr std::int32_t kPlatenValues[4] = {0x12345, 9600, -1, 0};
+    const pd::PageRecords p = SamplePage();
     imgprcs::ChannelDescriptor white2;  // white only, two codes, second of two channels
     white2.carriesColour = 0;
     white2.whiteCodeA = 4;
@@ -119,22 +129,22 @@ TEST(PrintDataFormat, EveryRecordKindMatchesItsBytes) {
     white2.whiteCodeCount = 2;
     white2.repeats = 2;
     white2.dropFactorIndex = 1;
-    pd::PageConfig film = p;
-    film.filmMode = 2;
-    film.qualityVariant = 2;
-    film.colourMultiPass = 0;
-    film.halftoneType = 5;
+    pd::PageRecords film = p;
+    film.job.filmMode = 2;
+    film.settings.qualityVariant = 2;
+    film.job.colourMultiPass = 0;
+    film.settings.halftoneType = 5;
     imgprcs::ChannelDescriptor colour;
     colour.carriesColour = 1;
-    pd::PageConfig dbl = p;
-    dbl.inkMode = 0;
-    dbl.whiteInk = 0;
-    dbl.doublePrinting = 2;
-    dbl.halftoneType = 3;
-    dbl.compressMode = 1;
-    pd::PageConfig variant4 = p;
-    variant4.whiteVariant = 4;
-    variant4.qualityVariant = 0;
+    pd::PageRecords dbl = p;
+    dbl.job.inkMode = 0;
+    dbl.settings.printMode.whiteInk = 0;
+    dbl.job.doublePrinting = 2;
+    dbl.settings.halftoneType = 3;
+    dbl.job.compressMode = 1;
+    pd::PageRecords variant4 = p;
+    variant4.settings.printMode.whiteVariant = 4;
+    variant4.settings.qualityVariant = 0;
     variant4.setupMode = 4;
     imgprcs::ChannelDescriptor white1;
     white1.whiteCodeA = 4;
@@ -151,9 +161,9 @@ TEST(PrintDataFormat, EveryRecordKindMatchesItsBytes) {
         {"end", B(*pd::MakeEndRecord(0x11223344, 216)),
          "1b 7c 31 30 24 00 00 00 44 33 22 11 00 00 00 d8"},
         {"header layout", B(pd::MakeHeaderLayout(1)), "23 23 00 6f 00 00 00 04 01 00 00 00"},
-        {"host versions", B(pd::MakeHostVersions(p)),
+        {"host versions", B(pd::MakeHostVersions(p.settings.systemInfo)),
          "23 23 00 70 00 00 00 10 02 00 00 00 01 02 03 04 05 06 07 08 09 0a 0b 0c"},
-        {"host system", B(pd::MakeHostSystem(p)),
+        {"host system", B(pd::MakeHostSystem(p.settings.systemInfo)),
          "23 23 00 71 00 00 00 40 01 0a 00 00 43 z46 5a 40 00 12 34 ff ff 01 z5"},
         {"driver flags", B(pd::MakeDriverFlags(7, 0)), "23 23 00 33 00 00 00 20 01 00 01 z29"},
         {"driver settings", B(pd::MakeDriverSettings(p, 0xA1B2C3D4)),
@@ -167,7 +177,7 @@ TEST(PrintDataFormat, EveryRecordKindMatchesItsBytes) {
          "23 23 00 2c 00 00 00 20 01 44 00 36 00 00 02 fe fe 00 04 b0 03 84 02 fe fe fe fe fe fe "
          "01 "
          "fe fe fe fe fe fe fe fe fe fe"},
-        {"platen", B(pd::MakePlaten({0x12345, 9600, -1, 0})),
+        {"platen", B(pd::MakePlaten(kPlatenValues)),
          "23 23 00 04 00 00 00 20 01 00 23 45 25 80 ff ff 00 00 z22"},
         {"with roll", B(pd::MakeWithRoll()), "23 23 00 2b 00 00 00 08 01 01 z6"},
         {"extra setting", B(pd::MakeExtraSetting(0x101)), "23 23 00 24 00 00 00 02 04 01"},
@@ -239,10 +249,10 @@ TEST(PrintDataFormat, InkFlagsFollowTheInkSet) {
     };
     const Case cases[] = {{1, 0, 0, 0x04}, {0, 1, 3, 0x04}, {0, 0, 3, 0x10}, {0, 1, 1, 0x14}};
     for (const auto& c : cases) {
-        pd::PageConfig p;
-        p.lineOption = c.lineOption;
-        p.whiteInk = c.whiteInk;
-        p.whiteMode = c.whiteMode;
+        pd::PageRecords p;
+        p.job.lineOption = c.lineOption;
+        p.settings.printMode.whiteInk = c.whiteInk;
+        p.settings.printMode.whiteMode = c.whiteMode;
         EXPECT_EQ(pd::InkFlags(p), c.flags) << c.lineOption << c.whiteInk << c.whiteMode;
     }
 }

@@ -89,17 +89,18 @@ constexpr std::int32_t kRowBytes = 96;
 
 pd::PageWriter::Setup BaseSetup(Recorder& rec) {
     pd::PageWriter::Setup s;
-    s.page.inkMode = 2;
-    s.page.whiteInk = 1;
-    s.page.whitePrinting = 1;
-    s.page.whiteMode = 2;
-    s.page.jobName = "page";
-    s.page.platenName = "Standard";
-    s.page.platenValues = {8400, 9600, 0, 0};
-    s.page.copies = 1;
-    s.page.halftoneType = 3;
-    s.page.compressMode = 1;
-    s.page.rleThreshold = 99;
+    s.page.job.inkMode = 2;
+    s.page.settings.printMode.whiteInk = 1;
+    s.page.job.whitePrinting = 1;
+    s.page.settings.printMode.whiteMode = 2;
+    imgprcs::SetText(s.page.job.jobName, "page");
+    imgprcs::SetText(s.page.job.platenName, "Standard");
+    s.page.job.platenValues[0] = 8400;
+    s.page.job.platenValues[1] = 9600;
+    s.page.job.copies = 1;
+    s.page.settings.halftoneType = 3;
+    s.page.job.compressMode = 1;
+    s.page.job.rleThreshold = 99;
     s.channels = {Channel(0, 4, 5, 2), Channel(0, 4, -1, 0), Channel(1, -1, -1, 0)};
     s.totalLayers = 3;
     s.rowBytes = kRowBytes;
@@ -218,9 +219,9 @@ TEST(PrintDataWriter, WholePagesPassTheCheckerInEveryMode) {
                                          std::to_string(checksum);
                 PageRun run;
                 auto setup = BaseSetup(run.rec);
-                setup.page.outputArrangement = arrangement;
-                setup.page.compressMode = mode;
-                setup.page.dumpEnabled = checksum;
+                setup.page.settings.outputArrangement = arrangement;
+                setup.page.job.compressMode = mode;
+                setup.page.job.dumpEnabled = checksum;
                 RunPage(run, setup, *lines, 0, kPng);
                 ASSERT_EQ(run.open, 0) << name;
                 ASSERT_EQ(run.lines, 0) << name;
@@ -274,8 +275,8 @@ TEST(PrintDataWriter, ZlibRowsAreTheSameOnAnyNumberOfThreads) {
         PageRun run;
         const auto pool = WorkerPool::Create(workers);
         auto setup = BaseSetup(run.rec);
-        setup.page.compressMode = 2;
-        setup.page.dropSizeMask = 5;  // rows copied and masked before they are compressed
+        setup.page.job.compressMode = 2;
+        setup.page.settings.channelValue2 = 5;  // rows copied and masked before they are compressed
         setup.workers = pool.get();
         RunPage(run, setup, *lines, 0, kPng);
         EXPECT_EQ(run.endJob, 0) << workers << " workers";
@@ -304,12 +305,12 @@ TEST(PrintDataWriter, BandsWriteTheSameCallsAsLineByLine) {
         const auto pool = WorkerPool::Create(c.workers);
         const auto make = [&](Recorder& rec) {
             auto s = BaseSetup(rec);
-            s.page.outputArrangement = c.arrangement;
-            s.page.compressMode = c.mode;
-            s.page.dumpEnabled = c.checksum;
-            s.page.dropSizeMask = c.dropSizeMask;
-            s.page.slotMask = c.slotMask;
-            s.page.halftoneType = c.halftoneType;
+            s.page.settings.outputArrangement = c.arrangement;
+            s.page.job.compressMode = c.mode;
+            s.page.job.dumpEnabled = c.checksum;
+            s.page.settings.channelValue2 = c.dropSizeMask;
+            s.page.settings.channelValue1 = c.slotMask;
+            s.page.settings.halftoneType = c.halftoneType;
             s.workers = pool.get();
             return s;
         };
@@ -332,9 +333,9 @@ TEST(PrintDataWriter, BandsFailAtTheSameCallWithTheSameCode) {
     for (int checksum : {0, 1}) {
         const auto make = [&](Recorder& rec) {
             auto s = BaseSetup(rec);
-            s.page.compressMode = 2;
-            s.page.dumpEnabled = checksum;
-            s.page.dropSizeMask = 5;
+            s.page.job.compressMode = 2;
+            s.page.job.dumpEnabled = checksum;
+            s.page.settings.channelValue2 = 5;
             return s;
         };
         PageRun clean;
@@ -455,8 +456,8 @@ TEST(PrintDataWriter, ThresholdDecidesBetweenPackBitsAndRaw) {
         std::copy(c.row.begin(), c.row.end(), (*lines)[0].Write8(0).begin());
         PageRun run;
         auto setup = BaseSetup(run.rec);
-        setup.page.rleThreshold = c.threshold;
-        setup.page.halftoneType = 0;
+        setup.page.job.rleThreshold = c.threshold;
+        setup.page.settings.halftoneType = 0;
         setup.channels = {Channel(1, -1, -1, 0)};
         setup.totalLayers = 1;
         RunPage(run, setup, *lines);
@@ -487,7 +488,7 @@ TEST(PrintDataWriter, CompressRecordOnlyWhereTheEncodingChanges) {
     for (int mode : {1, 2}) {
         PageRun run;
         auto setup = BaseSetup(run.rec);
-        setup.page.compressMode = mode;
+        setup.page.job.compressMode = mode;
         setup.channels = {Channel(1, -1, -1, 0)};
         setup.totalLayers = 1;
         RunPage(run, setup, *lines);
@@ -526,10 +527,10 @@ TEST(PrintDataWriter, MasksAndTrimming) {
         (*lines)[0].Write8(0)[0] = 0xFF;
         PageRun run;
         auto setup = BaseSetup(run.rec);
-        setup.page.halftoneType = c.halftoneType;
-        setup.page.slotMask = c.slotMask;
-        setup.page.dropSizeMask = c.dropMask;
-        setup.page.compressMode = 0;
+        setup.page.settings.halftoneType = c.halftoneType;
+        setup.page.settings.channelValue1 = c.slotMask;
+        setup.page.settings.channelValue2 = c.dropMask;
+        setup.page.job.compressMode = 0;
         setup.channels = {Channel(1, -1, -1, 0)};
         setup.totalLayers = 1;
         RunPage(run, setup, *lines);
@@ -580,8 +581,8 @@ TEST(PrintDataWriter, ChannelsWithoutLinesGetTheirPlaceholders) {
             auto lines = LineSet::Create(3, kRowBytes, 5, false);
             PageRun run;
             auto setup = BaseSetup(run.rec);
-            setup.page.compressMode = mode;
-            setup.page.lineOption = c.lineOption;
+            setup.page.job.compressMode = mode;
+            setup.page.job.lineOption = c.lineOption;
             setup.channels = {c.channel};
             setup.totalLayers = 1;
             RunPage(run, setup, *lines, c.lineOption);
@@ -610,18 +611,19 @@ TEST(PrintDataWriter, SetupFaultsAreRefusedAtOpen) {
         std::int32_t code;
     };
     const Case cases[] = {
-        {"head move 2", [](pd::PageWriter::Setup& s) { s.page.headMove = 2; }, -426},
-        {"platen name of 33", [](pd::PageWriter::Setup& s) { s.page.platenName.assign(33, 'p'); },
+        {"head move 2", [](pd::PageWriter::Setup& s) { s.page.job.headMove = 2; }, -426},
+        {"platen name of 33",
+         [](pd::PageWriter::Setup& s) {
+             imgprcs::SetText(s.page.job.platenName, std::string(33, 'p'));
+         },
          -443},
-        {"job name of 129", [](pd::PageWriter::Setup& s) { s.page.jobName.assign(129, 'j'); },
-         -432},
-        {"compress mode 3", [](pd::PageWriter::Setup& s) { s.page.compressMode = 3; }, -460},
-        {"checksum mode 2", [](pd::PageWriter::Setup& s) { s.page.dumpEnabled = 2; }, -445},
+        {"compress mode 3", [](pd::PageWriter::Setup& s) { s.page.job.compressMode = 3; }, -460},
+        {"checksum mode 2", [](pd::PageWriter::Setup& s) { s.page.job.dumpEnabled = 2; }, -445},
         {"white code 7", [](pd::PageWriter::Setup& s) { s.channels[0].whiteCodeA = 7; }, -244},
         {"white without a white plane", [](pd::PageWriter::Setup& s) { s.planeCount = 4; }, -244},
         {"five streams",
          [](pd::PageWriter::Setup& s) {
-             s.page.outputArrangement = 1;
+             s.page.settings.outputArrangement = 1;
              s.channels.push_back(Channel(0, 4, -1, 0));
          },
          imgprcs::kErrTooManyStreams},
@@ -644,7 +646,7 @@ TEST(PrintDataWriter, CheckPatternFramingOnlyWhenAskedFor) {
     const auto lines = MakeLines(12, 7);
     const auto framed = [](Recorder& rec, std::size_t channels) {
         auto s = BaseSetup(rec);
-        s.page.outputArrangement = 2;
+        s.page.settings.outputArrangement = 2;
         s.channels.assign(channels, Channel(1, -1, -1, 0));
         s.channels[0] = Channel(0, 4, 5, 2);
         s.totalLayers = static_cast<std::int32_t>(channels);
@@ -714,11 +716,12 @@ TEST(PrintDataWriter, WhiteCodesFourToSixReadTheWhitePlane) {
 TEST(PrintDataWriter, JobNameIsCutAt127BytesOnACharacterBoundary) {
     PageRun run;
     auto setup = BaseSetup(run.rec);
-    setup.page.jobName = "xab";
+    std::string jobName = "xab";
     for (int i = 0; i < 25; ++i) {
-        setup.page.jobName += "\xC3\xA9\xE2\x82\xAC";  // 5 bytes each: 128 in all
+        jobName += "\xC3\xA9\xE2\x82\xAC";  // 5 bytes each: 128 in all, the whole field
     }
-    ASSERT_EQ(setup.page.jobName.size(), 128u);
+    ASSERT_EQ(jobName.size(), sizeof setup.page.job.jobName);
+    std::memcpy(setup.page.job.jobName, jobName.data(), jobName.size());
     auto lines = LineSet::Create(1, kRowBytes, 5, false);
     RunPage(run, setup, *lines);
     ASSERT_EQ(run.endJob, 0);
@@ -728,7 +731,7 @@ TEST(PrintDataWriter, JobNameIsCutAt127BytesOnACharacterBoundary) {
     const auto& name = report.pages[0].jobName;
     ASSERT_EQ(name.size(), 126u);
     EXPECT_EQ(name.back(), 0);
-    EXPECT_EQ(std::string(name.begin(), name.end() - 1), setup.page.jobName.substr(0, 125));
+    EXPECT_EQ(std::string(name.begin(), name.end() - 1), jobName.substr(0, 125));
 }
 
 // Which failure code the writer must give when the callback fails on a call.
@@ -817,12 +820,12 @@ TEST(PrintDataWriter, EveryFailingCallGivesItsCodeAndNoEndRecord) {
         for (int checksum : {0, 1}) {
             auto make = [&](Recorder& rec) {
                 auto s = BaseSetup(rec);
-                s.page.outputArrangement = arrangement;
-                s.page.dumpEnabled = checksum;
-                s.page.filmMode = 2;
-                s.page.whiteInkVersion = 1;
-                s.page.platenHeightSet = 1;
-                s.page.compressMode = 1;
+                s.page.settings.outputArrangement = arrangement;
+                s.page.job.dumpEnabled = checksum;
+                s.page.job.filmMode = 2;
+                s.page.settings.printMode.whiteInkVersion = 1;
+                s.page.job.platenHeightSet = 1;
+                s.page.job.compressMode = 1;
                 return s;
             };
             PageRun clean;
@@ -867,7 +870,7 @@ TEST(PrintDataWriter, ChecksumModeDumpsIntoTheOrvantaFolder) {
     {
         PageRun run;
         auto setup = BaseSetup(run.rec);
-        setup.page.dumpEnabled = 1;
+        setup.page.job.dumpEnabled = 1;
         setup.dump = true;
         RunPage(run, setup, *lines);
         ASSERT_EQ(run.endJob, 0);
@@ -876,7 +879,7 @@ TEST(PrintDataWriter, ChecksumModeDumpsIntoTheOrvantaFolder) {
     ASSERT_TRUE(hv::folders::EnsureDir(dir));
     PageRun run;
     auto setup = BaseSetup(run.rec);
-    setup.page.dumpEnabled = 1;
+    setup.page.job.dumpEnabled = 1;
     setup.dump = true;
     setup.channels = {Channel(1, -1, -1, 0)};  // one stream: the dump is the stream itself
     setup.totalLayers = 1;
@@ -889,7 +892,7 @@ TEST(PrintDataWriter, ChecksumModeDumpsIntoTheOrvantaFolder) {
         // With several streams the later writers do not wipe what the first one wrote.
         PageRun multi;
         auto s3 = BaseSetup(multi.rec);
-        s3.page.dumpEnabled = 1;
+        s3.page.job.dumpEnabled = 1;
         s3.dump = true;
         RunPage(multi, s3, *lines);
         ASSERT_EQ(multi.endJob, 0);
@@ -917,7 +920,7 @@ TEST(PrintDataWriter, ChecksumModeDumpsIntoTheOrvantaFolder) {
 TEST(PrintDataWriter, MissingObjectsGiveTheirCodes) {
     auto lines = LineSet::Create(1, kRowBytes, 5, false);
     (*lines)[0].Write8(0)[3] = 0x40;
-    pd::PageConfig page;
+    pd::PageRecords page;
     std::unique_ptr<pd::StreamWriter> noWriter;
     std::unique_ptr<pd::ChannelOutput> noOutput;
     // A channel output whose writer is missing meets it at its first record.
@@ -954,76 +957,30 @@ TEST(PrintDataWriter, MissingObjectsGiveTheirCodes) {
     EXPECT_EQ(pd::DestroyChannelOutput(orphan), 0);
 }
 
-TEST(PrintDataWriter, PageConfigComesFromTheJobRecords) {
-    ImgJobParams job{};
-    ImgProcessSettings settings{};
-    job.inkMode = 2;
-    std::memset(job.jobName, 'n', sizeof job.jobName);  // fills the field, no NUL inside
-    std::memcpy(job.platenName, "Youth", 5);
-    job.platenValues[2] = -12;
-    job.copies = 3;
-    job.headMove = 1;
-    job.dumpEnabled = 1;
-    job.lineOption = 1;
-    settings.horizontalClass = 3;
-    settings.outputArrangement = 2;
-    settings.keyColour[0] = 0xAB;
-    settings.halftoneType = 5;
-    settings.channelValue1 = 8;
-    settings.channelValue2 = 4;
-    settings.printMode.whiteness = 350;
-    settings.printMode.shortMaskList = 1;
-    settings.systemInfo.version3 = 0x01020304;
-    settings.systemInfo.os[1] = 10;
-    settings.systemInfo.processorBrand[47] = 'Q';
-    settings.systemInfo.availableVirtualMiB = 9000;
-    const pd::PageConfig p = pd::MakePageConfig(job, settings, 4);
-    EXPECT_EQ(p.jobName, std::string(128, 'n'));
-    EXPECT_EQ(p.platenName, "Youth");
-    EXPECT_EQ(p.platenValues[2], -12);
-    EXPECT_EQ(p.copies, 3);
-    EXPECT_EQ(p.headMove, 1);
-    EXPECT_EQ(p.dumpEnabled, 1);
-    EXPECT_EQ(p.lineOption, 1);
-    EXPECT_EQ(p.horizontalClass, 3);
-    EXPECT_EQ(p.outputArrangement, 2);
-    EXPECT_EQ(p.keyColour[0], 0xAB);
-    EXPECT_EQ(p.halftoneType, 5);
-    EXPECT_EQ(p.slotMask, 8);
-    EXPECT_EQ(p.dropSizeMask, 4);
-    EXPECT_EQ(p.whiteness, 350);
-    EXPECT_EQ(p.shortMaskList, 1);
-    EXPECT_EQ(p.hostVersions[2], 0x01020304u);
-    EXPECT_EQ(p.osBytes[1], 10);
-    EXPECT_EQ(p.processorBrand[47], 'Q');
-    EXPECT_EQ(p.memoryMiB[2], 9000);
-    EXPECT_EQ(p.setupMode, 4u);
-}
-
 TEST(PrintDataWriter, ConditionalHeaderRecords) {
     struct Case {
         const char* name;
-        void (*change)(pd::PageConfig&);
+        void (*change)(pd::PageRecords&);
         std::vector<std::uint16_t> codes;
     };
     const Case cases[] = {
         {"colour only, names empty",
-         [](pd::PageConfig& p) {
-             p.inkMode = 0;
-             p.jobName.clear();
-             p.platenName.clear();
+         [](pd::PageRecords& p) {
+             p.job.inkMode = 0;
+             imgprcs::SetText(p.job.jobName, "");
+             imgprcs::SetText(p.job.platenName, "");
          },
          {0x6F, 0x70, 0x71, 0x33, 0x2D, 0x2C, 0x04, 0x05, 0x08}},
         {"everything",
-         [](pd::PageConfig& p) {
-             p.filmMode = 2;
-             p.whiteInkVersion = 1;
-             p.platenHeightSet = 1;
+         [](pd::PageRecords& p) {
+             p.job.filmMode = 2;
+             p.settings.printMode.whiteInkVersion = 1;
+             p.job.platenHeightSet = 1;
          },
          {0x6F, 0x70, 0x71, 0x33, 0x2D, 0x2C, 0x04, 0x34, 0x2B, 0x24, 0xB5, 0x05, 0x22, 0x90,
           0x08}},
         {"white only",
-         [](pd::PageConfig& p) { p.inkMode = 1; },
+         [](pd::PageRecords& p) { p.job.inkMode = 1; },
          {0x6F, 0x70, 0x71, 0x33, 0x2D, 0x2C, 0x04, 0x34, 0x05, 0x22, 0x90, 0x08}},
     };
     for (const auto& c : cases) {
@@ -1046,7 +1003,7 @@ TEST(PrintDataWriter, APreviewTooLargeForTheTrailerGoesEmpty) {
     const auto page = [&](std::size_t pngBytes) {
         PageRun run;
         auto setup = BaseSetup(run.rec);
-        setup.page.outputArrangement = 2;
+        setup.page.settings.outputArrangement = 2;
         Bytes png(kPng);
         png.resize(pngBytes, 0x5A);
         RunPage(run, setup, *lines, 0, pngBytes == 0 ? Bytes{} : png);
@@ -1113,7 +1070,7 @@ TEST(PrintDataWriter, AJobFileOfSeveralPagesChecksPageByPage) {
         PageRun run;
         auto setup = BaseSetup(run.rec);
         setup.now += static_cast<std::uint32_t>(page);
-        setup.page.compressMode = page;
+        setup.page.job.compressMode = page;
         auto lines = MakeLines(8, static_cast<std::uint32_t>(page));
         RunPage(run, setup, *lines);
         ASSERT_EQ(run.endJob, 0);

@@ -28,6 +28,7 @@
 #include "platform/net.h"
 #include "platform/usb.h"
 #include "state.h"
+#include "tcp_progress.h"
 
 namespace hv::spooler::detail {
 
@@ -74,14 +75,18 @@ constexpr const char* kUnreadable = "the job's data cannot be read";
 
 // Progress is the printer taking bytes, as its own acknowledgements show it; a send() call
 // returning says only that our socket buffer took them, and what the printer sends us says only
-// that it is alive. The job is delivered when the printer acknowledged every data byte and our
-// end of the stream, and then closed in order. While its window is shut with our bytes waiting,
-// it is waited for as long as it answers the kernel's window probes; otherwise the stall time
-// without an acknowledgement fails the job, however long it has been going.
+// that it is alive. The rule of `TcpProgressRule` decides; this drives the socket for it. Once
+// the printer acknowledged every data byte, keepalive probes ask it, while it reads the job's
+// tail, whether it is still there, and their answers carry its window.
 class TcpSend {
   public:
     TcpSend(int socket, std::string where, const DeliveryLimits& limits, const DeliveryWatch& watch)
-        : socket_(socket), where_(std::move(where)), limits_(limits), watch_(watch) {}
+        : socket_(socket),
+          where_(std::move(where)),
+          limits_(limits),
+          watch_(watch),
+          keepalive_(KeepaliveTimesFor(limits.stall)),
+          rule_(limits.stall, Clock::now()) {}
 
     std::string Run(int data) {
         constexpr auto kTick = 200ms;  // how often the printer's progress is looked at
@@ -95,11 +100,8 @@ class TcpSend {
         std::size_t at = 0;
         bool end = false;
         const auto start = Clock::now();
-        auto progress = start;
         auto next_report = start + limits_.report;
         auto next_check = start + kDeletionCheck;
-        std::optional<Clock::time_point> unanswered;  // since when its probes go unanswered
-        std::optional<hv::net::TcpProgress> seen;
         for (;;) {
             if (at == have && !end) {
                 const ssize_t n = in.Next(buffer.data(), buffer.size());
@@ -108,49 +110,41 @@ class TcpSend {
                 at = 0;
                 have = static_cast<std::size_t>(n);
                 end = n == 0;
+                if (end)
+                    rule_.AllSent();
             }
-            if (end && !shut_) {
+            if (!Look())
+                return "the progress of the printer at " + where_ +
+                       " cannot be followed: " + ErrnoText(errno);
+            if (rule_.HoldingTail() && !keepalive_on_) {
+                if (!StartKeepalive())
+                    return "the printer at " + where_ +
+                           " cannot be asked whether it is still there: " + ErrnoText(errno);
+            }
+            if (end && !shut_ && rule_.ReadyForEnd()) {
                 // An end of stream that came before ours is seen before ours goes.
                 if (std::string failure = Drain(); !failure.empty())
                     return failure;
                 ::shutdown(socket_, SHUT_WR);
                 shut_ = true;
+                rule_.EndSent();
             }
-            const std::optional<hv::net::TcpProgress> now = Look();
-            if (!now)
-                return "the progress of the printer at " + where_ +
-                       " cannot be followed: " + ErrnoText(errno);
             const auto t = Clock::now();
-            if (!seen || now->acknowledged > seen->acknowledged ||
-                (seen->window_known && now->window > seen->window))
-                progress = t;
-            seen = now;
-            if (closed_ && !early_ && FinAcknowledged())
-                return {};
-            if (early_ && now->state == TCP_CLOSE)
-                return ClosedEarly();
-            // A shut window is the printer's to open: our bytes wait in our buffer, and only
-            // the probes the kernel sends meanwhile show whether the printer is still there.
-            const bool window_shut =
-                now->window_known && now->window == 0 && now->in_flight == 0 && !FinAcknowledged();
-            if (window_shut) {
-                progress = t;
-                if (now->probes == 0)
-                    unanswered.reset();
-                else if (!unanswered)
-                    unanswered = t;
-                // Two in a row, so that one lost answer fails no printer that is there.
-                if (unanswered && now->probes >= 2 && t - *unanswered >= limits_.stall)
+            switch (rule_.Judge(t)) {
+                case TcpProgressRule::Verdict::kDelivered:
+                    return {};
+                case TcpProgressRule::Verdict::kClosedEarly:
+                    return ClosedEarly();
+                case TcpProgressRule::Verdict::kVanished:
                     return Vanished();
-            } else {
-                unanswered.reset();
+                case TcpProgressRule::Verdict::kStalled:
+                    return Stalled();
+                case TcpProgressRule::Verdict::kGoOn:
+                    break;
             }
-            if (t - progress >= limits_.stall)
-                return Stalled();
             if (t >= next_report) {
                 if (watch_.waiting)
-                    watch_.waiting("waiting for the printer at " + where_ + ": " + Taken() +
-                                   " bytes taken");
+                    watch_.waiting(Waiting());
                 next_report = t + limits_.report;
             }
             if (t >= next_check) {
@@ -182,7 +176,7 @@ class TcpSend {
                     ::send(socket_, buffer.data() + at, have - at, MSG_NOSIGNAL | MSG_DONTWAIT);
                 if (n > 0) {
                     at += static_cast<std::size_t>(n);
-                    sent_ += static_cast<std::uint64_t>(n);
+                    rule_.Sent(static_cast<std::uint64_t>(n));
                 } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
                     return Failed(errno, "sending to");
                 }
@@ -191,45 +185,50 @@ class TcpSend {
     }
 
   private:
-    // The printer's view of the connection now. A state that only an end of stream from it
-    // before it took ours leads to marks it.
-    std::optional<hv::net::TcpProgress> Look() {
-        std::optional<hv::net::TcpProgress> now = hv::net::ReadTcpProgress(socket_);
-        if (now) {
-            acknowledged_ = now->acknowledged;
-            if (now->window_known && !empty_window_)
-                empty_window_ = now->window;
-            if (now->state == TCP_CLOSE_WAIT || now->state == TCP_LAST_ACK ||
-                now->state == TCP_CLOSING)
-                early_ = true;
-        }
-        return now;
+    // The printer's view of the connection now, handed to the rule; false when the socket
+    // cannot say.
+    bool Look() {
+        const std::optional<hv::net::TcpProgress> now = hv::net::ReadTcpProgress(socket_);
+        if (now)
+            rule_.Saw(*now, Clock::now());
+        return now.has_value();
     }
 
-    // Whether the printer's end of stream, just read, came as a printer that read the whole job
-    // ends it: after it acknowledged our end (the kernel takes the acknowledgement of our FIN
-    // before the printer's own FIN that carries it), and with the window it offers then no
-    // smaller than the one it offered empty, less a quarter for its rounding: its kernel
-    // acknowledges what its program never read, but holds that against the window.
-    bool InOrder() {
-        const std::optional<hv::net::TcpProgress> now = Look();
-        if (!now || !FinAcknowledged())
-            return false;
-        if (!now->window_known || !empty_window_)
-            return true;
-        const std::uint64_t slack =
-            std::max<std::uint64_t>(std::uint64_t{1} << now->window_scale, *empty_window_ / 4);
-        return now->window + slack >= *empty_window_;
+    bool StartKeepalive() {
+        const int on = 1;
+        keepalive_on_ = ::setsockopt(socket_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0 &&
+                        ::setsockopt(socket_, IPPROTO_TCP, TCP_KEEPIDLE, &keepalive_.idle,
+                                     sizeof keepalive_.idle) == 0 &&
+                        ::setsockopt(socket_, IPPROTO_TCP, TCP_KEEPINTVL, &keepalive_.interval,
+                                     sizeof keepalive_.interval) == 0 &&
+                        ::setsockopt(socket_, IPPROTO_TCP, TCP_KEEPCNT, &keepalive_.count,
+                                     sizeof keepalive_.count) == 0;
+        return keepalive_on_;
     }
-
-    // The count includes our SYN, and our FIN once that is acknowledged.
-    bool DataAcknowledged() const { return acknowledged_ >= sent_ + 1; }
-    bool FinAcknowledged() const { return shut_ && acknowledged_ >= sent_ + 2; }
 
     // "N of M": the data bytes the printer acknowledged, of the job's.
     std::string Taken() const {
-        const std::uint64_t data = std::min(acknowledged_ > 0 ? acknowledged_ - 1 : 0, sent_);
-        return std::to_string(data) + " of " + std::to_string(std::max(size_, sent_));
+        return std::to_string(rule_.DataTaken()) + " of " +
+               std::to_string(std::max(size_, rule_.sent()));
+    }
+
+    // About how many bytes the printer holds unread, when its window shows more than a little.
+    std::optional<std::uint64_t> Unread() const {
+        const std::optional<std::uint64_t> unread = rule_.Unread();
+        if (!unread || *unread == 0)
+            return std::nullopt;
+        return unread;
+    }
+
+    std::string Waiting() const {
+        const std::string printer = "waiting for the printer at " + where_;
+        if (rule_.HoldingTail()) {
+            const std::optional<std::uint64_t> unread = Unread();
+            return printer + " to read " +
+                   (unread ? "the last " + std::to_string(*unread) + " bytes" : "the end") +
+                   " of the job it holds: " + Taken() + " bytes taken";
+        }
+        return printer + ": " + Taken() + " bytes taken";
     }
 
     // What the printer sends is read and dropped, so that it never blocks on us; a bounded
@@ -242,8 +241,9 @@ class TcpSend {
                 continue;
             if (n == 0) {
                 closed_ = true;
-                if (!InOrder())
-                    early_ = true;
+                if (!Look())
+                    rule_.SetEarly();
+                rule_.PrinterEnded();
                 return {};
             }
             if (errno == EINTR)
@@ -256,36 +256,66 @@ class TcpSend {
     }
 
     std::string ClosedEarly() const {
-        return "the printer at " + where_ + " closed before taking the whole job (" + Taken() +
-               " bytes taken)";
+        const std::string printer = "the printer at " + where_;
+        const std::optional<std::uint64_t> unread = Unread();
+        if (!rule_.DataAcknowledged())
+            return printer + " closed before taking the whole job (" + Taken() + " bytes taken" +
+                   (unread ? ", about " + std::to_string(*unread) + " of them unread" : "") + ")";
+        if (unread)
+            return printer + " closed before reading the whole job: about " +
+                   std::to_string(*unread) + " bytes of it were left unread in its buffer (" +
+                   Taken() + " bytes taken)";
+        return printer + " ended its side of the connection before the job was over; it read " +
+               "every byte, so it may have printed the job: look at the printer before you " +
+               "resend it";
     }
 
     std::string Failed(int error, const char* doing) const {
+        if (error == ETIMEDOUT)
+            return Vanished();  // the kernel's probes went unanswered
         if (error == ECONNRESET || error == EPIPE) {
-            if (early_)
+            if (rule_.Early())
                 return ClosedEarly();
-            return "the printer at " + where_ +
-                   (shut_ ? " reset the connection before taking the whole job"
-                          : " closed the connection before taking the job");
+            const std::string printer = "the printer at " + where_;
+            if (!shut_ && rule_.DataAcknowledged()) {
+                const std::optional<std::uint64_t> unread = Unread();
+                return printer + " reset the connection before reading the whole job" +
+                       (unread ? ": about " + std::to_string(*unread) +
+                                     " bytes of it were left unread in its buffer"
+                               : "") +
+                       " (" + Taken() + " bytes taken)";
+            }
+            return printer + (shut_ ? " reset the connection before taking the whole job"
+                                    : " closed the connection before taking the job");
         }
         return std::string(doing) + " " + where_ + " failed: " + ErrnoText(error);
     }
 
     std::string Vanished() const {
-        return "the printer at " + where_ + " stopped answering while its receive window was " +
-               "shut: no answer to the window probes for " + Seconds(limits_.stall) + " (" +
-               Taken() + " bytes taken)";
+        const std::string printer = "the printer at " + where_ + " stopped answering while ";
+        if (rule_.HoldingTail()) {
+            const std::optional<std::uint64_t> unread = Unread();
+            return printer + "it held " +
+                   (unread ? "about " + std::to_string(*unread) + " bytes" : "the end") +
+                   " of the job unread: no answer to the keepalive probes for " +
+                   Seconds(std::max<std::chrono::milliseconds>(
+                       limits_.stall,
+                       std::chrono::seconds(keepalive_.interval) * keepalive_.count)) +
+                   " (" + Taken() + " bytes taken)";
+        }
+        return printer + "its receive window was shut: no answer to the window probes for " +
+               Seconds(limits_.stall) + " (" + Taken() + " bytes taken)";
     }
 
     std::string Stalled() const {
         const std::string printer = "the printer at " + where_;
-        if (early_)
+        if (rule_.Early())
             return ClosedEarly();
-        if (FinAcknowledged())
+        if (rule_.FinAcknowledged())
             return printer + " took every byte but did not close the connection within " +
                    Seconds(limits_.stall) +
                    "; it may have printed the job: look at the printer before you resend it";
-        if (!shut_ || !DataAcknowledged())
+        if (!shut_ || !rule_.DataAcknowledged())
             return printer + " took nothing for " + Seconds(limits_.stall) + " (" + Taken() +
                    " bytes taken)";
         return printer + " took the job but did not finish it (nothing for " +
@@ -296,13 +326,12 @@ class TcpSend {
     std::string where_;
     const DeliveryLimits& limits_;
     const DeliveryWatch& watch_;
-    std::uint64_t size_ = 0;                     // the job's bytes
-    std::uint64_t sent_ = 0;                     // bytes our socket took
-    std::uint64_t acknowledged_ = 0;             // as last read, SYN and FIN included
-    std::optional<std::uint32_t> empty_window_;  // its window before it held any of the job
-    bool shut_ = false;                          // our end of the stream is sent
-    bool closed_ = false;                        // the printer ended its stream
-    bool early_ = false;                         // ... before it had taken ours: it proves nothing
+    KeepaliveTimes keepalive_;
+    TcpProgressRule rule_;
+    std::uint64_t size_ = 0;     // the job's bytes
+    bool shut_ = false;          // our end of the stream is sent
+    bool closed_ = false;        // the printer ended its stream
+    bool keepalive_on_ = false;  // its keepalive probes run
 };
 
 std::string DeliverTcp(const TcpPortConfig& tcp, int data, const DeliveryLimits& limits,
@@ -496,7 +525,17 @@ std::string KeptReason(int folder, const std::string& name, bool on_the_way) {
         if (!identity || identity == spooler_id ||
             std::find(root_up->begin(), root_up->end(), *identity) != root_up->end())
             continue;
-        const std::string shown = Quoted((root / entry_name).string());
+        // A link there is named by what it leads to, the file the port would have written or
+        // the folder it lies in, and by the link itself after it.
+        std::string shown = Quoted((root / entry_name).string());
+        if (struct stat s{};
+            ::fstatat(root_folder.get(), entry_name.c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(s.st_mode)) {
+            std::error_code ec;
+            const fs::path led_to = fs::canonical(root / entry_name, ec);
+            if (!ec)
+                shown = Quoted(led_to.string()) + " (reached through " + shown + ")";
+        }
         if (existing && *existing == *identity)
             reason = is + shown + ", which the system keeps under the root";
         else if (inside(*identity))

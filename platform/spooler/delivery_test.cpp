@@ -134,10 +134,11 @@ TEST_F(Delivery, CountsOnlyAJobThePrinterTookWholeAndClosedInOrder) {
          kKept,
          true},
         // Its end of stream before ours proves nothing: its kernel took the job unread.
+        // Its kernel took every byte: how much its program left unread, as its window shows.
         {"a printer that ends its stream at once, the job in its buffer",
          {Behaviour::kHalfCloseEarly, 4096, 10ms, 0, 3s},
          100 << 10,
-         "closed before taking the whole job",
+         "closed before reading the whole job: about ",
          false},
         {"a printer that ends its stream at once and resets with its window shut",
          {Behaviour::kHalfCloseEarly, 4096, 10ms, 4 << 10, 1500ms},
@@ -172,7 +173,9 @@ TEST_F(Delivery, CountsOnlyAJobThePrinterTookWholeAndClosedInOrder) {
 
 // A printer reading at print speed is delivered however long it takes: its acknowledgements
 // are the progress, not our send() calls, which may wait for a third of a large socket buffer to
-// drain.
+// drain. So is one whose kernel took the job's tail into its buffer: it is waited for until its
+// program reads it, and only then told the job's end, since its kernel would send no window
+// update after our end and nothing would show it reading.
 TEST_F(Delivery, SlowPrinterOutlastsTheStallTime) {
     struct Case {
         const char* what;
@@ -188,6 +191,16 @@ TEST_F(Delivery, SlowPrinterOutlastsTheStallTime) {
         {"a printer that pauses",
          {Behaviour::kPauseThenReadAll, 16 << 10, 10ms, 4 << 10, 3s},
          1 << 20},
+        {"a printer that holds the tail unread for three stall times",
+         {Behaviour::kPauseThenReadAll, 16 << 10, 10ms, 256 << 10, 3s, (4 << 20) - (300 << 10)},
+         4 << 20},
+        {"the same with the kernel's own buffers",
+         {Behaviour::kPauseThenReadAll, 16 << 10, 10ms, 0, 3s, (4 << 20) - (300 << 10)},
+         4 << 20},
+        // 160 KB/s, a buffer of twice 256 KiB: three stall times of its reading
+        {"a slow reader with a large buffer",
+         {Behaviour::kReadSlowly, 8 << 10, 50ms, 256 << 10},
+         768 << 10},
     };
     const std::vector<Outcome> outcomes = SendEach(cases);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -270,15 +283,19 @@ bool SetLoopback(bool up, std::string& why) {
     return true;
 }
 
+// What a body run in a network namespace of its own said.
+struct InNamespace {
+    bool made = false;  // false: the machine cannot make one, `said` says why
+    std::string said;
+};
+
 // What `body` returns, run in a child process in a network namespace of its own whose only
-// device is its loopback, up; nothing, with `why`, where no such namespace can be made.
-std::optional<std::string> InOwnNetwork(const std::function<std::string()>& body,
-                                        std::string& why) {
+// device is its loopback, up. A child that says nothing within `limit` is reported as such.
+InNamespace InOwnNetwork(const std::function<std::string()>& body,
+                         std::chrono::seconds limit = 120s) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-        why = "no pipe";
-        return std::nullopt;
-    }
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return {true, "no pipe"};
     hv::UniqueFd in(ends[0]), out(ends[1]);
     const pid_t child = ::fork();
     if (child == 0) {
@@ -293,16 +310,14 @@ std::optional<std::string> InOwnNetwork(const std::function<std::string()>& body
             ::_exit(0);
         }
         SendBack(out.get(), 'Y', body());
-        ::_exit(0);
+        ::_exit(0);  // no destructor waits for a delivery still going
     }
     out.Reset();
-    if (child < 0) {
-        why = "no child process";
-        return std::nullopt;
-    }
+    if (child < 0)
+        return {true, "no child process"};
     std::string said;
     std::array<char, 4096> buffer;
-    const auto until = std::chrono::steady_clock::now() + 120s;
+    const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
         pollfd p{in.get(), POLLIN, 0};
         if (::poll(&p, 1, 1000) <= 0)
@@ -314,46 +329,60 @@ std::optional<std::string> InOwnNetwork(const std::function<std::string()>& body
     }
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    if (said.empty()) {
-        why = "the child said nothing";
-        return std::nullopt;
-    }
-    if (said[0] != 'Y') {
-        why = said.substr(1);
-        return std::nullopt;
-    }
-    return said.substr(1);
+    if (said.empty())
+        return {true, "the child said nothing within " + std::to_string(limit.count()) + " s"};
+    return {said[0] == 'Y', said.substr(1)};
 }
 
-// A printer that vanishes while its window is shut leaves the kernel's window probes
-// unanswered: the delivery fails, however patient it is with a printer that answers.
-TEST_F(Delivery, APrinterThatVanishesWithItsWindowShutFails) {
-    const std::string job = Job(1 << 20);
-    const hv::UniqueFd data = SpoolData(job);
-    std::string why;
-    const std::optional<std::string> failure = InOwnNetwork(
-        [&]() -> std::string {
-            RawPeer peer({Behaviour::kStopReading, 4096, 10ms, 4 << 10});
-            const PortInfo port = TcpPort(peer.port());
-            auto delivered = std::async(
-                std::launch::async, [&] { return Deliver(port.name, port, data.get(), limits); });
+// A printer that vanishes while it holds the job, its window shut or the job's tail unread in
+// its buffer, leaves the kernel's probes unanswered: the delivery fails, however patient it is
+// with a printer that answers.
+TEST_F(Delivery, APrinterThatVanishesWhileItHoldsTheJobFails) {
+    struct Case {
+        const char* what;
+        RawPeer::Options peer;
+        std::size_t size;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"its window shut",
+         {Behaviour::kStopReading, 4096, 10ms, 4 << 10},
+         1 << 20,
+         "stopped answering while its receive window was shut"},
+        {"the job's tail unread",
+         {Behaviour::kPauseThenReadAll, 16 << 10, 10ms, 256 << 10, 3600s, (1 << 20) - (150 << 10)},
+         1 << 20,
+         "of the job unread: no answer to the keepalive probes"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const hv::UniqueFd data = SpoolData(Job(c.size), "job" + std::to_string(i) + ".spl");
+        const InNamespace outcome = InOwnNetwork([&]() -> std::string {
+            // Its own thread, left to the process's end: a delivery that never ends holds up
+            // no destructor, and the test says what it saw.
+            auto peer = std::make_shared<RawPeer>(c.peer);
+            const PortInfo port = TcpPort(peer->port());
+            auto result = std::make_shared<std::promise<std::string>>();
+            std::future<std::string> delivered = result->get_future();
+            std::thread([=, this, fd = data.get()] {
+                result->set_value(Deliver(port.name, port, fd, limits));
+            }).detach();
             // Past a few answered probes, then the network is gone.
-            std::this_thread::sleep_for(limits.stall * 2);
+            std::this_thread::sleep_for(limits.stall * 3);
             if (delivered.wait_for(0s) == std::future_status::ready)
                 return "ended early: " + delivered.get();
             std::string down;
             if (!SetLoopback(false, down))
                 return down;
-            if (delivered.wait_for(90s) != std::future_status::ready)
-                return "the delivery did not end";
+            if (delivered.wait_for(60s) != std::future_status::ready)
+                return "the delivery did not end within 60 s of the network's going";
             return delivered.get();
-        },
-        why);
-    if (!failure)
-        GTEST_SKIP() << "no network namespace of the test's own can be made: " << why;
-    EXPECT_NE(failure->find("stopped answering while its receive window was shut"),
-              std::string::npos)
-        << *failure;
+        });
+        if (!outcome.made)
+            GTEST_SKIP() << "no network namespace of the test's own can be made: " << outcome.said;
+        EXPECT_NE(outcome.said.find(c.failure), std::string::npos)
+            << c.what << ": " << outcome.said;
+    }
 }
 
 PortInfo FilePort(const std::string& file) {

@@ -146,6 +146,38 @@ std::optional<SpoolFile> CreateSpoolFile(State& state, std::vector<std::string>&
     return std::nullopt;
 }
 
+std::optional<SpoolFile> OpenSpoolFile(std::uint32_t id, std::string& why) {
+    const std::string name = SpoolName(id);
+    const std::string shown = Quoted((JobFolder() / name).string());
+    const hv::UniqueFd folder = OpenJobFolder();
+    if (!folder) {
+        why = "the spooler's job folder " + Quoted(JobFolder().string()) +
+              " cannot be opened: " + std::strerror(errno);
+        return {};
+    }
+    hv::UniqueFd file(
+        ::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file) {
+        why = errno == ELOOP
+                  ? "the spool file " + shown + " is a link, which the spooler never follows"
+                  : "the spool file " + shown + " cannot be opened: " + std::strerror(errno);
+        return {};
+    }
+    struct stat s {};
+    if (::fstat(file.get(), &s) != 0 || !S_ISREG(s.st_mode)) {
+        why = "the spool file " + shown + " is " + KindOf(s.st_mode) + ", not the job's file";
+        return {};
+    }
+    hv::UniqueFd lock = TakeJobLock(folder.get(), id);
+    if (!lock) {
+        why = "the job's lock file " + Quoted((JobFolder() / LockName(id)).string()) +
+              (errno == EWOULDBLOCK ? " is held: another program is sending the job"
+                                    : std::string(" cannot be taken: ") + std::strerror(errno));
+        return {};
+    }
+    return SpoolFile{id, std::move(file), std::move(lock)};
+}
+
 void RemoveSpoolFile(std::uint32_t id) {
     if (const hv::UniqueFd folder = OpenJobFolder())
         ::unlinkat(folder.get(), SpoolName(id).c_str(), 0);

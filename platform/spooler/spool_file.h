@@ -28,6 +28,11 @@ struct SpoolFile {
 std::optional<SpoolFile> CreateSpoolFile(State& state, std::vector<std::string>& skipped,
                                          std::string& why);
 
+// Opens a kept job's spool file for reading again, never through a link nor anything but a
+// plain file, and takes the job's lock for its new delivery; nothing when either cannot be had,
+// `why` then naming the file and the cause.
+std::optional<SpoolFile> OpenSpoolFile(std::uint32_t id, std::string& why);
+
 // Removes a job's spool file by its name in the job folder, never through a link; its lock stays
 // with the program that holds it.
 void RemoveSpoolFile(std::uint32_t id);

@@ -432,6 +432,33 @@ class LocalSpooler final : public Api {
         return removed;
     }
 
+    Status RestartJob(const Handle& printer, std::uint32_t job) override {
+        auto target = PrinterOf(printer);
+        if (!target)
+            return Fail(target.error());
+        std::uint64_t size = 0;
+        const Status kept = ModifyState([&](State& state) -> Status {
+            const JobRecord* record = state.FindJob(job);
+            if (!record || !SameName(record->info.printer, *target))
+                return Fail(kErrorInvalidParameter);
+            // Only a job that is done with: one still spooled or delivered has its owner.
+            if ((record->info.status & kJobError) == 0 ||
+                (record->info.status & (kJobSpooling | kJobPrinting)) != 0)
+                return Fail(kErrorInvalidPrinterState,
+                            "the job is not kept after a failed delivery");
+            size = record->info.size;
+            return Ok();
+        });
+        if (!kept)
+            return kept;
+        std::string why;
+        // The job's lock is held through the delivery, as its first program held it.
+        const std::optional<detail::SpoolFile> data = detail::OpenSpoolFile(job, why);
+        if (!data)
+            return Fail(kErrorFileNotFound, why);
+        return Deliver(job, size, data->file.get(), {}, true);
+    }
+
     Status AddPrinter(const PrinterInfo& printer) override {
         if (!ValidPrinterName(printer.name))
             return Fail(kErrorInvalidPrinterName);
@@ -718,8 +745,9 @@ class LocalSpooler final : public Api {
     // The job stays listed, printing, while it is delivered from its spool file's descriptor;
     // then it leaves the queue, or stays in error with the reason (`stored_failure` when its data
     // could not be stored). It never shows as printed unless it was.
+    // A restarted job carries the restart bit while it is delivered again.
     Status Deliver(std::uint32_t job_id, std::uint64_t size, int data,
-                   const std::string& stored_failure) {
+                   const std::string& stored_failure, bool restart = false) {
         std::string port_name;
         std::optional<PortInfo> port;
         bool present = false;
@@ -728,7 +756,11 @@ class LocalSpooler final : public Api {
             if (!job)
                 return Ok();  // deleted while it was spooled
             present = true;
-            job->info.status = (job->info.status & ~kJobSpooling) | kJobPrinting;
+            job->info.status = restart
+                                   ? (job->info.status & ~kJobError) | kJobRestart | kJobPrinting
+                                   : (job->info.status & ~kJobSpooling) | kJobPrinting;
+            if (restart)
+                job->info.error.clear();
             job->info.size = size;
             job->owner = ::getpid();
             if (const PrinterRecord* printer = state.FindPrinter(job->info.printer)) {
@@ -769,7 +801,8 @@ class LocalSpooler final : public Api {
                 EraseFirst(state.jobs, [&](const JobRecord& j) { return j.info.id == job_id; });
                 finished = true;
             } else {
-                job->info.status = (job->info.status & ~(kJobSpooling | kJobPrinting)) | kJobError;
+                job->info.status =
+                    (job->info.status & ~(kJobSpooling | kJobPrinting | kJobRestart)) | kJobError;
                 job->info.error = failure;
                 job->owner = 0;
             }

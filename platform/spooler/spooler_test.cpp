@@ -24,10 +24,13 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "delivery.h"
 #include "platform/folders.h"
 #include "platform/net.h"
 #include "platform/spooler_double.h"
+#include "spool_file.h"
 #include "state.h"
 #include "testing/raw_peer.h"
 #include "testing/tcp_port_printer.h"
@@ -986,6 +989,108 @@ TEST_F(SpoolerTest, DeletingAJobEndsItsDelivery) {
     EXPECT_LT(peer.received().size(), job.size());
 }
 
+// A printer, port, driver or job that is not there is named by what the user typed, with exit 1.
+TEST_F(SpoolerTest, TheToolNamesWhatIsNotThere) {
+    ASSERT_TRUE(api.AddPort(TcpPort("IP_1", "127.0.0.1", 9)));
+    Add("HVQ-9 Demo", "IP_1");
+    const struct {
+        const char* args;
+        const char* said;
+    } cases[] = {
+        {"delete-job 'HVQ-9 Demo' 999", "there is no job 999 on \"HVQ-9 Demo\""},
+        {"restart-job 'HVQ-9 Demo' 999", "there is no job 999 on \"HVQ-9 Demo\""},
+        {"delete-job Nope 1", "there is no printer \"Nope\""},
+        {"jobs Nope", "there is no printer \"Nope\""},
+        {"remove-printer Nope", "there is no printer \"Nope\""},
+        {"get-data Nope V", "there is no printer \"Nope\""},
+        {"set-printer 'HVQ-9 Demo' --port NOPORT", "there is no port \"NOPORT\""},
+        {"add-printer Q --port NOPORT --driver 'Orvanta HVQ-9'", "there is no port \"NOPORT\""},
+        {"add-printer Q --port IP_1 --driver Nodriver", "there is no driver \"Nodriver\""},
+    };
+    for (const auto& c : cases) {
+        const auto [rc, text] = ToolSays(c.args);
+        EXPECT_EQ(rc, 1) << c.args;
+        EXPECT_EQ(text, std::string("hvq9-spooler: ") + c.said + "\n") << c.args;
+    }
+}
+
+// A job kept after a failed delivery: `jobs` says so in words, `--json` gives the numbers as
+// numbers; `restart-job` sends it again through the printer's port as it is now, keeps it with
+// its new reason when that fails too (the error bit alone), and while it is delivered again the
+// job carries the restart and printing bits.
+TEST_F(SpoolerTest, AKeptJobIsListedInWordsAndSentAgain) {
+    hvtest::RawPeer reset({hvtest::RawPeer::Behaviour::kResetUnread});
+    hvtest::RawPeer slow({hvtest::RawPeer::Behaviour::kPauseThenReadAll, 4096,
+                          std::chrono::milliseconds(10), 4 << 10, std::chrono::milliseconds(1500)});
+    ASSERT_TRUE(api.AddPort(TcpPort("IP_RESET", "127.0.0.1", reset.port())));
+    ASSERT_TRUE(api.AddPort(TcpPort("IP_SLOW", "127.0.0.1", slow.port())));
+    Add("Kept", "IP_RESET");
+    const std::string job(4096, 'k');
+    const std::uint32_t id = Print("Kept", job);
+    ASSERT_NE(id, 0u);
+    ASSERT_EQ(Jobs("Kept").size(), 1u);
+    const std::string reason = Jobs("Kept")[0].error;
+    ASSERT_FALSE(reason.empty());
+
+    auto [rc, text] = ToolSays("jobs Kept");
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(text, "ID\tPRINTER\tDOCUMENT\tDATATYPE\tSTATUS\tSIZE\n" + std::to_string(id) +
+                        "\tKept\tdoc\tRAW\tkept: " + reason + "\t" + std::to_string(job.size()) +
+                        "\n");
+    std::tie(rc, text) = ToolSays("jobs Kept --json");
+    EXPECT_EQ(rc, 0);
+    const nlohmann::json listed = nlohmann::json::parse(text, nullptr, false);
+    ASSERT_TRUE(listed.is_array() && listed.size() == 1) << text;
+    EXPECT_EQ(listed[0]["id"], id);
+    EXPECT_EQ(listed[0]["size"], job.size());
+    EXPECT_EQ(listed[0]["status"], kJobError);
+    EXPECT_EQ(listed[0]["status_words"], "kept: " + reason);
+    EXPECT_EQ(listed[0]["error"], reason);
+
+    // The printer is not there now: kept again, with the new reason and the error bit alone.
+    ASSERT_TRUE(api.AddPort(TcpPort("IP_NONE", "127.0.0.1", 1)));
+    ASSERT_TRUE(api.SetPrinter(Open("Kept", Access::Administer), ToPort("IP_NONE")));
+    std::tie(rc, text) = ToolSays("restart-job Kept " + std::to_string(id));
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(text.rfind("hvq9-spooler: job " + std::to_string(id) + " failed: ", 0), 0u) << text;
+    ASSERT_EQ(Jobs("Kept").size(), 1u);
+    EXPECT_EQ(Jobs("Kept")[0].status, kJobError);
+    EXPECT_NE(Jobs("Kept")[0].error, reason);
+    EXPECT_NE(text.find(Jobs("Kept")[0].error), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(detail::JobDataFile(id)));
+
+    // Mended: the printer on another port takes the whole job, which then leaves the queue.
+    ASSERT_TRUE(api.SetPrinter(Open("Kept", Access::Administer), ToPort("IP_SLOW")));
+    auto sending = std::async(std::launch::async, [&] {
+        return ToolSays("restart-job Kept " + std::to_string(id), {}, "restart.txt");
+    });
+    std::vector<JobInfo> jobs;
+    for (int i = 0; i < 200 && (jobs.empty() || jobs[0].status == kJobError); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        jobs = Jobs("Kept");
+    }
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].status, kJobRestart | kJobPrinting);
+    // Its program holds the job's lock: no other takes the job for abandoned.
+    EXPECT_FALSE(detail::JobProgramEnded(id, true));
+    std::tie(rc, text) = ToolSays("jobs Kept");
+    EXPECT_NE(text.find("\tbeing sent again\t"), std::string::npos) << text;
+    // Only a kept job is sent again.
+    std::tie(rc, text) = ToolSays("restart-job Kept " + std::to_string(id));
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(text, "hvq9-spooler: job " + std::to_string(id) +
+                        " on \"Kept\" is being sent again, not kept after a failed delivery\n");
+    ASSERT_EQ(sending.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    std::tie(rc, text) = sending.get();
+    EXPECT_EQ(rc, 0) << text;
+    EXPECT_EQ(text, std::to_string(id) + "\n");
+    EXPECT_TRUE(Jobs("Kept").empty());
+    EXPECT_FALSE(fs::exists(detail::JobDataFile(id)));
+    for (int i = 0; i < 100 && slow.received().size() < job.size(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(slow.received(), job);
+}
+
 TEST_F(SpoolerTest, NamesThatAreNotUtf8AreRefused) {
     const std::string bytes[] = {"\xfe", "\xfd", "\xfc", "A\xc3", "\xed\xa0\x80", "\xc0\xaf"};
     for (const std::string& name : bytes) {
@@ -1156,6 +1261,8 @@ TEST_F(SpoolerTest, FilePortWritesOnlyWhereTheUsersFilesAre) {
     hvtest::WriteFile(hv::folders::WindowsDir() / "hvdata.hvd", "kept");
     ASSERT_TRUE(hv::folders::EnsureDir(o / "programdata"));
     fs::create_directory_symlink(o / "programdata", hv::folders::ProgramDataDir());
+    hvtest::WriteFile(o / "settings.json", "theirs");
+    fs::create_symlink(o / "settings.json", r / "settings.json");
     fs::create_directory_symlink(r, o / "root-link");
     fs::create_directory_symlink(hv::folders::WindowsDir(), o / "windows-link");
     ASSERT_NE(Print("File", "first job"), 0u);  // the job folder exists
@@ -1181,7 +1288,13 @@ TEST_F(SpoolerTest, FilePortWritesOnlyWhereTheUsersFilesAre) {
         {(o / "root-link" / "registry.json").string(), "is " + quoted(r / "registry.json") + kept},
         {(o / "windows-link" / "hvdata.hvd").string(),
          "lies inside " + quoted(r / "windows") + kept},
-        {(o / "programdata" / "x.prn").string(), "lies inside " + quoted(r / "programdata") + kept},
+        // A link of the root is named by what it leads to, then by itself.
+        {(o / "programdata" / "x.prn").string(),
+         "lies inside " + quoted(fs::canonical(o / "programdata")) + " (reached through " +
+             quoted(r / "programdata") + ")" + kept},
+        {(o / "settings.json").string(), "is " + quoted(fs::canonical(o / "settings.json")) +
+                                             " (reached through " + quoted(r / "settings.json") +
+                                             ")" + kept},
         {(o / "shirt.znx9").string(), ""},
         {"shirt.znx9", ""},
         {(r / "spooler" / "abs.znx9").string(), ""},
@@ -1233,6 +1346,7 @@ TEST_F(SpoolerTest, FilePortWritesOnlyWhereTheUsersFilesAre) {
     EXPECT_FALSE(fs::exists(r / "new.prn"));
     EXPECT_FALSE(fs::exists(r / "run" / "x"));
     EXPECT_FALSE(fs::exists(o / "programdata" / "x.prn"));
+    EXPECT_EQ(hvtest::ReadFile(o / "settings.json"), "theirs");
 }
 
 // The command line's output, standard output and error together, and its exit status; a run

@@ -286,7 +286,8 @@ std::vector<std::uint32_t> SettleAbandonedJobs(State& state, bool state_locked) 
             removed.push_back(job.info.id);
             return true;
         }
-        job.info.status = (job.info.status & ~(kJobSpooling | kJobPrinting)) | kJobError;
+        job.info.status =
+            (job.info.status & ~(kJobSpooling | kJobPrinting | kJobRestart)) | kJobError;
         job.info.error =
             "abandoned: the program delivering it ended, and the printer may have printed it";
         job.owner = 0;
@@ -326,7 +327,12 @@ bool ValidName(std::string_view name) {
 
 std::string Quoted(std::string_view name) {
     std::string out = "\"";
-    for (std::size_t i = 0; i < name.size();) {
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < name.size(); ++shown) {
+        if (shown == kMostShownCharacters) {
+            out += "\u2026";
+            break;
+        }
         const std::size_t n = hv::Utf8SequenceLength(name, i);
         const auto c = static_cast<unsigned char>(name[i]);
         if (n == 0 || c < 0x20 || c == 0x7f) {

@@ -55,7 +55,10 @@ std::vector<std::string> Problems(const State& state);
 // Printers on a port that is not listed: the spooler leaves them so when a port is deleted, and
 // their jobs fail until the port is back; listed for the user, never in the way of a write.
 std::vector<std::string> UnlistedPorts(const State& state);
-// A name for messages: control characters and bytes that are not UTF-8 as \xNN, in quotes.
+// A name for messages: control characters and bytes that are not UTF-8 as \xNN, in quotes; one
+// longer than kMostShownCharacters (a hand-edited file may hold megabytes) is cut to its start
+// and "…".
+inline constexpr std::size_t kMostShownCharacters = 120;
 std::string Quoted(std::string_view name);
 
 std::filesystem::path StateFile();

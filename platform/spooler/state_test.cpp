@@ -76,4 +76,24 @@ TEST(SpoolerState, MalformedDocumentsAreCorrupt) {
     EXPECT_TRUE(Parse("{\"extra\": " + std::string(60, '[') + std::string(60, ']') + "}"));
 }
 
+// A name from a hand-edited state file is shown by its start in messages, however long it is.
+TEST(SpoolerState, ANameInAMessageIsCutToAReadableLength) {
+    const std::string start(detail::kMostShownCharacters - 1, 'n');
+    EXPECT_EQ(detail::Quoted(start + "\xC3\xA9"), "\"" + start + "\xC3\xA9\"");
+    EXPECT_EQ(detail::Quoted(start + "\xC3\xA9" + "x"), "\"" + start + "\xC3\xA9\u2026\"");
+    EXPECT_EQ(detail::Quoted(start + "\x01" + "x"), "\"" + start + "\\x01\u2026\"");
+
+    detail::State s;
+    detail::PrinterRecord p;
+    p.info.name = std::string(8 << 20, 'P');
+    p.info.port = "IP_1";
+    s.printers.push_back(p);
+    const std::vector<std::string> problems = detail::Problems(s);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_LT(problems[0].size(), 300u) << problems[0].substr(0, 300);
+    EXPECT_NE(problems[0].find("\"" + std::string(detail::kMostShownCharacters, 'P') + "\u2026\""),
+              std::string::npos)
+        << problems[0];
+}
+
 }  // namespace

@@ -32,6 +32,19 @@ struct Outcome {
 Outcome Start(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
               const fs::path& root, const std::string& argv0 = {}) {
     const fs::path out = cwd / ".out", err = cwd / ".err";
+    // A script of the source tree finds build tools that refuse to run: its help, version and
+    // argument errors must come before any setup or build, and a fault never starts one.
+    const bool script = fs::path(program).parent_path().filename() == "scripts";
+    const fs::path refusing = cwd / ".no-build";
+    if (script) {
+        fs::create_directories(refusing);
+        for (const char* tool : {"cmake", "ctest", "ninja", "apt-get", "sudo", "dpkg-query"}) {
+            hvtest::WriteFile(refusing / tool, "#!/bin/sh\necho \"$0 started\" >&2\nexit 97\n");
+            fs::permissions(refusing / tool, fs::perms::owner_all);
+        }
+    }
+    const std::string path =
+        refusing.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
     const pid_t pid = ::fork();
     if (pid == 0) {
         std::vector<char*> argv;
@@ -46,6 +59,9 @@ Outcome Start(const std::string& program, const std::vector<std::string>& args, 
         if (o < 0 || e < 0 || in < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::dup2(in, 0) < 0 ||
             ::chdir(cwd.c_str()) != 0) {
             ::_exit(127);
+        }
+        if (script) {
+            ::setenv("PATH", path.c_str(), 1);
         }
         if (root.empty()) {
             ::unsetenv("HVQ9_ROOT");
@@ -192,7 +208,7 @@ TEST_F(Programs, BadValuesAndMissingArgumentsAreNamed) {
 // user typed, and only then.
 TEST_F(Programs, TheDemosHintNamesTheScriptThatRanIt) {
     if (!g_programs.count("hvq9-demo")) {
-        GTEST_SKIP();
+        GTEST_SKIP() << "hvq9-demo is not part of this build";
     }
     fs::create_directories(cwd / "theirs");
     hvtest::WriteFile(cwd / "theirs" / "notes.txt", "keep me");
@@ -213,7 +229,7 @@ TEST_F(Programs, TheDemosHintNamesTheScriptThatRanIt) {
 
 TEST_F(Programs, NothingIsWrittenIntoTheUsersDataFolderUnlessAsked) {
     if (!g_programs.count("hvq9-driver-data")) {
-        GTEST_SKIP();
+        GTEST_SKIP() << "hvq9-driver-data is not part of this build";
     }
     // Without HVQ9_ROOT and without a folder the generator refuses instead of picking one.
     const fs::path home = root.path() / "home";
@@ -229,7 +245,7 @@ TEST_F(Programs, NothingIsWrittenIntoTheUsersDataFolderUnlessAsked) {
 TEST_F(Programs, PrintingProgramsUseTheDefaultRootWithoutHvq9Root) {
     if (!g_programs.count("hvq9-print") || !g_programs.count("hvq9-printer-settings") ||
         !g_programs.count("hvq9-spooler")) {
-        GTEST_SKIP();
+        GTEST_SKIP() << "the printing programs are not part of this build";
     }
     const fs::path home = root.path() / "home";
     const fs::path data = home / "data";
@@ -266,7 +282,7 @@ TEST_F(Programs, PrintingProgramsUseTheDefaultRootWithoutHvq9Root) {
 
 TEST_F(Programs, SpoolerListingsAndPortsInUse) {
     if (!g_programs.count("hvq9-spooler")) {
-        GTEST_SKIP();
+        GTEST_SKIP() << "hvq9-spooler is not part of this build";
     }
     ASSERT_EQ(Call("hvq9-spooler", {"add-port", "OUT", "--monitor", "Local Port", "--file",
                                     (root.path() / "spooler" / "out.prn").string()})
@@ -287,7 +303,7 @@ TEST_F(Programs, SpoolerListingsAndPortsInUse) {
     } listings[] = {
         {{"printers"}, "NAME\tPORT\tDRIVER\tACCESS\nP\tOUT\tOrvanta HVQ-9\tfull\n"},
         {{"drivers"}, "NAME\tENVIRONMENT\nOrvanta HVQ-9\tWindows x64\n"},
-        {{"jobs"}, "ID\tPRINTER\tDOCUMENT\tDATATYPE\tSTATUS\tSIZE\tERROR\n"},
+        {{"jobs"}, "ID\tPRINTER\tDOCUMENT\tDATATYPE\tSTATUS\tSIZE\n"},
         {{"printers", "--json"},
          "[\n  {\n    \"access\": \"full\",\n    \"driver\": \"Orvanta HVQ-9\",\n"
          "    \"name\": \"P\",\n    \"port\": \"OUT\"\n  }\n]\n"},
@@ -307,7 +323,10 @@ TEST_F(Programs, SpoolerListingsAndPortsInUse) {
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     for (int i = 1; i < argc; ++i) {
-        g_programs[fs::path(argv[i]).filename().string()] = argv[i];
+        const fs::path p(argv[i]);
+        // The source tree's scripts go by the name a user types: "scripts/test".
+        const bool script = p.parent_path().filename() == "scripts";
+        g_programs[(script ? "scripts/" : "") + p.filename().string()] = argv[i];
     }
     return RUN_ALL_TESTS();
 }

@@ -397,6 +397,9 @@ int main(int argc, char** argv) {
 
     const int count = static_cast<int>(std::size(steps));
     for (int i = 0; i < count; ++i) {
+        // Said before it runs: printing the full-size job takes a while.
+        std::printf("[%d/%d] %s ...\n", i + 1, count, steps[i].name);
+        std::fflush(stdout);
         const Outcome o = steps[i].run();
         if (!o.ok) {
             std::printf("[%d/%d] %s: FAILED with code %ld: %s\n", i + 1, count, steps[i].name,

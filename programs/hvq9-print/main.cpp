@@ -175,10 +175,12 @@ void ReportKeptJob(hv::spooler::Api& api, const std::string& printer, std::uint3
     auto handle = api.OpenPrinter(printer, hv::spooler::Access::Use);
     if (!handle || id == 0 || !api.GetJob(handle.value(), id))
         return;
+    const std::string shown = Quoted(printer);
     std::fprintf(stderr,
-                 "hvq9-print: job %u stays queued with its error (hvq9-spooler jobs %s); remove "
+                 "hvq9-print: job %u stays queued with its error (hvq9-spooler jobs %s); send it "
+                 "again once the printer is mended with: hvq9-spooler restart-job %s %u; remove "
                  "it with: hvq9-spooler delete-job %s %u\n",
-                 id, Quoted(printer).c_str(), Quoted(printer).c_str(), id);
+                 id, shown.c_str(), shown.c_str(), id, shown.c_str(), id);
 }
 
 }  // namespace

@@ -114,6 +114,9 @@ void ControlPortHandler::Serve(PeerConnection& connection) {
     }
     if (!f.endless.empty()) {
         const auto until = std::chrono::steady_clock::now() + kMaxEndless;
+        if (!connection.WriteAll(f.before_frame)) {
+            return;
+        }
         while (std::chrono::steady_clock::now() < until && connection.WriteAll(f.endless) &&
                connection.Sleep(f.endless_pause)) {
         }

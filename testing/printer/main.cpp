@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     try {
         hvtest::FakePrinter printer{args.Arg("ADDRESS")};
-        hvtest::LoadPrinterState(printer.script());
+        hvtest::LoadPrinterState(printer.script(), printer.control_script());
         if (const std::string script = args.Arg("SCRIPT"); !script.empty()) {
             hvtest::LoadScriptFile(printer.script(), printer.control_script(), script);
         }

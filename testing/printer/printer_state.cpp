@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "platform/bytes.h"
 #include "testing/fake_printer.h"
@@ -278,7 +280,75 @@ void LoadPrinterState(Script& script) {
     for (const auto& u : updates) {
         answer(u.request, {RecordBuilder(u.reply).Result(0).Zeros(12)});
     }
+    // Every operation is carried out: the realtime clock, the maintenance operations, the
+    // adjustment resets and the printer's buttons and platen, each with its own reply record.
+    const struct {
+        std::uint16_t request;
+        std::uint16_t reply;
+    } operations[] = {
+        {21, 42},   {29, 33},   {41, 43},   {47, 44},   {54, 41},   {55, 44},
+        {66, 36},   {68, 47},   {69, 49},   {70, 50},   {73, 53},   {102, 54},
+        {103, 55},  {104, 56},  {137, 89},  {138, 90},  {139, 91},  {140, 92},
+        {160, 106}, {161, 107}, {162, 108}, {145, 95},  {163, 109}, {170, 113},
+        {177, 177}, {179, 179}, {180, 180}, {197, 197}, {199, 199},
+    };
+    for (const auto& o : operations) {
+        answer(o.request, {RecordBuilder(o.reply).Result(0).Zeros(12)});
+    }
+    // The belt-pitch record is the maxroll one and the HVQ500 one: each finds its own answer.
+    answer(118, {RecordBuilder(62).Result(0).Zeros(12), RecordBuilder(67).Result(0).Zeros(12)});
+    // Nothing pressed in the input check; no EEPROM block listed.
+    answer(178, {RecordBuilder(178).Result(0).Zeros(166)});
+    answer(198, {RecordBuilder(198).Result(0).Zeros(117)});
+    answer(85, {RecordBuilder(38).Result(0).Zeros(12)});
+    // The clock at 2024-01-01 00:00:00 in the zone of UTC.
+    answer(129, {RecordBuilder(81).Result(0).BE32(757'382'400).Zeros(8)});
+    // Polyester printing allowed until 2030-06-15 08:00:00 UTC, the printer's clock in 2024.
+    answer(146, {RecordBuilder(96).Result(0).BE32(961'056'000).BE32(757'382'400).Zeros(4)});
+    // At rest: every status record all zeros (no error, no warning, nothing moving), in each
+    // layout; ink versions and cartridges at zero; an empty parts log in either answer.
+    for (const auto& [request, reply] : {std::pair<std::uint16_t, std::uint16_t>{135, 87},
+                                         {143, 94},
+                                         {164, 110},
+                                         {184, 184},
+                                         {187, 187},
+                                         {171, 114},
+                                         {172, 115},
+                                         {152, 98},
+                                         {165, 111},
+                                         {185, 185},
+                                         {188, 188},
+                                         {173, 117}}) {
+        answer(request, {RecordBuilder(reply).Zeros(1024)});
+    }
+    answer(168, {RecordBuilder(168).Result(0).Zeros(60)});
+    answer(142, {RecordBuilder(93).Result(0).Zeros(160)});
+    answer(151, {RecordBuilder(97).Result(0).Zeros(32), RecordBuilder(112).Result(0).Zeros(32)});
     KeepWhatIsWritten(script);
+}
+
+void LoadPrinterState(Script& script, ControlScript& control) {
+    LoadPrinterState(script);
+    // The control channel at rest: each status record all zeros, in each layout; ink versions
+    // and cartridges at zero; an empty parts log.
+    for (const auto& [request, reply, size] :
+         {std::tuple<std::uint16_t, std::uint16_t, std::size_t>{7, 263, 1024},
+          {9, 265, 160},
+          {10, 266, 1024},
+          {11, 267, 36},
+          {12, 268, 1024},
+          {13, 269, 1024},
+          {14, 270, 1024},
+          {19, 275, 1024},
+          {20, 276, 1024},
+          {22, 278, 1024},
+          {23, 279, 1024},
+          {25, 281, 64},
+          {32, 311, 1024},
+          {33, 314, 1024},
+          {35, 318, 1024}}) {
+        control.On(request, ControlAnswer{reply, Bytes(size, 0), {}});
+    }
 }
 
 }  // namespace hvtest

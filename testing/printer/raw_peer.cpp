@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -135,7 +136,7 @@ void RawPeer::Run() {
             Wait(-1, kForever);
             break;
         case Behaviour::kPauseThenReadAll:
-            if (Wait(-1, options_.hold))
+            if (ReadFirst(peer.get()) && Wait(-1, options_.hold))
                 ReadAll(peer);
             Wait(-1, kForever);
             break;
@@ -147,6 +148,25 @@ void RawPeer::Run() {
             break;
     }
     Reset(peer);
+}
+
+bool RawPeer::ReadFirst(int fd) {
+    std::string buffer(options_.chunk, '\0');
+    std::size_t read = 0;
+    while (read < options_.first) {
+        if (!Wait(fd, std::chrono::milliseconds(-1)))
+            return false;
+        const ssize_t n =
+            ::recv(fd, buffer.data(), std::min(buffer.size(), options_.first - read), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return true;
+        read += static_cast<std::size_t>(n);
+        std::lock_guard lock(mutex_);
+        received_.append(buffer, 0, static_cast<std::size_t>(n));
+    }
+    return true;
 }
 
 void RawPeer::ReadAll(hv::UniqueFd& peer) {

@@ -421,7 +421,7 @@ std::vector<std::uint8_t> WritePattern(const PatternJob& job, const Pattern& pat
         width = std::max(width, b.canvas.width());
     }
     pd::PageWriter::Setup setup;
-    setup.page = pd::MakePageConfig(params, settings, 0);
+    setup.page = {params, settings, 0};
     setup.rowBytes = (width + 7) / 8;
     setup.planeCount = imgprcs::kMaxPlanes;
     // A fixed job id and time keep the generated jobs the same from build to build.

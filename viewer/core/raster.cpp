@@ -165,28 +165,28 @@ int CZnpFile::BeginGraphics(Scan& s, const std::uint8_t* p) {
     s.rowPosition = 0;
     s.compression = 1;
     if ((job_.inkFlags & 0xF0) == 0 || p[At(gs::kCarriesColour)] != 0) {
-        job_.multiplePass = p[At(gs::kPasses)];
+        job_.multiPass = p[At(gs::kPasses)];
         if (job_.inkLayout == 3 && ((p[At(gs::kPasses)] == 2 && job_.printQuality == 0) ||
                                     (p[At(gs::kPasses)] == 10 && job_.printQuality == 2))) {
-            job_.multiplePass = 0;
+            job_.multiPass = 0;
         }
     }
     if (p[At(gs::kLayerPause)] != 0 && layerKinds_.size() >= 2) {
         if (p[At(gs::kWhiteCode)] != 0 && (layerKinds_[layerKinds_.size() - 2] & 0x0F) != 1) {
             job_.twoLayerWhite = p[At(gs::kLayerPause)];
-            job_.twoLayerWhiteInterval = p[At(gs::kLayerInterval)];
+            job_.twoLayerInterval = p[At(gs::kLayerInterval)];
         } else {
-            job_.whiteColourPause = p[At(gs::kLayerPause)];
-            job_.whiteColourPauseInterval = p[At(gs::kLayerInterval)];
+            job_.pause = p[At(gs::kLayerPause)];
+            job_.pauseInterval = p[At(gs::kLayerInterval)];
         }
     }
     job_.colourDepth = p[At(gs::kDepth)] & 3;
     job_.whiteDepth = (p[At(gs::kDepth)] >> 2) & 3;
     if ((p[At(gs::kWhiteSteps)] & 1) != 0) {
-        job_.doublePrintingLevel = p[At(gs::kLayerInterval)] <= 25   ? 1
-                                   : p[At(gs::kLayerInterval)] <= 45 ? 2
-                                   : p[At(gs::kLayerInterval)] <= 70 ? 3
-                                                                     : 4;
+        job_.doublePrinting = p[At(gs::kLayerInterval)] <= 25   ? 1
+                              : p[At(gs::kLayerInterval)] <= 45 ? 2
+                              : p[At(gs::kLayerInterval)] <= 70 ? 3
+                                                                : 4;
     }
     job_.whiteAmountIndex = (p[At(gs::kWhiteSteps)] >> 1) & 15;
     const int rc = PrepareGrid(s);

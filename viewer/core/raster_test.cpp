@@ -333,7 +333,7 @@ TEST(Raster, GraphicsStartFieldsAndASkippedBlock) {
         CZnpFile f(u"job.znx9");
         ASSERT_EQ(viewertest::Load(f, b.bytes).code, 0);
         EXPECT_EQ(f.Settings().resolutionIndex, c.index);
-        EXPECT_EQ(f.Settings().doublePrintingLevel, 2);
+        EXPECT_EQ(f.Settings().doublePrinting, 2);
     }
 
     // A second white block after a white block: two-layer white.
@@ -352,7 +352,7 @@ TEST(Raster, GraphicsStartFieldsAndASkippedBlock) {
     CZnpFile f(u"job.znx9");
     ASSERT_EQ(viewertest::Load(f, b.bytes).code, 0);
     EXPECT_EQ(f.Settings().twoLayerWhite, 4);
-    EXPECT_EQ(f.Settings().twoLayerWhiteInterval, 9);
+    EXPECT_EQ(f.Settings().twoLayerInterval, 9);
     EXPECT_EQ(f.Settings().whiteModeCharacter, '#');
     EXPECT_EQ(f.Settings().colourDepth, 1);
     EXPECT_EQ(f.Settings().whiteDepth, 1);

@@ -194,7 +194,7 @@ int CZnpFile::ScanJob(Scan& s, std::uint32_t& background) {
             rc = Fail(kErrIllegalCommand, text);
         }
     }
-    if (job_.transparentColourOn != 0) {
+    if (job_.transparentOn != 0) {
         const auto& t = job_.transparentColour;
         background = std::uint32_t{t[0]} | std::uint32_t{t[1]} << 8 | std::uint32_t{t[2]} << 16;
     }
@@ -486,26 +486,26 @@ void CZnpFile::ReadDriverSettings(const std::uint8_t* p) {
     localtime_r(&t, &job_.date);
     job_.saturation = byte(f::kChroma);
     job_.contrast = byte(f::kImprove);
-    job_.colourInkVolume = byte(f::kInkVolume);
+    job_.inkVolume = byte(f::kInkVolume);
     job_.uniDirectional = byte(f::kUniDirectional);
     job_.backgroundBlack = byte(f::kWhiteBackground);
     job_.colourModeBit0 = byte(f::kColourMode) & 1;
     job_.colourModeBit1 = (byte(f::kColourMode) >> 1) & 1;
-    job_.mask = byte(f::kMask);
+    job_.maskLevel = byte(f::kMask);
     job_.printTimeByte = byte(f::kHeaderValue60);
     job_.highlight = byte(f::kHighlight);
-    job_.transparentColourOn = byte(f::kKeyColourOn);
+    job_.transparentOn = byte(f::kKeyColourOn);
     const std::uint8_t* key = p + At(f::kKeyColour);
     job_.transparentColour = {key[0], key[1], key[2]};
     job_.tolerance = byte(f::kKeyTolerance);
     job_.chokeWidth = byte(f::kOutlineRadius);
     job_.whiteness = hv::bytes::LoadBE16(p + At(f::kWhiteness));
-    job_.cyanBalance = balance(f::kBalanceC);
-    job_.magentaBalance = balance(f::kBalanceM);
-    job_.yellowBalance = balance(f::kBalanceY);
-    job_.blackBalance = balance(f::kBalanceK);
+    job_.balanceC = balance(f::kBalanceC);
+    job_.balanceM = balance(f::kBalanceM);
+    job_.balanceY = balance(f::kBalanceY);
+    job_.balanceK = balance(f::kBalanceK);
     job_.brightness = byte(f::kTone);
-    job_.minimumWhiteness = byte(f::kMaskCeiling);
+    job_.minWhiteness = byte(f::kMaskCeiling);
     job_.whiteBoost = byte(f::kEco) & 1;
     job_.eco = (byte(f::kEco) >> 1) & 1;
 }

@@ -53,7 +53,7 @@ int JobInfoView::PrintTimeBase() const {
             break;
     }
     const int t = job_.printTimeByte;
-    double time = job_.multiplePass != 0 ? f * (t - 8) + 80 : t * f;
+    double time = job_.multiPass != 0 ? f * (t - 8) + 80 : t * f;
     if (job_.uniDirectional != 0) {
         time *= 2;
     }
@@ -114,15 +114,15 @@ std::u16string JobInfoView::Text(int labelId, int intervalOf) const {
                 return viewer::dlg::Text(583);
             return viewer::dlg::Text(colour() ? 555 : 556);
         case kColourInkVolume:
-            return colour() ? Number(j.colourInkVolume) : std::u16string(kNotApplicable);
+            return colour() ? Number(j.inkVolume) : std::u16string(kNotApplicable);
         case kDoublePrinting:
-            return Number(j.doublePrintingLevel);
+            return Number(j.doublePrinting);
         case kWhiteInkVersion:
             return Number(j.whiteInkVersion);
         case kHighlight:
             return Number(j.highlight);
         case kMask:
-            return Number(j.mask);
+            return Number(j.maskLevel);
         case kPrintTime: {
             const int base = PrintTimeBase();
             const char* format = base % 100 == 0 ? "%1.0f" : base % 10 == 0 ? "%3.1f" : "%4.2f";
@@ -133,13 +133,12 @@ std::u16string JobInfoView::Text(int labelId, int intervalOf) const {
         case kTwoLayerWhite:
             return OnOff(j.twoLayerWhite != 0);
         case kPause:
-            return OnOff(j.whiteColourPause != 0);
+            return OnOff(j.pause != 0);
         case kInterval:
             if (intervalOf == kPause) {
-                return j.whiteColourPause != 0 ? Number(j.whiteColourPauseInterval)
-                                               : std::u16string(kNotApplicable);
+                return j.pause != 0 ? Number(j.pauseInterval) : std::u16string(kNotApplicable);
             }
-            return j.twoLayerWhite != 0 ? Number(j.twoLayerWhiteInterval)
+            return j.twoLayerWhite != 0 ? Number(j.twoLayerInterval)
                                         : std::u16string(kNotApplicable);
         case kBackgroundBlack:
             if (!both() || roll()) {
@@ -148,9 +147,9 @@ std::u16string JobInfoView::Text(int labelId, int intervalOf) const {
             return OnOff(j.backgroundBlack == 0);
         case kColourMultiplePass:
         case kWhiteMultiplePass:
-            return OnOff(j.multiplePass > 1);
+            return OnOff(j.multiPass > 1);
         case kTransparentColour: {
-            if (j.transparentColourOn == 0) {
+            if (j.transparentOn == 0) {
                 return OnOff(false);
             }
             char buffer[48];
@@ -159,10 +158,9 @@ std::u16string JobInfoView::Text(int labelId, int intervalOf) const {
             return Ascii(buffer);
         }
         case kTolerance:
-            return j.transparentColourOn != 0 ? Number(j.tolerance)
-                                              : std::u16string(kNotApplicable);
+            return j.transparentOn != 0 ? Number(j.tolerance) : std::u16string(kNotApplicable);
         case kMinimumWhiteness:
-            return both() && j.backgroundBlack != 0 ? Number(j.minimumWhiteness)
+            return both() && j.backgroundBlack != 0 ? Number(j.minWhiteness)
                                                     : std::u16string(kNotApplicable);
         case kChokeWidth:
             return both() ? Number(j.chokeWidth) : std::u16string(kNotApplicable);
@@ -173,13 +171,13 @@ std::u16string JobInfoView::Text(int labelId, int intervalOf) const {
         case kContrast:
             return Number(j.contrast);
         case kCyanBalance:
-            return Number(j.cyanBalance);
+            return Number(j.balanceC);
         case kMagentaBalance:
-            return Number(j.magentaBalance);
+            return Number(j.balanceM);
         case kYellowBalance:
-            return Number(j.yellowBalance);
+            return Number(j.balanceY);
         case kBlackBalance:
-            return Number(j.blackBalance);
+            return Number(j.balanceK);
         case kUniDirectional:
             return OnOff(j.uniDirectional != 0);
         case kColourInk:

@@ -38,7 +38,7 @@ JobSettings WhiteJob() {
     j.whiteInkAmount = 5;
     j.printCount = 1;
     j.backgroundBlack = 0;
-    j.multiplePass = 2;
+    j.multiPass = 2;
     j.printTimeByte = 10;
     return j;
 }
@@ -47,8 +47,8 @@ JobSettings ColourJob() {
     JobSettings j;
     j.inkLayout = 1;
     j.inkFlags = 0x10;
-    j.colourInkVolume = 3;
-    j.doublePrintingLevel = 2;
+    j.inkVolume = 3;
+    j.doublePrinting = 2;
     j.colourInkAmount = 50;
     j.printCount = 2;
     return j;
@@ -58,11 +58,11 @@ TEST_F(Texts, ItemTexts) {
     JobSettings black = ColourJob();
     black.colourModeBit1 = 1;
     JobSettings transparent = WhiteJob();
-    transparent.transparentColourOn = 1;
+    transparent.transparentOn = 1;
     transparent.transparentColour = {1, 2, 250};
     transparent.tolerance = 7;
     transparent.backgroundBlack = 1;
-    transparent.minimumWhiteness = 30;
+    transparent.minWhiteness = 30;
     transparent.inkLayout = 3;
     transparent.platenHeightSet = 1;
     transparent.platenHeightValue = 18;
@@ -74,8 +74,8 @@ TEST_F(Texts, ItemTexts) {
     roll.platenHeightSet = 1;
     roll.platenHeightValue = 8;
     roll.twoLayerWhite = 1;
-    roll.twoLayerWhiteInterval = 12;
-    roll.multiplePass = 1;
+    roll.twoLayerInterval = 12;
+    roll.multiPass = 1;
     struct Case {
         const char* name;
         JobSettings job;
@@ -131,7 +131,7 @@ TEST_F(Texts, PrintTimeBaseAndItsFormat) {
     struct Case {
         int byte;
         int character;
-        int multiplePass;
+        int multiPass;
         int uni;
         int base;
         const char* text;
@@ -144,7 +144,7 @@ TEST_F(Texts, PrintTimeBaseAndItsFormat) {
         JobSettings j;
         j.printTimeByte = c.byte;
         j.whiteModeCharacter = c.character;
-        j.multiplePass = c.multiplePass;
+        j.multiPass = c.multiPass;
         j.uniDirectional = c.uni;
         EXPECT_EQ(JobInfoView(j).PrintTimeBase(), c.base) << c.text;
         EXPECT_EQ(hv::ui::ToUtf8(JobInfoView(j).Text(item::kPrintTime)), c.text);

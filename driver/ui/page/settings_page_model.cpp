@@ -28,26 +28,7 @@ int Load(const drvcommon::OemPrivateDevMode& d, Field f, drvcommon::SettingForm 
     return static_cast<int>(std::clamp<std::int64_t>(FromDevModeForm(form, stored), low, high));
 }
 
-// The rows name the page's controls by their ids.
-constexpr bool RowControls(drvcommon::PageSetting s, int id) {
-    return drvcommon::Row(s).control == id;
-}
-static_assert(RowControls(kInkVersion, ctl::kInkVersionCombo) &&
-              RowControls(kEco, ctl::kModeEcoRadio) &&
-              RowControls(kHighlight, ctl::kHighlightSlider) &&
-              RowControls(kMaskLevel, ctl::kMaskSlider) &&
-              RowControls(kInkVolume, ctl::kInkVolumeSlider) &&
-              RowControls(kDoublePrinting, ctl::kDoublePrintingSlider) &&
-              RowControls(kTwoLayer, ctl::kTwoLayerCheck) &&
-              RowControls(kTwoLayerInterval, ctl::kTwoLayerIntervalSlider) &&
-              RowControls(kPause, ctl::kPauseCheck) &&
-              RowControls(kPauseInterval, ctl::kPauseIntervalSlider) &&
-              RowControls(kBlackBackground, ctl::kBlackBackgroundCheck) &&
-              RowControls(kMultiPass, ctl::kMultiPassCheck));
-static_assert(drvcommon::Row(kPlaten).control == ctl::kPlatenCombo &&
-              drvcommon::Row(kHeight).control == ctl::kHeightCombo &&
-              drvcommon::Row(kInk).control == ctl::kInkCombo &&
-              drvcommon::Row(kResolution).control == kRes1200 &&
+static_assert(drvcommon::Row(kResolution).control == kRes1200 &&
               drvcommon::Row(kResolution).lastRadio == kRes600);
 
 bool In(int id, int first, int last) {
@@ -166,7 +147,7 @@ int SettingsPageModel::HighlightLimit() const {
         return drvcommon::Row(kHighlight).high;  // no radio checked: nothing limits the highlight
     }
     const drvcommon::ResolutionRow& r = drvcommon::ResolutionOf(ResolutionCode());
-    return values[kTwoLayer] != 0 ? r.highlightLimitTwoLayer : r.highlightLimit;
+    return values[kTwoLayerWhite] != 0 ? r.highlightLimitTwoLayer : r.highlightLimit;
 }
 
 void SettingsPageModel::Refresh() {
@@ -227,7 +208,7 @@ ControlState SettingsPageModel::State(int id) const {
     } else if (id == ctl::kTwoLayerIntervalSlider || id == ctl::kTwoLayerIntervalLabel ||
                id == ctl::kTwoLayerIntervalArea || id == ctl::kTwoLayerIntervalValue ||
                In(id, ctl::kTwoLayerTickFirst, ctl::kTwoLayerTickLast)) {
-        s.enabled = values[kTwoLayer] != 0 && h;
+        s.enabled = values[kTwoLayerWhite] != 0 && h;
     } else if (id == ctl::kPauseIntervalLabel ||
                In(id, ctl::kPauseIntervalSlider, ctl::kPauseTickLast)) {
         s.enabled = values[kPause] != 0 && h;
@@ -252,7 +233,7 @@ void SettingsPageModel::ClickBlackBackground(bool checked) {
 }
 
 void SettingsPageModel::ClickTwoLayer(bool checked) {
-    values[kTwoLayer] = checked;
+    values[kTwoLayerWhite] = checked;
     values[kHighlight] = rememberedHighlight;
     Refresh();
 }

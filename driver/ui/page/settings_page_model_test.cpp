@@ -114,7 +114,7 @@ TEST(SettingsPageModel, OutOfRangeDevModeValuesLandInTheControlsRanges) {
     SettingsPageModel m;
     m.Init(d, -300, Platens());
     EXPECT_EQ(m[kHeight], 0);
-    EXPECT_EQ(m[kInkVersion], 1);
+    EXPECT_EQ(m[kWhiteInkVersion], 1);
     EXPECT_EQ(m[kResolution], kRes1200);
     EXPECT_EQ(m[kMaskLevel], 5);
     EXPECT_EQ(m[kHighlight], 1);
@@ -225,7 +225,7 @@ TEST(SettingsPageModel, RefreshRulesForTheKeyControls) {
         m[kInk] = c.ink;
         m[kResolution] = c.radio;
         m.rememberedHq = c.radio == kRes1200Hq;
-        m[kTwoLayer] = c.twoLayer;
+        m[kTwoLayerWhite] = c.twoLayer;
         m[kPause] = c.pause;
         m.Refresh();
         for (const auto& [id, want] : c.expect) {
@@ -303,7 +303,7 @@ TEST(SettingsPageModel, DefaultKeepsUniDirectionalAndClearsTheAdvancedBlock) {
     EXPECT_EQ(m[kInkVolume], 10);
     EXPECT_EQ(m[kDoublePrinting], 1);
     EXPECT_EQ(m[kMaskLevel], 3);
-    EXPECT_FALSE(m[kTwoLayer] || m[kPause] || m[kBlackBackground] || m[kMultiPass] ||
+    EXPECT_FALSE(m[kTwoLayerWhite] || m[kPause] || m[kBlackBackground] || m[kMultiPass] ||
                  m.rememberedMultiPass);
     m.platenIds.resize(2);
     m.Reset(d);

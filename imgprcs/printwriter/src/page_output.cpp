@@ -71,8 +71,8 @@ std::unique_ptr<PageOutput> MakePageOutput(const PageContext& page, std::int32_t
     }
     try {
         PageWriter::Setup setup;
-        setup.page = MakePageConfig(*page.job, *page.settings,
-                                    hvcommon::ReadSetupMode(hvcommon::kHvq9LxModelBit));
+        setup.page = {*page.job, *page.settings,
+                      hvcommon::ReadSetupMode(hvcommon::kHvq9LxModelBit)};
         setup.channels.assign(page.channels.begin(), page.channels.end());
         setup.totalLayers = page.totalLayers;
         setup.rowBytes = page.halftoneLineWidth;

@@ -103,7 +103,7 @@ std::int32_t PageWriter::Create(const Setup& setup, std::unique_ptr<PageWriter>&
         std::unique_ptr<PageWriter> pw(new PageWriter());
         pw->setup_ = setup;
         const std::size_t channels = setup.channels.size();
-        const bool headerFirst = setup.page.outputArrangement == 1;
+        const bool headerFirst = setup.page.settings.outputArrangement == 1;
         const std::size_t writers = channels == 0 ? 0 : channels + (headerFirst ? 1 : 0);
         const CheckPatternFraming* framing = setup.checkPattern ? &*setup.checkPattern : nullptr;
         const std::size_t maxChannels =
@@ -114,9 +114,9 @@ std::int32_t PageWriter::Create(const Setup& setup, std::unique_ptr<PageWriter>&
             return kErrTooManyStreams;
         }
         for (std::size_t i = 0; i < writers; ++i) {
-            auto w = std::make_unique<StreamWriter>(setup.context, setup.callback,
-                                                    setup.page.dumpEnabled, setup.page.writerFlag2,
-                                                    static_cast<std::int32_t>(i));
+            auto w = std::make_unique<StreamWriter>(
+                setup.context, setup.callback, setup.page.job.dumpEnabled,
+                setup.page.job.writerFlag2, static_cast<std::int32_t>(i));
             if (setup.dump) {
                 w->setDumpPath(DumpFilePath());
             }
@@ -129,7 +129,7 @@ std::int32_t PageWriter::Create(const Setup& setup, std::unique_ptr<PageWriter>&
             }
             pw->writers_.push_back(std::move(w));
         }
-        if (setup.page.compressMode == 2 && channels > 0) {
+        if (setup.page.job.compressMode == 2 && channels > 0) {
             pw->deflater_ = RowDeflater::Create(setup.workers);
             if (!pw->deflater_) {
                 return kErrRowBufferMemory;
@@ -139,11 +139,11 @@ std::int32_t PageWriter::Create(const Setup& setup, std::unique_ptr<PageWriter>&
             ChannelOutput::Params p;
             p.rowBytes = setup.rowBytes;
             p.planeCount = setup.planeCount;
-            p.halftoneType = setup.page.halftoneType;
-            p.compression = setup.page.compressMode;
-            p.threshold = setup.page.rleThreshold;
-            p.slotMask = setup.page.slotMask;
-            p.dropSizeMask = setup.page.dropSizeMask;
+            p.halftoneType = setup.page.settings.halftoneType;
+            p.compression = setup.page.job.compressMode;
+            p.threshold = setup.page.job.rleThreshold;
+            p.slotMask = setup.page.settings.channelValue1;
+            p.dropSizeMask = setup.page.settings.channelValue2;
             p.descriptor = setup.channels[c];
             p.secondWhiteLayerOnly = framing != nullptr &&
                                      c < framing->secondWhiteLayerOnly.size() &&
@@ -172,7 +172,7 @@ std::int32_t PageWriter::Begin(std::size_t channelCount) {
     begun_ = true;
     const std::size_t channels = outputs_.size();
     std::int32_t first = kOk;
-    if (setup_.page.outputArrangement == 1) {
+    if (setup_.page.settings.outputArrangement == 1) {
         first = printdata::BeginPage(writers_[0].get(), setup_.page, nullptr, channels,
                                      setup_.totalLayers, setup_.now);
     }
@@ -311,7 +311,7 @@ std::int32_t PageWriter::EndPage(std::int32_t lineOption,
 
 std::int32_t PageWriter::EndPageSteps(std::int32_t lineOption,
                                       std::span<const std::uint8_t> previewPng) {
-    const std::int32_t arrangement = setup_.page.outputArrangement;
+    const std::int32_t arrangement = setup_.page.settings.outputArrangement;
     std::int32_t r = kOk;
     std::size_t previewBytes = 0;
     if (arrangement == 1) {
@@ -341,7 +341,8 @@ std::int32_t PageWriter::EndPageSteps(std::int32_t lineOption,
         dots[c].repeats = outputs_[c]->descriptor().repeats;
         dots[c].dropFactorIndex = outputs_[c]->descriptor().dropFactorIndex;
     }
-    estimate_ = EstimateInk(dots, setup_.page.horizontalClass, setup_.page.whiteReduction);
+    estimate_ = EstimateInk(dots, setup_.page.settings.horizontalClass,
+                            setup_.page.settings.printMode.whiteReduction);
     const auto channelWriters = ChannelWriters();
     r = WriteTrailer(HeaderWriter(), channelWriters, &estimate_, lineOption != 0);
     if (r >= 0 && arrangement == 2) {
@@ -360,8 +361,9 @@ std::int32_t PageWriter::EndJob() {
     for (std::size_t i = 0; i < n; ++i) {
         all[i] = writers_[i].get();
     }
-    const std::int32_t r = WriteJobEnd(HeaderWriter(), {all, n}, outputs_.size(),
-                                       setup_.page.outputArrangement == 2 ? trailingPreview_ : 0);
+    const std::int32_t r =
+        WriteJobEnd(HeaderWriter(), {all, n}, outputs_.size(),
+                    setup_.page.settings.outputArrangement == 2 ? trailingPreview_ : 0);
     failed_ = r < 0;
     return r;
 }

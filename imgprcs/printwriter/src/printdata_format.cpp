@@ -41,14 +41,14 @@ void PutBytes(Record<N>& r, Field f, const std::uint8_t* bytes) {
 
 }  // namespace
 
-std::uint8_t InkFlags(const PageConfig& page) {
-    if (page.lineOption != 0) {
+std::uint8_t InkFlags(const PageRecords& page) {
+    if (page.job.lineOption != 0) {
         return kInkFlagsWhiteOnly;
     }
-    if (page.whiteInk != 0 && page.whiteMode == 3) {
+    if (page.settings.printMode.whiteInk != 0 && page.settings.printMode.whiteMode == 3) {
         return kInkFlagsWhiteOnly;
     }
-    return page.whiteInk == 0 ? kInkFlagsColour : kInkFlagsColourWhite;
+    return page.settings.printMode.whiteInk == 0 ? kInkFlagsColour : kInkFlagsColourWhite;
 }
 
 std::optional<StartRecord> MakeStartRecord(std::uint32_t jobId, std::uint8_t inkFlags,
@@ -98,23 +98,26 @@ Record<12> MakeHeaderLayout(std::int32_t outputArrangement) {
     return r;
 }
 
-Record<24> MakeHostVersions(const PageConfig& page) {
+Record<24> MakeHostVersions(const SystemInfoBlock& host) {
     namespace f = host_versions;
     auto r = Fixed<f::kSize>(kCodeHostVersions);
-    Put8(r, f::kKind, Low(page.systemKind));
+    Put8(r, f::kKind, Low(host.kind));
+    const std::int32_t versions[] = {host.version1, host.version2, host.version3};
     for (std::size_t i = 0; i < 3; ++i) {
-        Put32(r, f::kVersion[i], page.hostVersions[i]);
+        Put32(r, f::kVersion[i], static_cast<std::uint32_t>(versions[i]));
     }
     return r;
 }
 
-Record<72> MakeHostSystem(const PageConfig& page) {
+Record<72> MakeHostSystem(const SystemInfoBlock& host) {
     namespace f = host_system;
     auto r = Fixed<f::kSize>(kCodeHostSystem);
-    PutBytes(r, f::kOs, page.osBytes.data());
-    PutBytes(r, f::kProcessor, page.processorBrand.data());
+    PutBytes(r, f::kOs, host.os);
+    PutBytes(r, f::kProcessor, reinterpret_cast<const std::uint8_t*>(host.processorBrand));
+    const std::uint16_t memory[] = {host.totalPhysicalMiB, host.availablePhysicalMiB,
+                                    host.availableVirtualMiB};
     for (std::size_t i = 0; i < 3; ++i) {
-        Put16(r, f::kMemoryMiB[i], page.memoryMiB[i]);
+        Put16(r, f::kMemoryMiB[i], memory[i]);
     }
     Put8(r, f::kPresent, 1);
     return r;
@@ -129,60 +132,63 @@ Record<40> MakeDriverFlags(std::int32_t uniDirectional, std::int32_t writerFlag2
     return r;
 }
 
-Record<40> MakeDriverSettings(const PageConfig& p, std::uint32_t time) {
+Record<40> MakeDriverSettings(const PageRecords& p, std::uint32_t time) {
     namespace f = driver_settings;
     auto r = Fixed<f::kSize>(kCodeDriverSettings);
     Put16(r, f::kVersion, f::kVersionValue);
     PutLE32(r, f::kTime, time);
-    Put8(r, f::kChroma, Low(p.chromaLevel));
-    Put8(r, f::kImprove, Low(p.improveLevel));
-    Put8(r, f::kInkVolume, Low(10 - p.inkVolumeComplement));
-    Put8(r, f::kAutoFixedLimit, Low(p.autoFixedLimit));
-    Put8(r, f::kUniDirectional, Low(p.uniDirectional));
-    Put8(r, f::kWhiteBackground, Flag(p.blackBackground == 0));
+    Put8(r, f::kChroma, Low(p.settings.chromaLevel));
+    Put8(r, f::kImprove, Low(p.settings.improveLevel));
+    Put8(r, f::kInkVolume, Low(10 - p.settings.inkVolumeComplement));
+    Put8(r, f::kAutoFixedLimit, Low(p.settings.autoFixedLimit));
+    Put8(r, f::kUniDirectional, Low(p.job.uniDirectional));
+    Put8(r, f::kWhiteBackground, Flag(p.job.blackBackground == 0));
     Put8(r, f::kColourMode,
-         static_cast<std::uint8_t>(Flag(p.colourOff != 0) | (Flag(p.inkMode == 3) << 1)));
-    Put8(r, f::kMask, Low(p.maskIndex));
-    Put8(r, f::kHeaderValue60, Low(p.headerValue60));
-    Put8(r, f::kHighlight, Low(p.highlightLevel));
-    Put8(r, f::kKeyColourOn, Low(p.keyColourOn));
-    PutBytes(r, f::kKeyColour, p.keyColour.data());
-    Put8(r, f::kKeyTolerance, Low(p.keyTolerance - 1));
-    Put8(r, f::kOutlineRadius, Low(p.outlineRadius1));
-    Put8(r, f::kWhitePrinting, Low(p.whitePrinting + 1));
-    Put16(r, f::kWhiteness, Low16(p.whiteness));
-    Put8(r, f::kBalanceC, Low(p.balanceC));
-    Put8(r, f::kBalanceM, Low(p.balanceM));
-    Put8(r, f::kBalanceY, Low(p.balanceY));
-    Put8(r, f::kTone, Low(p.toneLevel));
-    Put8(r, f::kMaskCeiling, Low(p.maskCeilingIndex));
-    Put8(r, f::kEco, p.ecoMode == 0 ? 1 : (p.whiteReduction == 0 ? 2 : 3));
-    Put8(r, f::kBalanceK, Low(p.balanceK));
+         static_cast<std::uint8_t>(Flag(p.settings.colourOff != 0) |
+                                   (Flag(p.job.inkMode == 3) << 1)));
+    Put8(r, f::kMask, Low(p.settings.printMode.maskIndex));
+    Put8(r, f::kHeaderValue60, Low(p.settings.printMode.headerValue60));
+    Put8(r, f::kHighlight, Low(p.settings.printMode.highlightLevel));
+    Put8(r, f::kKeyColourOn, Low(p.settings.keyColourOn));
+    PutBytes(r, f::kKeyColour, p.settings.keyColour);  // red, green, blue
+    Put8(r, f::kKeyTolerance, Low(p.settings.keyTolerance - 1));
+    Put8(r, f::kOutlineRadius, Low(p.settings.printMode.outlineRadius1));
+    Put8(r, f::kWhitePrinting, Low(p.job.whitePrinting + 1));
+    Put16(r, f::kWhiteness, Low16(p.settings.printMode.whiteness));
+    Put8(r, f::kBalanceC, Low(p.settings.balanceC));
+    Put8(r, f::kBalanceM, Low(p.settings.balanceM));
+    Put8(r, f::kBalanceY, Low(p.settings.balanceY));
+    Put8(r, f::kTone, Low(p.settings.toneLevel));
+    Put8(r, f::kMaskCeiling, Low(p.settings.printMode.maskCeilingIndex));
+    Put8(
+        r, f::kEco,
+        p.settings.printMode.ecoMode == 0 ? 1 : (p.settings.printMode.whiteReduction == 0 ? 2 : 3));
+    Put8(r, f::kBalanceK, Low(p.settings.balanceK));
     return r;
 }
 
-Record<40> MakeDriverSettings2(const PageConfig& p) {
+Record<40> MakeDriverSettings2(const PageRecords& p) {
     namespace f = driver_settings2;
     auto r = Fixed<f::kSize>(kCodeDriverSettings2);
     std::fill(r.begin() + kRecordHeaderSize, r.end(), f::kUnset);
-    Put8(r, f::kTwoLayerWhite, Low(p.twoLayerWhite));
-    Put8(r, f::kHeaderValue144, Low(p.headerValue144));
-    Put8(r, f::kWhiteColourPause, Low(p.whiteColourPause));
-    Put8(r, f::kHeaderValue136, Low(p.headerValue136));
-    Put8(r, f::kColourMultiPass, Low(p.colourMultiPass));
-    if (p.filmMode != 0) {
+    Put8(r, f::kTwoLayerWhite, Low(p.settings.twoLayerWhite));
+    Put8(r, f::kHeaderValue144, Low(p.settings.headerValue144));
+    Put8(r, f::kWhiteColourPause, Low(p.settings.whiteColourPause));
+    Put8(r, f::kHeaderValue136, Low(p.settings.headerValue136));
+    Put8(r, f::kColourMultiPass, Low(p.job.colourMultiPass));
+    if (p.job.filmMode != 0) {
         Put8(r, f::kFilm, 0);
     }
-    Put8(r, f::kQualityVariant, Low(p.qualityVariant));
-    Put8(r, f::kDoublePrinting, Low(p.doublePrinting));
-    Put16(r, f::kHorizontalDpi, ResolutionDpi(p.horizontalClass));
-    Put16(r, f::kVerticalDpi, ResolutionDpi(p.verticalCode));
-    Put8(r, f::kFilmMode2, p.filmMode == 2 ? 2 : 0);
-    Put8(r, f::kWhiteInkVersion, Low(p.whiteInkVersion));
+    Put8(r, f::kQualityVariant, Low(p.settings.qualityVariant));
+    Put8(r, f::kDoublePrinting, Low(p.job.doublePrinting));
+    Put16(r, f::kHorizontalDpi, ResolutionDpi(p.settings.horizontalClass));
+    Put16(r, f::kVerticalDpi, ResolutionDpi(p.settings.verticalCode));
+    Put8(r, f::kFilmMode2, p.job.filmMode == 2 ? 2 : 0);
+    Put8(r, f::kWhiteInkVersion, Low(p.settings.printMode.whiteInkVersion));
     return r;
 }
 
-Record<40> MakePlaten(const std::array<std::int32_t, 4>& v) {
+Record<40> MakePlaten(const std::int32_t (&v)[4]) {
     auto r = Fixed<platen::kSize>(kCodePlaten);
     Put8(r, platen::kPresent, 1);
     for (std::size_t i = 0; i < 4; ++i) {
@@ -284,7 +290,7 @@ std::optional<std::vector<std::uint8_t>> JobNamePayload(std::string_view name) {
     return payload;
 }
 
-GraphicsPayload MakeGraphicsPayload(const PageConfig& p, const ChannelDescriptor& d, int k) {
+GraphicsPayload MakeGraphicsPayload(const PageRecords& p, const ChannelDescriptor& d, int k) {
     static constexpr std::uint8_t kVariant4Modes[] = {0, 11, 8, 12, 9};
     static constexpr std::uint8_t kVariant3Steps[] = {0, 5, 2, 3, 4};
     static constexpr std::uint8_t kDoubleLevels[] = {0, 20, 45, 70};
@@ -293,55 +299,59 @@ GraphicsPayload MakeGraphicsPayload(const PageConfig& p, const ChannelDescriptor
     Record<gs::kSize> r{};
     const auto get = [&r](Field f) { return Get8(r, f); };
     const auto put = [&r](Field f, std::uint8_t v) { Put8(r, f, v); };
-    const bool film = p.filmMode != 0;
-    const bool secondSet = p.lineOption != 0;
+    const bool film = p.job.filmMode != 0;
+    const bool secondSet = p.job.lineOption != 0;
     std::uint8_t w = kWhiteNone;
     if (d.whiteCodeA != -1) {
         w = d.whiteCodeB != -1 ? kWhiteTwoLayers
                                : (d.whiteCodeCount != 0 ? kWhiteOneCodeTwice : kWhiteOneLayer);
     }
     put(gs::kCarriesColour, secondSet ? 0 : Low(d.carriesColour));
-    put(gs::kWhiteCode, secondSet ? 1 : (p.whiteInk != 0 ? w : 0));
+    put(gs::kWhiteCode, secondSet ? 1 : (p.settings.printMode.whiteInk != 0 ? w : 0));
     const bool white = get(gs::kWhiteCode) != 0;
     if (!film) {
-        if (white && p.whiteVariant == 4) {
+        if (white && p.settings.printMode.whiteVariant == 4) {
             put(gs::kWhiteMode, TableAt(kVariant4Modes, d.dropFactorIndex));
-            if (d.dropFactorIndex == 0 && p.qualityVariant == 0) {
+            if (d.dropFactorIndex == 0 && p.settings.qualityVariant == 0) {
                 put(gs::kWhiteMode, (p.setupMode & znp::kSetupModeLongHq) != 0 ? 59 : 60);
             }
         }
-    } else if (p.qualityVariant == 1 && p.colourMultiPass == 0) {
+    } else if (p.settings.qualityVariant == 1 && p.job.colourMultiPass == 0) {
         put(gs::kWhiteMode, 59);
     }
     put(gs::kRepeats, Low(d.repeats));
-    put(gs::kPackBits, Flag(p.compressMode == kCompressPackBits));
-    Put16(r, gs::kHorizontalDpi, ResolutionDpi(p.horizontalClass));
-    Put16(r, gs::kVerticalDpi, ResolutionDpi(p.verticalCode));
-    const bool multiPassInk = (d.carriesColour != 0 || p.inkMode == 1) && p.colourMultiPass != 0;
+    put(gs::kPackBits, Flag(p.job.compressMode == kCompressPackBits));
+    Put16(r, gs::kHorizontalDpi, ResolutionDpi(p.settings.horizontalClass));
+    Put16(r, gs::kVerticalDpi, ResolutionDpi(p.settings.verticalCode));
+    const bool multiPassInk =
+        (d.carriesColour != 0 || p.job.inkMode == 1) && p.job.colourMultiPass != 0;
     if (!film) {
         put(gs::kPasses, multiPassInk ? 2 : Low(d.whiteCodeCount));
     } else {
         put(gs::kPasses, multiPassInk ? 3 : 0);
-        if (p.qualityVariant == 2 && p.colourMultiPass == 0) {
+        if (p.settings.qualityVariant == 2 && p.job.colourMultiPass == 0) {
             put(gs::kPasses, 10);
-        } else if (p.qualityVariant == 0 && p.colourMultiPass == 0) {
+        } else if (p.settings.qualityVariant == 0 && p.job.colourMultiPass == 0) {
             put(gs::kPasses, 2);
         }
     }
-    if (p.whiteColourPause != 0 && get(gs::kCarriesColour) != 0) {
+    if (p.settings.whiteColourPause != 0 && get(gs::kCarriesColour) != 0) {
         put(gs::kLayerPause, 1);
-        put(gs::kLayerInterval, Low(p.headerValue136));
-    } else if (p.twoLayerWhite != 0 && white && k > 0) {
+        put(gs::kLayerInterval, Low(p.settings.headerValue136));
+    } else if (p.settings.twoLayerWhite != 0 && white && k > 0) {
         put(gs::kLayerPause, 1);
-        put(gs::kLayerInterval, Low(p.headerValue144));
+        put(gs::kLayerInterval, Low(p.settings.headerValue144));
     }
-    if ((p.inkMode == 0 || p.inkMode == 3) && p.doublePrinting >= 1 && p.doublePrinting <= 3) {
+    if ((p.job.inkMode == 0 || p.job.inkMode == 3) && p.job.doublePrinting >= 1 &&
+        p.job.doublePrinting <= 3) {
         put(gs::kLayerPause, 1);
-        put(gs::kLayerInterval, TableAt(kDoubleLevels, p.doublePrinting));
+        put(gs::kLayerInterval, TableAt(kDoubleLevels, p.job.doublePrinting));
         put(gs::kWhiteSteps, 1);
     }
-    put(gs::kDepth, p.halftoneType == 5 ? 1 : (p.halftoneType == 3 || p.halftoneType == 4) ? 5 : 0);
-    if (white && p.whiteVariant == 3) {
+    put(gs::kDepth, p.settings.halftoneType == 5                                     ? 1
+                    : (p.settings.halftoneType == 3 || p.settings.halftoneType == 4) ? 5
+                                                                                     : 0);
+    if (white && p.settings.printMode.whiteVariant == 3) {
         put(gs::kWhiteSteps,
             static_cast<std::uint8_t>(2 * TableAt(kVariant3Steps, d.dropFactorIndex)));
     }

@@ -145,7 +145,7 @@ std::int32_t StreamWriter::Flush() {
     return r < 0 ? r : kOk;
 }
 
-std::int32_t StreamWriter::WriteHeader(const PageConfig& p, std::size_t channelCount,
+std::int32_t StreamWriter::WriteHeader(const PageRecords& p, std::size_t channelCount,
                                        std::int32_t totalLayers, std::uint32_t now) {
     (void)channelCount;
     (void)totalLayers;
@@ -155,36 +155,39 @@ std::int32_t StreamWriter::WriteHeader(const PageConfig& p, std::size_t channelC
             first = r;
         }
     };
-    keep(WriteRecord(MakeHeaderLayout(p.outputArrangement), kErrHeaderLayoutWrite));
-    keep(WriteRecord(MakeHostVersions(p), kErrHostVersionsWrite));
-    keep(WriteRecord(MakeHostSystem(p), kErrHostSystemWrite));
-    keep(WriteRecord(MakeDriverFlags(p.uniDirectional, writerFlag_), kErrDriverFlagsWrite));
+    keep(WriteRecord(MakeHeaderLayout(p.settings.outputArrangement), kErrHeaderLayoutWrite));
+    keep(WriteRecord(MakeHostVersions(p.settings.systemInfo), kErrHostVersionsWrite));
+    keep(WriteRecord(MakeHostSystem(p.settings.systemInfo), kErrHostSystemWrite));
+    keep(WriteRecord(MakeDriverFlags(p.job.uniDirectional, writerFlag_), kErrDriverFlagsWrite));
     keep(WriteRecord(MakeDriverSettings(p, now), kErrDriverSettingsWrite));
     keep(WriteRecord(MakeDriverSettings2(p), kErrDriverSettingsWrite));
-    keep(WriteRecord(MakePlaten(p.platenValues), kErrPlatenWrite));
-    if (!p.platenName.empty()) {
-        if (p.platenName.size() > kMaxPlatenNameBytes) {
+    keep(WriteRecord(MakePlaten(p.job.platenValues), kErrPlatenWrite));
+    const std::string_view platenName = PlatenName(p.job);
+    if (!platenName.empty()) {
+        if (platenName.size() > kMaxPlatenNameBytes) {
             keep(kErrPlatenName);
         } else {
-            const auto* name = reinterpret_cast<const std::uint8_t*>(p.platenName.data());
-            keep(WriteDataRecord(kCodePlatenName, {name, p.platenName.size()}, kErrPlatenName,
+            const auto* name = reinterpret_cast<const std::uint8_t*>(platenName.data());
+            keep(WriteDataRecord(kCodePlatenName, {name, platenName.size()}, kErrPlatenName,
                                  kErrPlatenNameData));
         }
     }
-    if (p.filmMode != 0) {
+    if (p.job.filmMode != 0) {
         keep(WriteRecord(MakeWithRoll(), kErrWithRollWrite));
     }
-    if (p.whiteInkVersion != 0) {
-        keep(WriteRecord(MakeExtraSetting(p.whiteInkVersion), kErrExtraSettingWrite));
+    if (p.settings.printMode.whiteInkVersion != 0) {
+        keep(WriteRecord(MakeExtraSetting(p.settings.printMode.whiteInkVersion),
+                         kErrExtraSettingWrite));
     }
-    if (p.platenHeightSet != 0) {
-        keep(WriteRecord(MakePlatenHeight(p.platenHeightIndex), kErrPlatenHeightWrite));
+    if (p.job.platenHeightSet != 0) {
+        keep(WriteRecord(MakePlatenHeight(p.job.platenHeightIndex), kErrPlatenHeightWrite));
     }
-    keep(WriteRecord(MakePrintCount(p.copies), kErrPrintCountWrite));
-    if (!p.jobName.empty()) {
+    keep(WriteRecord(MakePrintCount(p.job.copies), kErrPrintCountWrite));
+    const std::string_view jobName = JobName(p.job);
+    if (!jobName.empty()) {
         std::optional<std::vector<std::uint8_t>> payload;
         try {
-            payload = JobNamePayload(p.jobName);
+            payload = JobNamePayload(jobName);
         } catch (const std::bad_alloc&) {
             return first != kOk ? first : kErrJobNameConvertMemory;
         }
@@ -202,10 +205,11 @@ std::int32_t StreamWriter::WriteHeader(const PageConfig& p, std::size_t channelC
             keep(WriteDataRecord(kCodeJobName, *payload, kErrJobName, kErrJobNameData));
         }
     }
-    if (p.inkMode == 1 || p.inkMode == 2) {
-        keep(WriteRecord(MakeFastMode(p.inkMode, p.shortMaskList), kErrFastModeWrite));
+    if (p.job.inkMode == 1 || p.job.inkMode == 2) {
+        keep(WriteRecord(MakeFastMode(p.job.inkMode, p.settings.printMode.shortMaskList),
+                         kErrFastModeWrite));
     }
-    if (const auto headMove = MakeHeadMove(p.headMove)) {
+    if (const auto headMove = MakeHeadMove(p.job.headMove)) {
         keep(WriteRecord(*headMove, kErrHeadMoveWrite));
     } else {
         keep(kErrHeadMoveValue);
@@ -213,7 +217,7 @@ std::int32_t StreamWriter::WriteHeader(const PageConfig& p, std::size_t channelC
     return first;
 }
 
-std::int32_t StreamWriter::BeginPage(const PageConfig& page, const ChannelDescriptor* channel,
+std::int32_t StreamWriter::BeginPage(const PageRecords& page, const ChannelDescriptor* channel,
                                      std::size_t channelCount, std::int32_t totalLayers,
                                      std::uint32_t now) {
     std::int32_t first = kOk;
@@ -227,7 +231,7 @@ std::int32_t StreamWriter::BeginPage(const PageConfig& page, const ChannelDescri
         const auto start =
             MakeStartRecord(now, InkFlags(page), channelCount,
                             totalLayers < 0 ? UINT64_MAX : static_cast<std::uint64_t>(totalLayers),
-                            static_cast<std::uint8_t>(page.outputArrangement));
+                            static_cast<std::uint8_t>(page.settings.outputArrangement));
         if (!start) {
             return kErrFieldOverflow;
         }
@@ -249,7 +253,7 @@ std::int32_t StreamWriter::BeginPage(const PageConfig& page, const ChannelDescri
     lineFeeds_ = 0;
     lastLineFeed_ = 0;
     graphicsActive_ = true;
-    const int k = stream_ - (page.outputArrangement == 1 ? 1 : 0);
+    const int k = stream_ - (page.settings.outputArrangement == 1 ? 1 : 0);
     graphics_ = MakeGraphicsPayload(page, *channel, k);
     std::int32_t r = WriteRecord(MakeGraphicsStart(graphics_), kErrGraphicsStartWrite);
     for (std::size_t i = 0; r >= 0 && i < leadRecords_.size(); ++i) {
@@ -258,11 +262,11 @@ std::int32_t StreamWriter::BeginPage(const PageConfig& page, const ChannelDescri
     if (r < 0) {
         return first < 0 ? first : r;
     }
-    if (page.compressMode < 0 || page.compressMode > 2) {
+    if (page.job.compressMode < 0 || page.job.compressMode > 2) {
         return first < 0 ? first : kErrCompressMode;
     }
-    r = WriteRecord(MakeCompress(static_cast<std::uint8_t>(page.compressMode)),
-                    page.compressMode == 0 ? kErrCompressOffWrite : kErrCompressOnWrite);
+    r = WriteRecord(MakeCompress(static_cast<std::uint8_t>(page.job.compressMode)),
+                    page.job.compressMode == 0 ? kErrCompressOffWrite : kErrCompressOnWrite);
     return first < 0 ? first : r;
 }
 
@@ -295,7 +299,7 @@ std::int32_t StreamWriter::WriteGraphicsEnd() {
 
 // ---- Operations on a writer that may be missing ----
 
-std::int32_t BeginPage(StreamWriter* writer, const PageConfig& page,
+std::int32_t BeginPage(StreamWriter* writer, const PageRecords& page,
                        const ChannelDescriptor* channel, std::size_t channelCount,
                        std::int32_t totalLayers, std::uint32_t now) {
     return writer == nullptr ? kErrBeginPageInvalid

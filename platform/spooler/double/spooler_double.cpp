@@ -124,6 +124,9 @@ Result<JobInfo> CountingApi::GetJob(const Handle& printer, std::uint32_t job) {
 Status CountingApi::DeleteJob(const Handle& printer, std::uint32_t job) {
     HV_FORWARD(Done, "DeleteJob", inner_.DeleteJob(Inner(printer), job));
 }
+Status CountingApi::RestartJob(const Handle& printer, std::uint32_t job) {
+    HV_FORWARD(Done, "RestartJob", inner_.RestartJob(Inner(printer), job));
+}
 Status CountingApi::AddPrinter(const PrinterInfo& printer) {
     HV_FORWARD(Done, "AddPrinter", inner_.AddPrinter(printer));
 }

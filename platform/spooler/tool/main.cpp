@@ -1,6 +1,6 @@
 // hvq9-spooler: the printer folder of the spooler stand-in, for administrators, the demo and the
-// installer: add and remove printers, ports, monitors and drivers, set printer data, list and
-// delete jobs, print a file as a raw job.
+// installer: add and remove printers, ports, monitors and drivers, set printer data, list,
+// delete and restart jobs, print a file as a raw job.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -24,17 +25,66 @@ namespace {
 
 using namespace hv::spooler;
 
-// The failure with what the spooler says of it (which file, what is wrong, what is known).
+// What a command named, for a failure that says which of them is not there.
+struct Named {
+    std::string printer{};
+    std::string port{};
+    std::string driver{};
+    std::optional<std::uint32_t> job{};
+};
+
+// The failure with what the spooler says of it (which file, what is wrong, what is known); a
+// printer, port, driver or job that is not there by its name.
 template <typename T>
-int Report(const Result<T>& r) {
+int Report(const Result<T>& r, const Named& named = {}) {
     if (r)
         return 0;
-    std::cerr << "hvq9-spooler: " << ErrorText(r) << "\n";
+    std::string said;
+    if (r.error() == kErrorInvalidParameter && named.job)
+        said = "there is no job " + std::to_string(*named.job) + " on " +
+               detail::Quoted(named.printer);
+    else if (r.error() == kErrorInvalidPrinterName && !named.printer.empty())
+        said = "there is no printer " + detail::Quoted(named.printer);
+    else if (r.error() == kErrorUnknownPort && !named.port.empty())
+        said = "there is no port " + detail::Quoted(named.port);
+    else if (r.error() == kErrorUnknownPrinterDriver && !named.driver.empty())
+        said = "there is no driver " + detail::Quoted(named.driver);
+    else
+        said = ErrorText(r);
+    std::cerr << "hvq9-spooler: " << said << "\n";
     return 1;
+}
+
+// A job's status as the tool says it; a kept job with the reason its delivery failed.
+std::string StatusWords(const JobInfo& j) {
+    if ((j.status & kJobError) != 0)
+        return "kept: " + (j.error.empty() ? std::string("its delivery failed") : j.error);
+    if ((j.status & kJobDeleting) != 0)
+        return "being deleted";
+    if ((j.status & kJobRestart) != 0)
+        return "being sent again";
+    if ((j.status & kJobPrinting) != 0)
+        return "being sent";
+    if ((j.status & kJobSpooling) != 0)
+        return "being spooled";
+    if ((j.status & kJobPaused) != 0)
+        return "paused";
+    return "waiting";
 }
 
 const char* AccessName(PrinterAccess a) {
     return a == PrinterAccess::Full ? "full" : a == PrinterAccess::Use ? "use" : "none";
+}
+
+// Delivery has ended: the job either left the queue (its id is printed) or stays in it with its
+// error.
+int Delivered(Api& api, const Handle& h, std::uint32_t job) {
+    if (auto left = api.GetJob(h, job); left) {
+        std::cerr << "hvq9-spooler: job " << job << " failed: " << left->error << "\n";
+        return 1;
+    }
+    std::printf("%u\n", job);
+    return 0;
 }
 
 int Print(Api& api, const std::string& printer, const std::string& file, const std::string& doc) {
@@ -45,7 +95,7 @@ int Print(Api& api, const std::string& printer, const std::string& file, const s
     }
     auto h = api.OpenPrinter(printer, Access::Use);
     if (!h)
-        return Report(h);
+        return Report(h, {.printer = printer});
     auto job = api.StartDocPrinter(*h, {doc.empty() ? file : doc, "RAW"});
     if (!job)
         return Report(job);
@@ -60,13 +110,7 @@ int Print(Api& api, const std::string& printer, const std::string& file, const s
     }
     if (auto e = api.EndDocPrinter(*h); !e)
         return Report(e);
-    // Delivery has ended: the job either left the queue or stays in it with its error.
-    if (auto left = api.GetJob(*h, job.value()); left) {
-        std::cerr << "hvq9-spooler: job " << job.value() << " failed: " << left->error << "\n";
-        return 1;
-    }
-    std::printf("%u\n", job.value());
-    return 0;
+    return Delivered(api, *h, job.value());
 }
 
 // A listing: a header line and tab-separated rows, or one JSON array of objects.
@@ -76,15 +120,18 @@ class Listing {
         : columns_(std::move(columns)), json_(json), rows_(nlohmann::json::array()) {}
 
     void Row(const std::vector<std::string>& cells) {
-        if (!json_) {
-            text_.push_back(cells);
-            return;
-        }
         nlohmann::json row = nlohmann::json::object();
         for (std::size_t i = 0; i < columns_.size() && i < cells.size(); ++i) {
             row[columns_[i]] = cells[i];
         }
-        rows_.push_back(std::move(row));
+        Row(cells, std::move(row));
+    }
+    // A row whose JSON object is not its text cells (numbers as numbers, more fields).
+    void Row(const std::vector<std::string>& cells, nlohmann::json object) {
+        if (json_)
+            rows_.push_back(std::move(object));
+        else
+            text_.push_back(cells);
     }
 
     void Print() const {
@@ -125,15 +172,22 @@ class Listing {
 int AddJobs(Api& api, const std::string& printer, Listing& out) {
     auto h = api.OpenPrinter(printer, Access::Use);
     if (!h)
-        return Report(h);
+        return Report(h, {.printer = printer});
     auto jobs = api.EnumJobs(*h);
     if (!jobs)
         return Report(jobs);
     for (const JobInfo& j : jobs.value()) {
-        char status[16];
-        std::snprintf(status, sizeof status, "0x%x", j.status);
-        out.Row({std::to_string(j.id), j.printer, j.document, j.datatype, status,
-                 std::to_string(j.size), j.error});
+        const std::string words = StatusWords(j);
+        out.Row({std::to_string(j.id), j.printer, j.document, j.datatype, words,
+                 std::to_string(j.size)},
+                {{"id", j.id},
+                 {"printer", j.printer},
+                 {"document", j.document},
+                 {"datatype", j.datatype},
+                 {"status", j.status},
+                 {"status_words", words},
+                 {"size", j.size},
+                 {"error", j.error}});
     }
     return 0;
 }
@@ -188,23 +242,24 @@ int AddPrinter(Api& api, const Parser& a) {
     info.access = access == "use"    ? PrinterAccess::Use
                   : access == "none" ? PrinterAccess::None
                                      : PrinterAccess::Full;
-    return Report(api.AddPrinter(info));
+    return Report(api.AddPrinter(info), {.port = info.port, .driver = info.driver});
 }
 
 int SetPrinter(Api& api, const Parser& a) {
     auto h = api.OpenPrinter(a.Arg("NAME"), Access::Administer);
     if (!h)
-        return Report(h);
+        return Report(h, {.printer = a.Arg("NAME")});
     PrinterChanges changes;
     if (a.Has("port"))
         changes.port = a.Value("port");
     if (a.Has("driver"))
         changes.driver = a.Value("driver");
-    return Report(api.SetPrinter(*h, changes));
+    return Report(api.SetPrinter(*h, changes),
+                  {.port = a.Value("port"), .driver = a.Value("driver")});
 }
 
 int RemovePrinter(Api& api, const Parser& a) {
-    return Report(api.DeletePrinter(a.Arg("NAME")));
+    return Report(api.DeletePrinter(a.Arg("NAME")), {.printer = a.Arg("NAME")});
 }
 
 int ListPorts(Api& api, const Parser& a) {
@@ -271,7 +326,7 @@ int RemovePort(Api& api, const Parser& a) {
             return 1;
         }
     }
-    return Report(api.DeletePort(a.Arg("NAME")));
+    return Report(api.DeletePort(a.Arg("NAME")), {.port = a.Arg("NAME")});
 }
 
 int ListMonitors(Api& api, const Parser& a) {
@@ -309,13 +364,13 @@ int AddDriver(Api& api, const Parser& a) {
 }
 
 int RemoveDriver(Api& api, const Parser& a) {
-    return Report(api.DeleteDriver(a.Arg("NAME")));
+    return Report(api.DeleteDriver(a.Arg("NAME")), {.driver = a.Arg("NAME")});
 }
 
 int GetData(Api& api, const Parser& a) {
     auto h = api.OpenPrinter(a.Arg("PRINTER"), Access::Use);
     if (!h)
-        return Report(h);
+        return Report(h, {.printer = a.Arg("PRINTER")});
     auto v = api.GetPrinterData(*h, a.Arg("VALUE"));
     if (!v)
         return Report(v);
@@ -349,13 +404,12 @@ int SetData(Api& api, const Parser& a) {
         return *rc;
     auto h = api.OpenPrinter(a.Arg("PRINTER"), Access::Administer);
     if (!h)
-        return Report(h);
+        return Report(h, {.printer = a.Arg("PRINTER")});
     return Report(api.SetPrinterData(*h, a.Arg("VALUE"), value));
 }
 
 int ListJobs(Api& api, const Parser& a) {
-    Listing out({"id", "printer", "document", "datatype", "status", "size", "error"},
-                a.Has("json"));
+    Listing out({"id", "printer", "document", "datatype", "status", "size"}, a.Has("json"));
     if (!a.Arg("PRINTER").empty()) {
         if (const int rc = AddJobs(api, a.Arg("PRINTER"), out); rc != 0)
             return rc;
@@ -375,14 +429,45 @@ int ListJobs(Api& api, const Parser& a) {
     return 0;
 }
 
-int DeleteJob(Api& api, const Parser& a) {
+// The job of a command's PRINTER and ID: the printer opened, or the exit status.
+struct JobArgs {
+    Handle printer;
+    std::uint32_t id = 0;
+    Named named;
+};
+std::variant<JobArgs, int> TakeJob(Api& api, const Parser& a) {
     const auto id = hv::cli::ParseNumber(a.Arg("ID"));
     if (!id || *id > 0xffffffffu)
         return a.Fail("ID '" + a.Arg("ID") + "': must be a job id");
+    Named named{.printer = a.Arg("PRINTER"), .job = static_cast<std::uint32_t>(*id)};
     auto h = api.OpenPrinter(a.Arg("PRINTER"), Access::Use);
     if (!h)
-        return Report(h);
-    return Report(api.DeleteJob(*h, static_cast<std::uint32_t>(*id)));
+        return Report(h, {.printer = named.printer});
+    return JobArgs{std::move(h.value()), *named.job, std::move(named)};
+}
+
+int DeleteJob(Api& api, const Parser& a) {
+    auto job = TakeJob(api, a);
+    if (const int* rc = std::get_if<int>(&job))
+        return *rc;
+    const auto& [printer, id, named] = std::get<JobArgs>(job);
+    return Report(api.DeleteJob(printer, id), named);
+}
+
+int RestartJob(Api& api, const Parser& a) {
+    auto job = TakeJob(api, a);
+    if (const int* rc = std::get_if<int>(&job))
+        return *rc;
+    const auto& [printer, id, named] = std::get<JobArgs>(job);
+    if (const Status sent = api.RestartJob(printer, id); !sent) {
+        const auto now = api.GetJob(printer, id);
+        if (sent.error() != kErrorInvalidPrinterState || !now)
+            return Report(sent, named);
+        std::cerr << "hvq9-spooler: job " << id << " on " << detail::Quoted(named.printer) << " is "
+                  << StatusWords(now.value()) << ", not kept after a failed delivery\n";
+        return 1;
+    }
+    return Delivered(api, printer, id);
 }
 
 int PrintFile(Api& api, const Parser& a) {
@@ -486,6 +571,11 @@ const Command kCommands[] = {
          p.Positional("PRINTER", "the printer's name").Positional("ID", "the job's id");
      },
      DeleteJob},
+    {"restart-job", "sends a job kept after a failed delivery again and waits for its delivery",
+     [](Parser& p) {
+         p.Positional("PRINTER", "the printer's name").Positional("ID", "the job's id");
+     },
+     RestartJob},
     {"print", "prints a file as a raw job and waits for its delivery",
      [](Parser& p) {
          p.Option("document", "NAME", "the job's document name (default the file's name)")

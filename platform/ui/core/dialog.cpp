@@ -529,9 +529,33 @@ void Dialog::UserMouse(Msg msg, Point point, unsigned keys) {
 }
 
 bool Dialog::HasTabStop() const {
-    return std::any_of(controls_.begin(), controls_.end(), [](const auto& c) {
-        return c->HasStyle(style::kTabStop) && c->enabled() && c->visible();
-    });
+    return FirstTabStop() != 0;
+}
+
+int Dialog::FirstTabStop() const {
+    for (const auto& c : controls_) {
+        if (c->HasStyle(style::kTabStop) && c->enabled() && c->visible()) {
+            return c->id();
+        }
+    }
+    return 0;
+}
+
+bool Dialog::TakesFocus(int id) const {
+    const Control* c = Item(id);
+    return c != nullptr && c->HasStyle(style::kTabStop) && c->enabled() && c->visible();
+}
+
+void Dialog::UserFocus(int id) {
+    TakeFocus(id);
+}
+
+void Dialog::TakeFocus(int id) {
+    SetFocus(id);
+    if (parent_ != nullptr) {
+        parent_->SetFocus(0);
+    }
+    OnFocusTaken();
 }
 
 void Dialog::MoveFocus(bool backwards) {
@@ -552,7 +576,7 @@ void Dialog::MoveFocus(bool backwards) {
         const std::size_t at = static_cast<std::size_t>(it - stops.begin());
         next = backwards ? (at + stops.size() - 1) % stops.size() : (at + 1) % stops.size();
     }
-    SetFocus(stops[next]);
+    TakeFocus(stops[next]);
 }
 
 bool Dialog::UserKey(const KeyEvent& key) {
@@ -563,6 +587,12 @@ bool Dialog::UserKey(const KeyEvent& key) {
         // Tab moves among a page's own controls; the rest is the container's business.
         if (key.key == vk::kTab && HasTabStop()) {
             MoveFocus(key.shift);
+            return true;
+        }
+        // Return presses a page's own focused button; any other Return is the container's.
+        if (const Control* f = Item(focus_); key.key == vk::kReturn && f != nullptr &&
+                                             f->kind() == ControlKind::PushButton && f->enabled()) {
+            UserClick(focus_);
             return true;
         }
         return parent_->UserKey(key);

@@ -114,6 +114,9 @@ bool PropertySheet::Activate(int index, int direction) {
             }
             active_ = index;
             page.Show(true);
+            if (mode_ == Mode::Wizard) {
+                PlaceFocus();
+            }
             NotifyChanged();
             return true;
         }
@@ -160,6 +163,37 @@ void PropertySheet::SetWizardButtons(unsigned flags) {
     }
     if (Control* fin = Item(kIdWizFinish)) {
         fin->SetStyle(style::kDefault, finish);
+    }
+    // A button that lost the focus by this change (a deferred change disables Next for a
+    // moment) hands it on; a page without a control of its own waits for its default button.
+    const PropertyPage* page = activePage();
+    if ((focus() != 0 && !TakesFocus(focus())) ||
+        (focus() == 0 && page != nullptr && !page->TakesFocus(page->focus()))) {
+        PlaceFocus();
+    }
+}
+
+int PropertySheet::defaultButton() const {
+    const bool finish = (buttons_ & (wizard::kFinish | wizard::kDisabledFinish)) != 0;
+    return finish ? kIdWizFinish : kIdWizNext;
+}
+
+void PropertySheet::PlaceFocus() {
+    if (PropertyPage* page = activePage()) {
+        if (const int first = page->FirstTabStop(); first != 0) {
+            if (!page->TakesFocus(page->focus())) {
+                page->SetFocus(first);
+            }
+            SetFocus(0);
+            return;
+        }
+    }
+    SetFocus(TakesFocus(defaultButton()) ? defaultButton() : 0);
+}
+
+void PropertySheet::OnFocusTaken() {
+    if (PropertyPage* page = activePage()) {
+        page->SetFocus(0);
     }
 }
 

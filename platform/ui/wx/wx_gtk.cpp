@@ -59,6 +59,41 @@ int ToolkitTextWidth(const wxWindow& widget, const std::string& text) {
     return width;
 }
 
+namespace {
+
+// On "event", which comes before the key signal whose first handler, the toolkit's own, makes a
+// Return the list's double click.
+gboolean ListKeyPress(GtkWidget*, GdkEvent* any, gpointer data) {
+    if (any->type != GDK_KEY_PRESS) {
+        return FALSE;
+    }
+    const GdkEventKey* event = &any->key;
+    const bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter;
+    const auto mods = GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK;
+    if (!enter || (event->state & mods) != 0) {
+        return FALSE;
+    }
+    (*static_cast<std::function<void()>*>(data))();
+    return TRUE;
+}
+
+void DeletePress(gpointer data, GClosure*) {
+    delete static_cast<std::function<void()>*>(data);
+}
+
+}  // namespace
+
+void TakeReturnOfList(wxWindow& list, std::function<void()> press) {
+    GtkWidget* widget = list.GetHandle();
+    // A list box is a tree view inside a scrolled window.
+    if (GTK_IS_BIN(widget) && gtk_bin_get_child(GTK_BIN(widget)) != nullptr) {
+        widget = gtk_bin_get_child(GTK_BIN(widget));
+    }
+    g_signal_connect_data(widget, "event", G_CALLBACK(ListKeyPress),
+                          new std::function<void()>(std::move(press)), DeletePress,
+                          static_cast<GConnectFlags>(0));
+}
+
 GtkLabel* ButtonLabel(const wxWindow& widget) {
     GtkWidget* g = Native(widget);
     if (g == nullptr || !GTK_IS_BIN(g)) {

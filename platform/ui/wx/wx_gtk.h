@@ -4,6 +4,7 @@
 
 #include <wx/window.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,10 @@ int ToolkitTextWidth(const wxWindow& widget, const std::string& text);
 
 // The label inside a button kind's widget, or null when it has none.
 GtkLabel* ButtonLabel(const wxWindow& widget);
+
+// Return (and the keypad's Enter) without modifiers in a list widget goes to `press` before the
+// toolkit's list makes it an activation of its row, which no dialog would see.
+void TakeReturnOfList(wxWindow& list, std::function<void()> press);
 
 }  // namespace hv::ui
 

@@ -7,6 +7,7 @@
 
 #include "wx_binding.h"
 #include "wx_dc.h"
+#include "wx_gtk.h"
 #include "wx_text.h"
 
 namespace hv::ui {
@@ -66,6 +67,13 @@ class OwnerCombo : public wxOwnerDrawnComboBox {
     }
 };
 
+// Return in a list is the dialog's, as a key no list takes: its default button.
+std::function<void()> ReturnToModel(KindContext& view) {
+    return [v = &view] {
+        v->OnModel([](Dialog& m) { m.UserKey({vk::kReturn, false, false, false}); });
+    };
+}
+
 // A choice made in the widget is the user's selection.
 template <typename List>
 void BindSelect(List* list, const wxEventTypeTag<wxCommandEvent>& type, KindContext& view, int id) {
@@ -119,6 +127,7 @@ void SyncComboDropList(KindContext&, wxWindow& w, Control& c) {
 wxWindow* CreateListBox(KindContext& view, Control& c) {
     auto* b = new wxListBox(&view.Window(), wxID_ANY, P(c.rect()), S(c.rect()));
     BindSelect(b, wxEVT_LISTBOX, view, c.id());
+    TakeReturnOfList(*b, ReturnToModel(view));
     return b;
 }
 

@@ -8,6 +8,7 @@
 #include <wx/image.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -199,6 +200,33 @@ void Script::Tick() {
         return;
     }
     step_(ticks_);
+}
+
+void Keyboard::Focus() {
+    auto* host = dynamic_cast<WxHost*>(&CurrentHost());
+    wxWindow* w = host != nullptr ? host->WindowOf(*window_) : nullptr;
+    wxWindow* top = w != nullptr ? wxGetTopLevelParent(w) : nullptr;
+    if (top == nullptr) {
+        ADD_FAILURE() << "no window to type into";
+        return;
+    }
+    // The X server's focus follows the pointer until someone sets it: the pointer goes over the
+    // window's client area, away from its controls' edges.
+    top->Raise();
+    const wxPoint at = top->ClientToScreen(wxPoint(2, 2));
+    if (wxGetMousePosition() != at) {
+        wxUIActionSimulator().MouseMove(at);
+    }
+}
+
+void Keyboard::Press(int key, int modifiers) {
+    Focus();
+    wxUIActionSimulator().Char(key, modifiers);
+}
+
+void Keyboard::Type(std::string_view text) {
+    Focus();
+    wxUIActionSimulator().Text(std::string(text).c_str());
 }
 
 bool OnScreen(const Dialog& dialog) {

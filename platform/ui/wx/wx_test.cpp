@@ -219,6 +219,102 @@ TEST_F(WxWindows, RadioGroupShowsNoneCheckedUntilTheModelChecksOne) {
     d.DestroyWindow();
 }
 
+// A plain drop list and a list box from a keyboard through the X server, as the toolkit's own
+// lists take it: the choice each key leaves in the model after it, and Return, with no list open,
+// pressing the default button.
+constexpr rs::ControlTemplate kListsControls[] = {
+    {1001, ControlKind::ComboDropList, 7, 7, 80, 60, style::kTabStop, nullptr},
+    {1002, ControlKind::ListBox, 7, 24, 80, 64, style::kTabStop | style::kBorder, nullptr},
+    {kIdOk, ControlKind::PushButton, 100, 7, 50, 14, style::kDefault | style::kTabStop, u"OK"},
+    {kIdCancel, ControlKind::PushButton, 100, 24, 50, 14, style::kTabStop, u"Cancel"},
+};
+constexpr rs::DialogTemplate kLists{131, 160,           96, dialog_style::kCaption, u"Lists",
+                                    8,   kListsControls};
+
+struct ListKey {
+    int focus;  // the control given the focus first, 0 for none
+    int key;
+    int modifiers;
+    int list;      // the control whose choice is read after the key, 0 for none
+    int expected;  // its choice then
+};
+constexpr ListKey kListKeys[] = {
+    {1001, WXK_DOWN, 0, 1001, 1},    // closed: Down chooses the next entry
+    {0, WXK_DOWN, wxMOD_ALT, 0, 0},  // Alt+Down opens the list
+    {0, WXK_DOWN, 0, 0, 0},          // open: Down moves the highlight
+    {0, WXK_RETURN, 0, 1001, 2},     // Return chooses it and closes the list alone
+    {0, WXK_DOWN, wxMOD_ALT, 0, 0},  //
+    {0, WXK_DOWN, 0, 0, 0},          //
+    {0, WXK_ESCAPE, 0, 1001, 2},     // Escape closes it and keeps the choice
+    {1002, WXK_DOWN, 0, 1002, 1},    // the list box
+    {0, WXK_END, 0, 1002, 5},        //
+    {0, WXK_HOME, 0, 1002, 0},       //
+    {0, WXK_PAGEDOWN, 0, 0, 0},      // a page on: read below
+    {0, WXK_END, 0, 0, 0},           //
+    {0, WXK_UP, 0, 1002, 4},         //
+};
+
+class KeyedLists : public Dialog {
+  public:
+    KeyedLists() : Dialog(&kLists), script_(*this, {.period = 150, .stalled = "keys not taken"}) {}
+    bool OnInitDialog() override {
+        for (const char16_t* item : {u"One", u"Two", u"Three", u"Four"}) {
+            Item(1001)->AddString(item);
+        }
+        for (const char16_t* item : {u"a", u"b", u"c", u"d", u"e", u"f"}) {
+            Item(1002)->AddString(item);
+        }
+        Item(1001)->SetCurSel(0);
+        Item(1002)->SetCurSel(0);
+        script_.Start([this](int) { Step(); });
+        return true;
+    }
+    std::vector<int> seen, expected;
+    int pageDownAt = -1;
+
+  private:
+    void Step() {
+        auto& host = static_cast<WxHost&>(CurrentHost());
+        const int step = step_++;
+        if (step > 0 && step <= static_cast<int>(std::size(kListKeys))) {
+            const ListKey& last = kListKeys[step - 1];
+            if (last.list != 0) {
+                seen.push_back(Item(last.list)->curSel());
+                expected.push_back(last.expected);
+            }
+            if (last.key == WXK_PAGEDOWN) {
+                pageDownAt = Item(1002)->curSel();
+            }
+        }
+        if (step == static_cast<int>(std::size(kListKeys))) {
+            keys_.Press(WXK_RETURN);
+            return;
+        }
+        if (step > static_cast<int>(std::size(kListKeys))) {
+            ADD_FAILURE() << "Return with no list open did not press OK";
+            EndDialog(kModalFailed);
+            return;
+        }
+        const ListKey& key = kListKeys[step];
+        if (key.focus != 0) {
+            host.WidgetOf(*this, key.focus)->SetFocus();
+        }
+        keys_.Press(key.key, key.modifiers);
+    }
+    int step_ = 0;
+    shots::Script script_;
+    shots::Keyboard keys_{*this};
+};
+
+TEST_F(WxWindows, ListsTakeTheKeysOfTheKeyboard) {
+    ASSERT_TRUE(started_) << "no display: this test runs under xvfb-run";
+    shots::Windows windows;
+    KeyedLists d;
+    EXPECT_EQ(d.DoModal(), kIdOk);
+    EXPECT_EQ(d.seen, d.expected);
+    EXPECT_GT(d.pageDownAt, 0);
+}
+
 // A dialog that paints a known picture: a flat field on the left, and on the right a 2 x 2
 // bitmap stretched as the viewer stretches its preview (red, green over blue, white).
 constexpr rs::ControlTemplate kPaintedControls[] = {

@@ -3,6 +3,7 @@
 #include "wx_view.h"
 
 #include <wx/button.h>
+#include <wx/combo.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/icon.h>
@@ -39,6 +40,20 @@ int DialogKey(int keyCode) {
         default:
             return 0;
     }
+}
+
+// Whether the focus is in a combo whose list is open: that list takes Return (its choice) and
+// Escape (back to the old one) itself, before the dialog sees them.
+bool InOpenList() {
+    for (wxWindow* w = wxWindow::FindFocus(); w != nullptr; w = w->GetParent()) {
+        if (auto* combo = dynamic_cast<wxComboCtrl*>(w)) {
+            return combo->IsPopupShown();
+        }
+        if (w->IsTopLevel() && dynamic_cast<wxDialog*>(w) != nullptr) {
+            break;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -123,8 +138,13 @@ void WxView::DialogChanged() {
     if (const auto* sheet = dynamic_cast<const PropertySheet*>(d)) {
         SyncSheet(*sheet);
     }
-    if (wxWindow* w = Widget(d->focus()); w != nullptr && w->IsShownOnScreen() && !w->HasFocus()) {
-        w->SetFocus();
+    if (wxWindow* w = Widget(d->focus()); w != nullptr && !w->HasFocus()) {
+        if (w->IsShownOnScreen()) {
+            w->SetFocus();
+            pendingFocus_ = 0;
+        } else {
+            pendingFocus_ = d->focus();
+        }
     }
 }
 
@@ -280,6 +300,20 @@ void WxView::BindRoot(Dialog& d) {
 }
 
 void WxView::BindPaintAndMouse() {
+    root_->Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        e.Skip();
+        if (pendingFocus_ == 0) {
+            return;
+        }
+        if (wxWindow* w = Widget(pendingFocus_); w == nullptr) {
+            pendingFocus_ = 0;
+        } else if (w->IsShownOnScreen()) {
+            pendingFocus_ = 0;
+            if (w->IsEnabled() && !w->HasFocus()) {
+                w->SetFocus();
+            }
+        }
+    });
     root_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         wxPaintDC dc(root_);
         WxDC out(dc);
@@ -346,7 +380,7 @@ void WxView::BindFrame(const Dialog& d) {
     dialog_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         const int key = DialogKey(e.GetKeyCode());
         Dialog* m = Model();
-        if (key == 0 || m == nullptr) {
+        if (key == 0 || m == nullptr || InOpenList()) {
             e.Skip();
             return;
         }

@@ -75,6 +75,9 @@ class WxView : public View, public KindContext {
     std::vector<std::unique_ptr<WxView>> children_;
     RadioGroups radios_;
     std::uint16_t icon_ = 0;
+    // The control the model gave the focus before its window was on screen; it takes the focus
+    // once it is there, after whatever the toolkit focused by itself while mapping the window.
+    int pendingFocus_ = 0;
     int wheel_ = 0;  // wheel rotation short of a whole notch
 };
 

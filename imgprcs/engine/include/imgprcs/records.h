@@ -9,6 +9,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/record_fields.h"
+
 #include "HVQ9ImgPrcs.h"
 
 namespace imgprcs {
@@ -65,131 +67,177 @@ inline std::string_view PlatenName(const ImgJobParams& job) {
 
 }  // namespace imgprcs
 
-#define HVQ9_CHECK_OFFSET(type, field, offset) \
-    static_assert(offsetof(type, field) == (offset), #type "." #field)
-
 static_assert(std::is_standard_layout_v<ImgJobParams> &&
               std::is_trivially_copyable_v<ImgJobParams>);
 static_assert(std::is_standard_layout_v<ImgProcessSettings> &&
               std::is_trivially_copyable_v<ImgProcessSettings>);
-static_assert(sizeof(ImgJobParams) == imgprcs::kImgJobParamsSize);
-static_assert(sizeof(ImgProcessSettings) == imgprcs::kImgProcessSettingsSize);
-static_assert(sizeof(PrintModeRecord) == imgprcs::kPrintModeRecordSize);
-static_assert(sizeof(SystemInfoBlock) == imgprcs::kSystemInfoBlockSize);
-static_assert(sizeof(BandInfoHeader) == imgprcs::kBandInfoHeaderSize);
 static_assert(sizeof(float) == 4);
 
-HVQ9_CHECK_OFFSET(ImgJobParams, inkMode, 0);
-HVQ9_CHECK_OFFSET(ImgJobParams, platenName, 4);
-HVQ9_CHECK_OFFSET(ImgJobParams, platenValues, 40);
-HVQ9_CHECK_OFFSET(ImgJobParams, platenHeightSet, 56);
-HVQ9_CHECK_OFFSET(ImgJobParams, platenHeightIndex, 60);
-HVQ9_CHECK_OFFSET(ImgJobParams, compressMode, 64);
-HVQ9_CHECK_OFFSET(ImgJobParams, rleThreshold, 68);
-HVQ9_CHECK_OFFSET(ImgJobParams, copies, 72);
-HVQ9_CHECK_OFFSET(ImgJobParams, reserved76, 76);
-HVQ9_CHECK_OFFSET(ImgJobParams, jobName, 205);
-HVQ9_CHECK_OFFSET(ImgJobParams, reserved333, 333);
-HVQ9_CHECK_OFFSET(ImgJobParams, headMove, 336);
-HVQ9_CHECK_OFFSET(ImgJobParams, reserved340, 340);
-HVQ9_CHECK_OFFSET(ImgJobParams, uniDirectional, 344);
-HVQ9_CHECK_OFFSET(ImgJobParams, dumpEnabled, 348);
-HVQ9_CHECK_OFFSET(ImgJobParams, writerFlag2, 352);
-HVQ9_CHECK_OFFSET(ImgJobParams, whitePrinting, 356);
-HVQ9_CHECK_OFFSET(ImgJobParams, blackBackground, 360);
-HVQ9_CHECK_OFFSET(ImgJobParams, colourMultiPass, 364);
-HVQ9_CHECK_OFFSET(ImgJobParams, doublePrinting, 368);
-HVQ9_CHECK_OFFSET(ImgJobParams, lineOption, 372);
-HVQ9_CHECK_OFFSET(ImgJobParams, filmMode, 376);
+// The layout of each record: every member in order with the offset and width the records'
+// readers rely on, checked against where the compiler placed it. A member the layout lacks, one
+// out of place or a gap fails the build.
+namespace imgprcs::layout {
 
-HVQ9_CHECK_OFFSET(PrintModeRecord, whiteInk, 0);
-HVQ9_CHECK_OFFSET(PrintModeRecord, whiteInkVersion, 4);
-HVQ9_CHECK_OFFSET(PrintModeRecord, whiteMode, 8);
-HVQ9_CHECK_OFFSET(PrintModeRecord, reserved36, 12);
-HVQ9_CHECK_OFFSET(PrintModeRecord, outlineRadius1, 16);
-HVQ9_CHECK_OFFSET(PrintModeRecord, outlineRadius2, 20);
-HVQ9_CHECK_OFFSET(PrintModeRecord, modeValue48, 24);
-HVQ9_CHECK_OFFSET(PrintModeRecord, whiteBlendLevel, 28);
-HVQ9_CHECK_OFFSET(PrintModeRecord, maskIndex, 32);
-HVQ9_CHECK_OFFSET(PrintModeRecord, headerValue60, 36);
-HVQ9_CHECK_OFFSET(PrintModeRecord, highlightLevel, 40);
-HVQ9_CHECK_OFFSET(PrintModeRecord, whiteAmountScaled, 44);
-HVQ9_CHECK_OFFSET(PrintModeRecord, maskFloor, 48);
-HVQ9_CHECK_OFFSET(PrintModeRecord, whiteLayers, 52);
-HVQ9_CHECK_OFFSET(PrintModeRecord, whiteness, 56);
-HVQ9_CHECK_OFFSET(PrintModeRecord, maskCeilingIndex, 60);
-HVQ9_CHECK_OFFSET(PrintModeRecord, whiteVariant, 64);
-HVQ9_CHECK_OFFSET(PrintModeRecord, channelCapacity, 68);
-HVQ9_CHECK_OFFSET(PrintModeRecord, whiteReduction, 72);
-HVQ9_CHECK_OFFSET(PrintModeRecord, ecoMode, 76);
-HVQ9_CHECK_OFFSET(PrintModeRecord, shortMaskList, 80);
+using hv::record::Field;
 
-HVQ9_CHECK_OFFSET(SystemInfoBlock, kind, 0);
-HVQ9_CHECK_OFFSET(SystemInfoBlock, version1, 4);
-HVQ9_CHECK_OFFSET(SystemInfoBlock, version2, 8);
-HVQ9_CHECK_OFFSET(SystemInfoBlock, version3, 12);
-HVQ9_CHECK_OFFSET(SystemInfoBlock, os, 16);
-HVQ9_CHECK_OFFSET(SystemInfoBlock, processorBrand, 20);
-HVQ9_CHECK_OFFSET(SystemInfoBlock, totalPhysicalMiB, 68);
-HVQ9_CHECK_OFFSET(SystemInfoBlock, availablePhysicalMiB, 70);
-HVQ9_CHECK_OFFSET(SystemInfoBlock, availableVirtualMiB, 72);
-HVQ9_CHECK_OFFSET(SystemInfoBlock, padding, 74);
+struct MemberField {
+    std::string_view name;
+    Field field;
+    std::size_t placed;  // offsetof the member
+};
 
-HVQ9_CHECK_OFFSET(ImgProcessSettings, horizontalClass, 0);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, verticalCode, 4);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, qualityVariant, 8);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, autoFixedLimit, 12);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, outputArrangement, 16);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, applyAutoSetting, 20);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, printMode, 24);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, keyColourOn, 108);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, keyColour, 112);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, keyTolerance, 116);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, chromaLevel, 120);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, toneLevel, 124);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, improveLevel, 128);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, whiteColourPause, 132);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, headerValue136, 136);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, twoLayerWhite, 140);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, headerValue144, 144);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, balanceC, 148);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, balanceM, 152);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, balanceY, 156);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, balanceK, 160);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, inkVolumeComplement, 164);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, calibrationPath, 168);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, lutPath, 428);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, improvePath, 688);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, inkLimitPercent, 948);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, reserved952, 952);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, halftoneType, 956);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, rasterCalibrate, 960);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, inkLimitDivisor, 964);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, reserved968, 968);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, colourOff, 972);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, transferMode, 976);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, transferPath, 980);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, solidSeparation, 1240);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, rasterMode, 1244);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, rasterWidth, 1248);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, rasterRows, 1252);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, rasterPath, 1256);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, customHalftone, 1516);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, customHalftonePath, 1520);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, channelValue1, 1780);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, channelValue2, 1784);
-HVQ9_CHECK_OFFSET(ImgProcessSettings, systemInfo, 1788);
+template <std::size_t N>
+constexpr bool Placed(const MemberField (&fields)[N], std::size_t size) {
+    for (const MemberField& f : fields) {
+        if (f.placed != f.field.offset) {
+            return false;
+        }
+    }
+    return hv::record::Tiles(fields, 0, size);
+}
 
-HVQ9_CHECK_OFFSET(BandInfoHeader, biSize, 0);
-HVQ9_CHECK_OFFSET(BandInfoHeader, biWidth, 4);
-HVQ9_CHECK_OFFSET(BandInfoHeader, biHeight, 8);
-HVQ9_CHECK_OFFSET(BandInfoHeader, biPlanes, 12);
-HVQ9_CHECK_OFFSET(BandInfoHeader, biBitCount, 14);
-HVQ9_CHECK_OFFSET(BandInfoHeader, biCompression, 16);
-HVQ9_CHECK_OFFSET(BandInfoHeader, biSizeImage, 20);
-HVQ9_CHECK_OFFSET(BandInfoHeader, biXPelsPerMeter, 24);
-HVQ9_CHECK_OFFSET(BandInfoHeader, biYPelsPerMeter, 28);
-HVQ9_CHECK_OFFSET(BandInfoHeader, biClrUsed, 32);
-HVQ9_CHECK_OFFSET(BandInfoHeader, biClrImportant, 36);
+// clang-format off
+#define HVQ9_MEMBER(type, member, offset) \
+    MemberField{.name = #member, .field = {offset, sizeof(type::member)}, .placed = offsetof(type, member)}
+// clang-format on
 
-#undef HVQ9_CHECK_OFFSET
+inline constexpr MemberField kJobParams[] = {
+    HVQ9_MEMBER(ImgJobParams, inkMode, 0),
+    HVQ9_MEMBER(ImgJobParams, platenName, 4),
+    HVQ9_MEMBER(ImgJobParams, platenValues, 40),
+    HVQ9_MEMBER(ImgJobParams, platenHeightSet, 56),
+    HVQ9_MEMBER(ImgJobParams, platenHeightIndex, 60),
+    HVQ9_MEMBER(ImgJobParams, compressMode, 64),
+    HVQ9_MEMBER(ImgJobParams, rleThreshold, 68),
+    HVQ9_MEMBER(ImgJobParams, copies, 72),
+    HVQ9_MEMBER(ImgJobParams, reserved76, 76),
+    HVQ9_MEMBER(ImgJobParams, jobName, 205),
+    HVQ9_MEMBER(ImgJobParams, reserved333, 333),
+    HVQ9_MEMBER(ImgJobParams, headMove, 336),
+    HVQ9_MEMBER(ImgJobParams, reserved340, 340),
+    HVQ9_MEMBER(ImgJobParams, uniDirectional, 344),
+    HVQ9_MEMBER(ImgJobParams, dumpEnabled, 348),
+    HVQ9_MEMBER(ImgJobParams, writerFlag2, 352),
+    HVQ9_MEMBER(ImgJobParams, whitePrinting, 356),
+    HVQ9_MEMBER(ImgJobParams, blackBackground, 360),
+    HVQ9_MEMBER(ImgJobParams, colourMultiPass, 364),
+    HVQ9_MEMBER(ImgJobParams, doublePrinting, 368),
+    HVQ9_MEMBER(ImgJobParams, lineOption, 372),
+    HVQ9_MEMBER(ImgJobParams, filmMode, 376),
+};
+static_assert(sizeof(ImgJobParams) == kImgJobParamsSize && Placed(kJobParams, kImgJobParamsSize),
+              "ImgJobParams");
+
+inline constexpr MemberField kPrintMode[] = {
+    HVQ9_MEMBER(PrintModeRecord, whiteInk, 0),
+    HVQ9_MEMBER(PrintModeRecord, whiteInkVersion, 4),
+    HVQ9_MEMBER(PrintModeRecord, whiteMode, 8),
+    HVQ9_MEMBER(PrintModeRecord, reserved36, 12),
+    HVQ9_MEMBER(PrintModeRecord, outlineRadius1, 16),
+    HVQ9_MEMBER(PrintModeRecord, outlineRadius2, 20),
+    HVQ9_MEMBER(PrintModeRecord, modeValue48, 24),
+    HVQ9_MEMBER(PrintModeRecord, whiteBlendLevel, 28),
+    HVQ9_MEMBER(PrintModeRecord, maskIndex, 32),
+    HVQ9_MEMBER(PrintModeRecord, headerValue60, 36),
+    HVQ9_MEMBER(PrintModeRecord, highlightLevel, 40),
+    HVQ9_MEMBER(PrintModeRecord, whiteAmountScaled, 44),
+    HVQ9_MEMBER(PrintModeRecord, maskFloor, 48),
+    HVQ9_MEMBER(PrintModeRecord, whiteLayers, 52),
+    HVQ9_MEMBER(PrintModeRecord, whiteness, 56),
+    HVQ9_MEMBER(PrintModeRecord, maskCeilingIndex, 60),
+    HVQ9_MEMBER(PrintModeRecord, whiteVariant, 64),
+    HVQ9_MEMBER(PrintModeRecord, channelCapacity, 68),
+    HVQ9_MEMBER(PrintModeRecord, whiteReduction, 72),
+    HVQ9_MEMBER(PrintModeRecord, ecoMode, 76),
+    HVQ9_MEMBER(PrintModeRecord, shortMaskList, 80),
+};
+static_assert(sizeof(PrintModeRecord) == kPrintModeRecordSize &&
+                  Placed(kPrintMode, kPrintModeRecordSize),
+              "PrintModeRecord");
+
+inline constexpr MemberField kSystemInfo[] = {
+    HVQ9_MEMBER(SystemInfoBlock, kind, 0),
+    HVQ9_MEMBER(SystemInfoBlock, version1, 4),
+    HVQ9_MEMBER(SystemInfoBlock, version2, 8),
+    HVQ9_MEMBER(SystemInfoBlock, version3, 12),
+    HVQ9_MEMBER(SystemInfoBlock, os, 16),
+    HVQ9_MEMBER(SystemInfoBlock, processorBrand, 20),
+    HVQ9_MEMBER(SystemInfoBlock, totalPhysicalMiB, 68),
+    HVQ9_MEMBER(SystemInfoBlock, availablePhysicalMiB, 70),
+    HVQ9_MEMBER(SystemInfoBlock, availableVirtualMiB, 72),
+    HVQ9_MEMBER(SystemInfoBlock, padding, 74),
+};
+static_assert(sizeof(SystemInfoBlock) == kSystemInfoBlockSize &&
+                  Placed(kSystemInfo, kSystemInfoBlockSize),
+              "SystemInfoBlock");
+
+inline constexpr MemberField kProcessSettings[] = {
+    HVQ9_MEMBER(ImgProcessSettings, horizontalClass, 0),
+    HVQ9_MEMBER(ImgProcessSettings, verticalCode, 4),
+    HVQ9_MEMBER(ImgProcessSettings, qualityVariant, 8),
+    HVQ9_MEMBER(ImgProcessSettings, autoFixedLimit, 12),
+    HVQ9_MEMBER(ImgProcessSettings, outputArrangement, 16),
+    HVQ9_MEMBER(ImgProcessSettings, applyAutoSetting, 20),
+    HVQ9_MEMBER(ImgProcessSettings, printMode, 24),
+    HVQ9_MEMBER(ImgProcessSettings, keyColourOn, 108),
+    HVQ9_MEMBER(ImgProcessSettings, keyColour, 112),
+    HVQ9_MEMBER(ImgProcessSettings, keyTolerance, 116),
+    HVQ9_MEMBER(ImgProcessSettings, chromaLevel, 120),
+    HVQ9_MEMBER(ImgProcessSettings, toneLevel, 124),
+    HVQ9_MEMBER(ImgProcessSettings, improveLevel, 128),
+    HVQ9_MEMBER(ImgProcessSettings, whiteColourPause, 132),
+    HVQ9_MEMBER(ImgProcessSettings, headerValue136, 136),
+    HVQ9_MEMBER(ImgProcessSettings, twoLayerWhite, 140),
+    HVQ9_MEMBER(ImgProcessSettings, headerValue144, 144),
+    HVQ9_MEMBER(ImgProcessSettings, balanceC, 148),
+    HVQ9_MEMBER(ImgProcessSettings, balanceM, 152),
+    HVQ9_MEMBER(ImgProcessSettings, balanceY, 156),
+    HVQ9_MEMBER(ImgProcessSettings, balanceK, 160),
+    HVQ9_MEMBER(ImgProcessSettings, inkVolumeComplement, 164),
+    HVQ9_MEMBER(ImgProcessSettings, calibrationPath, 168),
+    HVQ9_MEMBER(ImgProcessSettings, lutPath, 428),
+    HVQ9_MEMBER(ImgProcessSettings, improvePath, 688),
+    HVQ9_MEMBER(ImgProcessSettings, inkLimitPercent, 948),
+    HVQ9_MEMBER(ImgProcessSettings, reserved952, 952),
+    HVQ9_MEMBER(ImgProcessSettings, halftoneType, 956),
+    HVQ9_MEMBER(ImgProcessSettings, rasterCalibrate, 960),
+    HVQ9_MEMBER(ImgProcessSettings, inkLimitDivisor, 964),
+    HVQ9_MEMBER(ImgProcessSettings, reserved968, 968),
+    HVQ9_MEMBER(ImgProcessSettings, colourOff, 972),
+    HVQ9_MEMBER(ImgProcessSettings, transferMode, 976),
+    HVQ9_MEMBER(ImgProcessSettings, transferPath, 980),
+    HVQ9_MEMBER(ImgProcessSettings, solidSeparation, 1240),
+    HVQ9_MEMBER(ImgProcessSettings, rasterMode, 1244),
+    HVQ9_MEMBER(ImgProcessSettings, rasterWidth, 1248),
+    HVQ9_MEMBER(ImgProcessSettings, rasterRows, 1252),
+    HVQ9_MEMBER(ImgProcessSettings, rasterPath, 1256),
+    HVQ9_MEMBER(ImgProcessSettings, customHalftone, 1516),
+    HVQ9_MEMBER(ImgProcessSettings, customHalftonePath, 1520),
+    HVQ9_MEMBER(ImgProcessSettings, channelValue1, 1780),
+    HVQ9_MEMBER(ImgProcessSettings, channelValue2, 1784),
+    HVQ9_MEMBER(ImgProcessSettings, systemInfo, 1788),
+};
+static_assert(sizeof(ImgProcessSettings) == kImgProcessSettingsSize &&
+                  Placed(kProcessSettings, kImgProcessSettingsSize),
+              "ImgProcessSettings");
+
+inline constexpr MemberField kBandInfoHeader[] = {
+    HVQ9_MEMBER(BandInfoHeader, biSize, 0),
+    HVQ9_MEMBER(BandInfoHeader, biWidth, 4),
+    HVQ9_MEMBER(BandInfoHeader, biHeight, 8),
+    HVQ9_MEMBER(BandInfoHeader, biPlanes, 12),
+    HVQ9_MEMBER(BandInfoHeader, biBitCount, 14),
+    HVQ9_MEMBER(BandInfoHeader, biCompression, 16),
+    HVQ9_MEMBER(BandInfoHeader, biSizeImage, 20),
+    HVQ9_MEMBER(BandInfoHeader, biXPelsPerMeter, 24),
+    HVQ9_MEMBER(BandInfoHeader, biYPelsPerMeter, 28),
+    HVQ9_MEMBER(BandInfoHeader, biClrUsed, 32),
+    HVQ9_MEMBER(BandInfoHeader, biClrImportant, 36),
+};
+static_assert(sizeof(BandInfoHeader) == kBandInfoHeaderSize &&
+                  Placed(kBandInfoHeader, kBandInfoHeaderSize),
+              "BandInfoHeader");
+
+#undef HVQ9_MEMBER
+
+}  // namespace imgprcs::layout

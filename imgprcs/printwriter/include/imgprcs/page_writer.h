@@ -45,7 +45,7 @@ std::int32_t WriteJobEnd(StreamWriter* header, std::span<StreamWriter* const> wr
 class PageWriter {
   public:
     struct Setup {
-        PageConfig page;
+        PageRecords page;
         std::vector<ChannelDescriptor> channels;  // 1 to 4
         std::int32_t totalLayers = 0;
         std::int32_t rowBytes = 0;

@@ -68,70 +68,11 @@ constexpr std::uint16_t ResolutionDpi(std::int32_t code) {
     return code == HVQ9_VERTICAL_1200 ? 1200 : code == HVQ9_VERTICAL_900 ? 900 : 600;
 }
 
-// Every value of the job records that the page header and the graphics blocks carry.
-struct PageConfig {
-    // From the job parameters.
-    std::int32_t inkMode = 0;
-    std::string platenName;  // as stored, without its NUL
-    std::array<std::int32_t, 4> platenValues{};
-    std::int32_t platenHeightSet = 0;
-    std::int32_t platenHeightIndex = 0;
-    std::int32_t compressMode = 0;
-    std::int32_t rleThreshold = 99;
-    std::int32_t copies = 1;
-    std::string jobName;  // UTF-8, as stored, without its NUL
-    std::int32_t headMove = 0;
-    std::int32_t uniDirectional = 0;
-    std::int32_t dumpEnabled = 0;
-    std::int32_t writerFlag2 = 0;
-    std::int32_t whitePrinting = 0;
-    std::int32_t blackBackground = 0;
-    std::int32_t colourMultiPass = 0;
-    std::int32_t doublePrinting = 0;
-    std::int32_t lineOption = 0;
-    std::int32_t filmMode = 0;
-    // From the settings.
-    std::int32_t horizontalClass = 0;
-    std::int32_t verticalCode = 0;
-    std::int32_t qualityVariant = 0;
-    std::int32_t autoFixedLimit = 0;
-    std::int32_t outputArrangement = 0;
-    std::int32_t keyColourOn = 0;
-    std::array<std::uint8_t, 3> keyColour{};  // red, green, blue
-    std::int32_t keyTolerance = 0;
-    std::int32_t chromaLevel = 0;
-    std::int32_t toneLevel = 0;
-    std::int32_t improveLevel = 0;
-    std::int32_t whiteColourPause = 0;
-    std::int32_t headerValue136 = 0;
-    std::int32_t twoLayerWhite = 0;
-    std::int32_t headerValue144 = 0;
-    std::int32_t balanceC = 0, balanceM = 0, balanceY = 0, balanceK = 0;
-    std::int32_t inkVolumeComplement = 0;
-    std::int32_t halftoneType = 0;
-    std::int32_t colourOff = 0;
-    std::int32_t slotMask = 0;      // channelValue1
-    std::int32_t dropSizeMask = 0;  // channelValue2
-    // From the print-mode record.
-    std::int32_t whiteInk = 0;
-    std::int32_t whiteInkVersion = 0;
-    std::int32_t whiteMode = 0;
-    std::int32_t outlineRadius1 = 0;
-    std::int32_t maskIndex = 0;
-    std::int32_t headerValue60 = 0;
-    std::int32_t highlightLevel = 0;
-    std::int32_t whiteness = 0;
-    std::int32_t maskCeilingIndex = 0;
-    std::int32_t whiteVariant = 0;
-    std::int32_t whiteReduction = 0;
-    std::int32_t ecoMode = 0;
-    std::int32_t shortMaskList = 0;
-    // From the system information block.
-    std::int32_t systemKind = 0;
-    std::array<std::uint32_t, 3> hostVersions{};
-    std::array<std::uint8_t, 4> osBytes{};
-    std::array<std::uint8_t, 48> processorBrand{};
-    std::array<std::uint16_t, 3> memoryMiB{};  // total physical, available physical, virtual
+// The job records a page is written from, as the engine keeps them: the page header and the
+// graphics blocks read their members, under the engine's names.
+struct PageRecords {
+    ImgJobParams job{};
+    ImgProcessSettings settings{};
     // The "SetupMode" value of the model-bit-16 tools key (0 when absent).
     std::uint32_t setupMode = 0;
 };
@@ -142,7 +83,7 @@ template <std::size_t N>
 using Record = std::array<std::uint8_t, N>;
 
 // Ink flags of the start record.
-std::uint8_t InkFlags(const PageConfig& page);
+std::uint8_t InkFlags(const PageRecords& page);
 
 // The records with counts, lengths and line numbers the writer computes give nothing when one
 // of them does not fit its field (znp::Fits): the writer then ends the page with -431.
@@ -155,12 +96,12 @@ std::optional<EndRecord> MakeEndRecord(std::uint32_t jobId, std::uint64_t traile
 std::optional<std::array<std::uint8_t, kRecordHeaderSize>> MakeRecordHeader(std::uint16_t code,
                                                                             std::uint64_t length);
 Record<12> MakeHeaderLayout(std::int32_t outputArrangement);
-Record<24> MakeHostVersions(const PageConfig& page);
-Record<72> MakeHostSystem(const PageConfig& page);
+Record<24> MakeHostVersions(const SystemInfoBlock& host);
+Record<72> MakeHostSystem(const SystemInfoBlock& host);
 Record<40> MakeDriverFlags(std::int32_t uniDirectional, std::int32_t writerFlag2);
-Record<40> MakeDriverSettings(const PageConfig& page, std::uint32_t time);
-Record<40> MakeDriverSettings2(const PageConfig& page);
-Record<40> MakePlaten(const std::array<std::int32_t, 4>& platenValues);
+Record<40> MakeDriverSettings(const PageRecords& page, std::uint32_t time);
+Record<40> MakeDriverSettings2(const PageRecords& page);
+Record<40> MakePlaten(const std::int32_t (&platenValues)[4]);
 Record<16> MakeWithRoll();
 Record<10> MakeExtraSetting(std::int32_t whiteInkVersion);
 Record<16> MakePlatenHeight(std::int32_t platenHeightIndex);
@@ -182,7 +123,7 @@ std::optional<std::vector<std::uint8_t>> JobNamePayload(std::string_view name);
 // Payload bytes 8-23 of the graphics-start record. `k` is the channel's stream number, less one
 // when the preview goes first.
 using GraphicsPayload = std::array<std::uint8_t, kGraphicsPayloadSize>;
-GraphicsPayload MakeGraphicsPayload(const PageConfig& page, const ChannelDescriptor& channel,
+GraphicsPayload MakeGraphicsPayload(const PageRecords& page, const ChannelDescriptor& channel,
                                     int k);
 Record<24> MakeGraphicsStart(const GraphicsPayload& payload);
 

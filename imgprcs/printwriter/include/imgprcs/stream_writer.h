@@ -62,7 +62,7 @@ class StreamWriter {
 
     // Page start: the leading zeros, start record and header on stream 0, then the graphics
     // start of the channel this writer carries (none for the header writer of arrangement 1).
-    std::int32_t BeginPage(const PageConfig& page, const ChannelDescriptor* channel,
+    std::int32_t BeginPage(const PageRecords& page, const ChannelDescriptor* channel,
                            std::size_t channelCount, std::int32_t totalLayers, std::uint32_t now);
     // -431 for a line past the 16-bit line field.
     std::int32_t WriteLineFeed(std::uint64_t line);
@@ -75,7 +75,7 @@ class StreamWriter {
     void Count(std::size_t bytes, bool channel);
     void Dump(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b = {});
     std::int32_t Checksum(std::uint32_t sum);
-    std::int32_t WriteHeader(const PageConfig& page, std::size_t channelCount,
+    std::int32_t WriteHeader(const PageRecords& page, std::size_t channelCount,
                              std::int32_t totalLayers, std::uint32_t now);
 
     void* context_;
@@ -99,7 +99,7 @@ class StreamWriter {
 
 // The operations on a writer that may be missing, with the code of each for a missing one:
 // begin page -442, graphics end -413, flush -483, destroying it -458.
-std::int32_t BeginPage(StreamWriter* writer, const PageConfig& page,
+std::int32_t BeginPage(StreamWriter* writer, const PageRecords& page,
                        const ChannelDescriptor* channel, std::size_t channelCount,
                        std::int32_t totalLayers, std::uint32_t now);
 std::int32_t WriteGraphicsEnd(StreamWriter* writer);

@@ -12,11 +12,24 @@ struct Field {
     constexpr std::size_t end() const { return offset + size; }
 };
 
+// A table's entry is a field, or names one as its `field`.
+constexpr const Field& FieldOf(const Field& f) {
+    return f;
+}
+template <class Entry>
+requires requires(const Entry& e) {
+    e.field;
+}
+constexpr const Field& FieldOf(const Entry& e) {
+    return e.field;
+}
+
 // True when the fields follow one another without gap or overlap from `begin` to `end`.
-template <std::size_t N>
-constexpr bool Tiles(const Field (&fields)[N], std::size_t begin, std::size_t end) {
+template <class Entry, std::size_t N>
+constexpr bool Tiles(const Entry (&fields)[N], std::size_t begin, std::size_t end) {
     std::size_t at = begin;
-    for (const Field& f : fields) {
+    for (const Entry& e : fields) {
+        const Field& f = FieldOf(e);
         if (f.offset != at || f.size == 0) {
             return false;
         }
@@ -26,10 +39,11 @@ constexpr bool Tiles(const Field (&fields)[N], std::size_t begin, std::size_t en
 }
 
 // True when the fields lie in order, apart, inside [begin, end).
-template <std::size_t N>
-constexpr bool InOrderWithin(const Field (&fields)[N], std::size_t begin, std::size_t end) {
+template <class Entry, std::size_t N>
+constexpr bool InOrderWithin(const Entry (&fields)[N], std::size_t begin, std::size_t end) {
     std::size_t at = begin;
-    for (const Field& f : fields) {
+    for (const Entry& e : fields) {
+        const Field& f = FieldOf(e);
         if (f.offset < at || f.size == 0 || f.end() > end) {
             return false;
         }

@@ -261,6 +261,10 @@ class Api {
     virtual Result<std::vector<JobInfo>> EnumJobs(const Handle& printer) = 0;
     virtual Result<JobInfo> GetJob(const Handle& printer, std::uint32_t job) = 0;  // unknown 87
     virtual Status DeleteJob(const Handle& printer, std::uint32_t job) = 0;        // unknown 87
+    // Delivers a job kept after a failed delivery again, from its spool file, as EndDoc does:
+    // restarting and printing meanwhile, then out of the queue or kept in error with the new
+    // reason. Unknown 87; a job that is not kept in error 1906; its spool file gone 2.
+    virtual Status RestartJob(const Handle& printer, std::uint32_t job) = 0;
 
     // Administration, by name (the printer folder and the installer's operations).
     virtual Status AddPrinter(const PrinterInfo& printer) = 0;

@@ -265,8 +265,9 @@ struct ControlFault {
     Bytes before_frame{};   // bytes sent ahead of the reply frame
     std::optional<std::size_t> close_after{};  // send only this many bytes (stray bytes included)
     bool keep_open = false;  // after the whole reply, keep the connection until the peer goes
-    // Set: sent over and over in place of any reply, a pause between repeats, until the peer
-    // goes (a minute at most): a printer that streams without end.
+    // Set: sent over and over in place of any reply (after `before_frame`), a pause between
+    // repeats, until the peer goes (a minute at most): a printer that streams without end, or
+    // trickles a frame it has begun.
     Bytes endless{};
     Milliseconds endless_pause{2};
 
@@ -338,6 +339,10 @@ void LoadScriptFile(Script& script, ControlScript& control, const std::filesyste
 // schedules, the humidification extension, the host name, the address configuration and the
 // network settings, the identifiers, and the versions of the firmware parts an update sends.
 void LoadPrinterState(Script& script);
+// The same, and the control channel at rest: each status request answered with its own reply
+// code and a record of zeros, an empty parts log. Every request the library sends is answered.
+class ControlScript;
+void LoadPrinterState(Script& script, ControlScript& control);
 
 // The 18-digit code the printer starts with: an HVQ-9's.
 inline constexpr std::string_view kRestingCode18 = "OHV90NBJ2000032F01";

@@ -26,8 +26,9 @@ class RawPeer {
         kTalker,             // reads to the sender's end, sends a status byte every `pause` from
                              // the start and never closes
         kHalfCloseEarly,     // ends its stream at once, reads nothing, resets after `hold`
-        kPauseThenReadAll,   // reads nothing for `hold` (its window shuts once its buffer is
-                             // full), then reads to the sender's end and closes in order
+        kPauseThenReadAll,   // reads `first` bytes, then nothing for `hold` (its window shuts
+                             // once its buffer is full), then reads to the sender's end and
+                             // closes in order
     };
     struct Options {
         Behaviour behaviour = Behaviour::kReadAllThenClose;
@@ -35,6 +36,7 @@ class RawPeer {
         std::chrono::milliseconds pause{10};
         int receive_buffer = 0;  // > 0: the accepted socket's SO_RCVBUF
         std::chrono::milliseconds hold{3000};
+        std::size_t first = 0;  // kPauseThenReadAll: what it reads before it pauses
     };
 
     // Listens on 127.0.0.1 on a port of the kernel's choice.
@@ -54,6 +56,7 @@ class RawPeer {
     void Run();
     void Talk(int fd);
     void ReadAll(hv::UniqueFd& peer);
+    bool ReadFirst(int fd);                                // false when told to stop
     bool Wait(int fd, std::chrono::milliseconds timeout);  // false when told to stop
 
     Options options_;

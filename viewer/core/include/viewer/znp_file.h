@@ -15,7 +15,8 @@
 
 namespace viewer {
 
-// What a job says about itself, for the information texts.
+// What a job says about itself, for the information texts. A printer setting keeps the name of
+// its row (driver/common/printer_settings.h), in the form the print data carries it.
 struct JobSettings {
     int inkLayout = 0;  // 1 colour ink only, 2 white ink present, 3 white ink printed on roll
     int whiteChannel = 0;
@@ -38,7 +39,7 @@ struct JobSettings {
     int whiteInkVersion = 0;
     int backgroundBlack = 0;  // 0: the garment's black is the background
     int resolutionIndex = 0;  // 0..5
-    int mask = 0;
+    int maskLevel = 0;
     int highlight = 0;
     int printTimeByte = 0;
     int whiteness = 0;  // percent
@@ -51,28 +52,28 @@ struct JobSettings {
     int saturation = 0;
     int brightness = 0;
     int contrast = 0;
-    int cyanBalance = 0;
-    int magentaBalance = 0;
-    int yellowBalance = 0;
-    int blackBalance = 0;
-    int transparentColourOn = 0;
+    int balanceC = 0;
+    int balanceM = 0;
+    int balanceY = 0;
+    int balanceK = 0;
+    int transparentOn = 0;
     std::array<std::uint8_t, 3> transparentColour{};  // red, green, blue
     int tolerance = 0;
-    int minimumWhiteness = 0;
+    int minWhiteness = 0;
     int chokeWidth = 0;
     int colourModeBit0 = 0;
     int colourModeBit1 = 0;  // black ink only
-    int colourInkVolume = 0;
-    int doublePrintingLevel = 0;
+    int inkVolume = 0;
+    int doublePrinting = 0;
     int uniDirectional = 0;
     int colourInkAmount = 0;  // 1/100 cc
     int whiteInkAmount = 0;
     int printCount = 0;
-    int multiplePass = 0;
+    int multiPass = 0;  // the passes of the graphics blocks; above 1 the setting was on
     int twoLayerWhite = 0;
-    int twoLayerWhiteInterval = 0;
-    int whiteColourPause = 0;
-    int whiteColourPauseInterval = 0;
+    int twoLayerInterval = 0;
+    int pause = 0;
+    int pauseInterval = 0;
     int skipBlock = 0;
 };
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "driver/common/printer_settings.h"
@@ -18,86 +20,6 @@
 namespace drvcommon {
 
 inline constexpr std::size_t kImageSettingsSize = 739;
-
-// Where each field lies in the byte form; bytes not listed are zero.
-namespace isr {
-inline constexpr Field kReserved0{0, 260};
-inline constexpr Field kCopies{260, 4};
-inline constexpr Field kDocumentName{264, 128};
-inline constexpr Field kFilm{392, 1};
-inline constexpr Field kPlatenIndex{393, 1};
-inline constexpr Field kPlatenHeightSet{394, 4};
-inline constexpr Field kPlatenHeightIndex{398, 1};
-inline constexpr Field kInkMode{399, 1};
-inline constexpr Field kWhiteInkVersion{400, 1};
-inline constexpr Field kResolution{401, 1};
-inline constexpr Field kEco{402, 4};
-inline constexpr Field kHighlight{406, 1};
-inline constexpr Field kMaskLevel{407, 1};
-inline constexpr Field kInkVolume{408, 1};
-inline constexpr Field kDoublePrinting{409, 1};
-inline constexpr Field kTwoLayerWhite{410, 4};
-inline constexpr Field kTwoLayerInterval{414, 1};
-inline constexpr Field kPause{415, 4};
-inline constexpr Field kPauseInterval{419, 1};
-inline constexpr Field kBlackBackground{420, 4};
-inline constexpr Field kMultiPass{424, 4};
-inline constexpr Field kTransparentOn{428, 4};
-inline constexpr Field kTransparentColour{432, 4};
-inline constexpr Field kTolerance{436, 1};
-inline constexpr Field kMinWhiteness{437, 1};
-inline constexpr Field kChokeWidth{438, 1};
-inline constexpr Field kSaturation{439, 1};
-inline constexpr Field kBrightness{440, 1};
-inline constexpr Field kContrast{441, 1};
-inline constexpr Field kBalanceC{442, 4};
-inline constexpr Field kBalanceM{446, 4};
-inline constexpr Field kBalanceY{450, 4};
-inline constexpr Field kBalanceK{454, 4};
-inline constexpr Field kUniDirectional{458, 4};
-inline constexpr Field kTransferMode{462, 1};
-inline constexpr Field kTransferPath{463, 260};
-inline constexpr Field kReserved723{723, 16};
-
-inline constexpr Field kAll[] = {kReserved0,
-                                 kCopies,
-                                 kDocumentName,
-                                 kFilm,
-                                 kPlatenIndex,
-                                 kPlatenHeightSet,
-                                 kPlatenHeightIndex,
-                                 kInkMode,
-                                 kWhiteInkVersion,
-                                 kResolution,
-                                 kEco,
-                                 kHighlight,
-                                 kMaskLevel,
-                                 kInkVolume,
-                                 kDoublePrinting,
-                                 kTwoLayerWhite,
-                                 kTwoLayerInterval,
-                                 kPause,
-                                 kPauseInterval,
-                                 kBlackBackground,
-                                 kMultiPass,
-                                 kTransparentOn,
-                                 kTransparentColour,
-                                 kTolerance,
-                                 kMinWhiteness,
-                                 kChokeWidth,
-                                 kSaturation,
-                                 kBrightness,
-                                 kContrast,
-                                 kBalanceC,
-                                 kBalanceM,
-                                 kBalanceY,
-                                 kBalanceK,
-                                 kUniDirectional,
-                                 kTransferMode,
-                                 kTransferPath,
-                                 kReserved723};
-static_assert(Tiles(kAll, 0, kImageSettingsSize), "image-settings record fields");
-}  // namespace isr
 
 enum InkMode : std::uint8_t {
     kColourInkOnly = 0,
@@ -150,6 +72,115 @@ struct ImageSettingsRecord {
     void SetDocumentName(std::string_view name);  // at most 128 bytes
     void SetTransferPath(std::string_view path);  // at most 259 bytes
 };
+
+// One field of the byte form: its name, its place and the member that holds it. A number keeps
+// the member's value (a 1-byte field its low byte); the document name is the member's bytes as
+// they are, the transfer path a terminated text; a zero field has no member.
+enum class FieldKind : std::uint8_t { kZero, kNumber, kBytes, kText };
+struct ImageSettingsField {
+    std::string_view name;
+    Field field;
+    FieldKind kind = FieldKind::kZero;
+    std::int64_t (*get)(const ImageSettingsRecord&) = nullptr;
+    void (*set)(ImageSettingsRecord&, std::int64_t) = nullptr;
+    std::span<const char> (*chars)(const ImageSettingsRecord&) = nullptr;
+    std::span<char> (*setChars)(ImageSettingsRecord&) = nullptr;
+};
+
+namespace isr {
+template <auto Member>
+using MemberType = std::remove_cvref_t<decltype(std::declval<ImageSettingsRecord&>().*Member)>;
+
+template <auto Member, Field F>
+constexpr ImageSettingsField Number(std::string_view name) {
+    using T = MemberType<Member>;
+    static_assert(std::is_integral_v<T> && sizeof(T) == F.size,
+                  "the member is as wide as its field");
+    return {.name = name,
+            .field = F,
+            .kind = FieldKind::kNumber,
+            .get = [](const ImageSettingsRecord& r) -> std::int64_t { return r.*Member; },
+            .set = [](ImageSettingsRecord& r, std::int64_t v) { r.*Member = static_cast<T>(v); }};
+}
+// One colour's balance (cyan, magenta, yellow, black).
+template <std::size_t Ink, Field F>
+constexpr ImageSettingsField Balance(std::string_view name) {
+    static_assert(F.size == 4 && Ink < 4);
+    return {.name = name,
+            .field = F,
+            .kind = FieldKind::kNumber,
+            .get = [](const ImageSettingsRecord& r) -> std::int64_t { return r.balance[Ink]; },
+            .set = [](ImageSettingsRecord& r,
+                      std::int64_t v) { r.balance[Ink] = static_cast<std::int32_t>(v); }};
+}
+template <auto Member, Field F, FieldKind Kind>
+constexpr ImageSettingsField Chars(std::string_view name) {
+    static_assert(sizeof(MemberType<Member>) == F.size, "the member is as wide as its field");
+    return {
+        .name = name,
+        .field = F,
+        .kind = Kind,
+        .chars = [](const ImageSettingsRecord& r) -> std::span<const char> { return r.*Member; },
+        .setChars = [](ImageSettingsRecord& r) -> std::span<char> { return r.*Member; }};
+}
+constexpr ImageSettingsField Zero(std::string_view name, Field f) {
+    return {.name = name, .field = f};
+}
+
+using R = ImageSettingsRecord;
+using enum FieldKind;
+// The record's fields in byte order; a setting's row finds its field by the setting's name.
+inline constexpr ImageSettingsField kAll[] = {
+    Zero("reserved0", {0, 260}),
+    Number<&R::copies, Field{260, 4}>("copies"),
+    Chars<&R::documentName, Field{264, 128}, kBytes>("documentName"),
+    Number<&R::film, Field{392, 1}>("film"),
+    Number<&R::platenIndex, Field{393, 1}>("platenIndex"),
+    Number<&R::platenHeightSet, Field{394, 4}>("platenHeightSet"),
+    Number<&R::platenHeightIndex, Field{398, 1}>("platenHeightIndex"),
+    Number<&R::inkMode, Field{399, 1}>("inkMode"),
+    Number<&R::whiteInkVersion, Field{400, 1}>("whiteInkVersion"),
+    Number<&R::resolution, Field{401, 1}>("resolution"),
+    Number<&R::eco, Field{402, 4}>("eco"),
+    Number<&R::highlight, Field{406, 1}>("highlight"),
+    Number<&R::maskLevel, Field{407, 1}>("maskLevel"),
+    Number<&R::inkVolume, Field{408, 1}>("inkVolume"),
+    Number<&R::doublePrinting, Field{409, 1}>("doublePrinting"),
+    Number<&R::twoLayerWhite, Field{410, 4}>("twoLayerWhite"),
+    Number<&R::twoLayerInterval, Field{414, 1}>("twoLayerInterval"),
+    Number<&R::pause, Field{415, 4}>("pause"),
+    Number<&R::pauseInterval, Field{419, 1}>("pauseInterval"),
+    Number<&R::blackBackground, Field{420, 4}>("blackBackground"),
+    Number<&R::multiPass, Field{424, 4}>("multiPass"),
+    Number<&R::transparentOn, Field{428, 4}>("transparentOn"),
+    Number<&R::transparentColour, Field{432, 4}>("transparentColour"),
+    Number<&R::tolerance, Field{436, 1}>("tolerance"),
+    Number<&R::minWhiteness, Field{437, 1}>("minWhiteness"),
+    Number<&R::chokeWidth, Field{438, 1}>("chokeWidth"),
+    Number<&R::saturation, Field{439, 1}>("saturation"),
+    Number<&R::brightness, Field{440, 1}>("brightness"),
+    Number<&R::contrast, Field{441, 1}>("contrast"),
+    Balance<0, Field{442, 4}>("balanceC"),
+    Balance<1, Field{446, 4}>("balanceM"),
+    Balance<2, Field{450, 4}>("balanceY"),
+    Balance<3, Field{454, 4}>("balanceK"),
+    Number<&R::uniDirectional, Field{458, 4}>("uniDirectional"),
+    Number<&R::transferMode, Field{462, 1}>("transferMode"),
+    Chars<&R::transferPath, Field{463, 260}, kText>("transferPath"),
+    Zero("reserved723", {723, 16}),
+};
+static_assert(Tiles(kAll, 0, kImageSettingsSize), "image-settings record fields");
+
+// The field of that name; naming none fails the build where a row asks for it.
+constexpr const ImageSettingsField& Named(std::string_view name) {
+    for (const ImageSettingsField& f : kAll) {
+        if (f.name == name) {
+            return f;
+        }
+    }
+    throw "no image-settings field of that name";
+}
+}  // namespace isr
 
 using ImageSettingsBytes = std::array<std::uint8_t, kImageSettingsSize>;
 ImageSettingsBytes EncodeImageSettings(const ImageSettingsRecord& r);

@@ -6,54 +6,78 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <string_view>
 
 namespace drvcommon {
 
-// The settings of the page, in the order of their rows.
-enum class PageSetting : std::size_t {
-    kInkVersion,
-    kEco,
-    kHighlight,
-    kMaskLevel,
-    kInkVolume,
-    kDoublePrinting,
-    kTwoLayer,
-    kTwoLayerInterval,
-    kPause,
-    kPauseInterval,
-    kBlackBackground,
-    kMultiPass,
-};
-inline constexpr std::size_t kPageSettingCount = 12;
-
-// The settings of the advanced dialog, in the order of their rows.
-enum class AdvancedSetting : std::size_t {
-    kTransparentOn,
-    kTransparentColour,
-    kTolerance,
-    kChokeWidth,
-    kMinWhiteness,
-    kSaturation,
-    kBrightness,
-    kContrast,
-    kBalanceC,
-    kBalanceM,
-    kBalanceY,
-    kBalanceK,
-    kUniDirectional,
-};
-inline constexpr std::size_t kAdvancedSettingCount = 13;
-
+// Each list below names its settings once, in the order of their rows: the enum, the count
+// and the names the rows are checked against (driver/common/setting_rows.h) all come from it.
+// X(enumerator, name): the name is the setting's one name, from the row to the image-settings
+// record and the job viewer.
+#define HVQ9_PAGE_SETTINGS(X)                \
+    X(kWhiteInkVersion, "whiteInkVersion")   \
+    X(kEco, "eco")                           \
+    X(kHighlight, "highlight")               \
+    X(kMaskLevel, "maskLevel")               \
+    X(kInkVolume, "inkVolume")               \
+    X(kDoublePrinting, "doublePrinting")     \
+    X(kTwoLayerWhite, "twoLayerWhite")       \
+    X(kTwoLayerInterval, "twoLayerInterval") \
+    X(kPause, "pause")                       \
+    X(kPauseInterval, "pauseInterval")       \
+    X(kBlackBackground, "blackBackground")   \
+    X(kMultiPass, "multiPass")
+// The settings of the advanced dialog.
+#define HVQ9_ADVANCED_SETTINGS(X)              \
+    X(kTransparentOn, "transparentOn")         \
+    X(kTransparentColour, "transparentColour") \
+    X(kTolerance, "tolerance")                 \
+    X(kChokeWidth, "chokeWidth")               \
+    X(kMinWhiteness, "minWhiteness")           \
+    X(kSaturation, "saturation")               \
+    X(kBrightness, "brightness")               \
+    X(kContrast, "contrast")                   \
+    X(kBalanceC, "balanceC")                   \
+    X(kBalanceM, "balanceM")                   \
+    X(kBalanceY, "balanceY")                   \
+    X(kBalanceK, "balanceK")                   \
+    X(kUniDirectional, "uniDirectional")
 // The settings the page shows as a position in a list (a combo's entry, the checked radio of a
-// group) and the DEVMODE and the image-settings record keep in forms of their own, in the order
-// of their rows.
-enum class PositionSetting : std::size_t {
-    kPlaten,
-    kHeight,
-    kInk,
-    kResolution,
-};
-inline constexpr std::size_t kPositionSettingCount = 4;
+// group) and the DEVMODE and the image-settings record keep in forms of their own.
+#define HVQ9_POSITION_SETTINGS(X) \
+    X(kPlaten, "platen")          \
+    X(kHeight, "height")          \
+    X(kInk, "ink")                \
+    X(kResolution, "resolution")
+// What the advanced dialog keeps for itself in its record.
+#define HVQ9_ADVANCED_KEPT(X)            \
+    X(kPosition, "position")             \
+    X(kCustomSelected, "customSelected") \
+    X(kCustomDefined, "customDefined")   \
+    X(kCustomColour, "customColour")
+
+#define HVQ9_SETTING_ENUMERATOR(e, name) e,
+#define HVQ9_SETTING_NAME(e, name) name,
+enum class PageSetting : std::size_t { HVQ9_PAGE_SETTINGS(HVQ9_SETTING_ENUMERATOR) };
+inline constexpr std::string_view kPageSettingNames[] = {HVQ9_PAGE_SETTINGS(HVQ9_SETTING_NAME)};
+inline constexpr std::size_t kPageSettingCount = std::size(kPageSettingNames);
+
+enum class AdvancedSetting : std::size_t { HVQ9_ADVANCED_SETTINGS(HVQ9_SETTING_ENUMERATOR) };
+inline constexpr std::string_view kAdvancedSettingNames[] = {
+    HVQ9_ADVANCED_SETTINGS(HVQ9_SETTING_NAME)};
+inline constexpr std::size_t kAdvancedSettingCount = std::size(kAdvancedSettingNames);
+
+enum class PositionSetting : std::size_t { HVQ9_POSITION_SETTINGS(HVQ9_SETTING_ENUMERATOR) };
+inline constexpr std::string_view kPositionSettingNames[] = {
+    HVQ9_POSITION_SETTINGS(HVQ9_SETTING_NAME)};
+inline constexpr std::size_t kPositionSettingCount = std::size(kPositionSettingNames);
+
+enum class AdvancedKept : std::size_t { HVQ9_ADVANCED_KEPT(HVQ9_SETTING_ENUMERATOR) };
+inline constexpr std::string_view kAdvancedKeptNames[] = {HVQ9_ADVANCED_KEPT(HVQ9_SETTING_NAME)};
+inline constexpr std::size_t kAdvancedKeptCount = std::size(kAdvancedKeptNames);
+#undef HVQ9_SETTING_ENUMERATOR
+#undef HVQ9_SETTING_NAME
 
 // One position per position setting: a combo's entry (-1 none) or the checked radio's id (0
 // none).
@@ -66,14 +90,6 @@ struct Positions {
         return values[static_cast<std::size_t>(s)];
     }
     bool operator==(const Positions&) const = default;
-};
-
-// What the advanced dialog keeps for itself in its record, in the order of their rows.
-enum class AdvancedKept : std::size_t {
-    kPosition,
-    kCustomSelected,
-    kCustomDefined,
-    kCustomColour,
 };
 
 // One value per page setting as the page shows it (a check box or radio 0 or 1).

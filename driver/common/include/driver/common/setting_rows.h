@@ -4,8 +4,8 @@
 // fillers of the image-settings record, its byte form, the engine records and the settings
 // page's load, store and reset and the advanced dialog walk these rows. The settings shown as a
 // position in a list (platen, height, ink, resolution) have rows of their own form. What the
-// print data carries of the engine members is the engine's own table
-// (imgprcs/printdata_writer.h).
+// print data carries of the engine members the print-data encoders read from the engine's
+// records (imgprcs/printwriter/src/printdata_format.cpp).
 #pragma once
 
 #include <algorithm>
@@ -24,30 +24,6 @@
 #include "driver/common/resolution.h"
 
 namespace drvcommon {
-
-// A setting's field of the image-settings record: its place in the byte form (a 1-byte field
-// keeps the value's low byte, the others 32 bits) and its member.
-struct RecordField {
-    Field field;
-    std::int64_t (*get)(const ImageSettingsRecord&);
-    void (*set)(ImageSettingsRecord&, std::int64_t);
-};
-template <auto Member, Field F>
-constexpr RecordField InRecord() {
-    using T = std::remove_cvref_t<decltype(std::declval<ImageSettingsRecord&>().*Member)>;
-    static_assert(sizeof(T) == F.size, "the member is as wide as its field");
-    return {F, [](const ImageSettingsRecord& r) -> std::int64_t { return r.*Member; },
-            [](ImageSettingsRecord& r, std::int64_t v) { r.*Member = static_cast<T>(v); }};
-}
-// One colour's balance (cyan, magenta, yellow, black).
-template <std::size_t Ink, Field F>
-constexpr RecordField BalanceInRecord() {
-    static_assert(F.size == 4 && Ink < 4);
-    return {F, [](const ImageSettingsRecord& r) -> std::int64_t { return r.balance[Ink]; },
-            [](ImageSettingsRecord& r, std::int64_t v) {
-                r.balance[Ink] = static_cast<std::int32_t>(v);
-            }};
-}
 
 // The engine members a setting is copied to, per engine record (null: none in that record). A
 // colour member takes the value's bytes, red first.
@@ -102,74 +78,229 @@ struct SettingRow {
     // Default and range as the user sees the value (ink volume 1 to 10, the tolerance 0 to 50,
     // however the DEVMODE stores them).
     std::int32_t def, low, high;
-    SettingCheck check;  // how an out-of-range DEVMODE value is read
-    SettingForm form;    // how the DEVMODE stores the value; the engine takes that form too
+    SettingCheck check = SettingCheck::kClamp;  // how an out-of-range DEVMODE value is read
+    SettingForm form = SettingForm::kSame;  // how the DEVMODE stores it; the engine takes that form
     SettingControl kind;
     // The page control's id; for a setting of the advanced dialog its index in the dialog's
     // record, which keeps the DEVMODE's form.
     int control;
-    bool reset;  // the page's Default button restores the default
-    RecordField record;
+    bool reset = true;  // the page's Default button restores the default
+    // The image-settings record's field of the setting's name.
+    ImageSettingsField record = isr::Named(name);
+    // The engine members the value is copied to, under the engine's own names.
     EngineMembers engine;
 };
 
-// clang-format off
 inline constexpr std::array<SettingRow, kPageSettingCount> kPageSettingRows{{
-    {"inkVersion", dm::kWhiteInkVersion, 1, 0, 1, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kCombo, 1107, true,
-     InRecord<&ImageSettingsRecord::whiteInkVersion, isr::kWhiteInkVersion>(), ToEngine<&PrintModeRecord::whiteInkVersion>()},
-    {"eco", dm::kEco, 0, 0, 1, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kSecondRadio, 1072, true,
-     InRecord<&ImageSettingsRecord::eco, isr::kEco>(), ToEngine<&PrintModeRecord::ecoMode>()},
-    {"highlight", dm::kHighlight, 5, 1, 13, SettingCheck::kRecordDefault, SettingForm::kSame, SettingControl::kSlider, 1035, true,
-     InRecord<&ImageSettingsRecord::highlight, isr::kHighlight>(), ToEngine<&PrintModeRecord::highlightLevel>()},
-    {"maskLevel", dm::kMaskLevel, 3, 1, 5, SettingCheck::kZeroDefault, SettingForm::kSame, SettingControl::kSlider, 1050, true,
-     InRecord<&ImageSettingsRecord::maskLevel, isr::kMaskLevel>(), ToEngine<&PrintModeRecord::maskIndex>()},
-    {"inkVolume", dm::kInkVolumeInverted, 10, 1, 10, SettingCheck::kClamp, SettingForm::kTenMinus, SettingControl::kSlider, 1036, true,
-     InRecord<&ImageSettingsRecord::inkVolume, isr::kInkVolume>(), ToEngine<&ImgProcessSettings::inkVolumeComplement>()},
-    {"doublePrinting", dm::kDoublePrinting, 1, 0, 3, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kSlider, 1051, true,
-     InRecord<&ImageSettingsRecord::doublePrinting, isr::kDoublePrinting>(), ToEngine<&ImgJobParams::doublePrinting>()},
-    {"twoLayer", dm::kTwoLayerWhite, 0, 0, 1, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kCheck, 1061, true,
-     InRecord<&ImageSettingsRecord::twoLayerWhite, isr::kTwoLayerWhite>(), ToEngine<&ImgProcessSettings::twoLayerWhite>()},
-    {"twoLayerInterval", dm::kTwoLayerInterval, 20, 0, 60, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kSlider, 1062, true,
-     InRecord<&ImageSettingsRecord::twoLayerInterval, isr::kTwoLayerInterval>(), ToEngine<&ImgProcessSettings::headerValue144>()},
-    {"pause", dm::kPause, 0, 0, 1, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kCheck, 1077, true,
-     InRecord<&ImageSettingsRecord::pause, isr::kPause>(), ToEngine<&ImgProcessSettings::whiteColourPause>()},
-    {"pauseInterval", dm::kPauseInterval, 20, 0, 60, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kSlider, 1078, true,
-     InRecord<&ImageSettingsRecord::pauseInterval, isr::kPauseInterval>(), ToEngine<&ImgProcessSettings::headerValue136>()},
-    {"blackBackground", dm::kBlackBackground, 0, 0, 1, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kCheck, 1060, true,
-     InRecord<&ImageSettingsRecord::blackBackground, isr::kBlackBackground>(), ToEngine<&ImgJobParams::blackBackground>()},
-    {"multiPass", dm::kMultiPass, 0, 0, 1, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kCheck, 1063, true,
-     InRecord<&ImageSettingsRecord::multiPass, isr::kMultiPass>(), ToEngine<&ImgJobParams::colourMultiPass>()},
+    {.name = "whiteInkVersion",
+     .devmode = dm::kWhiteInkVersion,
+     .def = 1,
+     .low = 0,
+     .high = 1,
+     .kind = SettingControl::kCombo,
+     .control = 1107,
+     .engine = ToEngine<&PrintModeRecord::whiteInkVersion>()},
+    {.name = "eco",
+     .devmode = dm::kEco,
+     .def = 0,
+     .low = 0,
+     .high = 1,
+     .kind = SettingControl::kSecondRadio,
+     .control = 1072,
+     .engine = ToEngine<&PrintModeRecord::ecoMode>()},
+    {.name = "highlight",
+     .devmode = dm::kHighlight,
+     .def = 5,
+     .low = 1,
+     .high = 13,
+     .check = SettingCheck::kRecordDefault,
+     .kind = SettingControl::kSlider,
+     .control = 1035,
+     .engine = ToEngine<&PrintModeRecord::highlightLevel>()},
+    {.name = "maskLevel",
+     .devmode = dm::kMaskLevel,
+     .def = 3,
+     .low = 1,
+     .high = 5,
+     .check = SettingCheck::kZeroDefault,
+     .kind = SettingControl::kSlider,
+     .control = 1050,
+     .engine = ToEngine<&PrintModeRecord::maskIndex>()},
+    {.name = "inkVolume",
+     .devmode = dm::kInkVolumeInverted,
+     .def = 10,
+     .low = 1,
+     .high = 10,
+     .form = SettingForm::kTenMinus,
+     .kind = SettingControl::kSlider,
+     .control = 1036,
+     .engine = ToEngine<&ImgProcessSettings::inkVolumeComplement>()},
+    {.name = "doublePrinting",
+     .devmode = dm::kDoublePrinting,
+     .def = 1,
+     .low = 0,
+     .high = 3,
+     .kind = SettingControl::kSlider,
+     .control = 1051,
+     .engine = ToEngine<&ImgJobParams::doublePrinting>()},
+    {.name = "twoLayerWhite",
+     .devmode = dm::kTwoLayerWhite,
+     .def = 0,
+     .low = 0,
+     .high = 1,
+     .kind = SettingControl::kCheck,
+     .control = 1061,
+     .engine = ToEngine<&ImgProcessSettings::twoLayerWhite>()},
+    {.name = "twoLayerInterval",
+     .devmode = dm::kTwoLayerInterval,
+     .def = 20,
+     .low = 0,
+     .high = 60,
+     .kind = SettingControl::kSlider,
+     .control = 1062,
+     .engine = ToEngine<&ImgProcessSettings::headerValue144>()},
+    {.name = "pause",
+     .devmode = dm::kPause,
+     .def = 0,
+     .low = 0,
+     .high = 1,
+     .kind = SettingControl::kCheck,
+     .control = 1077,
+     .engine = ToEngine<&ImgProcessSettings::whiteColourPause>()},
+    {.name = "pauseInterval",
+     .devmode = dm::kPauseInterval,
+     .def = 20,
+     .low = 0,
+     .high = 60,
+     .kind = SettingControl::kSlider,
+     .control = 1078,
+     .engine = ToEngine<&ImgProcessSettings::headerValue136>()},
+    {.name = "blackBackground",
+     .devmode = dm::kBlackBackground,
+     .def = 0,
+     .low = 0,
+     .high = 1,
+     .kind = SettingControl::kCheck,
+     .control = 1060,
+     .engine = ToEngine<&ImgJobParams::blackBackground>()},
+    {.name = "multiPass",
+     .devmode = dm::kMultiPass,
+     .def = 0,
+     .low = 0,
+     .high = 1,
+     .kind = SettingControl::kCheck,
+     .control = 1063,
+     .engine = ToEngine<&ImgJobParams::colourMultiPass>()},
 }};
 
 inline constexpr std::array<SettingRow, kAdvancedSettingCount> kAdvancedSettingRows{{
-    {"transparentOn", dm::kTransparentOn, 0, 0, 1, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kCheck, 5, true,
-     InRecord<&ImageSettingsRecord::transparentOn, isr::kTransparentOn>(), ToEngine<&ImgProcessSettings::keyColourOn>()},
-    {"transparentColour", dm::kTransparentColour, 0, 0, 0xFFFFFF, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kCombo, 7, true,
-     InRecord<&ImageSettingsRecord::transparentColour, isr::kTransparentColour>(), ToEngine<&ImgProcessSettings::keyColour>()},
-    {"tolerance", dm::kTolerancePlusOne, 30, 0, 50, SettingCheck::kClamp, SettingForm::kPlusOne, SettingControl::kSlider, 11, true,
-     InRecord<&ImageSettingsRecord::tolerance, isr::kTolerance>(), ToEngine<&ImgProcessSettings::keyTolerance>()},
-    {"chokeWidth", dm::kChokeWidth, 2, 0, 10, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kSlider, 12, true,
-     InRecord<&ImageSettingsRecord::chokeWidth, isr::kChokeWidth>(), ToEngine<&PrintModeRecord::outlineRadius1, &PrintModeRecord::outlineRadius2>()},
-    {"minWhiteness", dm::kMinWhiteness, 1, 0, 6, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kSlider, 13, true,
-     InRecord<&ImageSettingsRecord::minWhiteness, isr::kMinWhiteness>(), ToEngine<&PrintModeRecord::maskCeilingIndex>()},
-    {"saturation", dm::kSaturation, 5, 0, 40, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kSlider, 14, true,
-     InRecord<&ImageSettingsRecord::saturation, isr::kSaturation>(), ToEngine<&ImgProcessSettings::chromaLevel>()},
-    {"brightness", dm::kBrightness, 5, 0, 40, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kSlider, 15, true,
-     InRecord<&ImageSettingsRecord::brightness, isr::kBrightness>(), ToEngine<&ImgProcessSettings::toneLevel>()},
-    {"contrast", dm::kContrast, 5, 0, 40, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kSlider, 16, true,
-     InRecord<&ImageSettingsRecord::contrast, isr::kContrast>(), ToEngine<&ImgProcessSettings::improveLevel>()},
-    {"balanceC", dm::kBalanceC, 0, -5, 5, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kSlider, 17, true,
-     BalanceInRecord<0, isr::kBalanceC>(), ToEngine<&ImgProcessSettings::balanceC>()},
-    {"balanceM", dm::kBalanceM, 0, -5, 5, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kSlider, 18, true,
-     BalanceInRecord<1, isr::kBalanceM>(), ToEngine<&ImgProcessSettings::balanceM>()},
-    {"balanceY", dm::kBalanceY, 0, -5, 5, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kSlider, 19, true,
-     BalanceInRecord<2, isr::kBalanceY>(), ToEngine<&ImgProcessSettings::balanceY>()},
-    {"balanceK", dm::kBalanceK, 0, -5, 5, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kSlider, 20, true,
-     BalanceInRecord<3, isr::kBalanceK>(), ToEngine<&ImgProcessSettings::balanceK>()},
-    {"uniDirectional", dm::kUniDirectional, 0, 0, 1, SettingCheck::kClamp, SettingForm::kSame, SettingControl::kCheck, 21, false,
-     InRecord<&ImageSettingsRecord::uniDirectional, isr::kUniDirectional>(), ToEngine<&ImgJobParams::uniDirectional>()},
+    {.name = "transparentOn",
+     .devmode = dm::kTransparentOn,
+     .def = 0,
+     .low = 0,
+     .high = 1,
+     .kind = SettingControl::kCheck,
+     .control = 5,
+     .engine = ToEngine<&ImgProcessSettings::keyColourOn>()},
+    {.name = "transparentColour",
+     .devmode = dm::kTransparentColour,
+     .def = 0,
+     .low = 0,
+     .high = 0xFFFFFF,
+     .kind = SettingControl::kCombo,
+     .control = 7,
+     .engine = ToEngine<&ImgProcessSettings::keyColour>()},
+    {.name = "tolerance",
+     .devmode = dm::kTolerancePlusOne,
+     .def = 30,
+     .low = 0,
+     .high = 50,
+     .form = SettingForm::kPlusOne,
+     .kind = SettingControl::kSlider,
+     .control = 11,
+     .engine = ToEngine<&ImgProcessSettings::keyTolerance>()},
+    {.name = "chokeWidth",
+     .devmode = dm::kChokeWidth,
+     .def = 2,
+     .low = 0,
+     .high = 10,
+     .kind = SettingControl::kSlider,
+     .control = 12,
+     .engine = ToEngine<&PrintModeRecord::outlineRadius1, &PrintModeRecord::outlineRadius2>()},
+    {.name = "minWhiteness",
+     .devmode = dm::kMinWhiteness,
+     .def = 1,
+     .low = 0,
+     .high = 6,
+     .kind = SettingControl::kSlider,
+     .control = 13,
+     .engine = ToEngine<&PrintModeRecord::maskCeilingIndex>()},
+    {.name = "saturation",
+     .devmode = dm::kSaturation,
+     .def = 5,
+     .low = 0,
+     .high = 40,
+     .kind = SettingControl::kSlider,
+     .control = 14,
+     .engine = ToEngine<&ImgProcessSettings::chromaLevel>()},
+    {.name = "brightness",
+     .devmode = dm::kBrightness,
+     .def = 5,
+     .low = 0,
+     .high = 40,
+     .kind = SettingControl::kSlider,
+     .control = 15,
+     .engine = ToEngine<&ImgProcessSettings::toneLevel>()},
+    {.name = "contrast",
+     .devmode = dm::kContrast,
+     .def = 5,
+     .low = 0,
+     .high = 40,
+     .kind = SettingControl::kSlider,
+     .control = 16,
+     .engine = ToEngine<&ImgProcessSettings::improveLevel>()},
+    {.name = "balanceC",
+     .devmode = dm::kBalanceC,
+     .def = 0,
+     .low = -5,
+     .high = 5,
+     .kind = SettingControl::kSlider,
+     .control = 17,
+     .engine = ToEngine<&ImgProcessSettings::balanceC>()},
+    {.name = "balanceM",
+     .devmode = dm::kBalanceM,
+     .def = 0,
+     .low = -5,
+     .high = 5,
+     .kind = SettingControl::kSlider,
+     .control = 18,
+     .engine = ToEngine<&ImgProcessSettings::balanceM>()},
+    {.name = "balanceY",
+     .devmode = dm::kBalanceY,
+     .def = 0,
+     .low = -5,
+     .high = 5,
+     .kind = SettingControl::kSlider,
+     .control = 19,
+     .engine = ToEngine<&ImgProcessSettings::balanceY>()},
+    {.name = "balanceK",
+     .devmode = dm::kBalanceK,
+     .def = 0,
+     .low = -5,
+     .high = 5,
+     .kind = SettingControl::kSlider,
+     .control = 20,
+     .engine = ToEngine<&ImgProcessSettings::balanceK>()},
+    {.name = "uniDirectional",
+     .devmode = dm::kUniDirectional,
+     .def = 0,
+     .low = 0,
+     .high = 1,
+     .kind = SettingControl::kCheck,
+     .control = 21,
+     .reset = false,
+     .engine = ToEngine<&ImgJobParams::uniDirectional>()},
 }};
-// clang-format on
 
 // What the advanced dialog keeps for itself: the transparent-colour list position and the
 // custom colour, at their index in the dialog's record. They reach no record.
@@ -179,12 +310,12 @@ struct KeptRow {
     std::int32_t def;
     int index;
 };
-inline constexpr KeptRow kAdvancedKeptRows[] = {
-    {"position", dm::kTransparentIndex, 0, 6},
-    {"customSelected", dm::kCustomSelected, 0, 8},
-    {"customDefined", dm::kCustomDefined, 0, 9},
-    {"customColour", dm::kCustomColour, 0, 10},
-};
+inline constexpr std::array<KeptRow, kAdvancedKeptCount> kAdvancedKeptRows{{
+    {.name = "position", .devmode = dm::kTransparentIndex, .def = 0, .index = 6},
+    {.name = "customSelected", .devmode = dm::kCustomSelected, .def = 0, .index = 8},
+    {.name = "customDefined", .devmode = dm::kCustomDefined, .def = 0, .index = 9},
+    {.name = "customColour", .devmode = dm::kCustomColour, .def = 0, .index = 10},
+}};
 
 // A setting the page shows as a position in a list and the DEVMODE and the record keep in forms
 // of their own: the platen (its entries are the platen list's, each standing for a platen id),
@@ -266,28 +397,66 @@ inline void InkFromDevMode(ImageSettingsRecord& r, const OemPrivateDevMode& d) {
 }
 }  // namespace position_rows
 
-// clang-format off
 inline constexpr std::array<PositionRow, kPositionSettingCount> kPositionRows{{
-    {"platen", SettingControl::kCombo, 1006, 0, 0, 3, position_rows::LoadPlaten, position_rows::StorePlaten,
-     [](ImageSettingsRecord& r, std::int32_t p) { r.platenIndex = PlatenIndexOfPosition(p); }, nullptr},
-    {"height", SettingControl::kCombo, 1009, 0, position_rows::kHeightEntries, 0, position_rows::LoadHeight, position_rows::StoreHeight,
-     [](ImageSettingsRecord& r, std::int32_t p) {
-         r.platenHeightSet = p > 0 ? 1 : 0;
-         r.platenHeightIndex = static_cast<std::uint8_t>(p > 0 ? p - 1 : 0);
-     }, nullptr},
-    {"ink", SettingControl::kCombo, 1069, 0, position_rows::kInkEntries, 0, position_rows::LoadInk, position_rows::StoreInk,
-     position_rows::InkFromPage, position_rows::InkFromDevMode},
-    {"resolution", SettingControl::kRadioGroup, kRadio1200, kRadio600, 0, kRadio1200,
-     [](const OemPrivateDevMode& d, std::span<const std::int32_t>) { return RadioOfResolutionCode(ReadResolutionCode(d)); },
-     [](OemPrivateDevMode& d, std::int32_t radio, std::span<const std::int32_t>) {
-         WriteResolutionCode(d, ResolutionCodeOfRadio(radio, NoRadio::kHq));
-     },
-     [](ImageSettingsRecord& r, std::int32_t radio) {
-         r.resolution = static_cast<std::uint8_t>(ResolutionCodeOfRadio(radio, NoRadio::kDefaultCode));
-     },
-     [](ImageSettingsRecord& r, const OemPrivateDevMode& d) { r.resolution = static_cast<std::uint8_t>(ReadResolutionCode(d)); }},
+    {.name = "platen",
+     .kind = SettingControl::kCombo,
+     .control = 1006,
+     .lastRadio = 0,
+     .entries = 0,
+     .reset = 3,
+     .load = position_rows::LoadPlaten,
+     .store = position_rows::StorePlaten,
+     .fromPage = [](ImageSettingsRecord& r,
+                    std::int32_t p) { r.platenIndex = PlatenIndexOfPosition(p); },
+     .fromDevMode = nullptr},
+    {.name = "height",
+     .kind = SettingControl::kCombo,
+     .control = 1009,
+     .lastRadio = 0,
+     .entries = position_rows::kHeightEntries,
+     .reset = 0,
+     .load = position_rows::LoadHeight,
+     .store = position_rows::StoreHeight,
+     .fromPage =
+         [](ImageSettingsRecord& r, std::int32_t p) {
+             r.platenHeightSet = p > 0 ? 1 : 0;
+             r.platenHeightIndex = static_cast<std::uint8_t>(p > 0 ? p - 1 : 0);
+         },
+     .fromDevMode = nullptr},
+    {.name = "ink",
+     .kind = SettingControl::kCombo,
+     .control = 1069,
+     .lastRadio = 0,
+     .entries = position_rows::kInkEntries,
+     .reset = 0,
+     .load = position_rows::LoadInk,
+     .store = position_rows::StoreInk,
+     .fromPage = position_rows::InkFromPage,
+     .fromDevMode = position_rows::InkFromDevMode},
+    {.name = "resolution",
+     .kind = SettingControl::kRadioGroup,
+     .control = kRadio1200,
+     .lastRadio = kRadio600,
+     .entries = 0,
+     .reset = kRadio1200,
+     .load =
+         [](const OemPrivateDevMode& d, std::span<const std::int32_t>) {
+             return RadioOfResolutionCode(ReadResolutionCode(d));
+         },
+     .store =
+         [](OemPrivateDevMode& d, std::int32_t radio, std::span<const std::int32_t>) {
+             WriteResolutionCode(d, ResolutionCodeOfRadio(radio, NoRadio::kHq));
+         },
+     .fromPage =
+         [](ImageSettingsRecord& r, std::int32_t radio) {
+             r.resolution =
+                 static_cast<std::uint8_t>(ResolutionCodeOfRadio(radio, NoRadio::kDefaultCode));
+         },
+     .fromDevMode =
+         [](ImageSettingsRecord& r, const OemPrivateDevMode& d) {
+             r.resolution = static_cast<std::uint8_t>(ReadResolutionCode(d));
+         }},
 }};
-// clang-format on
 
 constexpr const SettingRow& Row(PageSetting s) {
     return kPageSettingRows[static_cast<std::size_t>(s)];
@@ -302,46 +471,37 @@ constexpr const PositionRow& Row(PositionSetting s) {
     return kPositionRows[static_cast<std::size_t>(s)];
 }
 
-// The enums name the rows in order.
-static_assert(Row(PageSetting::kInkVersion).name == "inkVersion" &&
-              Row(PageSetting::kEco).name == "eco" &&
-              Row(PageSetting::kHighlight).name == "highlight" &&
-              Row(PageSetting::kMaskLevel).name == "maskLevel" &&
-              Row(PageSetting::kInkVolume).name == "inkVolume" &&
-              Row(PageSetting::kDoublePrinting).name == "doublePrinting" &&
-              Row(PageSetting::kTwoLayer).name == "twoLayer" &&
-              Row(PageSetting::kTwoLayerInterval).name == "twoLayerInterval" &&
-              Row(PageSetting::kPause).name == "pause" &&
-              Row(PageSetting::kPauseInterval).name == "pauseInterval" &&
-              Row(PageSetting::kBlackBackground).name == "blackBackground" &&
-              Row(PageSetting::kMultiPass).name == "multiPass");
-static_assert(Row(AdvancedSetting::kTransparentOn).name == "transparentOn" &&
-              Row(AdvancedSetting::kTransparentColour).name == "transparentColour" &&
-              Row(AdvancedSetting::kTolerance).name == "tolerance" &&
-              Row(AdvancedSetting::kChokeWidth).name == "chokeWidth" &&
-              Row(AdvancedSetting::kMinWhiteness).name == "minWhiteness" &&
-              Row(AdvancedSetting::kSaturation).name == "saturation" &&
-              Row(AdvancedSetting::kBrightness).name == "brightness" &&
-              Row(AdvancedSetting::kContrast).name == "contrast" &&
-              Row(AdvancedSetting::kBalanceC).name == "balanceC" &&
-              Row(AdvancedSetting::kBalanceM).name == "balanceM" &&
-              Row(AdvancedSetting::kBalanceY).name == "balanceY" &&
-              Row(AdvancedSetting::kBalanceK).name == "balanceK" &&
-              Row(AdvancedSetting::kUniDirectional).name == "uniDirectional");
-static_assert(std::size(kAdvancedKeptRows) == 4 &&
-              Row(AdvancedKept::kPosition).name == "position" &&
-              Row(AdvancedKept::kCustomSelected).name == "customSelected" &&
-              Row(AdvancedKept::kCustomDefined).name == "customDefined" &&
-              Row(AdvancedKept::kCustomColour).name == "customColour");
+// Each table holds its list's settings in the list's order (printer_settings.h).
+template <class Rows, std::size_t N>
+constexpr bool NamedInOrder(const Rows& rows, const std::string_view (&names)[N]) {
+    return std::size(rows) == N &&
+           std::equal(std::begin(rows), std::end(rows), std::begin(names),
+                      [](const auto& row, std::string_view name) { return row.name == name; });
+}
+static_assert(NamedInOrder(kPageSettingRows, kPageSettingNames));
+static_assert(NamedInOrder(kAdvancedSettingRows, kAdvancedSettingNames));
+static_assert(NamedInOrder(kAdvancedKeptRows, kAdvancedKeptNames));
+static_assert(NamedInOrder(kPositionRows, kPositionSettingNames));
+
+constexpr bool DefaultInRange(const SettingRow& r) {
+    return r.low <= r.def && r.def <= r.high;
+}
+static_assert(std::all_of(kPageSettingRows.begin(), kPageSettingRows.end(), DefaultInRange),
+              "a page setting's default lies in its range");
+static_assert(std::all_of(kAdvancedSettingRows.begin(), kAdvancedSettingRows.end(), DefaultInRange),
+              "an advanced setting's default lies in its range");
 static_assert(std::all_of(kPositionRows.begin(), kPositionRows.end(),
                           [](const PositionRow& r) {
                               return r.entries == 0 || (r.reset >= 0 && r.reset < r.entries);
                           }),
               "Default's position is an entry of a fixed list");
-static_assert(Row(PositionSetting::kPlaten).name == "platen" &&
-              Row(PositionSetting::kHeight).name == "height" &&
-              Row(PositionSetting::kInk).name == "ink" &&
-              Row(PositionSetting::kResolution).name == "resolution");
+static_assert(std::all_of(kPositionRows.begin(), kPositionRows.end(),
+                          [](const PositionRow& r) {
+                              return r.kind != SettingControl::kRadioGroup ||
+                                     (r.reset >= std::min(r.control, r.lastRadio) &&
+                                      r.reset <= std::max(r.control, r.lastRadio));
+                          }),
+              "Default's radio is one of its group");
 
 // Every row, the page's first.
 template <class F>

@@ -48,6 +48,7 @@ class CountingApi final : public Api {
     Result<std::vector<JobInfo>> EnumJobs(const Handle& printer) override;
     Result<JobInfo> GetJob(const Handle& printer, std::uint32_t job) override;
     Status DeleteJob(const Handle& printer, std::uint32_t job) override;
+    Status RestartJob(const Handle& printer, std::uint32_t job) override;
     Status AddPrinter(const PrinterInfo& printer) override;
     Status DeletePrinter(std::string_view name) override;
     Status AddPort(const PortInfo& port) override;

@@ -114,6 +114,10 @@ class Dialog {
     // Focus among the controls; KillFocus and SetFocus notifications follow.
     void SetFocus(int id);
     int focus() const { return focus_; }
+    // The first control that takes the focus (a tab stop, enabled and shown); 0 when none.
+    int FirstTabStop() const;
+    // Whether that control takes the focus now.
+    bool TakesFocus(int id) const;
 
     // Dispatch.
     void On(Msg msg, int id, Handler handler) { map_.Add(msg, id, id, std::move(handler)); }
@@ -176,7 +180,9 @@ class Dialog {
     void UserMouse(Msg msg, Point point, unsigned keys = 0);
     // Pre-translation then Tab, Shift+Tab, Enter and Escape; true when the key was used.
     bool UserKey(const KeyEvent& key);
-    void UserFocus(int id) { SetFocus(id); }
+    // The user put the focus there: the window's other dialogs (a sheet's page and its button
+    // row) no longer hold it.
+    void UserFocus(int id);
     void UserDropFiles(std::vector<std::u16string> files);
     void UserClose();
     void UserSysCommand(int command);
@@ -201,11 +207,14 @@ class Dialog {
     // Sheets and pages override building and the start.
     virtual void BuildControls();
     virtual void RunInit();
+    // The user gave one of this dialog's controls the focus.
+    virtual void OnFocusTaken() {}
 
   private:
     friend class Control;
     void ControlChanged(Control& c);
     void MoveFocus(bool backwards);
+    void TakeFocus(int id);
     bool HasTabStop() const;
     void ClickRadio(Control& c);
 

@@ -78,8 +78,12 @@ class PropertySheet : public Dialog {
     bool SetActivePage(int index);
     bool SetActivePageById(int templateId);
 
+    // Also moves the focus off a button it disables, and onto the default button of a page
+    // that has no control taking the focus.
     void SetWizardButtons(unsigned flags);
     unsigned wizardButtons() const { return buttons_; }
+    // The wizard button Return presses: Finish where it is shown, else Next.
+    int defaultButton() const;
     void SetCancelText(std::u16string_view text) { SetItemText(kIdCancel, text); }
     void EnableCancel(bool on) { EnableItem(kIdCancel, on); }
     // The About entry of the system menu: command 16, shown when the text is not empty.
@@ -101,9 +105,12 @@ class PropertySheet : public Dialog {
   protected:
     void BuildControls() override;
     void RunInit() override;
+    void OnFocusTaken() override;
 
   private:
     bool Activate(int index, int direction);
+    // The focus on the page's first control that takes it, else on the default button.
+    void PlaceFocus();
     void Press(int id);
     void Finish(int code);
 

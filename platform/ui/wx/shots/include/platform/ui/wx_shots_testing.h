@@ -170,6 +170,22 @@ class Photographed : public Base {
     Script script_;
 };
 
+// Keys as a keyboard sends them: through the X server (XTest), to the window that has the input
+// focus there. Each call first gives the top window of `window` the input focus, as a click on
+// it would (no window manager does under Xvfb); the events arrive in a later round of the loop.
+class Keyboard {
+  public:
+    explicit Keyboard(const Dialog& window) : window_(&window) {}
+    // A key by its toolkit code (WXK_RETURN, 'A'), with toolkit modifiers (wxMOD_ALT).
+    void Press(int key, int modifiers = 0);
+    // Printable ASCII text, one key after another.
+    void Type(std::string_view text);
+
+  private:
+    void Focus();
+    const Dialog* window_;
+};
+
 // True when the dialog's window is on screen (mapped, which comes a little after it is shown).
 bool OnScreen(const Dialog& dialog);
 
