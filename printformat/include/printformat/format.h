@@ -59,7 +59,11 @@ constexpr bool IsRasterCode(std::uint16_t code) {
 
 // ---- Fields ----
 
-// Where a field lies, in bytes from the start of its record.
+// Where a field lies, in bytes from the start of its record. A record's fields are one list,
+// X(constant, offset, size[, engine member]) in record order, from which its constants and kAll
+// come (HV_RECORD_FIELDS); the engine member, of the writer's job or settings record, names what
+// a field copies as it is (its low bytes), and the writer puts those fields by walking the list.
+// A field without one is computed by the writer's own code.
 using hv::record::Field;
 using hv::record::InOrderWithin;
 using hv::record::Tiles;
@@ -107,10 +111,11 @@ inline void PutLE32(std::span<std::uint8_t> r, Field f, std::uint32_t v) {
 inline constexpr std::uint8_t kRecordMark = 0x23;
 inline constexpr std::size_t kRecordHeaderSize = 8;
 namespace rec {
-inline constexpr Field kMark{0, 2};
-inline constexpr Field kCode{2, 2};
-inline constexpr Field kLength{4, 4};
-inline constexpr Field kAll[] = {kMark, kCode, kLength};
+#define ZNP_RECORD_HEADER_FIELDS(X) \
+    X(kMark, 0, 2)                  \
+    X(kCode, 2, 2)                  \
+    X(kLength, 4, 4)
+HV_RECORD_FIELDS(ZNP_RECORD_HEADER_FIELDS)
 static_assert(Tiles(kAll, 0, kRecordHeaderSize));
 }  // namespace rec
 
@@ -140,30 +145,31 @@ inline constexpr std::uint8_t kStartType = 0x0C;
 inline constexpr std::uint8_t kStartKind = 0x50;
 
 namespace start_record {
-inline constexpr Field kPrefix{0, 4};
-inline constexpr Field kMark{4, 1};
-inline constexpr Field kType{5, 1};
-inline constexpr Field kKind{6, 1};
-inline constexpr Field kReserved7{7, 1};
-inline constexpr Field kJobId{8, 4};  // little-endian
-inline constexpr Field kInkFlags{12, 1};
-inline constexpr Field kChannels{13, 1};
-inline constexpr Field kLayers{14, 1};
-inline constexpr Field kArrangement{15, 1};
-inline constexpr Field kReserved16{16, 16};
-inline constexpr Field kAll[] = {kPrefix,   kMark,     kType,   kKind,        kReserved7, kJobId,
-                                 kInkFlags, kChannels, kLayers, kArrangement, kReserved16};
+#define ZNP_START_RECORD_FIELDS(X)      \
+    X(kPrefix, 0, 4)                    \
+    X(kMark, 4, 1)                      \
+    X(kType, 5, 1)                      \
+    X(kKind, 6, 1)                      \
+    X(kReserved7, 7, 1)                 \
+    X(kJobId, 8, 4) /* little-endian */ \
+    X(kInkFlags, 12, 1)                 \
+    X(kChannels, 13, 1)                 \
+    X(kLayers, 14, 1)                   \
+    X(kArrangement, 15, 1)              \
+    X(kReserved16, 16, 16)
+HV_RECORD_FIELDS(ZNP_START_RECORD_FIELDS)
 static_assert(Tiles(kAll, 0, kStartRecordSize));
 }  // namespace start_record
 
 namespace end_record {
-inline constexpr Field kPrefix{0, 4};
-inline constexpr Field kMark{4, 1};
-inline constexpr Field kReserved5{5, 3};
-inline constexpr Field kJobId{8, 4};  // little-endian
-inline constexpr Field kReserved12{12, 2};
-inline constexpr Field kTrailerLength{14, 2};
-inline constexpr Field kAll[] = {kPrefix, kMark, kReserved5, kJobId, kReserved12, kTrailerLength};
+#define ZNP_END_RECORD_FIELDS(X)        \
+    X(kPrefix, 0, 4)                    \
+    X(kMark, 4, 1)                      \
+    X(kReserved5, 5, 3)                 \
+    X(kJobId, 8, 4) /* little-endian */ \
+    X(kReserved12, 12, 2)               \
+    X(kTrailerLength, 14, 2)
+HV_RECORD_FIELDS(ZNP_END_RECORD_FIELDS)
 static_assert(Tiles(kAll, 0, kEndRecordSize));
 }  // namespace end_record
 
@@ -219,12 +225,15 @@ inline constexpr Field kVersion[3] = {{12, 4}, {16, 4}, {20, 4}};
 
 namespace host_system {  // 0x71
 inline constexpr std::size_t kSize = 72;
-inline constexpr Field kOs{8, 4};
-inline constexpr Field kProcessor{12, 48};
-inline constexpr Field kMemoryMiB[3] = {{60, 2}, {62, 2}, {64, 2}};  // total, available, virtual
-inline constexpr Field kPresent{66, 1};                              // always 1
-inline constexpr Field kAll[] = {kOs,           kProcessor,    kMemoryMiB[0],
-                                 kMemoryMiB[1], kMemoryMiB[2], kPresent};
+#define ZNP_HOST_SYSTEM_FIELDS(X) \
+    X(kOs, 8, 4)                  \
+    X(kProcessor, 12, 48)         \
+    X(kTotalMiB, 60, 2)           \
+    X(kAvailableMiB, 62, 2)       \
+    X(kVirtualMiB, 64, 2)         \
+    X(kPresent, 66, 1) /* always 1 */
+HV_RECORD_FIELDS(ZNP_HOST_SYSTEM_FIELDS)
+inline constexpr Field kMemoryMiB[3] = {kTotalMiB, kAvailableMiB, kVirtualMiB};
 static_assert(Tiles(kAll, 8, 67));
 }  // namespace host_system
 
@@ -238,68 +247,67 @@ inline constexpr Field kPresent{10, 1};  // always 1
 namespace driver_settings {  // 0x2D
 inline constexpr std::size_t kSize = 40;
 inline constexpr std::uint16_t kVersionValue = 7;
-inline constexpr Field kVersion{8, 2};
-inline constexpr Field kTime{10, 4};  // little-endian
-inline constexpr Field kChroma{14, 1};
-inline constexpr Field kImprove{15, 1};
-inline constexpr Field kInkVolume{16, 1};  // 10 minus the complement
-inline constexpr Field kAutoFixedLimit{17, 1};
-inline constexpr Field kUniDirectional{18, 1};
-inline constexpr Field kWhiteBackground{19, 1};  // 1: not a black background
-inline constexpr Field kColourMode{20, 1};       // bit 0 colour off, bit 1 black ink only
-inline constexpr Field kMask{21, 1};
-inline constexpr Field kHeaderValue60{22, 1};
-inline constexpr Field kHighlight{23, 1};
-inline constexpr Field kKeyColourOn{24, 1};
-inline constexpr Field kKeyColour{25, 3};  // red, green, blue
-inline constexpr Field kKeyTolerance{28, 1};
-inline constexpr Field kOutlineRadius{29, 1};
-inline constexpr Field kWhitePrinting{30, 1};
-inline constexpr Field kWhiteness{31, 2};
-inline constexpr Field kBalanceC{33, 1};
-inline constexpr Field kBalanceM{34, 1};
-inline constexpr Field kBalanceY{35, 1};
-inline constexpr Field kTone{36, 1};
-inline constexpr Field kMaskCeiling{37, 1};
-inline constexpr Field kEco{38, 1};
-inline constexpr Field kBalanceK{39, 1};
-inline constexpr Field kAll[] = {
-    kVersion,        kTime,           kChroma,          kImprove,    kInkVolume,
-    kAutoFixedLimit, kUniDirectional, kWhiteBackground, kColourMode, kMask,
-    kHeaderValue60,  kHighlight,      kKeyColourOn,     kKeyColour,  kKeyTolerance,
-    kOutlineRadius,  kWhitePrinting,  kWhiteness,       kBalanceC,   kBalanceM,
-    kBalanceY,       kTone,           kMaskCeiling,     kEco,        kBalanceK};
+#define ZNP_DRIVER_SETTINGS_FIELDS(X)                                       \
+    X(kVersion, 8, 2)                                                       \
+    X(kTime, 10, 4) /* little-endian */                                     \
+    X(kChroma, 14, 1, settings.chromaLevel)                                 \
+    X(kImprove, 15, 1, settings.improveLevel)                               \
+    X(kInkVolume, 16, 1) /* 10 minus the complement */                      \
+    X(kAutoFixedLimit, 17, 1, settings.autoFixedLimit)                      \
+    X(kUniDirectional, 18, 1, job.uniDirectional)                           \
+    X(kWhiteBackground, 19, 1) /* 1: not a black background */              \
+    X(kColourMode, 20, 1)      /* bit 0 colour off, bit 1 black ink only */ \
+    X(kMask, 21, 1, settings.printMode.maskIndex)                           \
+    X(kHeaderValue60, 22, 1, settings.printMode.headerValue60)              \
+    X(kHighlight, 23, 1, settings.printMode.highlightLevel)                 \
+    X(kKeyColourOn, 24, 1, settings.keyColourOn)                            \
+    X(kKeyColour, 25, 3) /* red, green, blue */                             \
+    X(kKeyTolerance, 28, 1)                                                 \
+    X(kOutlineRadius, 29, 1, settings.printMode.outlineRadius1)             \
+    X(kWhitePrinting, 30, 1)                                                \
+    X(kWhiteness, 31, 2, settings.printMode.whiteness)                      \
+    X(kBalanceC, 33, 1, settings.balanceC)                                  \
+    X(kBalanceM, 34, 1, settings.balanceM)                                  \
+    X(kBalanceY, 35, 1, settings.balanceY)                                  \
+    X(kTone, 36, 1, settings.toneLevel)                                     \
+    X(kMaskCeiling, 37, 1, settings.printMode.maskCeilingIndex)             \
+    X(kEco, 38, 1)                                                          \
+    X(kBalanceK, 39, 1, settings.balanceK)
+HV_RECORD_FIELDS(ZNP_DRIVER_SETTINGS_FIELDS)
 static_assert(Tiles(kAll, 8, kSize));
 }  // namespace driver_settings
 
 namespace driver_settings2 {  // 0x2C; every byte not set below stays 0xFE
 inline constexpr std::size_t kSize = 40;
 inline constexpr std::uint8_t kUnset = 0xFE;
-inline constexpr Field kTwoLayerWhite{8, 1};
-inline constexpr Field kHeaderValue144{9, 1};
-inline constexpr Field kWhiteColourPause{10, 1};
-inline constexpr Field kHeaderValue136{11, 1};
-inline constexpr Field kColourMultiPass{12, 1};
-inline constexpr Field kFilm{13, 1};  // 0 on film
-inline constexpr Field kQualityVariant{14, 1};
-inline constexpr Field kDoublePrinting{17, 1};
-inline constexpr Field kHorizontalDpi{18, 2};
-inline constexpr Field kVerticalDpi{20, 2};
-inline constexpr Field kFilmMode2{22, 1};
-inline constexpr Field kRollValue{24, 1};  // left unset by the engine; the viewer shows it
-inline constexpr Field kWhiteInkVersion{29, 1};
-inline constexpr Field kAll[] = {
-    kTwoLayerWhite, kHeaderValue144, kWhiteColourPause, kHeaderValue136, kColourMultiPass,
-    kFilm,          kQualityVariant, kDoublePrinting,   kHorizontalDpi,  kVerticalDpi,
-    kFilmMode2,     kRollValue,      kWhiteInkVersion};
+#define ZNP_DRIVER_SETTINGS2_FIELDS(X)                                       \
+    X(kTwoLayerWhite, 8, 1, settings.twoLayerWhite)                          \
+    X(kHeaderValue144, 9, 1, settings.headerValue144)                        \
+    X(kWhiteColourPause, 10, 1, settings.whiteColourPause)                   \
+    X(kHeaderValue136, 11, 1, settings.headerValue136)                       \
+    X(kColourMultiPass, 12, 1, job.colourMultiPass)                          \
+    X(kFilm, 13, 1) /* 0 on film */                                          \
+    X(kQualityVariant, 14, 1, settings.qualityVariant)                       \
+    X(kDoublePrinting, 17, 1, job.doublePrinting)                            \
+    X(kHorizontalDpi, 18, 2)                                                 \
+    X(kVerticalDpi, 20, 2)                                                   \
+    X(kFilmMode2, 22, 1)                                                     \
+    X(kRollValue, 24, 1) /* left unset by the engine; the viewer shows it */ \
+    X(kWhiteInkVersion, 29, 1, settings.printMode.whiteInkVersion)
+HV_RECORD_FIELDS(ZNP_DRIVER_SETTINGS2_FIELDS)
 static_assert(InOrderWithin(kAll, 8, kSize));
 }  // namespace driver_settings2
 
 namespace platen {  // 0x04
 inline constexpr std::size_t kSize = 40;
-inline constexpr Field kPresent{8, 1};                                    // always 1
-inline constexpr Field kValue[4] = {{10, 2}, {12, 2}, {14, 2}, {16, 2}};  // width, height, ...
-inline constexpr Field kAll[] = {kPresent, kValue[0], kValue[1], kValue[2], kValue[3]};
+#define ZNP_PLATEN_FIELDS(X)         \
+    X(kPresent, 8, 1) /* always 1 */ \
+    X(kWidth, 10, 2)                 \
+    X(kHeight, 12, 2)                \
+    X(kValue3, 14, 2)                \
+    X(kValue4, 16, 2)
+HV_RECORD_FIELDS(ZNP_PLATEN_FIELDS)
+inline constexpr Field kValue[4] = {kWidth, kHeight, kValue3, kValue4};
 static_assert(InOrderWithin(kAll, 8, kSize));
 }  // namespace platen
 
@@ -367,23 +375,22 @@ inline constexpr Field kMode{8, 1};
 namespace graphics_start {  // 0x50
 inline constexpr std::size_t kSize = 24;
 inline constexpr Field kPayload{8, 16};  // copied into the channel's directory entry
-inline constexpr Field kCarriesColour{8, 1};
-inline constexpr Field kWhiteCode{9, 1};  // WhiteCode
-inline constexpr Field kWhiteMode{10, 1};
-inline constexpr Field kRepeats{11, 1};
-inline constexpr Field kPackBits{12, 1};
-inline constexpr Field kDirection{13, 1};
-inline constexpr Field kHorizontalDpi{14, 2};
-inline constexpr Field kVerticalDpi{16, 2};
-inline constexpr Field kPasses{18, 1};
-inline constexpr Field kLayerPause{19, 1};
-inline constexpr Field kLayerInterval{20, 1};
-inline constexpr Field kDepth{21, 1};  // 1: two-bit colour; 5: two-bit colour and white
-inline constexpr Field kWhiteSteps{22, 1};
-inline constexpr Field kLayerKind{23, 1};  // 0 from the engine; readers take it as a kind flag
-inline constexpr Field kAll[] = {
-    kCarriesColour, kWhiteCode, kWhiteMode,  kRepeats,       kPackBits, kDirection,  kHorizontalDpi,
-    kVerticalDpi,   kPasses,    kLayerPause, kLayerInterval, kDepth,    kWhiteSteps, kLayerKind};
+#define ZNP_GRAPHICS_START_FIELDS(X)                                      \
+    X(kCarriesColour, 8, 1)                                               \
+    X(kWhiteCode, 9, 1) /* WhiteCode */                                   \
+    X(kWhiteMode, 10, 1)                                                  \
+    X(kRepeats, 11, 1)                                                    \
+    X(kPackBits, 12, 1)                                                   \
+    X(kDirection, 13, 1)                                                  \
+    X(kHorizontalDpi, 14, 2)                                              \
+    X(kVerticalDpi, 16, 2)                                                \
+    X(kPasses, 18, 1)                                                     \
+    X(kLayerPause, 19, 1)                                                 \
+    X(kLayerInterval, 20, 1)                                              \
+    X(kDepth, 21, 1) /* 1: two-bit colour; 5: two-bit colour and white */ \
+    X(kWhiteSteps, 22, 1)                                                 \
+    X(kLayerKind, 23, 1) /* 0 from the engine; readers take it as a kind flag */
+HV_RECORD_FIELDS(ZNP_GRAPHICS_START_FIELDS)
 static_assert(Tiles(kAll, kPayload.offset, kSize));
 }  // namespace graphics_start
 inline constexpr std::size_t kGraphicsPayloadSize = graphics_start::kPayload.size;
@@ -444,15 +451,15 @@ std::optional<int> SlotOfRasterCode(std::uint16_t code);
 
 // ---- Page trailer ----
 
-namespace directory_entry {               // 32 bytes each after the 0x54 header
-inline constexpr Field kGraphics{0, 16};  // the graphics-start payload
-inline constexpr Field kBytes{16, 4};     // graphics start through graphics end, padded
-inline constexpr Field kReserved20{20, 2};
-inline constexpr Field kLastLine{22, 2};
-inline constexpr Field kLineFeeds{24, 4};
-inline constexpr Field kReserved28{28, 4};
-inline constexpr Field kAll[] = {kGraphics, kBytes,     kReserved20,
-                                 kLastLine, kLineFeeds, kReserved28};
+namespace directory_entry {  // 32 bytes each after the 0x54 header
+#define ZNP_DIRECTORY_ENTRY_FIELDS(X)                                     \
+    X(kGraphics, 0, 16) /* the graphics-start payload */                  \
+    X(kBytes, 16, 4)    /* graphics start through graphics end, padded */ \
+    X(kReserved20, 20, 2)                                                 \
+    X(kLastLine, 22, 2)                                                   \
+    X(kLineFeeds, 24, 4)                                                  \
+    X(kReserved28, 28, 4)
+HV_RECORD_FIELDS(ZNP_DIRECTORY_ENTRY_FIELDS)
 static_assert(Tiles(kAll, 0, kDirectoryEntrySize));
 }  // namespace directory_entry
 
@@ -460,13 +467,14 @@ namespace dot_count {  // 0x53: eight entries, then the two ink amounts
 inline constexpr std::size_t kSize = kDotCountRecordSize;
 inline constexpr std::size_t kEntries = 8;
 inline constexpr std::size_t kEntrySize = 16;
-inline constexpr Field kEntry{8, kEntries* kEntrySize};
+#define ZNP_DOT_COUNT_FIELDS(X)        \
+    X(kEntry, 8, kEntries* kEntrySize) \
+    X(kWhiteAmount, 136, 4)            \
+    X(kColourAmount, 140, 4)
+HV_RECORD_FIELDS(ZNP_DOT_COUNT_FIELDS)
 // Inside an entry: its index, then the pixels of value 3, 2 and 1.
 inline constexpr Field kEntryIndex{0, 1};
 inline constexpr Field kEntryCounts[3] = {{4, 4}, {8, 4}, {12, 4}};
-inline constexpr Field kWhiteAmount{136, 4};
-inline constexpr Field kColourAmount{140, 4};
-inline constexpr Field kAll[] = {kEntry, kWhiteAmount, kColourAmount};
 static_assert(Tiles(kAll, 8, kSize));
 constexpr std::size_t EntryOffset(std::size_t i) {
     return kEntry.offset + i * kEntrySize;

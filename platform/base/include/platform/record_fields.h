@@ -53,3 +53,14 @@ constexpr bool InOrderWithin(const Entry (&fields)[N], std::size_t begin, std::s
 }
 
 }  // namespace hv::record
+
+// A record's fields declared once, as a list LIST(X) of X(constant, offset, size[, more]) in
+// record order: HV_RECORD_FIELDS(LIST) makes each a constant Field and lists them all, in that
+// order, as kAll. What follows the size is for other walks of the same list (the print-data
+// writer's engine member, say) and is ignored here.
+#define HV_RECORD_FIELD_CONSTANT(name, offset, size, ...) \
+    inline constexpr ::hv::record::Field name{offset, size};
+#define HV_RECORD_FIELD_ENTRY(name, ...) name,
+#define HV_RECORD_FIELDS(LIST)     \
+    LIST(HV_RECORD_FIELD_CONSTANT) \
+    inline constexpr ::hv::record::Field kAll[] = {LIST(HV_RECORD_FIELD_ENTRY)};

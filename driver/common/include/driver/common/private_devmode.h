@@ -27,59 +27,9 @@ inline constexpr std::size_t kDevModeHeaderSize = 12;
 inline constexpr std::size_t kAdvancedBlockSize = 1760;
 inline constexpr std::string_view kFilePortName = "HVQ9FPort";
 
-// Fields of the private DEVMODE, in record order.
-namespace dm {
-inline constexpr Field kSize{0, 4};
-inline constexpr Field kSignature{4, 4};
-inline constexpr Field kVersion{8, 4};
-inline constexpr Field kReserved12{12, 258};
-inline constexpr Field kReserved270{270, 2};
-inline constexpr Field kContrast{272, 4};
-inline constexpr Field kInkVolumeInverted{276, 4};  // 10 - ink-volume slider
-inline constexpr Field kReserved280{280, 4};
-inline constexpr Field kUniDirectional{284, 4};
-inline constexpr Field kSaturation{288, 4};
-inline constexpr Field kBrightness{292, 4};
-inline constexpr Field kBlackBackground{296, 4};
-inline constexpr Field kTransparentIndex{300, 4};
-inline constexpr Field kTransparentColour{304, 4};  // COLORREF, red in the low byte
-inline constexpr Field kCustomColour{308, 4};
-inline constexpr Field kCustomDefined{312, 4};
-inline constexpr Field kCustomSelected{316, 4};
-inline constexpr Field kTransparentOn{320, 4};
-inline constexpr Field kTolerancePlusOne{324, 4};
-inline constexpr Field kChokeWidth{328, 4};
-inline constexpr Field kMaskLevel{332, 4};
-inline constexpr Field kHighlight{336, 4};
-inline constexpr Field kPrintTimeFactor{340, 4};
-inline constexpr Field kWhitenessPercent{344, 4};
-inline constexpr Field kReserved348{348, 4};
-inline constexpr Field kColourOrBlackOnly{352, 4};
-inline constexpr Field kWhiteOnly{356, 4};
-inline constexpr Field kReserved360{360, 4};
-inline constexpr Field kDoublePrinting{364, 4};
-inline constexpr Field kPause{368, 4};
-inline constexpr Field kPauseInterval{372, 4};
-inline constexpr Field kTwoLayerWhite{376, 4};
-inline constexpr Field kTwoLayerInterval{380, 4};
-inline constexpr Field kMultiPass{384, 4};
-inline constexpr Field kStored388{388, 4};
-inline constexpr Field kTransferMode{392, 4};  // 0 print, 1 make a transfer file, 2 use one
-inline constexpr Field kTransferPath{396, 260};
-inline constexpr Field kBalanceC{656, 4};
-inline constexpr Field kBalanceM{660, 4};
-inline constexpr Field kBalanceY{664, 4};
-inline constexpr Field kBalanceK{668, 4};
-inline constexpr Field kMinWhiteness{672, 4};
-inline constexpr Field kStored676{676, 4};
-inline constexpr Field kEco{680, 4};
-inline constexpr Field kBlackOnly{684, 4};
-inline constexpr Field kRememberedMultiPass{688, 4};
-inline constexpr Field kRememberedHighlight{692, 4};
-// Pointers of the UI plug-in's process: always written as zero, never read back.
-inline constexpr Field kDriverUiPointer{696, 8};
-inline constexpr Field kUiParamPointer{704, 8};
-inline constexpr Field kReserved712{712, 4};
+// Fields of the private DEVMODE, in record order, X(constant, offset, size): each is a constant of
+// dm and an entry of dm::kAll.
+//
 // Two settings live in both records. The platen: the public form index rules (the core sends
 // the platen command from it; the page starts 720 from the core's form item and Apply hands the
 // page's choice back to it), 720 is the page's copy. The resolution: 716 rules (the engine
@@ -87,143 +37,123 @@ inline constexpr Field kReserved712{712, 4};
 // command, from it; it is written and read only through WriteResolutionCode and
 // ReadResolutionCode of driver/common/resolution.h). Both agree after Apply and for a fresh
 // printer.
-inline constexpr Field kResolution{716, 4};  // 1 1200x1200, 2 1200x900, 3 1200x600, 4 HQ
-inline constexpr Field kFormIndex{720, 4};   // platen id = form index + 200
-inline constexpr Field kStartPage{724, 4};
-inline constexpr Field kUiFlags{728, 4};
-inline constexpr Field kEditsDefaults{732, 4};
-inline constexpr Field kFilePort{736, 4};
-inline constexpr Field kUiLanguage{740, 4};
-inline constexpr Field kAdvancedSize{744, 4};
-inline constexpr Field kAdvancedBody{748, 1756};
-inline constexpr Field kPlatenHeightSet{2504, 4};
-inline constexpr Field kPlatenHeightIndex{2508, 4};
-inline constexpr Field kWhiteInkVersion{2512, 1};
-inline constexpr Field kReserved2513{2513, 7};
-
-inline constexpr Field kAll[] = {kSize,
-                                 kSignature,
-                                 kVersion,
-                                 kReserved12,
-                                 kReserved270,
-                                 kContrast,
-                                 kInkVolumeInverted,
-                                 kReserved280,
-                                 kUniDirectional,
-                                 kSaturation,
-                                 kBrightness,
-                                 kBlackBackground,
-                                 kTransparentIndex,
-                                 kTransparentColour,
-                                 kCustomColour,
-                                 kCustomDefined,
-                                 kCustomSelected,
-                                 kTransparentOn,
-                                 kTolerancePlusOne,
-                                 kChokeWidth,
-                                 kMaskLevel,
-                                 kHighlight,
-                                 kPrintTimeFactor,
-                                 kWhitenessPercent,
-                                 kReserved348,
-                                 kColourOrBlackOnly,
-                                 kWhiteOnly,
-                                 kReserved360,
-                                 kDoublePrinting,
-                                 kPause,
-                                 kPauseInterval,
-                                 kTwoLayerWhite,
-                                 kTwoLayerInterval,
-                                 kMultiPass,
-                                 kStored388,
-                                 kTransferMode,
-                                 kTransferPath,
-                                 kBalanceC,
-                                 kBalanceM,
-                                 kBalanceY,
-                                 kBalanceK,
-                                 kMinWhiteness,
-                                 kStored676,
-                                 kEco,
-                                 kBlackOnly,
-                                 kRememberedMultiPass,
-                                 kRememberedHighlight,
-                                 kDriverUiPointer,
-                                 kUiParamPointer,
-                                 kReserved712,
-                                 kResolution,
-                                 kFormIndex,
-                                 kStartPage,
-                                 kUiFlags,
-                                 kEditsDefaults,
-                                 kFilePort,
-                                 kUiLanguage,
-                                 kAdvancedSize,
-                                 kAdvancedBody,
-                                 kPlatenHeightSet,
-                                 kPlatenHeightIndex,
-                                 kWhiteInkVersion,
-                                 kReserved2513};
+namespace dm {
+#define HVQ9_DEVMODE_FIELDS(X)                                                           \
+    X(kSize, 0, 4)                                                                       \
+    X(kSignature, 4, 4)                                                                  \
+    X(kVersion, 8, 4)                                                                    \
+    X(kReserved12, 12, 258)                                                              \
+    X(kReserved270, 270, 2)                                                              \
+    X(kContrast, 272, 4)                                                                 \
+    X(kInkVolumeInverted, 276, 4) /* 10 - ink-volume slider */                           \
+    X(kReserved280, 280, 4)                                                              \
+    X(kUniDirectional, 284, 4)                                                           \
+    X(kSaturation, 288, 4)                                                               \
+    X(kBrightness, 292, 4)                                                               \
+    X(kBlackBackground, 296, 4)                                                          \
+    X(kTransparentIndex, 300, 4)                                                         \
+    X(kTransparentColour, 304, 4) /* COLORREF, red in the low byte */                    \
+    X(kCustomColour, 308, 4)                                                             \
+    X(kCustomDefined, 312, 4)                                                            \
+    X(kCustomSelected, 316, 4)                                                           \
+    X(kTransparentOn, 320, 4)                                                            \
+    X(kTolerancePlusOne, 324, 4)                                                         \
+    X(kChokeWidth, 328, 4)                                                               \
+    X(kMaskLevel, 332, 4)                                                                \
+    X(kHighlight, 336, 4)                                                                \
+    X(kPrintTimeFactor, 340, 4)                                                          \
+    X(kWhitenessPercent, 344, 4)                                                         \
+    X(kReserved348, 348, 4)                                                              \
+    X(kColourOrBlackOnly, 352, 4)                                                        \
+    X(kWhiteOnly, 356, 4)                                                                \
+    X(kReserved360, 360, 4)                                                              \
+    X(kDoublePrinting, 364, 4)                                                           \
+    X(kPause, 368, 4)                                                                    \
+    X(kPauseInterval, 372, 4)                                                            \
+    X(kTwoLayerWhite, 376, 4)                                                            \
+    X(kTwoLayerInterval, 380, 4)                                                         \
+    X(kMultiPass, 384, 4)                                                                \
+    X(kStored388, 388, 4)                                                                \
+    X(kTransferMode, 392, 4) /* 0 print, 1 make a transfer file, 2 use one */            \
+    X(kTransferPath, 396, 260)                                                           \
+    X(kBalanceC, 656, 4)                                                                 \
+    X(kBalanceM, 660, 4)                                                                 \
+    X(kBalanceY, 664, 4)                                                                 \
+    X(kBalanceK, 668, 4)                                                                 \
+    X(kMinWhiteness, 672, 4)                                                             \
+    X(kStored676, 676, 4)                                                                \
+    X(kEco, 680, 4)                                                                      \
+    X(kBlackOnly, 684, 4)                                                                \
+    X(kRememberedMultiPass, 688, 4)                                                      \
+    X(kRememberedHighlight, 692, 4)                                                      \
+    /* Pointers of the UI plug-in's process: always written as zero, never read back. */ \
+    X(kDriverUiPointer, 696, 8)                                                          \
+    X(kUiParamPointer, 704, 8)                                                           \
+    X(kReserved712, 712, 4)                                                              \
+    X(kResolution, 716, 4) /* 1 1200x1200, 2 1200x900, 3 1200x600, 4 HQ */               \
+    X(kFormIndex, 720, 4)  /* platen id = form index + 200 */                            \
+    X(kStartPage, 724, 4)                                                                \
+    X(kUiFlags, 728, 4)                                                                  \
+    X(kEditsDefaults, 732, 4)                                                            \
+    X(kFilePort, 736, 4)                                                                 \
+    X(kUiLanguage, 740, 4)                                                               \
+    X(kAdvancedSize, 744, 4)                                                             \
+    X(kAdvancedBody, 748, 1756)                                                          \
+    X(kPlatenHeightSet, 2504, 4)                                                         \
+    X(kPlatenHeightIndex, 2508, 4)                                                       \
+    X(kWhiteInkVersion, 2512, 1)                                                         \
+    X(kReserved2513, 2513, 7)
+HV_RECORD_FIELDS(HVQ9_DEVMODE_FIELDS)
 static_assert(Tiles(kAll, 0, kDevModeSize), "private DEVMODE fields");
 static_assert(kAdvancedSize.offset + kAdvancedBlockSize == kPlatenHeightSet.offset);
 }  // namespace dm
 
-// Fields of the advanced settings block that reach the engine records, by DEVMODE offset.
+// Fields of the advanced settings block that reach the engine records, by DEVMODE offset,
+// X(constant, offset, size) as dm's.
 namespace adv {
-inline constexpr Field kHalftoneType{760, 4};
-inline constexpr Field kRasterCalibrate{764, 4};
-inline constexpr Field kReserved952{768, 4};
-inline constexpr Field kHeadMove{772, 4};
-inline constexpr Field kCompressMode{776, 4};
-inline constexpr Field kRleThreshold{780, 4};
-inline constexpr Field kInkLimitPercent{784, 4};
-inline constexpr Field kInkLimitDivisor{788, 4};  // 32-bit float
-inline constexpr Field kCalibrationPath{792, 260};
-inline constexpr Field kLutPath{1312, 260};
-inline constexpr Field kImprovePath{1572, 260};
-inline constexpr Field kDumpEnabled{1832, 4};
-inline constexpr Field kWriterFlag2{1836, 4};
-inline constexpr Field kWhiteInk{1840, 4};
-inline constexpr Field kWhiteMode{1848, 4};
-inline constexpr Field kReserved36{1852, 4};
-inline constexpr Field kOutlineRadius1{1856, 4};
-inline constexpr Field kOutlineRadius2{1860, 4};
-inline constexpr Field kModeValue48{1864, 4};
-inline constexpr Field kWhiteness{1896, 4};
-inline constexpr Field kWhiteVariant{1904, 4};
-inline constexpr Field kKeyColourOn{1924, 4};
-inline constexpr Field kKeyRed{1928, 4};  // low byte of each of the three
-inline constexpr Field kKeyGreen{1932, 4};
-inline constexpr Field kKeyBlue{1936, 4};
-inline constexpr Field kKeyTolerance{1940, 4};
-inline constexpr Field kSolidSeparation{1948, 4};
-inline constexpr Field kRasterMode{1952, 4};
-inline constexpr Field kRasterWidth{1956, 4};
-inline constexpr Field kRasterRows{1960, 4};
-inline constexpr Field kRasterPath{1964, 260};
-inline constexpr Field kLineOption{2224, 4};
-inline constexpr Field kCustomHalftone{2228, 4};
-inline constexpr Field kCustomHalftonePath{2232, 260};
-inline constexpr Field kChannelValue1{2492, 4};
-inline constexpr Field kChannelValue2{2496, 4};
-inline constexpr Field kFilm{2500, 4};  // the block's last dword
-// The two dwords that must both be set for the block to be in force.
-inline constexpr Field kValid1{748, 4};
-inline constexpr Field kValid2{752, 4};
+#define HVQ9_ADVANCED_FIELDS(X)                                              \
+    /* The two dwords that must both be set for the block to be in force. */ \
+    X(kValid1, 748, 4)                                                       \
+    X(kValid2, 752, 4)                                                       \
+    X(kHalftoneType, 760, 4)                                                 \
+    X(kRasterCalibrate, 764, 4)                                              \
+    X(kReserved952, 768, 4)                                                  \
+    X(kHeadMove, 772, 4)                                                     \
+    X(kCompressMode, 776, 4)                                                 \
+    X(kRleThreshold, 780, 4)                                                 \
+    X(kInkLimitPercent, 784, 4)                                              \
+    X(kInkLimitDivisor, 788, 4) /* 32-bit float */                           \
+    X(kCalibrationPath, 792, 260)                                            \
+    X(kLutPath, 1312, 260)                                                   \
+    X(kImprovePath, 1572, 260)                                               \
+    X(kDumpEnabled, 1832, 4)                                                 \
+    X(kWriterFlag2, 1836, 4)                                                 \
+    X(kWhiteInk, 1840, 4)                                                    \
+    X(kWhiteMode, 1848, 4)                                                   \
+    X(kReserved36, 1852, 4)                                                  \
+    X(kOutlineRadius1, 1856, 4)                                              \
+    X(kOutlineRadius2, 1860, 4)                                              \
+    X(kModeValue48, 1864, 4)                                                 \
+    X(kWhiteness, 1896, 4)                                                   \
+    X(kWhiteVariant, 1904, 4)                                                \
+    X(kKeyColourOn, 1924, 4)                                                 \
+    X(kKeyRed, 1928, 4) /* low byte of each of the three */                  \
+    X(kKeyGreen, 1932, 4)                                                    \
+    X(kKeyBlue, 1936, 4)                                                     \
+    X(kKeyTolerance, 1940, 4)                                                \
+    X(kSolidSeparation, 1948, 4)                                             \
+    X(kRasterMode, 1952, 4)                                                  \
+    X(kRasterWidth, 1956, 4)                                                 \
+    X(kRasterRows, 1960, 4)                                                  \
+    X(kRasterPath, 1964, 260)                                                \
+    X(kLineOption, 2224, 4)                                                  \
+    X(kCustomHalftone, 2228, 4)                                              \
+    X(kCustomHalftonePath, 2232, 260)                                        \
+    X(kChannelValue1, 2492, 4)                                               \
+    X(kChannelValue2, 2496, 4)                                               \
+    X(kFilm, 2500, 4) /* the block's last dword */
+HV_RECORD_FIELDS(HVQ9_ADVANCED_FIELDS)
 
-inline constexpr Field kAll[] = {kValid1,          kValid2,          kHalftoneType,
-                                 kRasterCalibrate, kReserved952,     kHeadMove,
-                                 kCompressMode,    kRleThreshold,    kInkLimitPercent,
-                                 kInkLimitDivisor, kCalibrationPath, kLutPath,
-                                 kImprovePath,     kDumpEnabled,     kWriterFlag2,
-                                 kWhiteInk,        kWhiteMode,       kReserved36,
-                                 kOutlineRadius1,  kOutlineRadius2,  kModeValue48,
-                                 kWhiteness,       kWhiteVariant,    kKeyColourOn,
-                                 kKeyRed,          kKeyGreen,        kKeyBlue,
-                                 kKeyTolerance,    kSolidSeparation, kRasterMode,
-                                 kRasterWidth,     kRasterRows,      kRasterPath,
-                                 kLineOption,      kCustomHalftone,  kCustomHalftonePath,
-                                 kChannelValue1,   kChannelValue2,   kFilm};
 static_assert(InOrderWithin(kAll, dm::kAdvancedBody.offset, dm::kAdvancedBody.end()),
               "advanced block fields");
 static_assert(kFilm.end() == dm::kAdvancedBody.end());
