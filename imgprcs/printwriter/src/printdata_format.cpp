@@ -39,6 +39,19 @@ void PutBytes(Record<N>& r, Field f, const std::uint8_t* bytes) {
     std::memcpy(r.data() + f.offset, bytes, f.size);
 }
 
+// A field the record's list names an engine member for takes the member's low bytes.
+template <Field F, std::size_t N>
+void PutCopied(Record<N>& r, std::int32_t v) {
+    static_assert(F.size == 1 || F.size == 2, "a copied field is one or two bytes");
+    if constexpr (F.size == 1) {
+        Put8(r, F, Low(v));
+    } else {
+        Put16(r, F, Low16(v));
+    }
+}
+// Walks a record's field list (format.h) putting r's copied fields from the page records p.
+#define HVQ9_PUT_COPIED(name, offset, size, ...) __VA_OPT__(PutCopied<f::name>(r, p.__VA_ARGS__);)
+
 }  // namespace
 
 std::uint8_t InkFlags(const PageRecords& page) {
@@ -135,35 +148,20 @@ Record<40> MakeDriverFlags(std::int32_t uniDirectional, std::int32_t writerFlag2
 Record<40> MakeDriverSettings(const PageRecords& p, std::uint32_t time) {
     namespace f = driver_settings;
     auto r = Fixed<f::kSize>(kCodeDriverSettings);
+    ZNP_DRIVER_SETTINGS_FIELDS(HVQ9_PUT_COPIED)
     Put16(r, f::kVersion, f::kVersionValue);
     PutLE32(r, f::kTime, time);
-    Put8(r, f::kChroma, Low(p.settings.chromaLevel));
-    Put8(r, f::kImprove, Low(p.settings.improveLevel));
     Put8(r, f::kInkVolume, Low(10 - p.settings.inkVolumeComplement));
-    Put8(r, f::kAutoFixedLimit, Low(p.settings.autoFixedLimit));
-    Put8(r, f::kUniDirectional, Low(p.job.uniDirectional));
     Put8(r, f::kWhiteBackground, Flag(p.job.blackBackground == 0));
     Put8(r, f::kColourMode,
          static_cast<std::uint8_t>(Flag(p.settings.colourOff != 0) |
                                    (Flag(p.job.inkMode == 3) << 1)));
-    Put8(r, f::kMask, Low(p.settings.printMode.maskIndex));
-    Put8(r, f::kHeaderValue60, Low(p.settings.printMode.headerValue60));
-    Put8(r, f::kHighlight, Low(p.settings.printMode.highlightLevel));
-    Put8(r, f::kKeyColourOn, Low(p.settings.keyColourOn));
     PutBytes(r, f::kKeyColour, p.settings.keyColour);  // red, green, blue
     Put8(r, f::kKeyTolerance, Low(p.settings.keyTolerance - 1));
-    Put8(r, f::kOutlineRadius, Low(p.settings.printMode.outlineRadius1));
     Put8(r, f::kWhitePrinting, Low(p.job.whitePrinting + 1));
-    Put16(r, f::kWhiteness, Low16(p.settings.printMode.whiteness));
-    Put8(r, f::kBalanceC, Low(p.settings.balanceC));
-    Put8(r, f::kBalanceM, Low(p.settings.balanceM));
-    Put8(r, f::kBalanceY, Low(p.settings.balanceY));
-    Put8(r, f::kTone, Low(p.settings.toneLevel));
-    Put8(r, f::kMaskCeiling, Low(p.settings.printMode.maskCeilingIndex));
     Put8(
         r, f::kEco,
         p.settings.printMode.ecoMode == 0 ? 1 : (p.settings.printMode.whiteReduction == 0 ? 2 : 3));
-    Put8(r, f::kBalanceK, Low(p.settings.balanceK));
     return r;
 }
 
@@ -171,20 +169,13 @@ Record<40> MakeDriverSettings2(const PageRecords& p) {
     namespace f = driver_settings2;
     auto r = Fixed<f::kSize>(kCodeDriverSettings2);
     std::fill(r.begin() + kRecordHeaderSize, r.end(), f::kUnset);
-    Put8(r, f::kTwoLayerWhite, Low(p.settings.twoLayerWhite));
-    Put8(r, f::kHeaderValue144, Low(p.settings.headerValue144));
-    Put8(r, f::kWhiteColourPause, Low(p.settings.whiteColourPause));
-    Put8(r, f::kHeaderValue136, Low(p.settings.headerValue136));
-    Put8(r, f::kColourMultiPass, Low(p.job.colourMultiPass));
+    ZNP_DRIVER_SETTINGS2_FIELDS(HVQ9_PUT_COPIED)
     if (p.job.filmMode != 0) {
         Put8(r, f::kFilm, 0);
     }
-    Put8(r, f::kQualityVariant, Low(p.settings.qualityVariant));
-    Put8(r, f::kDoublePrinting, Low(p.job.doublePrinting));
     Put16(r, f::kHorizontalDpi, ResolutionDpi(p.settings.horizontalClass));
     Put16(r, f::kVerticalDpi, ResolutionDpi(p.settings.verticalCode));
     Put8(r, f::kFilmMode2, p.job.filmMode == 2 ? 2 : 0);
-    Put8(r, f::kWhiteInkVersion, Low(p.settings.printMode.whiteInkVersion));
     return r;
 }
 
