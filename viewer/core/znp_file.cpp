@@ -369,6 +369,18 @@ int CZnpFile::ReadFixedPayload(Scan& s, int command, std::uint32_t length, std::
     return 0;
 }
 
+namespace {
+// The details' settings of a settings record (driver settings or driver settings 2).
+void ReadDetailSettings(JobSettings& job, int command, const std::uint8_t* p) {
+    for (const DetailSetting& d : kDetailSettings) {
+        if (d.code == command) {
+            const std::uint8_t b = p[At(d.field)];
+            job.*d.member = d.read == DetailSetting::kSignedByte ? static_cast<std::int8_t>(b) : b;
+        }
+    }
+}
+}  // namespace
+
 std::optional<int> CZnpFile::ReadSettingRecord(Scan& s, int command, const std::uint8_t* p) {
     switch (command) {
         case znp::kCodePlaten:
@@ -410,10 +422,12 @@ std::optional<int> CZnpFile::ReadSettingRecord(Scan& s, int command, const std::
             job_.cutSheetValue = p[At(f::kFilmMode2)];
             job_.rollValue = p[At(f::kRollValue)];
             job_.whiteInkVersion = version == f::kUnset ? 0 : version;
+            ReadDetailSettings(job_, command, p);
             return 0;
         }
         case znp::kCodeDriverSettings:
             ReadDriverSettings(p);
+            ReadDetailSettings(job_, command, p);
             return 0;
         case znp::kCodeDriverFlags:
             return 0;
@@ -479,15 +493,9 @@ std::optional<int> CZnpFile::ReadGraphicsRecord(Scan& s, int command, std::uint3
 void CZnpFile::ReadDriverSettings(const std::uint8_t* p) {
     namespace f = znp::driver_settings;
     const auto byte = [p](znp::Field field) { return p[At(field)]; };
-    const auto balance = [&byte](znp::Field field) {
-        return static_cast<std::int8_t>(byte(field));
-    };
     const std::time_t t = static_cast<std::time_t>(hv::bytes::LoadLE32(p + At(f::kTime)));
     localtime_r(&t, &job_.date);
-    job_.saturation = byte(f::kChroma);
-    job_.contrast = byte(f::kImprove);
     job_.inkVolume = byte(f::kInkVolume);
-    job_.uniDirectional = byte(f::kUniDirectional);
     job_.backgroundBlack = byte(f::kWhiteBackground);
     job_.colourModeBit0 = byte(f::kColourMode) & 1;
     job_.colourModeBit1 = (byte(f::kColourMode) >> 1) & 1;
@@ -500,11 +508,6 @@ void CZnpFile::ReadDriverSettings(const std::uint8_t* p) {
     job_.tolerance = byte(f::kKeyTolerance);
     job_.chokeWidth = byte(f::kOutlineRadius);
     job_.whiteness = hv::bytes::LoadBE16(p + At(f::kWhiteness));
-    job_.balanceC = balance(f::kBalanceC);
-    job_.balanceM = balance(f::kBalanceM);
-    job_.balanceY = balance(f::kBalanceY);
-    job_.balanceK = balance(f::kBalanceK);
-    job_.brightness = byte(f::kTone);
     job_.minWhiteness = byte(f::kMaskCeiling);
     job_.whiteBoost = byte(f::kEco) & 1;
     job_.eco = (byte(f::kEco) >> 1) & 1;

@@ -164,22 +164,6 @@ std::u16string JobInfoView::Text(int labelId, int intervalOf) const {
                                                     : std::u16string(kNotApplicable);
         case kChokeWidth:
             return both() ? Number(j.chokeWidth) : std::u16string(kNotApplicable);
-        case kSaturation:
-            return Number(j.saturation);
-        case kBrightness:
-            return Number(j.brightness);
-        case kContrast:
-            return Number(j.contrast);
-        case kCyanBalance:
-            return Number(j.balanceC);
-        case kMagentaBalance:
-            return Number(j.balanceM);
-        case kYellowBalance:
-            return Number(j.balanceY);
-        case kBlackBalance:
-            return Number(j.balanceK);
-        case kUniDirectional:
-            return OnOff(j.uniDirectional != 0);
         case kColourInk:
             return colour() ? Cc(j.colourInkAmount) : std::u16string(kNotApplicable);
         case kWhiteInk:
@@ -187,6 +171,12 @@ std::u16string JobInfoView::Text(int labelId, int intervalOf) const {
         case kPrint:
             return Number(j.printCount) + u" " + viewer::dlg::Text(j.printCount <= 1 ? 566 : 567);
         default:
+            for (const viewer::DetailSetting& d : viewer::kDetailSettings) {
+                if (d.item == labelId) {
+                    const int v = j.*d.member;
+                    return d.text == viewer::DetailSetting::kOnOff ? OnOff(v != 0) : Number(v);
+                }
+            }
             return {};
     }
 }
@@ -229,15 +219,12 @@ std::vector<JobInfoView::Row> JobInfoView::DetailRows() const {
         for (int id : {kTransparentColour, kTolerance, kMinimumWhiteness, kChokeWidth})
             add(id);
     }
-    for (int id : {kSaturation, kBrightness, kContrast})
-        add(id);
-    if (colour() && !blackOnly()) {
-        for (int id : {kCyanBalance, kMagentaBalance, kYellowBalance})
-            add(id);
+    for (const viewer::DetailSetting& d : viewer::kDetailSettings) {
+        if (d.shown == viewer::DetailSetting::kAlways ||
+            (d.shown == viewer::DetailSetting::kColour && colour()) ||
+            (d.shown == viewer::DetailSetting::kColourNotBlackOnly && colour() && !blackOnly()))
+            add(d.item);
     }
-    if (colour())
-        add(kBlackBalance);
-    add(kUniDirectional);
     gap();
     add(kColourInk);
     if (white())

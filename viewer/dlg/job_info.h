@@ -10,7 +10,7 @@
 
 namespace viewer::dlg {
 
-// Label text ids of the items.
+// Label text ids of the items (the rows of viewer::kDetailSettings name their own).
 namespace item {
 inline constexpr int kJobName = 519;
 inline constexpr int kDate = 520;
@@ -33,14 +33,6 @@ inline constexpr int kTolerance = 538;
 inline constexpr int kMinimumWhiteness = 539;
 inline constexpr int kChokeWidth = 540;
 inline constexpr int kPause = 541;
-inline constexpr int kSaturation = 542;
-inline constexpr int kBrightness = 543;
-inline constexpr int kContrast = 544;
-inline constexpr int kCyanBalance = 545;
-inline constexpr int kMagentaBalance = 546;
-inline constexpr int kYellowBalance = 547;
-inline constexpr int kBlackBalance = 548;
-inline constexpr int kUniDirectional = 549;
 inline constexpr int kMode = 580;
 inline constexpr int kInterval = 584;  // follows 585 or 541
 inline constexpr int kTwoLayerWhite = 585;

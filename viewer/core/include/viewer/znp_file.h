@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "printformat/format.h"
+
 namespace viewer {
 
 // What a job says about itself, for the information texts. A printer setting keeps the name of
@@ -76,6 +78,77 @@ struct JobSettings {
     int pauseInterval = 0;
     int skipBlock = 0;
 };
+
+// A setting a settings record carries in one byte that the details list shows as it is, one row
+// each: the byte it is read from, the member it fills, the label text id of its details row,
+// how its value reads and when the row is shown. The details show these rows in this order.
+struct DetailSetting {
+    enum Read : std::uint8_t { kByte, kSignedByte };
+    enum Text : std::uint8_t { kNumber, kOnOff };
+    enum Shown : std::uint8_t { kAlways, kColour, kColourNotBlackOnly };
+    std::uint16_t code;  // the record
+    znp::Field field;    // from the record's start
+    int JobSettings::*member;
+    int item;
+    Read read = kByte;
+    Text text = kNumber;
+    Shown shown = kAlways;
+};
+inline constexpr DetailSetting kDetailSettings[] = {
+    {.code = znp::kCodeDriverSettings,
+     .field = znp::driver_settings::kChroma,
+     .member = &JobSettings::saturation,
+     .item = 542},
+    {.code = znp::kCodeDriverSettings,
+     .field = znp::driver_settings::kTone,
+     .member = &JobSettings::brightness,
+     .item = 543},
+    {.code = znp::kCodeDriverSettings,
+     .field = znp::driver_settings::kImprove,
+     .member = &JobSettings::contrast,
+     .item = 544},
+    {.code = znp::kCodeDriverSettings,
+     .field = znp::driver_settings::kBalanceC,
+     .member = &JobSettings::balanceC,
+     .item = 545,
+     .read = DetailSetting::kSignedByte,
+     .shown = DetailSetting::kColourNotBlackOnly},
+    {.code = znp::kCodeDriverSettings,
+     .field = znp::driver_settings::kBalanceM,
+     .member = &JobSettings::balanceM,
+     .item = 546,
+     .read = DetailSetting::kSignedByte,
+     .shown = DetailSetting::kColourNotBlackOnly},
+    {.code = znp::kCodeDriverSettings,
+     .field = znp::driver_settings::kBalanceY,
+     .member = &JobSettings::balanceY,
+     .item = 547,
+     .read = DetailSetting::kSignedByte,
+     .shown = DetailSetting::kColourNotBlackOnly},
+    {.code = znp::kCodeDriverSettings,
+     .field = znp::driver_settings::kBalanceK,
+     .member = &JobSettings::balanceK,
+     .item = 548,
+     .read = DetailSetting::kSignedByte,
+     .shown = DetailSetting::kColour},
+    {.code = znp::kCodeDriverSettings,
+     .field = znp::driver_settings::kUniDirectional,
+     .member = &JobSettings::uniDirectional,
+     .item = 549,
+     .text = DetailSetting::kOnOff},
+};
+// Every row's byte lies in a settings record's payload, which the reader holds whole.
+static_assert([] {
+    for (const DetailSetting& d : kDetailSettings) {
+        if ((d.code != znp::kCodeDriverSettings && d.code != znp::kCodeDriverSettings2) ||
+            d.field.size != 1 || d.field.offset < znp::kRecordHeaderSize ||
+            d.field.end() > znp::driver_settings::kSize) {
+            return false;
+        }
+    }
+    return true;
+}());
+static_assert(znp::driver_settings::kSize == znp::driver_settings2::kSize);
 
 // Result categories of a failed load, for the main dialog's message.
 inline constexpr int kCategoryData = 1;
