@@ -152,6 +152,23 @@ Fixture& Shared() {
     return f;
 }
 
+// One job of the page through the driver into the spooler, its bytes counted; false, with the
+// benchmark given up, when it fails.
+template <class PageKind>
+bool PrintOne(benchmark::State& state, hv::unidrv::RenderDriver& driver, PageKind& page,
+              const char* document) {
+    hv::unidrv::JobRequest request;
+    request.document = document;
+    hv::unidrv::JobReport report;
+    const hv::unidrv::HostStatus status = driver.PrintPage(page, request, &report);
+    if (!status.ok()) {
+        state.SkipWithError(status.message.c_str());
+        return false;
+    }
+    state.counters["bytes"] = static_cast<double>(report.bytes);
+    return true;
+}
+
 void BM_ThroughTheDriver(benchmark::State& state) {
     Shared();
     hv::unidrv::HostOptions options;
@@ -164,15 +181,8 @@ void BM_ThroughTheDriver(benchmark::State& state) {
     }
     Page page(driver->geometry().bandWidth);
     for (auto _ : state) {
-        hv::unidrv::JobRequest request;
-        request.document = "bench";
-        hv::unidrv::JobReport report;
-        status = driver->PrintPage(page, request, &report);
-        if (!status.ok()) {
-            state.SkipWithError(status.message.c_str());
+        if (!PrintOne(state, *driver, page, "bench"))
             return;
-        }
-        state.counters["bytes"] = static_cast<double>(report.bytes);
     }
 }
 
@@ -240,7 +250,6 @@ void BM_PrintPicture(benchmark::State& state) {
     auto driver = PictureDriver(state, f);
     if (!driver)
         return;
-    hv::unidrv::HostStatus status;
     for (auto _ : state) {
         hv::unidrv::print::Picture picture;
         std::string why;
@@ -249,15 +258,8 @@ void BM_PrintPicture(benchmark::State& state) {
             return;
         }
         hv::unidrv::print::PicturePage page(picture, driver->geometry());
-        hv::unidrv::JobRequest request;
-        request.document = "noise.png";
-        hv::unidrv::JobReport report;
-        status = driver->PrintPage(page, request, &report);
-        if (!status.ok()) {
-            state.SkipWithError(status.message.c_str());
+        if (!PrintOne(state, *driver, page, "noise.png"))
             return;
-        }
-        state.counters["bytes"] = static_cast<double>(report.bytes);
     }
 }
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/com/com.h"
+#include "platform/model_file.h"
 #include "platform/spooler.h"
 #include "platform/unidrv/ddi.h"
 #include "platform/unidrv/device.h"
-#include "platform/unidrv/model_file.h"
 
 namespace hv::unidrv {
 
