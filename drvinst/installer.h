@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "platform/driver_package.h"
+#include "platform/model_file.h"
 #include "platform/resources.h"
 #include "platform/spooler.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/prompts.h"
-#include "platform/unidrv/model_file.h"
 
 namespace drvinst {
 

@@ -9,7 +9,6 @@
 // is faster than the link.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
-#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -31,6 +30,7 @@
 #include "platform/folders.h"
 #include "testing/page_records.h"
 #include "testing/printdata_check.h"
+#include "testing/processors_bench.h"
 #include "testing/temp_root.h"
 #include "tools/driver_data.h"
 
@@ -43,27 +43,6 @@ constexpr int kRows = benchpages::kPlaten16x21.rows;
 // Link speeds the page is compared with, in bytes per second.
 constexpr double kUsb2 = 35e6;
 constexpr double kGigabit = 117e6;
-
-// Binds the process to the first `count` processors of the ones it may run on at start; false
-// when it may not use that many. Workers started later inherit the binding.
-bool BindProcessors(int count) {
-    static const cpu_set_t allowed = [] {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        sched_getaffinity(0, sizeof set, &set);
-        return set;
-    }();
-    cpu_set_t want;
-    CPU_ZERO(&want);
-    int taken = 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed)) {
-            CPU_SET(cpu, &want);
-            ++taken;
-        }
-    }
-    return taken == count && sched_setaffinity(0, sizeof want, &want) == 0;
-}
 
 const std::vector<std::uint8_t>& PhotoImage() {
     static const std::vector<std::uint8_t> img = benchpages::PhotoImage(benchpages::kPlaten16x21);
@@ -123,7 +102,7 @@ void RunPage(benchmark::State& state, const Api& api, Setup c) {
         state.SkipWithError("driver folder not written");
         return;
     }
-    if (!BindProcessors(static_cast<int>(state.range(0)))) {
+    if (!hvtest::BindProcessors(static_cast<int>(state.range(0)))) {
         state.SkipWithError("not that many processors");
         return;
     }

@@ -2,7 +2,7 @@
 
 #include "driver/common/platens.h"
 #include "driver/common/resolution.h"
-#include "platform/unidrv/model_file.h"
+#include "platform/model_file.h"
 
 namespace drvcommon {
 

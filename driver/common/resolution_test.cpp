@@ -5,7 +5,7 @@
 #include "driver/common/engine_records.h"
 #include "driver/common/model_text.h"
 #include "driver/common/platens.h"
-#include "platform/unidrv/model_file.h"
+#include "platform/model_file.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "driver/common/model_text.h"
 #include "platform/folders.h"
+#include "platform/model_file.h"
 #include "platform/spooler.h"
 #include "platform/ui/host.h"
-#include "platform/unidrv/model_file.h"
 #include "platform/unidrv/render_host.h"
 #include "platform/unidrv/sheet_host.h"
 #include "testdata/file_printer.h"

@@ -11,6 +11,7 @@
 
 #include "driver/common/model_text.h"
 #include "platform/folders.h"
+#include "platform/model_file.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
 #include "platform/ui/app.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/wx_host.h"
 #include "platform/ui/wx_layout.h"
 #include "platform/ui/wx_shots_testing.h"
-#include "platform/unidrv/model_file.h"
 #include "platform/unidrv/sheet_host.h"
 #include "settings_page/settings_page.h"
 #include "testdata/file_printer.h"

@@ -12,8 +12,8 @@
 #include "platform/fd.h"
 #include "platform/folders.h"
 #include "platform/hex.h"
+#include "platform/model_file.h"
 #include "platform/read_only_file.h"
-#include "platform/unidrv/model_file.h"
 #include "state.h"
 
 namespace hv::spooler::package {

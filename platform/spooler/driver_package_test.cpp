@@ -9,7 +9,7 @@
 
 #include "driver/common/driver_reads.h"
 #include "platform/folders.h"
-#include "platform/unidrv/model_file.h"
+#include "platform/model_file.h"
 #include "state.h"
 #include "testing/temp_root.h"
 #include "tools/driver_data.h"

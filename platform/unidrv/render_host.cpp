@@ -13,6 +13,7 @@
 #include "platform/unidrv/render_interface.h"
 #include "platform/unidrv/stored_devmode.h"
 #include "platform/utf8.h"
+#include "platform/write_behind.h"
 
 namespace hv::unidrv {
 
@@ -35,51 +36,71 @@ HostStatus PluginError(std::string what, com::HRESULT hr) {
                  "the render plug-in failed in " + what + " (" + com::HresultText(hr) + ")", hr);
 }
 
+// A plug-in's system error as the spooler names its own.
+std::string SystemErrorText(std::uint32_t error) {
+    const bool named = error == spooler::kErrorDiskFull || error == spooler::kErrorFileTooLarge;
+    return (named ? spooler::ErrorText(error) : std::string("a write to the disk failed")) + " (" +
+           std::to_string(error) + ")";
+}
+
 std::int32_t RoundUp(std::int32_t v, std::int32_t m) {
     return (v + m - 1) / m * m;
 }
 
-// The spooler printer of a job, as plug-ins see it behind the device object.
+// The spooler printer of a job, as plug-ins see it behind the device object. Its writes go into
+// the spool file on a thread of their own, in large blocks, while the bands go on: a write the
+// spooler refuses fails the writes after it, and the job's end asks whether any failed.
 class SpoolPrinter final : public Printer {
   public:
     SpoolPrinter(spooler::Api& api, const spooler::Handle& handle, std::string name,
                  std::string port)
-        : api_(api), handle_(handle), name_(std::move(name)), port_(std::move(port)) {}
+        : api_(api),
+          handle_(handle),
+          name_(std::move(name)),
+          port_(std::move(port)),
+          writer_([this](std::span<const std::uint8_t> block) { return Send(block); }) {}
 
     bool WritePrinter(const void* data, std::uint32_t size, std::uint32_t* written) override {
         if (written)
             *written = 0;
         if (size == 0)
             return true;
-        if (data == nullptr || failed_)
+        if (data == nullptr || !writer_.Write(data, size))
             return false;
-        const auto r = api_.WritePrinter(
-            handle_, std::span(static_cast<const std::uint8_t*>(data), std::size_t{size}));
-        if (!r) {
-            failed_ = true;
-            error_ = spooler::ErrorText(r);
-            return false;
-        }
-        bytes_ += r.value();
         if (written)
-            *written = r.value();
-        return r.value() == size;
+            *written = size;
+        return true;
     }
     const char* Name() const override { return name_.c_str(); }
     const char* PortName() const override { return port_.c_str(); }
 
-    bool failed() const { return failed_; }
+    // Waits until the spooler took every byte written: false when a write failed.
+    bool Finish() { return writer_.Flush(); }
+    // After Finish: the spooler's reason for a failed write, the bytes it took.
     const std::string& error() const { return error_; }
     std::uint64_t bytes() const { return bytes_; }
 
   private:
+    bool Send(std::span<const std::uint8_t> block) {
+        while (!block.empty()) {
+            const auto r = api_.WritePrinter(handle_, block);
+            if (!r || r.value() == 0) {
+                error_ = r ? "the spooler took no bytes" : spooler::ErrorText(r);
+                return false;
+            }
+            bytes_ += r.value();
+            block = block.subspan(r.value());
+        }
+        return true;
+    }
+
     spooler::Api& api_;
     const spooler::Handle& handle_;
     std::string name_;
     std::string port_;
-    bool failed_ = false;
-    std::string error_;
-    std::uint64_t bytes_ = 0;
+    std::string error_;        // the writer's alone until Finish
+    std::uint64_t bytes_ = 0;  // likewise
+    WriteBehind writer_;       // last: it stops before the rest goes
 };
 
 struct Job;
@@ -407,10 +428,18 @@ HostStatus RenderDriver::State::Bands(Job& job, Surface& surface, PageSource& so
                                       const JobRequest& request, JobReport& report) {
     const PageGeometry& g = geometry;
     const std::size_t rowBytes = static_cast<std::size_t>(g.bandWidth) * 3;
-    std::vector<std::uint8_t> rows(rowBytes * static_cast<std::size_t>(g.bandHeight));
+    // Two in turn: the source may make the next band into the one the plug-in let go of.
+    std::vector<std::uint8_t> buffers[2];
+    for (std::vector<std::uint8_t>& b : buffers)
+        b.resize(rowBytes * static_cast<std::size_t>(g.bandHeight));
+    struct Finish {
+        PageSource& source;
+        ~Finish() { source.Finish(); }
+    } finish{source};
     const std::int32_t total = (g.pageHeight + g.bandHeight - 1) / g.bandHeight;
     Point origin;
     for (std::int32_t top = 0, done = 0; top < g.pageHeight; top += g.bandHeight, ++done) {
+        std::vector<std::uint8_t>& rows = buffers[done % 2];
         const std::int32_t count = std::min(g.bandHeight, g.pageHeight - top);
         const std::size_t bytes = rowBytes * static_cast<std::size_t>(count);
         bool filled = source.Rows(top, count, rows.data());
@@ -558,19 +587,27 @@ HostStatus RenderDriver::State::RunJob(Job& job, PageSource& source, const JobRe
         if (!before.ok())
             status = before;
     }
+    // The plug-in's own files of the job failed (a full disk, the file size limit): its data
+    // is incomplete whatever the calls answered.
+    const std::uint32_t systemError = plugin->SystemError();
     if (enabled)
         plugin->DisablePDEV(&devobj);
     plugin->DisableDriver();
     job.plugin = nullptr;
     plugin.Reset();
 
+    const bool spooled = printer.Finish();
     report.bytes = printer.bytes();
     // A write the spooler refused is the cause of whatever the plug-in made of it: the plug-in
     // sees only that a write failed, the spooler says why (a full disk, the file size limit).
-    if (printer.failed() || (status.ok() && job.spoolFailed)) {
+    if (!spooled || (status.ok() && job.spoolFailed)) {
         status = Error(HostError::kSpooler,
                        "the job could not be spooled" +
                            (printer.error().empty() ? std::string() : ": " + printer.error()));
+    } else if (systemError != 0) {
+        status = Error(HostError::kSpooler,
+                       "the job could not be spooled: " + SystemErrorText(systemError) +
+                           ": the render plug-in could not write the page");
     }
     if (!status.ok()) {
         // Nothing of a failed page reaches the printer: the job leaves the queue unsent.

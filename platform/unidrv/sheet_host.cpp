@@ -6,9 +6,9 @@
 
 #include "platform/dialog_resources.h"
 #include "platform/folders.h"
+#include "platform/model_file.h"
 #include "platform/ui/control.h"
 #include "platform/ui/words.h"
-#include "platform/unidrv/model_file.h"
 #include "platform/unidrv/stored_devmode.h"
 
 namespace hv::unidrv {

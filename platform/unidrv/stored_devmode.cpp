@@ -1,7 +1,7 @@
 #include "platform/unidrv/stored_devmode.h"
 
 #include "platform/bytes.h"
-#include "platform/unidrv/model_file.h"
+#include "platform/model_file.h"
 
 namespace hv::unidrv {
 

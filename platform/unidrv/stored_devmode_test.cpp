@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/bytes.h"
-#include "platform/unidrv/model_file.h"
+#include "platform/model_file.h"
 
 namespace {
 
@@ -175,6 +175,31 @@ TEST(DevMode, APaperSizeOutranksTheFormUntilAFormIsChosen) {
     EXPECT_EQ(again->privatePart, priv);
     EXPECT_EQ(again->publicPart.formIndex, 1);
     EXPECT_EQ(again->publicPart.paperSize, 137);
+}
+
+TEST(DevModeRecord, RoundTripsAndRefusesRecordsThatOverrunTheirBytes) {
+    PublicDevMode p;
+    p.copies = 3;
+    p.formIndex = 6;
+    p.resolutionOption = 2;
+    const std::vector<std::uint8_t> priv = {1, 2, 3, 4, 5};
+    const auto bytes = EncodeDevMode(p, priv);
+    ASSERT_EQ(bytes.size(), kPublicDevModeBytes + priv.size());
+    std::string why;
+    const auto d = DecodeDevMode(bytes, &why);
+    ASSERT_TRUE(d) << why;
+    EXPECT_EQ(d->publicPart.copies, 3);
+    EXPECT_EQ(d->publicPart.formIndex, 6);
+    EXPECT_EQ(d->publicPart.resolutionOption, 2);
+    EXPECT_EQ(d->privatePart, priv);
+
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+        EXPECT_FALSE(DecodeDevMode(std::span(bytes).first(cut), nullptr)) << cut;
+    }
+    auto wrong = bytes;
+    wrong[0] ^= 1;
+    EXPECT_FALSE(DecodeDevMode(wrong, &why));
+    EXPECT_EQ(why, "not a DEVMODE record");
 }
 
 }  // namespace

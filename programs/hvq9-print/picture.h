@@ -31,6 +31,9 @@ bool ReadPng(const std::filesystem::path& file, Picture& out, std::string* why);
 class Resampler {
   public:
     Resampler(const Picture& source, std::int32_t width, std::int32_t height);
+    // Only the output columns from to to - 1 (Row writes nothing else of its row).
+    Resampler(const Picture& source, std::int32_t width, std::int32_t height, std::int32_t from,
+              std::int32_t to);
     ~Resampler();
     Resampler(const Resampler&) = delete;
     Resampler& operator=(const Resampler&) = delete;
@@ -42,13 +45,15 @@ class Resampler {
 
   private:
     const float* SourceRow(std::int32_t y);
+    std::size_t Values() const;  // floats of one resampled row: three per column
 
     const Picture& source_;
     std::int32_t width_, height_;
+    std::int32_t from_, to_;
     std::unique_ptr<Axis> x_, y_;
     std::vector<float> ring_;            // horizontally resampled source rows
     std::vector<std::int32_t> ringRow_;  // which source row each slot holds
-    std::vector<float> sum_;
+    std::vector<const float*> rows_;     // the current output row's source rows
 };
 
 // Where a picture goes on the platen: fitted inside it, aspect kept, centred.
@@ -58,17 +63,38 @@ struct Placement {
 Placement FitPicture(std::int32_t pictureWidth, std::int32_t pictureHeight,
                      std::int32_t platenWidth, std::int32_t platenHeight);
 
-// The page of one picture on the band grid of `geometry`.
+// The page of one picture on the band grid of `geometry`. Its rows are resampled on workers of
+// its own, each a strip of a band's columns, and the band after the one asked for is made while
+// the engine works on that one: the caller's thread only waits for a band that is not ready yet.
 class PicturePage final : public PageSource {
   public:
-    PicturePage(const Picture& picture, const PageGeometry& geometry);
+    // `workers`: how many (0: one per processor the process may run on).
+    PicturePage(const Picture& picture, const PageGeometry& geometry, int workers = 0);
+    ~PicturePage() override;
+    PicturePage(const PicturePage&) = delete;
+    PicturePage& operator=(const PicturePage&) = delete;
+
     bool Rows(std::int32_t top, std::int32_t count, std::uint8_t* out) override;
+    void Finish() override;
     const Placement& placement() const { return place_; }
 
   private:
+    class Workers;
+    // Columns [from, to) of the band grid, and the resampler of the picture's part of them.
+    struct Strip {
+        std::int32_t from = 0, to = 0;
+        std::unique_ptr<Resampler> resampler;
+    };
+    bool Touches(std::int32_t top, std::int32_t count) const;
+    // The strip's columns of the band's `count` rows from line `top` into `out`, its first row.
+    void Make(Strip& strip, std::int32_t top, std::int32_t count, std::uint8_t* out) const;
+
     PageGeometry geometry_;
     Placement place_;
-    Resampler resampler_;
+    std::vector<std::uint8_t> ahead_;   // the band made ahead where the caller has no buffer free
+    std::uint8_t* previous_ = nullptr;  // the caller's buffer of the call before
+    std::int32_t previousCount_ = 0;    // rows it held
+    std::unique_ptr<Workers> workers_;
 };
 
 }  // namespace hv::unidrv::print

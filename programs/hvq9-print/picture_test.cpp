@@ -273,6 +273,122 @@ TEST(Resampler, ShrinkingAveragesAndEnlargingStaysSmooth) {
         EXPECT_LE(big[x * 3], big[(x + 1) * 3]) << x;
 }
 
+// Noise from a 32-bit congruential generator: every byte differs from its neighbours.
+Picture Noise(std::int32_t w, std::int32_t h, std::uint32_t seed) {
+    Picture p{w, h, {}};
+    for (std::int32_t i = 0; i < w * h * 3; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        p.rgb.push_back(static_cast<std::uint8_t>(seed >> 24));
+    }
+    return p;
+}
+
+std::uint64_t Digest(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (const std::uint8_t v : bytes) {
+        h ^= v;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The rows are the bytes the serial resampler of the first release made (their digests were
+// taken from it), however a row is cut into column strips: the print data of every picture
+// depends on them.
+TEST(Resampler, MakesTheBytesItAlwaysMadeInAnyStripOfColumns) {
+    const struct {
+        std::int32_t pw, ph, w, h;
+        std::uint64_t digest;
+    } cases[] = {
+        {37, 23, 301, 187, 0xaa17667796f4a251ull},  // enlarged
+        {53, 41, 19, 13, 0x5ca312aaee9cf02full},    // shrunk
+        {64, 48, 640, 97, 0xc4a6b374d36176bdull},   // wider, flatter
+    };
+    for (const auto& c : cases) {
+        const Picture p = Noise(c.pw, c.ph, 78);
+        const auto whole = Resample(p, c.w, c.h);
+        EXPECT_EQ(Digest(whole), c.digest) << c.pw << "x" << c.ph << " to " << c.w << "x" << c.h;
+        // Strips of uneven widths, one empty and one reaching past the row: together the row.
+        const std::int32_t cuts[] = {-5, 0, 1, c.w / 3, c.w / 3, c.w - 2, c.w + 9};
+        std::vector<std::uint8_t> strips(whole.size(), 0);
+        for (std::size_t i = 0; i + 1 < std::size(cuts); ++i) {
+            Resampler r(p, c.w, c.h, cuts[i], cuts[i + 1]);
+            for (std::int32_t y = 0; y < c.h; ++y)
+                r.Row(y, strips.data() + static_cast<std::size_t>(y) * c.w * 3);
+        }
+        EXPECT_EQ(strips, whole) << c.pw << "x" << c.ph;
+    }
+}
+
+// However many workers share the bands and in whatever order the bands are asked, the page's
+// rows are the serial resampler's rows with white around them.
+TEST(PicturePage, WorkersMakeTheRowsOfOneResampler) {
+    const Picture p = Noise(23, 37, 5);  // fitted to the height, white at either side
+    PageGeometry g;
+    g.form.width = 61;
+    g.form.height = 50;
+    g.bandWidth = 64;
+    g.pageHeight = 50;
+    const Placement place = FitPicture(p.width, p.height, g.form.width, g.form.height);
+    const auto picture = Resample(p, place.width, place.height);
+    std::vector<std::uint8_t> page(static_cast<std::size_t>(g.bandWidth) * 3 * g.pageHeight, 0xFF);
+    for (std::int32_t y = 0; y < place.height; ++y)
+        std::copy_n(picture.data() + static_cast<std::size_t>(y) * place.width * 3,
+                    static_cast<std::size_t>(place.width) * 3,
+                    page.data() + (static_cast<std::size_t>(y + place.y) * g.bandWidth +
+                                   static_cast<std::size_t>(place.x)) *
+                                      3);
+    const std::size_t rowBytes = static_cast<std::size_t>(g.bandWidth) * 3;
+    // In order in bands of 7, then again from the top, a band skipped, one asked twice, and a
+    // band of another height.
+    const std::pair<std::int32_t, std::int32_t> asked[] = {
+        {0, 7},  {7, 7}, {14, 7}, {21, 7}, {28, 7}, {35, 7}, {42, 7},
+        {49, 1}, {0, 7}, {14, 7}, {14, 7}, {21, 3}, {24, 9}, {40, 10}};
+    for (const int workers : {1, 2, 5, 16}) {
+        PicturePage source(p, g, workers);
+        // Two buffers in turn, untouched between the calls, as the render host passes them.
+        std::vector<std::uint8_t> buffers[2];
+        for (auto& b : buffers)
+            b.resize(rowBytes * 10);
+        int turn = 0;
+        for (const auto& [top, count] : asked) {
+            std::vector<std::uint8_t>& buffer = buffers[turn++ % 2];
+            const bool filled = source.Rows(top, count, buffer.data());
+            const bool touches = top < place.y + place.height && top + count > place.y;
+            ASSERT_EQ(filled, touches) << workers << " workers, band " << top;
+            if (!filled)
+                continue;
+            const auto from = page.begin() + static_cast<std::ptrdiff_t>(rowBytes * top);
+            ASSERT_TRUE(std::equal(buffer.begin(),
+                                   buffer.begin() + static_cast<std::ptrdiff_t>(rowBytes * count),
+                                   from))
+                << workers << " workers, band " << top << " of " << count;
+        }
+    }
+    // A page let go while it makes a band ahead waits for it.
+    { PicturePage(p, g, 3).Rows(0, 7, page.data()); }
+}
+
+// The caller's buffers may go once the page is finished, though a band was being made ahead into
+// one of them (the sanitizer build sees a late write).
+TEST(PicturePage, FinishedPageWritesNoMoreIntoTheCallersBuffers) {
+    const Picture p = Noise(300, 200, 9);
+    PageGeometry g;
+    g.form.width = 1200;
+    g.form.height = 800;
+    g.bandWidth = 1200;
+    g.pageHeight = 800;
+    PicturePage page(p, g, 2);
+    const std::size_t bytes = std::size_t{1200} * 3 * 100;
+    for (int round = 0; round < 3; ++round) {
+        auto a = std::make_unique<std::uint8_t[]>(bytes);
+        auto b = std::make_unique<std::uint8_t[]>(bytes);
+        ASSERT_TRUE(page.Rows(0, 100, a.get()));
+        ASSERT_TRUE(page.Rows(100, 100, b.get()));  // the next band goes into a meanwhile
+        page.Finish();
+    }
+}
+
 TEST(FitPicture, FitsInsideThePlatenCentredWithItsAspect) {
     const struct {
         std::int32_t pw, ph, w, h;

@@ -8,7 +8,7 @@
 
 #include "driver/common/model_text.h"
 #include "platform/folders.h"
-#include "platform/unidrv/model_file.h"
+#include "platform/model_file.h"
 #include "tools/driver_data.h"
 
 namespace hvtest {

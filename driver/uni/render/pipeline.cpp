@@ -65,11 +65,31 @@ ssize_t ReadFull(int fd, std::uint8_t* data, std::size_t size) {
 }
 
 void Discard(TempStream& t) {
+    t.writer.reset();
     if (t.fd) {
         t.fd.Reset();
         ::unlink(t.path.c_str());
     }
     t = {};
+}
+
+// The Windows numbers the core names a full disk and the file size limit by; any other failed
+// write is a write fault.
+constexpr std::uint32_t kErrorWriteFault = 29;
+constexpr std::uint32_t kErrorDiskFull = 112;
+constexpr std::uint32_t kErrorFileTooLarge = 223;
+
+thread_local std::uint32_t tJobSystemError = 0;
+
+// A page stream's write or read failed with `error` (an errno, 0 when memory ran short): the page
+// is lost, and the first cause the system gave is kept for the core.
+std::int32_t StreamFailed(int error) {
+    if (tJobSystemError == 0 && error != 0) {
+        tJobSystemError = error == EFBIG                       ? kErrorFileTooLarge
+                          : error == ENOSPC || error == EDQUOT ? kErrorDiskFull
+                                                               : kErrorWriteFault;
+    }
+    return kErrTempIo;
 }
 
 bool Spool(SpoolStreamSet& set, const void* data, std::uint32_t size) {
@@ -120,22 +140,45 @@ std::int32_t CreateSpoolTempFile(TempStream& out) {
     hv::UniqueFd fd(::mkstemp(path.data()));
     if (!fd)
         return kErrTempFile;
+    try {
+        out.writer = std::make_unique<TempWriter>(fd.get());
+    } catch (const std::bad_alloc&) {
+        ::unlink(path.c_str());
+        return kErrTempFile;
+    }
     out.fd = std::move(fd);
     out.path = std::move(path);
     return 0;
 }
 
+TempWriter::TempWriter(int fd)
+    : behind(
+          [this, fd](std::span<const std::uint8_t> block) {
+              if (hv::WriteAll(fd, block.data(), block.size()))
+                  return true;
+              error = errno;
+              return false;
+          },
+          kStreamBlock) {}
+
+std::uint32_t JobSystemError() {
+    return tJobSystemError;
+}
+void ClearJobSystemError() {
+    tJobSystemError = 0;
+}
+
 std::int32_t SpoolStreamWriteTemp(SpoolStreamSet& set, const void* data, std::uint32_t length,
                                   std::int32_t padFlag, std::int32_t stream) {
-    if (stream < 1 || stream > 3 || !set.temp[static_cast<std::size_t>(stream - 1)].fd)
+    if (stream < 1 || stream > 3 || !set.temp[static_cast<std::size_t>(stream - 1)].writer)
         return kErrStreamNotOpen;
-    const int fd = set.temp[static_cast<std::size_t>(stream - 1)].fd.get();
-    if (length > 0 &&
-        (data == nullptr || !hv::WriteAll(fd, static_cast<const std::uint8_t*>(data), length)))
+    TempWriter& w = *set.temp[static_cast<std::size_t>(stream - 1)].writer;
+    if (length > 0 && data == nullptr)
         return kErrTempIo;
-    if (const std::uint32_t n = Pad(set, length, padFlag != 0);
-        n > 0 && !hv::WriteAll(fd, kZeros, n))
-        return kErrTempIo;
+    if (length > 0 && !w.behind.Write(data, length))
+        return StreamFailed(w.error);
+    if (const std::uint32_t n = Pad(set, length, padFlag != 0); n > 0 && !w.behind.Write(kZeros, n))
+        return StreamFailed(w.error);
     return 0;
 }
 
@@ -143,23 +186,32 @@ std::int32_t SpoolStreamFlush(SpoolStreamSet& set, std::int32_t stream) {
     if (stream < 1 || stream > 3)
         return kErrBadStream;
     TempStream& t = set.temp[static_cast<std::size_t>(stream - 1)];
-    if (!t.fd)
+    if (!t.fd || !t.writer)
         return stream == 1 ? kErrFlushStream1 : kErrFlushStream;
-    if (::lseek(t.fd.get(), 0, SEEK_SET) != 0) {
+    const auto fail = [&t](int error) {
         Discard(t);
-        return kErrTempIo;
-    }
+        return StreamFailed(error);
+    };
+    if (!t.writer->behind.Flush())
+        return fail(t.writer->error);
+    if (::lseek(t.fd.get(), 0, SEEK_SET) != 0)
+        return fail(errno);
+    // Read back in large blocks, sent on in the pieces the spool takes.
     std::int32_t result = 0;
-    std::uint8_t piece[kFlushPiece];
+    const std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[kStreamBlock]);
+    if (!block)
+        return fail(0);
     for (;;) {
-        const ssize_t n = ReadFull(t.fd.get(), piece, sizeof piece);
-        if (n < 0) {
-            result = kErrTempIo;  // not the end of the stream: the page would be cut short
-            break;
+        const ssize_t n = ReadFull(t.fd.get(), block.get(), kStreamBlock);
+        if (n < 0)
+            return fail(errno);  // not the end of the stream: the page would be cut short
+        const auto got = static_cast<std::size_t>(n);
+        for (std::size_t at = 0; at < got; at += kFlushPiece) {
+            const std::size_t piece = std::min(kFlushPiece, got - at);
+            if (!Spool(set, block.get() + at, static_cast<std::uint32_t>(piece)))
+                result = kErrFlushSpool;
         }
-        if (n > 0 && !Spool(set, piece, static_cast<std::uint32_t>(n)))
-            result = kErrFlushSpool;
-        if (static_cast<std::size_t>(n) < sizeof piece)
+        if (got < kStreamBlock)
             break;
     }
     Discard(t);

@@ -226,6 +226,7 @@ class IOemUni final : public Unknown<RenderPluginDefaults, kIID_RenderPlugin> {
         auto* pdev = new (std::nothrow) OemPdev;
         if (pdev == nullptr)
             return E_FAIL;
+        ClearJobSystemError();
         if (devInfo)
             devInfo->graphicsCaps |= kGraphicsCapsPlugInBands;
         for (std::size_t s = 0; s < kHookCount; ++s)
@@ -309,6 +310,7 @@ class IOemUni final : public Unknown<RenderPluginDefaults, kIID_RenderPlugin> {
         const BandInfoHeader engine = EngineHeader(*header);
         return ProcessBand(devobj, rows, &engine, band, consumed, helper_);
     }
+    std::uint32_t SystemError() override { return JobSystemError(); }
     HRESULT FilterGraphics(DevObj* devobj, const std::uint8_t* data, std::uint32_t size) override {
         std::uint32_t written = 0;
         if (helper_ == nullptr || Failed(helper_->DrvWriteSpoolBuf(devobj, data, size, &written)))

@@ -273,4 +273,52 @@ TEST_F(PrintThroughDriver, AFileSizeLimitIsNamedAsTheSpoolerNamesIt) {
     EXPECT_EQ(TempFilesLeft(), 0u);
 }
 
+// A page stream of the plug-in that the disk or the file size limit cuts short fails the job
+// with that reason, as the spool file's write does, on the file-output port (where every channel
+// goes through the page streams) as on a local port; nothing of the job is left anywhere.
+TEST_F(PrintThroughDriver, APageStreamCutShortIsNamedAsTheSpoolFileIs) {
+    auto& api = hv::spooler::System();
+    ASSERT_TRUE(api.AddMonitor({"HVQ9FPort", "HVQ9Fportmon.so"}));
+    hv::spooler::PortInfo fileOutput;
+    fileOutput.name = "HVQ9FPort";
+    fileOutput.monitor = "HVQ9FPort";
+    fileOutput.file = "HVQ9FPort.prn";
+    ASSERT_TRUE(api.AddPort(fileOutput));
+    hv::spooler::PortInfo local;
+    local.name = "OUT:";
+    local.monitor = "Local Port";
+    local.file = "local.prn";
+    ASSERT_TRUE(api.AddPort(local));
+    const fs::path fileOutputJob = hv::folders::SpoolerDir() / "HVQ9FPort.prn";
+    for (const auto& [port, job] :
+         {std::pair{fileOutput.name, fileOutputJob},
+          std::pair{local.name, hv::folders::SpoolerDir() / "local.prn"}}) {
+        SCOPED_TRACE(port);
+        auto h = api.OpenPrinter(kPrinter, hv::spooler::Access::Administer);
+        ASSERT_TRUE(h);
+        hv::spooler::PrinterChanges changes;
+        changes.port = port;
+        ASSERT_TRUE(api.SetPrinter(h.value(), changes));
+        Store({"white under colour"});  // the plug-in looks at the port when its DEVMODE is made
+        std::string err;
+        ASSERT_EQ(Print(128, &err), 0) << err;
+        std::error_code ec;
+        const auto whole = fs::file_size(job, ec);
+        ASSERT_GT(whole, 256u << 10) << ec.message();
+        fs::remove(job);
+        for (const rlim_t limit : {rlim_t{96} << 10, static_cast<rlim_t>(whole / 2)}) {
+            EXPECT_EQ(Print(128, &err, limit), 7) << limit << ": " << err;
+            EXPECT_NE(err.find("the job could not be spooled: the job is larger than the file "
+                               "size limit (223)"),
+                      std::string::npos)
+                << limit << ": " << err;
+            EXPECT_EQ(err.find("render plug-in failed"), std::string::npos) << err;
+            EXPECT_FALSE(fs::exists(job)) << limit;
+            EXPECT_EQ(TempFilesLeft(), 0u) << limit;
+            EXPECT_TRUE(api.EnumJobs(h.value()).value().empty()) << limit;
+            EXPECT_TRUE(fs::is_empty(hv::folders::SpoolerDir() / "jobs", ec)) << limit;
+        }
+    }
+}
+
 }  // namespace

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/model_file.h"
 #include "platform/spooler.h"
-#include "platform/unidrv/model_file.h"
 
 namespace hv::spooler::package {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/unidrv/model_file.h"
+#include "platform/model_file.h"
 
 namespace drvcommon {
 

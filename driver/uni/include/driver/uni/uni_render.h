@@ -14,6 +14,7 @@
 #include "platform/fd.h"
 #include "platform/unidrv/ddi.h"
 #include "platform/unidrv/render_interface.h"
+#include "platform/write_behind.h"
 
 namespace hvuni {
 
@@ -54,13 +55,23 @@ inline constexpr std::int32_t kErrTransferMissing = -496;
 inline constexpr const char* kTempFolder = "Orvanta";
 inline constexpr const char* kTempPrefix = "OVZ";
 inline constexpr std::size_t kFlushPiece = 1024;
+// A page stream is written and read back in blocks of this many bytes.
+inline constexpr std::size_t kStreamBlock = std::size_t{256} << 10;
 inline constexpr std::size_t kWriteBufferSize = 2048;
 inline constexpr std::size_t kDocumentNameBytes = 128;
 
 // One temporary stream: an open file, known by its path only to delete it.
+// Writes a page stream's file on a thread of its own while the bands go on.
+struct TempWriter {
+    explicit TempWriter(int fd);
+    int error = 0;  // errno of the write that failed, once `behind` says one did
+    hv::WriteBehind behind;
+};
+
 struct TempStream {
     hv::UniqueFd fd;
     std::string path;
+    std::unique_ptr<TempWriter> writer;  // into fd: declared after it, so it stops first
 };
 
 // The output streams of one page: stream 0 is the spool, 1 to 3 temporary files.
@@ -104,6 +115,11 @@ std::int32_t SpoolStreamWrite(const void* data, std::uint32_t length, void* cont
 std::int32_t SpoolStreamWriteTemp(SpoolStreamSet& set, const void* data, std::uint32_t length,
                                   std::int32_t padFlag, std::int32_t stream);
 std::int32_t SpoolStreamFlush(SpoolStreamSet& set, std::int32_t stream);
+
+// The Windows error number of the system's failure that cut the thread's job short (a page stream
+// that could not be written or read back), 0 when none; cleared when a device context is made.
+std::uint32_t JobSystemError();
+void ClearJobSystemError();
 
 // The class factory's answer for the render plug-in class (DllGetClassObject's body).
 HRESULT GetClassObject(const hv::com::Guid* clsid, const hv::com::Guid* iid, void** out);

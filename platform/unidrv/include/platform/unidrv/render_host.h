@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/com/com.h"
+#include "platform/model_file.h"
 #include "platform/spooler.h"
 #include "platform/unidrv/ddi.h"
 #include "platform/unidrv/device.h"
-#include "platform/unidrv/model_file.h"
 
 namespace hv::unidrv {
 
@@ -52,7 +52,13 @@ class PageSource {
   public:
     virtual ~PageSource() = default;
     // Fills `count` rows from line `top` into `out`; false when they are white (out unused).
+    // The host passes two buffers of bandHeight rows in turn and touches neither between the
+    // calls that pass it: a source may make the next band into the buffer of the call before
+    // this one while the host works on this one.
     virtual bool Rows(std::int32_t top, std::int32_t count, std::uint8_t* out) = 0;
+    // The host lets go of the buffers after the page's last band or its failure: a source that
+    // makes bands ahead stops writing into them before this returns.
+    virtual void Finish() {}
 };
 
 struct HostOptions {

@@ -123,6 +123,10 @@ class RenderPlugin : public com::IUnknown {
     // spool byte of the job passes through here.
     virtual HRESULT WritePrinter(DevObj* devobj, const void* buffer, std::uint32_t size,
                                  std::uint32_t* written) = 0;
+    // The system's failure (a Windows error number: 112 the disk is full, 223 the file size
+    // limit) that cut short the files the plug-in keeps for the job on this thread, else 0. The
+    // core fails the job with it whatever the calls answered: the job's data is incomplete.
+    virtual std::uint32_t SystemError() = 0;
 
   protected:
     ~RenderPlugin() = default;
@@ -165,6 +169,7 @@ class RenderPluginDefaults : public RenderPlugin {
     HRESULT TTYGetInfo(DevObj*, std::uint32_t, void*, std::uint32_t, std::uint32_t*) override {
         return com::E_NOTIMPL;
     }
+    std::uint32_t SystemError() override { return 0; }
 
   protected:
     ~RenderPluginDefaults() = default;

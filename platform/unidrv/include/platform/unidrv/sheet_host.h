@@ -14,9 +14,9 @@
 
 #include "platform/com/com.h"
 #include "platform/com/loader.h"
+#include "platform/model_file.h"
 #include "platform/spooler.h"
 #include "platform/ui/sheet.h"
-#include "platform/unidrv/model_file.h"
 #include "platform/unidrv/ui_plugin.h"
 
 namespace hv::unidrv {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/unidrv/model_file.h"
-#include "platform/unidrv/stored_devmode.h"
+#include "platform/model_file.h"
 
 namespace {
 
@@ -94,31 +93,6 @@ TEST(ModelFile, DriverNamesThatLeaveTheFolderHaveNoModelFile) {
     EXPECT_EQ(ModelFileName("Orvanta HVQ-9"), "Orvanta HVQ-9.model");
     for (const char* bad : {"", ".", "..", "../x", "a/b", "tab\tname"})
         EXPECT_EQ(ModelFileName(bad), "") << bad;
-}
-
-TEST(DevModeRecord, RoundTripsAndRefusesRecordsThatOverrunTheirBytes) {
-    PublicDevMode p;
-    p.copies = 3;
-    p.formIndex = 6;
-    p.resolutionOption = 2;
-    const std::vector<std::uint8_t> priv = {1, 2, 3, 4, 5};
-    const auto bytes = EncodeDevMode(p, priv);
-    ASSERT_EQ(bytes.size(), kPublicDevModeBytes + priv.size());
-    std::string why;
-    const auto d = DecodeDevMode(bytes, &why);
-    ASSERT_TRUE(d) << why;
-    EXPECT_EQ(d->publicPart.copies, 3);
-    EXPECT_EQ(d->publicPart.formIndex, 6);
-    EXPECT_EQ(d->publicPart.resolutionOption, 2);
-    EXPECT_EQ(d->privatePart, priv);
-
-    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
-        EXPECT_FALSE(DecodeDevMode(std::span(bytes).first(cut), nullptr)) << cut;
-    }
-    auto wrong = bytes;
-    wrong[0] ^= 1;
-    EXPECT_FALSE(DecodeDevMode(wrong, &why));
-    EXPECT_EQ(why, "not a DEVMODE record");
 }
 
 }  // namespace

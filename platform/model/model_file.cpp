@@ -1,4 +1,4 @@
-#include "platform/unidrv/model_file.h"
+#include "platform/model_file.h"
 
 #include <charconv>
 #include <fstream>
