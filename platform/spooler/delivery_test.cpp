@@ -194,8 +194,12 @@ TEST_F(Delivery, SlowPrinterOutlastsTheStallTime) {
         {"a printer that holds the tail unread for three stall times",
          {Behaviour::kPauseThenReadAll, 16 << 10, 10ms, 256 << 10, 3s, (4 << 20) - (300 << 10)},
          4 << 20},
-        {"the same with the kernel's own buffers",
-         {Behaviour::kPauseThenReadAll, 16 << 10, 10ms, 0, 3s, (4 << 20) - (300 << 10)},
+        // A fixed buffer of twice 1 MiB: its window grows to the buffer's size early in the job
+        // and stays there while the printer keeps up, so the tail shows in it. A buffer the
+        // kernel sizes itself may grow past what the window offers, or offer its largest only
+        // between two looks, and hide the tail (the README's delivery rules name such printers).
+        {"the same with a large receive buffer",
+         {Behaviour::kPauseThenReadAll, 16 << 10, 10ms, 1 << 20, 3s, (4 << 20) - (300 << 10)},
          4 << 20},
         // 160 KB/s, a buffer of twice 256 KiB: three stall times of its reading
         {"a slow reader with a large buffer",

@@ -26,7 +26,9 @@ KeepaliveTimes KeepaliveTimesFor(std::chrono::milliseconds stall);
 // once every data byte is acknowledged and the window is back to the largest the printer offered
 // (after it, the printer's kernel sends no window updates). Growth of the acknowledged count or
 // of the window is progress. While the printer holds its window shut with our bytes waiting, or
-// holds the job's tail unread, it is waited for as long as it answers the probes.
+// holds the job's tail unread, it is waited for as long as it answers the probes. A tail that
+// leaves the window as it was (a window capped below the buffer's free space, or a largest window
+// offered only between two looks) cannot be seen, and gets our end at once.
 class TcpProgressRule {
   public:
     using Clock = std::chrono::steady_clock;
