@@ -207,12 +207,11 @@ std::size_t UsbPort::Read(std::uint8_t* begin, std::uint8_t* end, bool& ok) {
 
 UsbStream::UsbStream(const std::u16string& printer_name, UsbServices services)
     : port_(std::make_unique<UsbPort>(printer_name, std::move(services))) {
-    std::error_code ec;
     const std::filesystem::path folder = LockFolder();
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        throw std::system_error(ec, "UsbStream: lock folder");
+    if (!hv::folders::EnsureDir(folder)) {
+        throw std::system_error(errno, std::generic_category(), "UsbStream: lock folder");
     }
+    std::error_code ec;
     lock_ = hv::kernel::FileLock::TryLockFor(folder / LockFileName(port_->instance_id()),
                                              port_->services().lock_wait, ec);
     if (lock_) {

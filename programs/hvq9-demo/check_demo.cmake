@@ -21,6 +21,12 @@ foreach(run normal small)
     endif()
   endforeach()
 
+  # Every folder of the root, whichever program made it, is the user's alone.
+  execute_process(COMMAND find ${dir}/root -type d -perm /077 OUTPUT_VARIABLE open_folders)
+  if(NOT open_folders STREQUAL "")
+    message(FATAL_ERROR "hvq9-demo ${flags}: folders of the root others may enter:\n${open_folders}")
+  endif()
+
   file(SIZE ${dir}/page.prn prn_size)
   if(NOT out MATCHES "received all ${prn_size} bytes")
     message(FATAL_ERROR "page.prn (${prn_size} bytes) is not what the printer was said to receive")

@@ -362,8 +362,13 @@ int main(int argc, char** argv) {
         {"root folder",
          [&] {
              fs::remove_all(root, ec);
-             if (ec || !fs::create_directories(root, ec)) {
-                 return Failed(ec.value(), "cannot make " + root.string() + ": " + ec.message());
+             if (ec) {
+                 return Failed(ec.value(), "cannot remove " + root.string() + ": " + ec.message());
+             }
+             // A root and its folders are the user's alone, as every program makes them.
+             if (!hv::folders::EnsureDir(root)) {
+                 const int error = errno;
+                 return Failed(error, "cannot make " + root.string() + ": " + std::strerror(error));
              }
              if (!WriteBytes(outDir / kMarker, Bytes{})) {
                  return Failed(errno, "cannot write " + (outDir / kMarker).string());

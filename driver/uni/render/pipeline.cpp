@@ -127,8 +127,7 @@ void UseEngine(const EngineFunctions& engine) {
 std::int32_t CreateSpoolTempFile(TempStream& out) {
     out = {};
     const std::filesystem::path dir = hv::folders::ProgramDataDir() / kTempFolder;
-    std::error_code ec;
-    std::filesystem::create_directories(dir.parent_path(), ec);
+    hv::folders::EnsureDir(dir.parent_path());
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
         return kErrTempFile;
     // Another user's folder or a link could hand the page's data to someone else.
