@@ -41,12 +41,12 @@ void Click(wxWindow* w, wxEventType type = wxEVT_BUTTON) {
     w->ProcessWindowEvent(e);
 }
 
-// The sheet walks itself from its own timer: on each page, once the page is on screen and its
-// deferred buttons have arrived, it checks what the page shows, does what a user does there and
-// presses Next (Finish on the finish page).
-class WalkedSheet : public CFirmUpSheet {
+// A sheet that walks itself from its own timer: Act runs on each page once the page is on screen
+// and has been quiet (its deferred buttons arrived) for `quiet`.
+class SelfWalkingSheet : public CFirmUpSheet {
   public:
-    using CFirmUpSheet::CFirmUpSheet;
+    SelfWalkingSheet(CHVFirmUpApp& app, std::u16string_view caption, int quiet)
+        : CFirmUpSheet(app, caption), quiet_(std::chrono::milliseconds(quiet)) {}
     bool OnInitDialog() override {
         const bool r = CFirmUpSheet::OnInitDialog();
         script_.Start([this](int) { Step(); });
@@ -54,13 +54,17 @@ class WalkedSheet : public CFirmUpSheet {
     }
 
     std::vector<int> visited;
-    std::u16string finishText;
-    bool finishOffered = false;
-    std::u16string updateList;
+
+  protected:
+    virtual void Act(int page) = 0;
+
+    bool acted_ = false;
+    hv::ui::shots::Quiet quiet_;
+    // Each Next that asks the printer waits for its answers; a loaded machine takes its time.
+    hv::ui::shots::Script script_{*this, {.period = 25, .settle = 1, .watchdog = 60000}};
 
   private:
     void Step() {
-        auto& host = static_cast<hv::ui::WxHost&>(hv::ui::CurrentHost());
         const int page = activePage()->templateId();
         if (visited.empty() || visited.back() != page) {
             visited.push_back(page);
@@ -68,9 +72,26 @@ class WalkedSheet : public CFirmUpSheet {
             quiet_.Restart();
             return;
         }
-        if (!quiet_() || !hv::ui::shots::OnScreen(*this)) {
-            return;
+        if (quiet_() && hv::ui::shots::OnScreen(*this)) {
+            Act(page);
         }
+    }
+};
+
+// The mouse's walk: on each page it checks what the page shows, does what a user does there
+// and presses Next (Finish on the finish page).
+class WalkedSheet : public SelfWalkingSheet {
+  public:
+    WalkedSheet(CHVFirmUpApp& app, std::u16string_view caption)
+        : SelfWalkingSheet(app, caption, 2 * kDeferredButtonsDelay) {}
+
+    std::u16string finishText;
+    bool finishOffered = false;
+    std::u16string updateList;
+
+  private:
+    void Act(int page) override {
+        auto& host = static_cast<hv::ui::WxHost&>(hv::ui::CurrentHost());
         // A walk clicks eight times; a page that keeps the wizard, or a loop, is given up.
         if (++clicks_ > 16) {
             ADD_FAILURE() << "still on page " << page << " after " << clicks_ << " clicks";
@@ -121,42 +142,24 @@ class WalkedSheet : public CFirmUpSheet {
         Click(host.WidgetOf(*this, hv::ui::kIdWizNext));
     }
 
-    bool acted_ = false;
     int clicks_ = 0;
-    hv::ui::shots::Quiet quiet_{std::chrono::milliseconds(2 * kDeferredButtonsDelay)};
-    // Each Next that asks the printer waits for its answers; a loaded machine takes its time.
-    hv::ui::shots::Script script_{*this, {.period = 25, .settle = 1, .watchdog = 60000}};
 };
 
 // The same walk from the keyboard alone, through the X server: the package's path typed into
 // the file page's edit, Space on the restart page's "Confirm" box, Return for every Next and for
 // Finish. Each key goes to the window once the page's deferred buttons have arrived.
-class KeyedSheet : public CFirmUpSheet {
+class KeyedSheet : public SelfWalkingSheet {
   public:
     KeyedSheet(CHVFirmUpApp& app, std::u16string_view caption, std::string path)
-        : CFirmUpSheet(app, caption), path_(std::move(path)), keys_(*this) {}
-    bool OnInitDialog() override {
-        const bool r = CFirmUpSheet::OnInitDialog();
-        script_.Start([this](int) { Step(); });
-        return r;
-    }
+        : SelfWalkingSheet(app, caption, 4 * kDeferredButtonsDelay),
+          path_(std::move(path)),
+          keys_(*this) {}
 
-    std::vector<int> visited;
     std::u16string typed;
     std::u16string finishText;
 
   private:
-    void Step() {
-        const int page = activePage()->templateId();
-        if (visited.empty() || visited.back() != page) {
-            visited.push_back(page);
-            acted_ = false;
-            quiet_.Restart();
-            return;
-        }
-        if (!quiet_() || !hv::ui::shots::OnScreen(*this)) {
-            return;
-        }
+    void Act(int page) override {
         if (keys > 24) {
             ADD_FAILURE() << "still on page " << page << " after " << keys << " keys";
             script_.Stop();
@@ -196,11 +199,8 @@ class KeyedSheet : public CFirmUpSheet {
 
   private:
     std::string path_;
-    bool acted_ = false;
     int waits_ = 0;
     hv::ui::shots::Keyboard keys_;
-    hv::ui::shots::Quiet quiet_{std::chrono::milliseconds(4 * kDeferredButtonsDelay)};
-    hv::ui::shots::Script script_{*this, {.period = 25, .settle = 1, .watchdog = 60000}};
 };
 
 // A root with the fake printer behind a spooler printer on a TCP/IP port, and a package that
