@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,9 +18,11 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -789,6 +792,84 @@ int CopyJob(int data, int out) {
     }
 }
 
+// The mode a new file gets from the user's umask; nullopt when it cannot be read without
+// changing it (setting it to read it back races with the other threads' new files).
+std::optional<mode_t> NewFileMode() {
+    FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr)
+        return std::nullopt;
+    std::optional<mode_t> mode;
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        unsigned mask = 0;
+        if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+            mode = static_cast<mode_t>(0666 & ~mask);
+            break;
+        }
+    }
+    std::fclose(status);
+    return mode;
+}
+
+// Where the job's spool file lies on the target's file system it becomes the port's file as it
+// is, linked in once whole and renamed over the target, so that no byte is copied: the spooler
+// forgets its own name for it when the job leaves the queue. The file is given the mode a new
+// file would get. Nothing is done (nullopt) where a new file would differ in more than its bytes
+// (a folder that hands its group or a default access list to new files) or the link cannot be
+// made; the caller then copies. Otherwise the delivery's result: empty when delivered.
+std::optional<std::string> DeliverByLink(int folder, const std::string& name, int data,
+                                         const std::string& cannot) {
+    struct stat job {};
+    struct stat place {};
+    if (::fstat(data, &job) != 0 || !S_ISREG(job.st_mode) || ::fstat(folder, &place) != 0 ||
+        job.st_dev != place.st_dev || (place.st_mode & S_ISGID) != 0)
+        return std::nullopt;
+    // Through its name in /proc, which a folder opened only as a path still answers by.
+    const std::string folder_self = "/proc/self/fd/" + std::to_string(folder);
+    if (::getxattr(folder_self.c_str(), "system.posix_acl_default", nullptr, 0) >= 0 ||
+        (errno != ENODATA && errno != ENOTSUP))
+        return std::nullopt;
+    const std::optional<mode_t> mode = NewFileMode();
+    if (!mode)
+        return std::nullopt;
+    const mode_t kept = job.st_mode & 07777;
+    // The spool file's data must be on the disk before the port's file is named.
+    if (::fsync(data) != 0)
+        return cannot + ErrnoText(errno);
+    if (::fchmod(data, *mode) != 0)
+        return std::nullopt;
+    std::string temporary;
+    int link_error = 0;
+    const std::string self = "/proc/self/fd/" + std::to_string(data);
+    const bool linked = hv::folders::TakeUniqueName(name, temporary, [&](const char* taken) {
+        if (::linkat(AT_FDCWD, self.c_str(), folder, taken, AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        link_error = errno;
+        return false;
+    });
+    if (!linked) {
+        ::fchmod(data, kept);
+        // EEXIST for every name tried is the folder's fault, which copying would meet too.
+        if (link_error == EEXIST)
+            return cannot + ErrnoText(EEXIST);
+        return std::nullopt;
+    }
+    // Renaming a file over another name of itself does nothing: the job is there already.
+    struct stat there {};
+    if (::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        there.st_dev == job.st_dev && there.st_ino == job.st_ino) {
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return std::string();
+    }
+    if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(folder, temporary.c_str(), 0);
+        ::fchmod(data, kept);
+        return cannot + ErrnoText(error);
+    }
+    return std::string();
+}
+
 // A regular file is written as an unnamed file in the target's folder and named only when whole,
 // then renamed over the target: a link there is replaced, never followed, a reader never sees half
 // a job, and a killed delivery leaves no partial file. Linking cannot replace, so between the link
@@ -816,6 +897,8 @@ std::string DeliverFile(const std::string& port_file, int data, const DeliveryLi
     if (::fstatat(folder, target->name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 &&
         (S_ISFIFO(found.st_mode) || S_ISCHR(found.st_mode)))
         return DeliverInPlace(*target, found, data, limits, watch);
+    if (std::optional<std::string> linked = DeliverByLink(folder, target->name, data, cannot))
+        return *linked;
     std::string temporary;  // our name in the folder while there is one
     const auto fail = [&](const std::string& reason) {
         if (!temporary.empty())

@@ -422,7 +422,8 @@ TEST_F(Delivery, FolderSwappedForALinkNeverLeadsTheFileOut) {
             ::renameat2(folder.get(), "sub", folder.get(), "link", RENAME_EXCHANGE);
     });
     const std::string job = Job(4096);
-    const hv::UniqueFd data = SpoolData(job);
+    // Where the spooler keeps its jobs: each delivery links this one file in again.
+    const hv::UniqueFd data = SpoolData(job, "spooler/jobs/job.spl");
     const PortInfo port = FilePort("sub/x.prn");
     int delivered = 0;
     for (int i = 0; i < 300; ++i) {
@@ -478,27 +479,40 @@ TEST_F(Delivery, KilledFileDeliveryLeavesNoPartialFile) {
 
 namespace {
 
-// A regular file is replaced whole or not at all: a write the file size limit stops (SIGXFSZ
-// ignored, as the programs do) says why and leaves the old file and nothing beside it. The job
-// takes the mode the umask gives.
+// A regular file is replaced whole or not at all, with the mode the umask gives. Where the spool
+// file lies on the port's file system and a new file would be no different, the port's file is
+// the spool file itself (no byte is copied), else a copy; nothing else is left in the folder, also
+// when the same job goes twice. A write the file size limit stops (SIGXFSZ ignored, as the
+// programs do) says why and leaves the old file and nothing beside it.
 TEST_F(Delivery, AFileJobIsWholeOrNothingWithTheModeOfTheUmask) {
     const fs::path spool = hv::folders::SpoolerDir();
-    ASSERT_TRUE(hv::folders::EnsureDir(spool));
+    ASSERT_TRUE(hv::folders::EnsureDir(spool / "plain"));
+    // A folder that gives new files its own group: a linked file would keep the job's.
+    ASSERT_TRUE(hv::folders::EnsureDir(spool / "group"));
+    ASSERT_EQ(::chmod((spool / "group").c_str(), 02700), 0);
     const std::string job = Job(256 << 10);
-    const hv::UniqueFd data = SpoolData(job);
-    const PortInfo port = FilePort("out.prn");
-    for (const auto& [mask, mode] : {std::pair<mode_t, unsigned>{022, 0644}, {077, 0600}}) {
-        const mode_t previous = ::umask(mask);
-        const std::string failure = Deliver(port.name, port, data.get(), limits);
-        ::umask(previous);
-        EXPECT_EQ(failure, "");
-        struct stat s {};
-        ASSERT_EQ(::stat((spool / "out.prn").c_str(), &s), 0);
-        EXPECT_EQ(s.st_mode & 07777, mode) << mask;
-        EXPECT_TRUE(hvtest::ReadFile(spool / "out.prn") == job);
+    const hv::UniqueFd data = SpoolData(job, "spooler/jobs/job.spl");
+    struct stat spooled {};
+    ASSERT_EQ(::fstat(data.get(), &spooled), 0);
+    for (const auto& [folder, linked] :
+         {std::pair<const char*, bool>{"plain", true}, {"group", false}}) {
+        const PortInfo port = FilePort(std::string(folder) + "/out.prn");
+        for (const auto& [mask, mode] : {std::pair<mode_t, unsigned>{022, 0644}, {077, 0600}}) {
+            const mode_t previous = ::umask(mask);
+            const std::string failure = Deliver(port.name, port, data.get(), limits);
+            ::umask(previous);
+            EXPECT_EQ(failure, "");
+            struct stat s {};
+            ASSERT_EQ(::stat((spool / folder / "out.prn").c_str(), &s), 0);
+            EXPECT_EQ(s.st_mode & 07777, mode) << folder << " " << mask;
+            EXPECT_EQ(s.st_ino == spooled.st_ino, linked) << folder;
+            EXPECT_TRUE(hvtest::ReadFile(spool / folder / "out.prn") == job);
+            EXPECT_EQ(Names(spool / folder), std::set<std::string>{"out.prn"}) << folder;
+        }
     }
 
-    hvtest::WriteFile(spool / "out.prn", "the last job");
+    const PortInfo port = FilePort("group/out.prn");
+    hvtest::WriteFile(spool / "group" / "out.prn", "the last job");
     const auto previous_signal = std::signal(SIGXFSZ, SIG_IGN);
     rlimit previous{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
@@ -508,9 +522,10 @@ TEST_F(Delivery, AFileJobIsWholeOrNothingWithTheModeOfTheUmask) {
     const std::string failure = Deliver(port.name, port, data.get(), limits);
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previous_signal);
-    EXPECT_EQ(failure, "cannot write " + (spool / "out.prn").string() + ": File too large");
-    EXPECT_EQ(hvtest::ReadFile(spool / "out.prn"), "the last job");
-    EXPECT_EQ(Names(spool), std::set<std::string>{"out.prn"});
+    EXPECT_EQ(failure,
+              "cannot write " + (spool / "group" / "out.prn").string() + ": File too large");
+    EXPECT_EQ(hvtest::ReadFile(spool / "group" / "out.prn"), "the last job");
+    EXPECT_EQ(Names(spool / "group"), std::set<std::string>{"out.prn"});
 }
 
 }  // namespace
