@@ -792,6 +792,22 @@ int CopyJob(int data, int out) {
     }
 }
 
+// The name /proc gives an open descriptor, by which even a file or folder opened only as a path
+// is reached.
+std::string ProcPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Links the open file `fd` into `folder` under a fresh name beside `name`, kept in `temporary`;
+// false with errno set when none could be made.
+bool LinkBeside(int fd, int folder, const std::string& name, std::string& temporary) {
+    const std::string self = ProcPath(fd);
+    return hv::folders::TakeUniqueName(name, temporary, [&](const char* taken) {
+        return ::linkat(AT_FDCWD, self.c_str(), folder, taken, AT_SYMLINK_FOLLOW) == 0 ||
+               (errno == ENOENT && ::linkat(fd, "", folder, taken, AT_EMPTY_PATH) == 0);
+    });
+}
+
 // The mode a new file gets from the user's umask; nullopt when it cannot be read without
 // changing it (setting it to read it back races with the other threads' new files).
 std::optional<mode_t> NewFileMode() {
@@ -824,9 +840,7 @@ std::optional<std::string> DeliverByLink(int folder, const std::string& name, in
     if (::fstat(data, &job) != 0 || !S_ISREG(job.st_mode) || ::fstat(folder, &place) != 0 ||
         job.st_dev != place.st_dev || (place.st_mode & S_ISGID) != 0)
         return std::nullopt;
-    // Through its name in /proc, which a folder opened only as a path still answers by.
-    const std::string folder_self = "/proc/self/fd/" + std::to_string(folder);
-    if (::getxattr(folder_self.c_str(), "system.posix_acl_default", nullptr, 0) >= 0 ||
+    if (::getxattr(ProcPath(folder).c_str(), "system.posix_acl_default", nullptr, 0) >= 0 ||
         (errno != ENODATA && errno != ENOTSUP))
         return std::nullopt;
     const std::optional<mode_t> mode = NewFileMode();
@@ -839,19 +853,8 @@ std::optional<std::string> DeliverByLink(int folder, const std::string& name, in
     if (::fchmod(data, *mode) != 0)
         return std::nullopt;
     std::string temporary;
-    int link_error = 0;
-    const std::string self = "/proc/self/fd/" + std::to_string(data);
-    const bool linked = hv::folders::TakeUniqueName(name, temporary, [&](const char* taken) {
-        if (::linkat(AT_FDCWD, self.c_str(), folder, taken, AT_SYMLINK_FOLLOW) == 0)
-            return true;
-        link_error = errno;
-        return false;
-    });
-    if (!linked) {
+    if (!LinkBeside(data, folder, name, temporary)) {
         ::fchmod(data, kept);
-        // EEXIST for every name tried is the folder's fault, which copying would meet too.
-        if (link_error == EEXIST)
-            return cannot + ErrnoText(EEXIST);
         return std::nullopt;
     }
     // Renaming a file over another name of itself does nothing: the job is there already.
@@ -923,14 +926,7 @@ std::string DeliverFile(const std::string& port_file, int data, const DeliveryLi
     if (::fsync(file.get()) != 0)
         return fail(cannot + ErrnoText(errno));
     if (unnamed) {
-        const std::string self = "/proc/self/fd/" + std::to_string(file.get());
-        const bool linked =
-            hv::folders::TakeUniqueName(target->name, temporary, [&](const char* name) {
-                return ::linkat(AT_FDCWD, self.c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0 ||
-                       (errno == ENOENT &&
-                        ::linkat(file.get(), "", folder, name, AT_EMPTY_PATH) == 0);
-            });
-        if (!linked)
+        if (!LinkBeside(file.get(), folder, target->name, temporary))
             return cannot + ErrnoText(errno);
     }
     if (!file.Close())
